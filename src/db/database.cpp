@@ -1,0 +1,79 @@
+#include "db/database.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/data_dir.hpp"
+
+namespace pelvaro::db {
+namespace fs = std::filesystem;
+
+std::string resolve_database_path() {
+  if (auto v = platform::env_utf8("PELVARO_DB_PATH"); v && !v->empty()) return *v;
+  if (auto data = platform::local_app_data()) {
+    fs::path dir = *data / "Pelvaro" / "data";
+    (void)platform::create_private_dirs(dir);
+    return (dir / "pelvaro_retail.db").string();
+  }
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) cwd = ".";
+  fs::path dir = cwd / ".." / "pelvaro_data";
+  (void)platform::create_private_dirs(dir);
+  return (dir / "pelvaro_retail.db").string();
+}
+
+bool is_memory_path(const std::string& path) {
+  if (path.empty() || path == ":memory:") return true;
+  if (path.rfind("file:", 0) == 0) {
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("mode=memory") != std::string::npos) return true;
+    std::string rest = lower.substr(5);
+    auto q = rest.find('?');
+    std::string name = rest.substr(0, q);
+    if (name.empty() || name == ":memory:") return true;
+  }
+  return false;
+}
+
+void OpenedDatabase::close() {
+  if (state.pool) state.pool->shutdown();
+  state = DbState{};
+  if (writer_thread) writer_thread->join();
+  writer_thread.reset();
+}
+
+DbResult<OpenedDatabase> open_database(const std::string& path, OpenOptions options) {
+  if (is_memory_path(path)) {
+    return std::unexpected(DbError::internal(
+        fmt::format("Veritabanı yolu bir dosya olmalı, bellek içi veritabanı kullanılamaz: \"{}\"", path)));
+  }
+  const bool is_uri = path.rfind("file:", 0) == 0;
+  if (!is_uri) {
+    fs::path file(path);
+    fs::path parent = file.parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !fs::exists(parent, ec)) {
+      if (auto e = platform::create_private_dirs(parent)) {
+        return std::unexpected(DbError::internal(fmt::format("Veritabanı dizini oluşturulamadı: {}", e.message())));
+      }
+    }
+    // A new file is made private before SQLite opens it; SQLite gives its
+    // -wal and -shm files the same mode.
+    (void)platform::create_private_file(file);
+  }
+  auto writer = start_db_writer(path, options.writer);
+  if (!writer) return std::unexpected(std::move(writer).error());
+  auto pool = ReadPool::open(path, options.pool);
+  if (!pool) return std::unexpected(std::move(pool).error());
+  OpenedDatabase db;
+  db.state.pool = std::move(*pool);
+  db.state.writer = std::move(writer->sender);
+  db.writer_thread = std::move(writer->thread);
+  return db;
+}
+
+}  // namespace pelvaro::db

@@ -1,0 +1,24 @@
+#pragma once
+// The shared database handle: the read pool and the sending side of the
+// writer queue. Cheap to copy, safe from any thread.
+#include <memory>
+
+#include "db/read_pool.hpp"
+#include "db/writer.hpp"
+
+namespace pelvaro::db {
+
+struct DbState {
+  std::shared_ptr<ReadPool> pool;
+  WriterSender writer;
+
+  // Runs body(conn) as a writer job and awaits its result.
+  template <class F>
+  auto write(F body) const {
+    return submit_writer_job(writer, std::move(body));
+  }
+  // Leases a read connection (up to the pool's time-out).
+  DbResult<PooledConnection> read() const { return pool->lease(); }
+};
+
+}  // namespace pelvaro::db

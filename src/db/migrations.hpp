@@ -1,0 +1,28 @@
+#pragma once
+// The schema: 23 ordered migrations keyed on PRAGMA user_version.
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "db/connection.hpp"
+
+namespace pelvaro::db {
+
+struct MigrationStep {
+  std::string_view name;
+  std::string_view sql;  // one batch; may hold several statements and comments
+};
+
+inline constexpr int kSchemaVersion = 23;
+
+// The 23 steps in order; step k takes the file from version k to k + 1.
+std::span<const MigrationStep> migration_steps();
+
+// Brings the connection to `target` (23 unless a test wants an older file) in
+// one transaction; the version is written once at its end. A failing step
+// rolls the whole run back. A file above 23 is refused unchanged.
+DbResult<void> run_migrations(Connection& conn, int target = kSchemaVersion);
+
+DbResult<int> schema_version(Connection& conn);
+
+}  // namespace pelvaro::db

@@ -1,0 +1,59 @@
+#include "db/transaction.hpp"
+
+namespace pelvaro::db {
+
+DbResult<Transaction> Transaction::begin(Connection& conn) {
+  auto stmt = conn.prepare_cached("BEGIN DEFERRED");
+  if (!stmt) return std::unexpected(std::move(stmt).error());
+  if (auto r = stmt->run(); !r) return std::unexpected(std::move(r).error());
+  return Transaction(&conn);
+}
+
+DbResult<void> Transaction::commit() {
+  if (!conn_) return std::unexpected(DbError::internal("işlem zaten kapandı"));
+  auto stmt = conn_->prepare_cached("COMMIT");
+  DbResult<void> result = stmt ? stmt->run() : std::unexpected(std::move(stmt).error());
+  if (!result) {
+    rollback();
+    return result;
+  }
+  conn_ = nullptr;
+  return {};
+}
+
+void Transaction::rollback() {
+  if (!conn_) return;
+  if (conn_->in_transaction()) {
+    if (auto stmt = conn_->prepare_cached("ROLLBACK")) (void)stmt->run();
+  }
+  conn_ = nullptr;
+}
+
+DbResult<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
+  if (auto r = conn.exec("SAVEPOINT " + name); !r) return std::unexpected(std::move(r).error());
+  return Savepoint(&conn, std::move(name));
+}
+
+DbResult<void> Savepoint::release() {
+  if (!conn_) return {};
+  auto r = conn_->exec("RELEASE " + name_);
+  if (!r) {
+    rollback();
+    return r;
+  }
+  conn_ = nullptr;
+  return {};
+}
+
+void Savepoint::rollback() {
+  if (!conn_) return;
+  // After some errors SQLite has already rolled the whole transaction back;
+  // then there is no savepoint left to go back to.
+  if (conn_->in_transaction()) {
+    (void)conn_->exec("ROLLBACK TO " + name_);
+    (void)conn_->exec("RELEASE " + name_);
+  }
+  conn_ = nullptr;
+}
+
+}  // namespace pelvaro::db

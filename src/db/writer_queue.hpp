@@ -1,0 +1,70 @@
+#pragma once
+// The writer's bounded FIFO queue (500 jobs). Any number of senders, one
+// receiver. A sender waits while the queue is full; waiting senders are
+// admitted in the order in which they began to wait.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "db/connection.hpp"
+
+namespace pelvaro::db {
+
+class Connection;
+
+// One unit of database work, run once on the writer thread.
+using WriterJob = std::move_only_function<void(Connection&)>;
+
+inline constexpr std::size_t kWriterQueueCapacity = 500;
+
+class WriterQueue {
+ public:
+  explicit WriterQueue(std::size_t capacity = kWriterQueueCapacity) : capacity_(capacity) {}
+
+  // False when the receiver is gone; the job is dropped.
+  bool push(WriterJob job);
+  // Blocks for the next job; none once every sender is gone and the queue is empty.
+  std::optional<WriterJob> pop();
+
+  void add_sender();
+  void remove_sender();
+  // The receiver is gone: pending jobs are dropped, pushes fail.
+  void close_receiver();
+  std::size_t size() const;
+  std::size_t waiting_senders() const;
+
+ private:
+  const std::size_t capacity_;
+  mutable std::mutex mu_;
+  std::condition_variable not_empty_;
+  std::condition_variable not_full_;
+  std::deque<WriterJob> jobs_;
+  std::size_t senders_ = 0;
+  bool receiver_closed_ = false;
+  std::uint64_t next_ticket_ = 0;   // handed to each sender that must wait
+  std::uint64_t admit_ticket_ = 0;  // the ticket admitted next
+  std::size_t waiting_ = 0;
+};
+
+// The sending side; copies share one registration, so the queue counts
+// holders, not copies.
+class WriterSender {
+ public:
+  WriterSender() = default;
+  explicit WriterSender(std::shared_ptr<WriterQueue> queue);
+
+  bool send(WriterJob job) const;
+  explicit operator bool() const { return token_ != nullptr; }
+  const std::shared_ptr<WriterQueue>& queue() const;
+
+ private:
+  struct Token;
+  std::shared_ptr<Token> token_;
+};
+
+}  // namespace pelvaro::db

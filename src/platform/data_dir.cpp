@@ -1,0 +1,67 @@
+#include "platform/data_dir.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace pelvaro::platform {
+namespace fs = std::filesystem;
+
+namespace {
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    }
+    if (n == 2 && c < 0xC2) return false;
+    i += n;
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<std::string> env_utf8(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  std::string value(v);
+  if (!valid_utf8(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<fs::path> local_app_data() {
+  if (auto v = env_utf8("LOCALAPPDATA"); v && !v->empty()) return fs::path(*v);
+  if (auto v = env_utf8("XDG_DATA_HOME"); v && !v->empty() && fs::path(*v).is_absolute()) return fs::path(*v);
+  if (auto v = env_utf8("HOME"); v && !v->empty()) return fs::path(*v) / ".local" / "share";
+  return std::nullopt;
+}
+
+std::error_code create_private_dirs(const fs::path& dir) {
+  if (dir.empty()) return {};
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return {};
+  if (auto parent = dir.parent_path(); !parent.empty() && parent != dir) {
+    if (auto e = create_private_dirs(parent)) return e;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
+  if (!fs::is_directory(dir, ec)) return std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
+std::error_code create_private_file(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return {errno, std::generic_category()};
+  }
+  ::close(fd);
+  return {};
+}
+
+}  // namespace pelvaro::platform
