@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "db/database.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pelvaro::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DatabaseErrorTest, DisplayAndDiagnosticForms) {
+  struct Case {
+    DbError err;
+    const char* display;
+  } cases[] = {
+      {DbError::sqlite("UNIQUE constraint failed: sales.id"), "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.id"},
+      {DbError::pool("timed out waiting for connection"), "Bağlantı Havuzu Hatası: timed out waiting for connection"},
+      {DbError::migration("x"), "Migrasyon Hatası: x"},
+      {DbError::io("No such file"), "IO Hatası: No such file"},
+      {DbError::writer("w"), "Yazıcı Aktör Hatası: w"},
+      {DbError::channel("c"), "Kanal İletişim Hatası: c"},
+      {DbError::validation("v"), "Doğrulama Hatası: v"},
+      {DbError::not_found("n"), "Kayıt Bulunamadı: n"},
+      {DbError::internal("i"), "İç Sistem Hatası: i"},
+      {DbError::no_rows(), "SQLite Veritabanı Hatası: Query returned no rows"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.err.display(), c.display);
+  EXPECT_EQ(DbError::internal("Veritabanı dizini oluşturulamadı: \"x\"").debug(),
+            "Internal(\"Veritabanı dizini oluşturulamadı: \\\"x\\\"\")");
+}
+
+TEST(DatabasePathTest, MemoryPathsAreRefused) {
+  for (const char* p : {"", ":memory:", "file::memory:", "file:x.db?mode=memory&cache=shared", "file:?a=b"}) {
+    EXPECT_TRUE(is_memory_path(p)) << p;
+    auto db = open_database(p);
+    EXPECT_FALSE(db) << p;
+  }
+  EXPECT_FALSE(is_memory_path("/tmp/a.db"));
+  EXPECT_FALSE(is_memory_path("relative.db"));
+}
+
+TEST(DatabasePathTest, ResolutionOrder) {
+  test::TempDir dir;
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string expected;
+  } cases[] = {
+      {{{"PELVARO_DB_PATH", dir.file("explicit.db")}, {"LOCALAPPDATA", dir.file("lad")}}, dir.file("explicit.db")},
+      // An empty value counts as unset.
+      {{{"PELVARO_DB_PATH", ""}, {"LOCALAPPDATA", dir.file("lad")}}, dir.file("lad") + "/Pelvaro/data/pelvaro_retail.db"},
+      // Not valid UTF-8: as if unset.
+      {{{"PELVARO_DB_PATH", "\xff\xfe.db"}, {"LOCALAPPDATA", dir.file("lad")}}, dir.file("lad") + "/Pelvaro/data/pelvaro_retail.db"},
+      {{{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", dir.file("xdg")}}, dir.file("xdg") + "/Pelvaro/data/pelvaro_retail.db"},
+  };
+  for (const auto& c : cases) {
+    for (const char* k : {"PELVARO_DB_PATH", "LOCALAPPDATA", "XDG_DATA_HOME"}) unsetenv(k);
+    for (const auto& [k, v] : c.env) setenv(k.c_str(), v.c_str(), 1);
+    EXPECT_EQ(resolve_database_path(), c.expected);
+  }
+  for (const char* k : {"PELVARO_DB_PATH", "LOCALAPPDATA", "XDG_DATA_HOME"}) unsetenv(k);
+  struct stat st {};
+  ASSERT_EQ(stat((dir.file("lad") + "/Pelvaro/data").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(DatabaseStartTest, StartFailureExits101WithMessage) {
+  test::TempDir dir;
+  // The database path lies under a regular file.
+  { FILE* f = fopen(dir.file("plain").c_str(), "w"); fclose(f); }
+  auto r = test::run_cli(dir.file("plain") + "/sub/x.db", {"migrate"});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.err.rfind("Pelvaro SQLite veritabanı motoru başlatılamadı: Internal(\"Veritabanı dizini oluşturulamadı: ", 0), 0u)
+      << r.err;
+}
+
+TEST(DatabaseStartTest, LockedFileWaitsForBusyTimeoutThenStarts) {
+  test::TempDir dir;
+  auto path = dir.file("locked.db");
+  auto first = open_database(path);
+  ASSERT_TRUE(first);
+  first->close();
+  auto holder = Connection::open(path);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->exec("BEGIN EXCLUSIVE"));
+  auto opening = std::async(std::launch::async, [&] { return open_database(path); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(holder->exec("COMMIT"));
+  auto second = opening.get();
+  ASSERT_TRUE(second) << second.error().display();
+  second->close();
+}
+
+}  // namespace
+}  // namespace pelvaro::db

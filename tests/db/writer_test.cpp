@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "db/database.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "support/db_fixture.hpp"
+
+namespace pelvaro::db {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DbFixture;
+
+class WriterTest : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    exec("CREATE TABLE IF NOT EXISTS t (n INTEGER, who TEXT)");
+  }
+  DbResult<void> insert(std::int64_t n, std::string who = {}) {
+    return state().write([n, who](Connection& c) -> DbResult<void> {
+      auto st = c.prepare_cached("INSERT INTO t (n, who) VALUES (?1, ?2)");
+      if (!st) return std::unexpected(st.error());
+      if (auto r = st->bind_all(n, who); !r) return r;
+      return st->run();
+    });
+  }
+  // Holds the writer busy until the returned promise is set.
+  std::promise<void> block_writer() {
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    std::promise<void> running;
+    auto started = running.get_future();
+    state().writer.send([gate, running = std::move(running)](Connection&) mutable {
+      running.set_value();
+      gate.wait();
+    });
+    started.wait();
+    return release;
+  }
+};
+
+TEST_F(WriterTest, JobsRunInSubmissionOrderUnderContention) {
+  constexpr int kThreads = 8, kPerThread = 50;
+  std::mutex order_mu;
+  std::vector<std::int64_t> submitted;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        std::int64_t n = t * 1000 + i;
+        // Record the order in which jobs enter the queue: the lock covers the send.
+        std::promise<DbResult<void>> reply;
+        auto fut = reply.get_future();
+        {
+          std::lock_guard lock(order_mu);
+          submitted.push_back(n);
+          state().writer.send([n, reply = std::move(reply)](Connection& c) mutable {
+            auto st = c.prepare_cached("INSERT INTO t (n) VALUES (?1)");
+            if (!st) return reply.set_value(std::unexpected(st.error()));
+            auto bound = st->bind_all(n);
+            reply.set_value(bound ? st->run() : bound);
+          });
+        }
+        ASSERT_TRUE(fut.get());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  auto conn = inspect();
+  auto st = conn.prepare("SELECT n FROM t ORDER BY rowid");
+  ASSERT_TRUE(st);
+  std::vector<std::int64_t> stored;
+  while (st->step().value_or(false)) stored.push_back(st->get_int64(0));
+  EXPECT_EQ(stored, submitted);
+}
+
+TEST_F(WriterTest, SubmitterBeyondCapacityWaitsThenAllRunInOrder) {
+  auto release = block_writer();
+  // Fill the queue to its 500 jobs while the writer is held.
+  std::vector<std::future<DbResult<void>>> first;
+  for (int i = 0; i < 500; ++i) {
+    first.push_back(std::async(std::launch::async, [&, i] { return insert(i); }));
+    while (state().writer.queue()->size() < static_cast<std::size_t>(i + 1)) std::this_thread::yield();
+  }
+  std::atomic<bool> admitted{false};
+  auto late = std::async(std::launch::async, [&] {
+    auto r = insert(500);
+    admitted = true;
+    return r;
+  });
+  while (state().writer.queue()->waiting_senders() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(state().writer.queue()->size(), 500u);
+  EXPECT_FALSE(admitted.load());
+  release.set_value();
+  for (auto& f : first) ASSERT_TRUE(f.get());
+  ASSERT_TRUE(late.get());
+  EXPECT_EQ(query_int("SELECT count(*) FROM t"), 501);
+  EXPECT_EQ(query_int("SELECT n FROM t ORDER BY rowid DESC LIMIT 1"), 500);
+  EXPECT_EQ(query_int("SELECT count(*) FROM (SELECT n, rowid - (SELECT min(rowid) FROM t) AS pos FROM t) WHERE n != pos"), 0);
+}
+
+TEST_F(WriterTest, DroppedReplyStillCommits) {
+  auto release = block_writer();
+  {
+    // The submitter gives up before its job ran: the job must still commit.
+    auto fut = std::async(std::launch::async, [&] { return insert(7, "gone"); });
+    release.set_value();
+    (void)fut;  // destructor waits, but the reply is simply dropped by the caller
+  }
+  std::promise<void> never_read;
+  state().writer.send([](Connection& c) { (void)c.exec("INSERT INTO t (n, who) VALUES (8, 'unheard')"); });
+  ASSERT_TRUE(insert(9));
+  EXPECT_EQ(query_int("SELECT count(*) FROM t WHERE n IN (7, 8, 9)"), 3);
+}
+
+TEST_F(WriterTest, FailingAndThrowingJobsLeaveTheWriterServing) {
+  auto failed = state().write([](Connection& c) -> DbResult<int> {
+    auto tx = Transaction::begin(c);
+    if (!tx) return std::unexpected(tx.error());
+    (void)c.exec("INSERT INTO t (n) VALUES (1)");
+    return std::unexpected(DbError::validation("tutar sıfırdan büyük olmalı"));
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "Doğrulama Hatası: tutar sıfırdan büyük olmalı");
+
+  auto thrown = state().write([](Connection& c) -> DbResult<int> {
+    (void)c.exec("BEGIN; INSERT INTO t (n) VALUES (2)");
+    throw std::runtime_error("boom");
+  });
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error().kind, DbErrorKind::Internal);
+
+  ASSERT_TRUE(insert(3));
+  // Neither half-done job left a row behind.
+  EXPECT_EQ(query_int("SELECT group_concat(n) FROM t"), 3);
+}
+
+TEST_F(WriterTest, ClosedQueueAndLostReplyTexts) {
+  // A job that is dropped without running closes its reply channel.
+  auto queue = state().writer.queue();
+  auto release = block_writer();
+  auto pending = std::async(std::launch::async, [&] { return insert(1); });
+  while (queue->size() == 0) std::this_thread::sleep_for(1ms);
+  queue->close_receiver();
+  release.set_value();
+  auto lost = pending.get();
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error().display(), "Kanal İletişim Hatası: Writer actor yanıt kanalı kapandı: channel closed");
+
+  auto closed = insert(2);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().display(), "Kanal İletişim Hatası: Writer görev kuyruğuna eklenemedi: channel closed");
+}
+
+TEST_F(WriterTest, ReadersNeverSeeAHalfDoneJob) {
+  std::promise<void> inside;
+  auto in_job = inside.get_future();
+  std::promise<void> go_on;
+  auto proceed = go_on.get_future().share();
+  auto job = std::async(std::launch::async, [&] {
+    return state().write([&](Connection& c) -> DbResult<void> {
+      auto tx = TRY(Transaction::begin(c));
+      TRY_VOID(c.exec("INSERT INTO t (n) VALUES (1); INSERT INTO t (n) VALUES (2)"));
+      inside.set_value();
+      proceed.wait();
+      return tx.commit();
+    });
+  });
+  in_job.wait();
+  {
+    auto conn = state().read();
+    ASSERT_TRUE(conn);
+    auto st = conn->get().prepare("SELECT count(*) FROM t");
+    ASSERT_TRUE(st && st->step().value_or(false));
+    EXPECT_EQ(st->get_int64(0), 0);
+  }
+  go_on.set_value();
+  ASSERT_TRUE(job.get());
+  EXPECT_EQ(query_int("SELECT count(*) FROM t"), 2);
+}
+
+}  // namespace
+}  // namespace pelvaro::db
