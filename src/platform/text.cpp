@@ -1,0 +1,74 @@
+#include "platform/text.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace pelvaro::platform {
+namespace {
+
+bool white_at_front(std::string_view s, std::size_t& width) {
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(s.data(), i, static_cast<int32_t>(s.size()), c);
+  width = static_cast<std::size_t>(i);
+  return c >= 0 && u_isUWhiteSpace(c);
+}
+
+bool white_at_back(std::string_view s, std::size_t& width) {
+  int32_t i = static_cast<int32_t>(s.size());
+  UChar32 c;
+  U8_PREV(s.data(), 0, i, c);
+  width = s.size() - static_cast<std::size_t>(i);
+  return c >= 0 && u_isUWhiteSpace(c);
+}
+
+using CaseMap = std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>;
+
+const UCaseMap* root_case_map() {
+  thread_local CaseMap map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    return CaseMap(ucasemap_open("", 0, &status), &ucasemap_close);
+  }();
+  return map.get();
+}
+
+template <class Fn>
+std::string map_case(std::string_view s, Fn fn) {
+  if (s.empty()) return {};
+  std::string out(s.size() + 8, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = fn(root_case_map(), out.data(), static_cast<int32_t>(out.size()), s.data(),
+                 static_cast<int32_t>(s.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<std::size_t>(n), '\0');
+    status = U_ZERO_ERROR;
+    n = fn(root_case_map(), out.data(), static_cast<int32_t>(out.size()), s.data(), static_cast<int32_t>(s.size()),
+           &status);
+  }
+  if (U_FAILURE(status)) return std::string(s);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::string_view trim_view(std::string_view s) {
+  std::size_t w = 0;
+  while (!s.empty() && white_at_front(s, w)) s.remove_prefix(w);
+  while (!s.empty() && white_at_back(s, w)) s.remove_suffix(w);
+  return s;
+}
+
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+
+std::string to_upper(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper); }
+std::string to_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
+
+std::string normalize_kind(std::string_view s) { return to_upper(trim_view(s)); }
+
+bool is_blank(std::string_view s) { return trim_view(s).empty(); }
+
+}  // namespace pelvaro::platform

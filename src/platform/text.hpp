@@ -1,0 +1,18 @@
+#pragma once
+// Unicode text helpers on ICU: trimming by the White_Space property and full
+// upper-casing with the root locale (never the Turkish one, so "i" becomes
+// "I" and "ı" becomes "I").
+#include <string>
+#include <string_view>
+
+namespace pelvaro::platform {
+
+std::string_view trim_view(std::string_view s);
+std::string trim(std::string_view s);
+std::string to_upper(std::string_view s);
+std::string to_lower(std::string_view s);
+// Trim, then upper-case: how kinds chosen by text are compared.
+std::string normalize_kind(std::string_view s);
+bool is_blank(std::string_view s);
+
+}  // namespace pelvaro::platform

@@ -1,0 +1,95 @@
+#include "queries/row.hpp"
+
+#include <fmt/format.h>
+
+namespace pelvaro::queries {
+namespace {
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    i += n;
+  }
+  return true;
+}
+}  // namespace
+
+std::string_view storage_class_name(int sqlite_type) {
+  switch (sqlite_type) {
+    case SQLITE_NULL: return "Null";
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    default: return "Blob";
+  }
+}
+
+db::DbError Row::invalid_type(int i) const {
+  return db::DbError::sqlite(fmt::format("Invalid column type {} at index: {}, name: {}",
+                                         storage_class_name(stmt_.column_type(i)), i, stmt_.column_name(i)));
+}
+
+db::DbResult<std::string> Row::text(int i) const {
+  if (stmt_.column_type(i) != SQLITE_TEXT) return std::unexpected(invalid_type(i));
+  std::string s = stmt_.get_text(i);
+  if (!valid_utf8(s)) {
+    return std::unexpected(db::DbError::sqlite(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, stmt_.column_name(i))));
+  }
+  return s;
+}
+
+db::DbResult<std::optional<std::string>> Row::opt_text(int i) const {
+  if (stmt_.column_type(i) == SQLITE_NULL) return std::optional<std::string>{};
+  auto t = text(i);
+  if (!t) return std::unexpected(t.error());
+  return std::optional<std::string>(std::move(*t));
+}
+
+db::DbResult<std::int64_t> Row::integer(int i) const {
+  if (stmt_.column_type(i) != SQLITE_INTEGER) return std::unexpected(invalid_type(i));
+  return stmt_.get_int64(i);
+}
+
+db::DbResult<std::optional<std::int64_t>> Row::opt_integer(int i) const {
+  if (stmt_.column_type(i) == SQLITE_NULL) return std::optional<std::int64_t>{};
+  if (stmt_.column_type(i) != SQLITE_INTEGER) return std::unexpected(invalid_type(i));
+  return std::optional<std::int64_t>(stmt_.get_int64(i));
+}
+
+db::DbResult<double> Row::real(int i) const {
+  int t = stmt_.column_type(i);
+  if (t == SQLITE_FLOAT) return stmt_.get_double(i);
+  if (t == SQLITE_INTEGER) return static_cast<double>(stmt_.get_int64(i));
+  return std::unexpected(invalid_type(i));
+}
+
+db::DbResult<std::optional<double>> Row::opt_real(int i) const {
+  if (stmt_.column_type(i) == SQLITE_NULL) return std::optional<double>{};
+  auto v = real(i);
+  if (!v) return std::unexpected(v.error());
+  return std::optional<double>(*v);
+}
+
+db::DbResult<bool> Row::flag(int i) const {
+  auto v = integer(i);
+  if (!v) return std::unexpected(v.error());
+  return *v == 1;
+}
+
+db::DbResult<bool> Row::boolean(int i) const {
+  auto v = integer(i);
+  if (!v) return std::unexpected(v.error());
+  return *v != 0;
+}
+
+int Row::index_of(std::string_view name) const {
+  for (int i = 0; i < stmt_.column_count(); ++i)
+    if (stmt_.column_name(i) == name) return i;
+  return -1;
+}
+
+}  // namespace pelvaro::queries

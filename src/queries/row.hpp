@@ -1,0 +1,43 @@
+#pragma once
+// Typed column reads of one result row. A stored value of a storage class the
+// kind does not accept is an error ("Invalid column type …"), never a silent
+// conversion.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/error.hpp"
+#include "db/statement.hpp"
+
+namespace pelvaro::queries {
+
+class Row {
+ public:
+  explicit Row(const db::Statement& stmt) : stmt_(stmt) {}
+
+  db::DbResult<std::string> text(int i) const;
+  db::DbResult<std::optional<std::string>> opt_text(int i) const;
+  db::DbResult<std::int64_t> integer(int i) const;
+  db::DbResult<std::optional<std::int64_t>> opt_integer(int i) const;
+  // REAL as stored, INTEGER converted.
+  db::DbResult<double> real(int i) const;
+  db::DbResult<std::optional<double>> opt_real(int i) const;
+  // True only for exactly 1.
+  db::DbResult<bool> flag(int i) const;
+  // True for any integer other than 0.
+  db::DbResult<bool> boolean(int i) const;
+
+  // Column position by name; -1 when the row has no such column.
+  int index_of(std::string_view name) const;
+  const db::Statement& statement() const { return stmt_; }
+
+ private:
+  db::DbError invalid_type(int i) const;
+  const db::Statement& stmt_;
+};
+
+// "Null", "Integer", "Real", "Text", "Blob".
+std::string_view storage_class_name(int sqlite_type);
+
+}  // namespace pelvaro::queries

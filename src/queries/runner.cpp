@@ -1,0 +1,21 @@
+#include "queries/runner.hpp"
+
+namespace pelvaro::queries {
+
+db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(conn.raw(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  if (rc != SQLITE_OK) return std::unexpected(conn.last_error(rc));
+  db::Statement stmt(raw, &conn, false);
+  if (!raw) return std::unexpected(db::DbError::sqlite("boş SQL ifadesi"));
+  const char* end = sql.data() + sql.size();
+  for (const char* p = tail; p && p < end; ++p) {
+    if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';') {
+      return std::unexpected(db::DbError::sqlite("Multiple statements provided"));
+    }
+  }
+  return stmt;
+}
+
+}  // namespace pelvaro::queries

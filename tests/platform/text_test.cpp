@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.hpp"
+
+namespace pelvaro::platform {
+namespace {
+
+TEST(TextTest, TrimAndUpperCase) {
+  struct Case {
+    const char* in;
+    const char* trimmed;
+    const char* upper;
+  } cases[] = {
+      {"  nakit \t\n", "nakit", "NAKIT"},
+      {"\u00a0kart\u3000", "kart", "KART"},            // no-break and ideographic spaces
+      {"kredi kartı", "kredi kartı", "KREDI KARTI"},   // dotless ı upper-cases to I
+      {"istanbul", "istanbul", "ISTANBUL"},             // root locale: no dotted İ
+      {"straße", "straße", "STRASSE"},                  // full mapping
+      {"", "", ""},
+      {" \t ", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim(c.in), c.trimmed) << c.in;
+    EXPECT_EQ(normalize_kind(c.in), c.upper) << c.in;
+  }
+  EXPECT_TRUE(is_blank(" \u2003 "));
+  EXPECT_FALSE(is_blank(" a "));
+}
+
+}  // namespace
+}  // namespace pelvaro::platform
