@@ -1,13 +1,16 @@
 // Sales and customer account commands.
 #include "core/command.hpp"
 #include "json/types/sale_types.hpp"
+#include "sales/sale_transaction.hpp"
 
 namespace pelvaro::core {
 
 void add_sales_commands(CommandTable& t) {
   using Text = std::string;
   using OptText = std::optional<std::string>;
-  t.push_back(task_command("record_sale", pending, db_handle, arg<SaleRecord>("sale")));
+  t.push_back(task_command(
+      "record_sale", [](const db::DbState& db, const SaleRecord& sale) { return sales::record_sale(db, sale); },
+      db_handle, arg<SaleRecord>("sale")));
   t.push_back(sync_command("calculate_cart", pending, arg<std::vector<CartLineInput>>("lines"),
                            arg<std::int64_t>("globalDiscount")));
   t.push_back(task_command("save_draft_cart", pending, db_handle, arg<std::vector<CartLineInput>>("items"),

@@ -1,0 +1,45 @@
+#pragma once
+// The automatic retail invoice of a sale: the approved SALE invoice with one
+// line per sold item, its e-Archive row and the balanced SATIS journal entry.
+// Written inside the sale's open transaction, after its outbox row.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/connection.hpp"
+#include "json/types/sale_types.hpp"
+
+namespace pelvaro::sales {
+
+// Where the e-Archive verification link of an invoice points.
+struct VerificationSettings {
+  std::string page_base = "https://earsivportal.efatura.gov.tr";  // scheme and host of the tax authority's page
+  std::string seller_tax_number = "1111111111";                    // the shop's own VKN
+};
+
+struct SaleDocumentsInput {
+  const SaleRecord& sale;
+  std::int64_t net_amount = 0;
+  const std::string& warehouse_id;
+  const std::string& normalized_method;
+  std::int64_t now = 0;
+  const VerificationSettings& verification;
+};
+
+// Best effort: the documents are written in a savepoint, and the first failing
+// statement undoes all of them (logged as a warning) while the sale goes on.
+// Nothing is written when an invoice with the sale's invoice id, or with its
+// receipt number, exists already. The only error returned is one that leaves
+// the sale unable to commit cleanly: SQLite ended the transaction itself, or
+// the savepoint could not be rolled back.
+db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in);
+
+// RFC 3986 percent-encoding of a query value: unreserved characters
+// (A-Z a-z 0-9 - . _ ~) stay, every other byte becomes %XX (upper-case hex).
+std::string percent_encode(std::string_view value);
+
+// "{base}/fatura-dogrulama?vkn=…&no=…&ettn=…", values percent-encoded.
+std::string verification_url(const VerificationSettings& settings, std::string_view invoice_no,
+                             std::string_view invoice_uuid);
+
+}  // namespace pelvaro::sales

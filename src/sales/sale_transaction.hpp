@@ -1,0 +1,27 @@
+#pragma once
+// The sale transaction: one finished sale from the till, recorded in one
+// SQLite transaction with its lines, variant and warehouse stock, stock
+// movements, money posting, SALE outbox event and automatic documents.
+// The figures are stored as received: nothing is recomputed.
+#include <optional>
+#include <string>
+
+#include "db/db_state.hpp"
+#include "json/types/sale_types.hpp"
+#include "sales/retail_invoice.hpp"
+
+namespace pelvaro::sales {
+
+// The checks made before any database access; the first that fails is the
+// Validation error.
+db::DbResult<void> validate_sale(const SaleRecord& sale);
+
+// Runs on the writer's connection. Answers the SALE outbox event as stored;
+// on any error nothing of the sale remains.
+db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
+                                      const VerificationSettings& verification = {});
+
+// The record_sale command: one writer job running commit_sale.
+db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale);
+
+}  // namespace pelvaro::sales
