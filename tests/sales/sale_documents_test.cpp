@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "db/transaction.hpp"
+#include "sale_support.hpp"
+#include "sales/retail_invoice.hpp"
+#include "sales/sale_transaction.hpp"
+
+namespace pelvaro {
+namespace {
+
+using test::SaleFixture;
+using SaleDocumentsTest = SaleFixture;
+
+std::string document_counts_sql() {
+  return "SELECT (SELECT count(*) FROM invoices) || (SELECT count(*) FROM invoice_items) || "
+         "(SELECT count(*) FROM earchive_invoices) || (SELECT count(*) FROM journal_entries) || "
+         "(SELECT count(*) FROM journal_entry_lines)";
+}
+
+std::string sale_counts_sql() {
+  return "SELECT (SELECT count(*) FROM sales) || (SELECT count(*) FROM sale_items) || "
+         "(SELECT count(*) FROM stock_movements) || (SELECT count(*) FROM cash_bank_transactions) || "
+         "(SELECT count(*) FROM outbox_events)";
+}
+
+TEST_F(SaleDocumentsTest, AFailingDocumentStatementLeavesTheSaleWithoutPartialDocuments) {
+  // Each trigger makes one document insert fail; everything written before it
+  // in the documents step must go too, and the sale must still commit.
+  const char* tables[] = {"accounts", "invoices", "invoice_items", "products", "earchive_invoices",
+                          "journal_entries", "journal_entry_lines"};
+  int n = 0;
+  for (const char* table : tables) {
+    const std::string receipt = "R-" + std::to_string(++n);
+    exec(std::string("CREATE TRIGGER fail_documents BEFORE INSERT ON ") + table +
+         " BEGIN SELECT RAISE(ABORT, 'belge yazılamadı'); END;");
+    SaleRecord s = two_line_sale(receipt);
+    s.items.push_back(line(receipt + "-3", "unknown", 1, 0, 0, 0));  // needs the generic product
+    ok("record_sale", args(s));
+    exec("DROP TRIGGER fail_documents");
+    EXPECT_EQ(query_text(document_counts_sql()), "00000") << table;
+    EXPECT_EQ(query_text("SELECT count(*) || (SELECT count(*) FROM sale_items WHERE sale_id = 'S-" + receipt +
+                         "') || (SELECT count(*) FROM outbox_events WHERE idempotency_key = 'SALE:" + receipt +
+                         "') FROM sales WHERE receipt_no = '" + receipt + "'"),
+              "131")
+        << table;
+    EXPECT_EQ(query_int("SELECT count(*) FROM products WHERE id = 'prod-generic'") +
+                  query_int("SELECT count(*) FROM accounts WHERE id = 'acc-retail-generic'"),
+              0)
+        << table;
+  }
+  // Without the trigger the next sale gets all of its documents.
+  ok("record_sale", args(two_line_sale("R-ok")));
+  EXPECT_EQ(query_text(document_counts_sql()), "12113");
+}
+
+TEST_F(SaleDocumentsTest, ATransactionThatSqliteEndedFailsTheSale) {
+  // RAISE(ROLLBACK) ends the whole transaction inside the best-effort step;
+  // the sale must fail rather than commit rows written outside it.
+  exec("CREATE TRIGGER lose_transaction BEFORE INSERT ON journal_entries "
+       "BEGIN SELECT RAISE(ROLLBACK, 'işlem kayboldu'); END;");
+  EXPECT_EQ(fails("record_sale", args(two_line_sale("R-1"))), "SQLite Veritabanı Hatası: işlem kayboldu");
+  EXPECT_EQ(query_text(sale_counts_sql()), "00000");
+  EXPECT_EQ(query_text(document_counts_sql()), "00000");
+  EXPECT_EQ(query_int("SELECT balance FROM cash_bank_accounts WHERE id = 'cb-01'"), 0);
+
+  // The same for an absorbed lookup inside the line loop: a simple product's
+  // missing stock row whose insert ends the transaction.
+  exec("DROP TRIGGER lose_transaction; CREATE TRIGGER lose_transaction BEFORE INSERT ON warehouse_stocks "
+       "BEGIN SELECT RAISE(ROLLBACK, 'işlem kayboldu'); END;");
+  SaleRecord s = amount_sale("R-2", 10, "CASH");
+  s.items[0].variant_id = "sp1";
+  EXPECT_EQ(fails("record_sale", args(s)), "SQLite Veritabanı Hatası: işlem kayboldu");
+  EXPECT_EQ(query_text(sale_counts_sql()), "00000");
+  EXPECT_EQ(query_int("SELECT count(*) FROM product_variants"), 2);
+
+  // An ordinary failure of that insert is absorbed: the sale is recorded.
+  exec("DROP TRIGGER lose_transaction; CREATE TRIGGER refuse_stock BEFORE INSERT ON warehouse_stocks "
+       "BEGIN SELECT RAISE(ABORT, 'stok satırı yok'); END;");
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_text(sale_counts_sql()), "11111");
+  EXPECT_EQ(query_int("SELECT count(*) FROM warehouse_stocks WHERE product_id = 'sp1'"), 0);
+}
+
+TEST_F(SaleDocumentsTest, AnAccountThatDoesNotExistGetsNoDocuments) {
+  // Only a credit sale checks its account; any other method may name one the
+  // books do not hold, and the invoice cannot refer to it.
+  SaleRecord s = two_line_sale("R-1");
+  s.account_id = "acc-missing";
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_text(sale_counts_sql()), "12211");
+  EXPECT_EQ(query_text(document_counts_sql()), "00000");
+  EXPECT_EQ(query_text("SELECT account_id FROM sales"), "acc-missing");
+}
+
+TEST_F(SaleDocumentsTest, TheInvoiceAccountIsTheSalesOwnElseTheRetailCustomer) {
+  struct Case {
+    std::optional<std::string> account;
+    const char* invoice_account;
+  } cases[] = {{std::nullopt, "acc-retail-generic"}, {"  ", "acc-retail-generic"}, {"acc-1", "acc-1"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string receipt = "R-" + std::to_string(++n);
+    SaleRecord s = two_line_sale(receipt);
+    s.account_id = c.account;
+    ok("record_sale", args(s));
+    EXPECT_EQ(query_text("SELECT account_id FROM invoices WHERE invoice_no = '" + receipt + "'"), c.invoice_account);
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM accounts WHERE code = 'CAR-PERAKENDE'"), 1);
+  EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-1'"), 300);
+}
+
+TEST_F(SaleDocumentsTest, JournalFollowsTheMethodAndTheVat) {
+  struct Case {
+    const char* method;
+    std::int64_t vat;
+    const char* lines;
+  } cases[] = {
+      {"cash", 0, "100.01:590:0 600.01:0:590"},
+      {"CARD", 90, "108.01:590:0 600.01:0:500 391.01:0:90"},
+      {"POS", 90, "108.01:590:0 600.01:0:500 391.01:0:90"},
+      {"credit_card", 90, "108.01:590:0 600.01:0:500 391.01:0:90"},
+      {"BANK", 90, "102.01:590:0 600.01:0:500 391.01:0:90"},
+      {"qr", 90, "102.01:590:0 600.01:0:500 391.01:0:90"},
+      {"MIXED", 90, "120.01:590:0 600.01:0:500 391.01:0:90"},
+      {"HEDİYE ÇEKİ", 90, "120.01:590:0 600.01:0:500 391.01:0:90"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string receipt = "R-" + std::to_string(++n);
+    SaleRecord s = two_line_sale(receipt, c.method);
+    s.total_vat = c.vat;
+    ok("record_sale", args(s));
+    EXPECT_EQ(query_text("SELECT group_concat(account_code || ':' || debit || ':' || credit, ' ') FROM "
+                         "(SELECT l.* FROM journal_entry_lines l WHERE l.entry_id = 'jrn-S-" + receipt +
+                         "' ORDER BY l.rowid)"),
+              c.lines)
+        << c.method;
+  }
+  // Entries are numbered by the count of stored entries.
+  EXPECT_EQ(query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-8'").substr(0, 6), "YEV-8-");
+}
+
+TEST_F(SaleDocumentsTest, EntryNumberCountsEveryStoredEntry) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 41) "
+       "INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, created_at) "
+       "SELECT 'j' || i, 'YEV-2025-' || i, 0, 'FATURA', 'x', 0, 0, 0 FROM n");
+  ok("record_sale", args(two_line_sale("R-1")));
+  const std::string entry_no = query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-1'");
+  EXPECT_TRUE(std::regex_match(entry_no, std::regex("YEV-42-[0-9a-f]{6}"))) << entry_no;
+}
+
+TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
+  exec("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES "
+       "('inv-1', 'SALE', 'R-1', 'acc-1', 'wh-01', 0, 0, 0, 0, 0, 0), "
+       "('INV-S-R-2', 'SALE', 'other', 'acc-1', 'wh-01', 0, 0, 0, 0, 0, 0)");
+  ok("record_sale", args(two_line_sale("R-1")));
+  ok("record_sale", args(two_line_sale("R-2")));
+  EXPECT_EQ(query_text(sale_counts_sql()), "24422");
+  EXPECT_EQ(query_text(document_counts_sql()), "20000");
+}
+
+TEST_F(SaleDocumentsTest, VerificationLinkValuesArePercentEncoded) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"FIS-2025_01.a~Z9", "FIS-2025_01.a~Z9"},
+      {"A B&C=D?E#F/G+H%", "A%20B%26C%3DD%3FE%23F%2FG%2BH%25"},
+      {"Ç-ı", "%C3%87-%C4%B1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sales::percent_encode(c.in), c.out) << c.in;
+
+  sales::VerificationSettings settings{"https://dogrula.example/", "12 34"};
+  EXPECT_EQ(sales::verification_url(settings, "R&1", "u-1"),
+            "https://dogrula.example/fatura-dogrulama?vkn=12%2034&no=R%261&ettn=u-1");
+
+  ok("record_sale", args(two_line_sale("K01 #7&x=1")));
+  const std::string url = query_text("SELECT qr_code_url FROM earchive_invoices");
+  EXPECT_NE(url.find("&no=K01%20%237%26x%3D1&ettn="), std::string::npos) << url;
+}
+
+TEST_F(SaleDocumentsTest, SettingsReachTheDocumentsThroughCommitSale) {
+  auto conn = db::Connection::open(path_);
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON"));
+  sales::VerificationSettings settings{"https://dogrula.example", "9876543210"};
+  auto event = sales::commit_sale(*conn, two_line_sale("R-1"), settings);
+  ASSERT_TRUE(event) << event.error().display();
+  EXPECT_EQ(query_text("SELECT substr(qr_code_url, 1, 64) FROM earchive_invoices"),
+            "https://dogrula.example/fatura-dogrulama?vkn=9876543210&no=R-1&e");
+}
+
+}  // namespace
+}  // namespace pelvaro

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/random_id.hpp"
+#include "support/run_process.hpp"
+#include "sale_support.hpp"
+
+namespace pelvaro {
+namespace {
+
+using test::SaleFixture;
+using SaleTransactionTest = SaleFixture;
+
+const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+
+bool has_uuid_after(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0 && std::regex_match(text.substr(prefix.size()), kUuid);
+}
+
+TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEvent) {
+  const SaleRecord sale = two_line_sale("R-1");
+  const std::int64_t before = platform::unix_now();
+  const std::string answer = ok("record_sale", args(sale));
+  const std::int64_t after = platform::unix_now();
+
+  auto event = json::read_straight<OutboxEvent>(answer);
+  ASSERT_TRUE(event) << event.error();
+  EXPECT_TRUE(has_uuid_after(event->event_id, "evt_")) << event->event_id;
+  EXPECT_EQ(event->idempotency_key, "SALE:R-1");
+  EXPECT_EQ(event->aggregate_type, "SALE");
+  EXPECT_EQ(event->aggregate_id, "S-R-1");
+  EXPECT_EQ(event->payload, sale_payload_text(sale));
+  EXPECT_EQ(event->status, "PENDING");
+  EXPECT_EQ(event->retry_count, 0u);
+  EXPECT_EQ(event->last_error, std::nullopt);
+  EXPECT_EQ(event->synced_at, std::nullopt);
+  EXPECT_GE(event->created_at, before);
+  EXPECT_LE(event->created_at, after);
+  EXPECT_EQ(query_text("SELECT event_id || '|' || idempotency_key || '|' || aggregate_id || '|' || payload || '|' || "
+                       "status || '|' || retry_count || '|' || created_at || '|' || "
+                       "coalesce(last_error, 'NULL') || coalesce(synced_at, 'NULL') FROM outbox_events"),
+            event->event_id + "|SALE:R-1|S-R-1|" + event->payload + "|PENDING|0|" +
+                std::to_string(event->created_at) + "|NULLNULL");
+
+  EXPECT_EQ(query_text("SELECT id || '|' || receipt_no || '|' || total_gross || '|' || total_vat || '|' || "
+                       "total_discount || '|' || payment_method || '|' || coalesce(account_id, 'NULL') || '|' || "
+                       "status || '|' || created_at || '|' || register_code || '|' || coalesce(z_report_id, 'NULL') "
+                       "FROM sales"),
+            "S-R-1|R-1|590|90|0|CASH|NULL|COMPLETED|1700000000|K01|NULL");
+  EXPECT_EQ(query_text("SELECT group_concat(id || ':' || variant_id || ':' || barcode || ':' || item_name || ':' || "
+                       "quantity || ':' || unit_price || ':' || vat_rate || ':' || vat_amount || ':' || line_total, ' ') "
+                       "FROM (SELECT * FROM sale_items WHERE sale_id = 'S-R-1' ORDER BY id)"),
+            "R-1-1:v1:869v1:Ürün v1:1:354:2000:54:354 R-1-2:v2:869v2:Ürün v2:2:118:2000:36:236");
+  EXPECT_EQ(query_text("SELECT group_concat(id || '=' || stock_quantity, ' ') FROM product_variants"), "v1=9 v2=8");
+  EXPECT_EQ(query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM (SELECT * FROM warehouse_stocks ORDER BY id)"),
+            "ws1=9.0 ws2=8.0 ws3=10.0");
+  EXPECT_EQ(query_text("SELECT group_concat(variant_id || ':' || delta || ':' || reason || ':' || reference_id || ':' || "
+                       "(created_at = " + std::to_string(event->created_at) + "), ' ') "
+                       "FROM (SELECT * FROM stock_movements ORDER BY variant_id)"),
+            "v1:-1:SALE:R-1:1 v2:-2:SALE:R-1:1");
+  EXPECT_TRUE(has_uuid_after(query_text("SELECT min(id) FROM stock_movements"), "mov_"));
+  EXPECT_EQ(query_text("SELECT group_concat(id || '=' || balance, ' ') FROM cash_bank_accounts"), "cb-01=590 cb-02=0 cb-03=0");
+  EXPECT_EQ(query_text("SELECT account_id || '|' || trans_type || '|' || amount || '|' || balance_after || '|' || "
+                       "reference_id || '|' || description FROM cash_bank_transactions"),
+            "cb-01|INCOME|590|590|R-1|POS Hızlı Satış (Nakit)");
+  EXPECT_TRUE(has_uuid_after(query_text("SELECT id FROM cash_bank_transactions"), "pos_cbt_"));
+
+  // The automatic retail invoice, its lines and e-Archive row.
+  EXPECT_EQ(query_text("SELECT id || '|' || invoice_type || '|' || invoice_no || '|' || account_id || '|' || "
+                       "warehouse_id || '|' || issue_date || '|' || due_date || '|' || gross_total || '|' || "
+                       "discount_total || '|' || taxable_total || '|' || tax_total || '|' || net_total || '|' || "
+                       "status || '|' || gib_status || '|' || notes || '|' || created_at FROM invoices"),
+            "INV-S-R-1|SALE|R-1|acc-retail-generic|wh-01|1700000000|1700000000|590|0|500|90|590|APPROVED|APPROVED|"
+            "POS Kasa Satışı - Ödeme: CASH|1700000000");
+  EXPECT_EQ(query_text("SELECT group_concat(id || ':' || product_id || ':' || variant_id || ':' || quantity || ':' || "
+                       "unit_price || ':' || discount_rate || ':' || tax_rate || ':' || taxable_amount || ':' || "
+                       "tax_amount || ':' || total_amount || ':' || name_snapshot || ':' || code_snapshot || ':' || "
+                       "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items ORDER BY id)"),
+            "INVL-S-R-1-0:t1:v1:1.0:354:0:2000:300:54:354:Ürün v1:v1:869v1 "
+            "INVL-S-R-1-1:t1:v2:2.0:118:0:2000:200:36:236:Ürün v2:v2:869v2");
+  const std::string uuid = query_text("SELECT gib_uuid FROM invoices");
+  EXPECT_TRUE(std::regex_match(uuid, kUuid)) << uuid;
+  EXPECT_EQ(query_text("SELECT id || '|' || sale_id || '|' || invoice_uuid || '|' || invoice_no || '|' || "
+                       "customer_title || '|' || customer_tax_id || '|' || total_payable || '|' || total_vat || '|' || "
+                       "status || '|' || ubl_xml || '|' || coalesce(signed_hash, 'NULL') || '|' || qr_code_url || '|' || "
+                       "created_at || '|' || updated_at FROM earchive_invoices"),
+            "einv-" + uuid + "|S-R-1|" + uuid + "|R-1|Nihai Tüketici|11111111111|590|90|APPROVED|" +
+                "<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|NULL|" +
+                "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=R-1&ettn=" + uuid +
+                "|1700000000|1700000000");
+  EXPECT_EQ(query_text("SELECT id || '|' || code || '|' || name || '|' || tax_office || '|' || tax_number FROM accounts "
+                       "WHERE id = 'acc-retail-generic'"),
+            "acc-retail-generic|CAR-PERAKENDE|Perakende Müşteri (Nihai Tüketici)|Bireysel V.D.|11111111111");
+
+  // The balanced SATIS entry.
+  const std::string entry_no = query_text("SELECT entry_no FROM journal_entries");
+  EXPECT_TRUE(std::regex_match(entry_no, std::regex("YEV-1-[0-9a-f]{6}"))) << entry_no;
+  EXPECT_EQ(query_text("SELECT id || '|' || date || '|' || doc_type || '|' || reference_id || '|' || description || '|' || "
+                       "total_debit || '|' || total_credit || '|' || is_balanced || '|' || (created_at = " +
+                       std::to_string(event->created_at) + ") FROM journal_entries"),
+            "jrn-S-R-1|1700000000|SATIS|INV-S-R-1|R-1 No'lu Perakende Satış Faturası (CASH)|590|590|1|1");
+  EXPECT_EQ(query_text("SELECT group_concat(account_code || ':' || account_name || ':' || debit || ':' || credit || ':' || "
+                       "description, ' / ') FROM (SELECT * FROM journal_entry_lines ORDER BY rowid)"),
+            "100.01:Merkez TL Nakit Kasa Hesabı:590:0:Satış Tahsilatı: R-1 / "
+            "600.01:Yurtiçi Satışlar Gelir Hesabı:0:500:Satış Hasılatı: R-1 / "
+            "391.01:Hesaplanan KDV Hesabı:0:90:Satış KDV'si: R-1");
+  EXPECT_TRUE(has_uuid_after(query_text("SELECT min(id) FROM journal_entry_lines"), "jrnl-"));
+}
+
+TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* name;
+    void (*change)(SaleRecord&);
+    const char* error;
+  } cases[] = {
+      {"no lines", [](SaleRecord& s) { s.items.clear(); }, "Doğrulama Hatası: Satış kalemleri boş olamaz."},
+      {"negative gross", [](SaleRecord& s) { s.total_gross = -1; }, "Doğrulama Hatası: Geçersiz satış tutarı veya iskonto."},
+      {"negative vat", [](SaleRecord& s) { s.total_vat = -1; }, "Doğrulama Hatası: Geçersiz satış tutarı veya iskonto."},
+      {"negative discount", [](SaleRecord& s) { s.total_discount = -1; },
+       "Doğrulama Hatası: Geçersiz satış tutarı veya iskonto."},
+      {"discount above gross", [](SaleRecord& s) { s.total_discount = 591; },
+       "Doğrulama Hatası: Geçersiz satış tutarı veya iskonto."},
+      {"second line without quantity", [](SaleRecord& s) { s.items[1].quantity = 0; },
+       "Doğrulama Hatası: Geçersiz satış kalemi miktarı veya fiyatı: Ürün v2"},
+      {"negative price", [](SaleRecord& s) { s.items[0].unit_price = -1; },
+       "Doğrulama Hatası: Geçersiz satış kalemi miktarı veya fiyatı: Ürün v1"},
+      {"negative line total", [](SaleRecord& s) { s.items[0].line_total = -1; },
+       "Doğrulama Hatası: Geçersiz satış kalemi miktarı veya fiyatı: Ürün v1"},
+      {"negative line vat", [](SaleRecord& s) { s.items[1].vat_amount = -1; },
+       "Doğrulama Hatası: Geçersiz satış kalemi miktarı veya fiyatı: Ürün v2"},
+      {"credit without account",
+       [](SaleRecord& s) {
+         s.payment_method = "veresiye";
+         s.account_id = " \t";
+       },
+       "Doğrulama Hatası: Veresiye satışı yapabilmek için lütfen bir müşteri (cari hesap) seçin."},
+      {"credit account absent", [](SaleRecord& s) { s.payment_method = "VERESIYE"; },
+       "Doğrulama Hatası: Veresiye satışı yapabilmek için lütfen bir müşteri (cari hesap) seçin."},
+  };
+  const std::string before = snapshot();
+  for (const auto& c : cases) {
+    SaleRecord s = two_line_sale("R-1");
+    c.change(s);
+    EXPECT_EQ(fails("record_sale", args(s)), c.error) << c.name;
+  }
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("invalid args `sale` for command `record_sale`", 0), 0u);
+}
+
+TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
+  exec("DELETE FROM cash_bank_accounts WHERE id <> 'cb-01';"
+       "INSERT INTO cash_bank_accounts (id, account_type, code, name, balance, is_default, created_at) VALUES "
+       "('bank-new', 'BANK', 'B2', 'Yeni Banka', 0, 0, 20), ('bank-old', 'BANK', 'B1', 'Eski Banka', 0, 0, 10),"
+       "('pos-1', 'POS', 'P1', 'POS', 0, 0, 10), ('cash-2', 'CASH', 'K2', 'İkinci Kasa', 0, 0, 1)");
+  struct Case {
+    const char* method;
+    const char* account;
+    const char* description;
+  } cases[] = {
+      {" cash ", "cb-01", "POS Hızlı Satış (Nakit)"},  // the default cash account, not the older one
+      {"qr", "bank-old", "POS Hızlı Satış (FAST / TR Karekod)"},
+      {"CARD", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
+      {"BANK", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
+      {"MIXED", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
+      {"", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string receipt = "R-" + std::to_string(++n);
+    ok("record_sale", args(amount_sale(receipt, 100, c.method)));
+    EXPECT_EQ(query_text("SELECT account_id || '|' || description FROM cash_bank_transactions WHERE reference_id = '" +
+                         receipt + "'"),
+              std::string(c.account) + "|" + c.description)
+        << c.method;
+    EXPECT_EQ(query_text("SELECT payment_method FROM sales WHERE receipt_no = '" + receipt + "'"), c.method);
+  }
+  EXPECT_EQ(query_text("SELECT group_concat(id || '=' || balance, ' ') FROM (SELECT * FROM cash_bank_accounts ORDER BY id)"),
+            "bank-new=0 bank-old=100 cash-2=0 cb-01=100 pos-1=400");
+
+  // No account of the type: the sale is recorded without a money movement.
+  exec("DELETE FROM cash_bank_transactions; DELETE FROM cash_bank_accounts WHERE account_type = 'POS'");
+  ok("record_sale", args(amount_sale("R-none", 100, "CARD")));
+  EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE receipt_no = 'R-none'"), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
+}
+
+TEST_F(SaleTransactionTest, CreditSalePostsToTheCurrentAccountWithinItsLimit) {
+  // acc-1: limit 500, balance 300.
+  const std::string before = snapshot();
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-over", 201, "VERESIYE", "acc-1"))),
+            "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5.01 TL, Limit: 5.00 TL).");
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", "nope"))),
+            "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: Query returned no rows");
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", " acc-1"))),
+            "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: Query returned no rows");
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "Veresiye", "acc-off"))),
+            "Doğrulama Hatası: Pasif cari hesaba veresiye satış yapılamaz.");
+  exec("UPDATE accounts SET current_balance = 9223372036854775800 WHERE id = 'acc-free'");
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", "acc-free"))),
+            "Doğrulama Hatası: Cari bakiye taşma hatası.");
+  exec("UPDATE accounts SET current_balance = 0 WHERE id = 'acc-free'");
+  EXPECT_EQ(snapshot(), before);
+
+  ok("record_sale", args(amount_sale("R-limit", 200, "veresiye", "acc-1")));
+  EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-1'"), 500);
+  EXPECT_EQ(query_text("SELECT account_id || '|' || doc_type || '|' || debit || '|' || credit || '|' || balance_after || "
+                       "'|' || description || '|' || reference_id || '|' || (date = created_at) FROM account_transactions"),
+            "acc-1|VERESIYE|200|0|500|Hızlı Satış Fişi - R-limit (Veresiye)|R-limit|1");
+  EXPECT_TRUE(has_uuid_after(query_text("SELECT id FROM account_transactions"), "trans-pos-"));
+  EXPECT_EQ(query_text("SELECT account_id FROM sales"), "acc-1");
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
+  // The credit sale's invoice goes to the customer's account; the journal debits 120.01.
+  EXPECT_EQ(query_text("SELECT account_id FROM invoices"), "acc-1");
+  EXPECT_EQ(query_text("SELECT account_code FROM journal_entry_lines WHERE debit > 0"), "120.01");
+
+  // No limit: any amount; a net of 0 runs no account check at all.
+  ok("record_sale", args(amount_sale("R-big", 1000000000, "VERESIYE", "acc-free")));
+  EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-free'"), 1000000000);
+  SaleRecord free = amount_sale("R-zero", 100, "VERESIYE", "acc-off");
+  free.total_discount = 100;
+  ok("record_sale", args(free));
+  EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions"), 2);
+}
+
+TEST_F(SaleTransactionTest, FullDiscountPostsNoMoneyButWritesEverythingElse) {
+  SaleRecord s = two_line_sale("R-free");
+  s.total_discount = s.total_gross;
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
+  EXPECT_EQ(query_int("SELECT total(balance) FROM cash_bank_accounts"), 0);
+  EXPECT_EQ(query_text("SELECT (SELECT count(*) FROM sales) || (SELECT count(*) FROM sale_items) || "
+                       "(SELECT count(*) FROM stock_movements) || (SELECT count(*) FROM outbox_events) || "
+                       "(SELECT count(*) FROM invoices) || (SELECT count(*) FROM earchive_invoices) || "
+                       "(SELECT count(*) FROM journal_entries)"),
+            "1221111");
+  EXPECT_EQ(query_text("SELECT net_total || '|' || taxable_total FROM invoices"), "0|-90");
+}
+
+TEST_F(SaleTransactionTest, UnknownItemsAndSimpleProductsGetTheirRows) {
+  SaleRecord s = amount_sale("R-1", 300, "CASH");
+  s.items = {line("l1", "x-1", 2, 100, 0, 200, 1000), line("l2", "x-2", 1, 50, 0, 50, 800),
+             line("l3", "sp1", 3, 10, 0, 30, 1000), line("l4", "x-1", 1, 20, 0, 20, 1000)};
+  ok("record_sale", args(s));
+  // The generic model comes from the first unknown line; each unknown id gets a variant and a barcode.
+  EXPECT_EQ(query_text("SELECT model_code || '|' || name || '|' || brand || '|' || season || '|' || base_price || '|' || "
+                       "tax_rate || '|' || attributes FROM product_templates WHERE id = 'tmpl-generic'"),
+            "MDL-GENERIC|Muhtelif / Tanımsız Ürün|Pelvaro|Genel|100|1000|[]");
+  EXPECT_EQ(query_text("SELECT group_concat(id || ':' || sku || ':' || price_override || ':' || stock_quantity || ':' || "
+                       "attribute_values, ' ') FROM (SELECT * FROM product_variants WHERE template_id = 'tmpl-generic' "
+                       "ORDER BY id)"),
+            "sp1:869sp1:10:-3:{} x-1:869x-1:100:-3:{} x-2:869x-2:50:-1:{}");
+  EXPECT_EQ(query_text("SELECT group_concat(barcode || '>' || variant_id, ' ') FROM (SELECT * FROM barcodes ORDER BY barcode)"),
+            "869sp1>sp1 869x-1>x-1 869x-2>x-2");
+  // Only the simple product has a warehouse row, created with the negative quantity.
+  EXPECT_EQ(query_text("SELECT warehouse_id || '|' || product_id || '|' || coalesce(variant_id, 'NULL') || '|' || quantity "
+                       "FROM warehouse_stocks WHERE product_id = 'sp1'"),
+            "wh-01|sp1|NULL|-3.0");
+  EXPECT_TRUE(has_uuid_after(query_text("SELECT id FROM warehouse_stocks WHERE product_id = 'sp1'"), "ws-"));
+  EXPECT_EQ(query_int("SELECT count(*) FROM warehouse_stocks"), 4);
+  // Invoice lines: the simple product names itself, the unknown items the generic product.
+  EXPECT_EQ(query_text("SELECT group_concat(product_id, ' ') FROM (SELECT * FROM invoice_items ORDER BY id)"),
+            "prod-generic prod-generic sp1 prod-generic");
+  EXPECT_EQ(query_text("SELECT code || '|' || name || '|' || unit_id || '|' || vat_rate || '|' || sale_price FROM products "
+                       "WHERE id = 'prod-generic'"),
+            "URUN-GENERIC|Muhtelif / Tanımsız Ürün|unit-adet|1000|100");
+
+  // A second sale lowers the same rows.
+  SaleRecord again = amount_sale("R-2", 10, "CASH");
+  again.items = {line("m1", "sp1", 1, 10, 0, 10, 1000)};
+  ok("record_sale", args(again));
+  EXPECT_EQ(query_text("SELECT quantity FROM warehouse_stocks WHERE product_id = 'sp1'"), "-4.0");
+  EXPECT_EQ(query_int("SELECT count(*) FROM product_templates WHERE id = 'tmpl-generic'"), 1);
+}
+
+TEST_F(SaleTransactionTest, DefaultWarehouseIsTheActiveDefaultElseTheOldest) {
+  exec("UPDATE warehouses SET is_default = 0; UPDATE warehouses SET created_at = 5 WHERE id = 'wh-02';"
+       "UPDATE warehouses SET created_at = 10 WHERE id <> 'wh-02'");
+  ok("record_sale", args(amount_sale("R-1", 100, "CASH")));
+  EXPECT_EQ(query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM (SELECT * FROM warehouse_stocks ORDER BY id)"),
+            "ws1=10.0 ws2=10.0 ws3=9.0");
+  EXPECT_EQ(query_text("SELECT warehouse_id FROM invoices"), "wh-02");
+}
+
+TEST_F(SaleTransactionTest, ReplayingASaleFailsAndChangesNothing) {
+  ok("record_sale", args(two_line_sale("R-1")));
+  const std::string before = snapshot();
+  SaleRecord same_id = two_line_sale("R-2");
+  same_id.id = "S-R-1";
+  SaleRecord same_receipt = two_line_sale("R-1");
+  same_receipt.id = "S-other";
+  struct Case {
+    SaleRecord sale;
+    const char* error;
+  } cases[] = {
+      {two_line_sale("R-1"), "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.receipt_no"},
+      {same_id, "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.id"},
+      {same_receipt, "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.receipt_no"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fails("record_sale", args(c.sale)), c.error) << c.sale.id;
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {
+  // The line's barcode is another variant's SKU: no generic variant can be made,
+  // so the sale line fails on its reference after the generic model was written.
+  SaleRecord s = amount_sale("R-1", 100, "CASH");
+  s.items = {line("ok", "v1", 1, 50, 0, 50), line("bad", "x-9", 1, 50, 0, 50)};
+  s.items[1].barcode = "M1-S";
+  const std::string before = snapshot();
+  EXPECT_EQ(fails("record_sale", args(s)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(snapshot(), before);
+
+  // Stock never leaves the integer range.
+  exec("UPDATE product_variants SET stock_quantity = -9223372036854775807 - 1 WHERE id = 'v1'");
+  const std::string low = snapshot();
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-2", 100, "CASH"))),
+            "Doğrulama Hatası: Stok miktarı izin verilen aralığın dışına çıkıyor");
+  EXPECT_EQ(snapshot(), low);
+  EXPECT_EQ(query_text("SELECT typeof(stock_quantity) FROM product_variants WHERE id = 'v1'"), "integer");
+
+  // Nor does a cash balance.
+  exec("UPDATE product_variants SET stock_quantity = 0; UPDATE cash_bank_accounts SET balance = 9223372036854775800 "
+       "WHERE id = 'cb-01'");
+  const std::string rich = snapshot();
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-3", 100, "CASH"))), "Doğrulama Hatası: Kasa bakiye taşma hatası.");
+  EXPECT_EQ(snapshot(), rich);
+}
+
+TEST_F(SaleTransactionTest, ShellCallRecordsASaleOnAFreshFile) {
+  const std::string fresh = dir_.file("shell.db");
+  auto done = test::run_cli(fresh, {"call", "record_sale", args(two_line_sale("R-1"))});
+  EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find(R"("idempotency_key":"SALE:R-1","aggregate_type":"SALE","aggregate_id":"S-R-1")"),
+            std::string::npos)
+      << done.out;
+  auto again = test::run_cli(fresh, {"call", "record_sale", args(two_line_sale("R-1"))});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.out, "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.receipt_no\n");
+}
+
+}  // namespace
+}  // namespace pelvaro
