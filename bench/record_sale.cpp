@@ -1,0 +1,315 @@
+// One 5-line cash sale through the whole command road (JSON in, task,
+// writer job, sale transaction with its documents, JSON out) against the
+// same SQL statements run directly in one transaction on one connection.
+// Both run on the same file with the same pragmas (WAL, synchronous=FULL:
+// an acknowledged sale must survive a power cut). The direct path runs
+// first, so the command road pays for the larger file.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/core.hpp"
+#include "core/headless_app.hpp"
+#include "db/pragmas.hpp"
+#include "db/transaction.hpp"
+#include "json/json.hpp"
+#include "json/types/sale_types.hpp"
+#include "platform/random_id.hpp"
+#include "sales/retail_invoice.hpp"
+
+namespace {
+using namespace pelvaro;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 5;
+constexpr int kSales = 1000;
+
+std::map<std::string, std::vector<double>> g_latency_us;
+
+std::string temp_db() {
+  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
+  std::filesystem::create_directories(dir);
+  auto path = dir / "record_sale.db";
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+  return path.string();
+}
+
+SaleRecord five_line_sale(const std::string& receipt) {
+  SaleRecord s;
+  s.id = "S-" + receipt;
+  s.receipt_no = receipt;
+  s.payment_method = "CASH";
+  for (int k = 1; k <= kLines; ++k) {
+    const std::string v = "v" + std::to_string(k);
+    s.items.push_back(SaleItemRecord{receipt + "-" + std::to_string(k), v, "869" + v, "Gömlek " + v, 2, 11800, 1800,
+                                     3600, 23600});
+    s.total_gross += 23600;
+    s.total_vat += 3600;
+  }
+  s.created_at = 1700000000;
+  return s;
+}
+
+struct Bench {
+  std::string path;
+  std::unique_ptr<core::Core> core;
+  core::HeadlessApp app;
+  db::Connection direct;
+};
+Bench* g_bench = nullptr;
+
+bool setup() {
+  static Bench bench;
+  bench.path = temp_db();
+  core::StartOptions options;
+  options.db_path = bench.path;
+  options.background_services = false;
+  auto started = core::Core::start(options);
+  if (!started) {
+    fmt::print(stderr, "{}\n", started.error().display());
+    return false;
+  }
+  bench.core = std::move(*started);
+  auto conn = db::Connection::open(bench.path);
+  if (!conn || !db::apply_connection_pragmas(*conn, db::Durability::Full)) return false;
+  bench.direct = std::move(*conn);
+  std::string seed =
+      "INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
+      "VALUES ('t1', 'M1', 'Gömlek', 11800, 1800, '[]', 0);"
+      "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
+      "VALUES ('t1', 'VARIANT', 'M1', 'Gömlek', 'unit-adet', 0);";
+  for (int k = 1; k <= kLines; ++k) {
+    seed += fmt::format(
+        "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) "
+        "VALUES ('v{0}', 't1', 'M1-{0}', '{{}}', 1000000, 0);"
+        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+        "VALUES ('ws{0}', 'wh-01', 't1', 'v{0}', 1000000, 0);",
+        k);
+  }
+  if (!bench.direct.exec(seed)) return false;
+  g_bench = &bench;
+  return true;
+}
+
+template <class... Args>
+db::DbResult<void> run(db::Connection& c, std::string_view sql, const Args&... args) {
+  auto st = c.prepare_cached(sql);
+  if (!st) return std::unexpected(st.error());
+  if (auto r = st->bind_all(args...); !r) return r;
+  return st->run();
+}
+
+template <class... Args>
+db::DbResult<std::int64_t> one_int(db::Connection& c, std::string_view sql, const Args&... args) {
+  auto st = c.prepare_cached(sql);
+  if (!st) return std::unexpected(st.error());
+  if (auto r = st->bind_all(args...); !r) return std::unexpected(r.error());
+  auto row = st->step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? st->get_int64(0) : 0;
+}
+
+template <class... Args>
+db::DbResult<std::string> one_text(db::Connection& c, std::string_view sql, const Args&... args) {
+  auto st = c.prepare_cached(sql);
+  if (!st) return std::unexpected(st.error());
+  if (auto r = st->bind_all(args...); !r) return std::unexpected(r.error());
+  auto row = st->step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? st->get_text(0) : std::string();
+}
+
+#define CHECK(expr) \
+  if (auto r_ = (expr); !r_) return std::unexpected(r_.error())
+
+// The statements of one sale, written out by hand: no validation, no
+// command layer, no queue.
+db::DbResult<void> direct_sale(db::Connection& c, const SaleRecord& s, const std::string& payload) {
+  const std::int64_t now = platform::unix_now();
+  const std::int64_t net = s.total_gross - s.total_discount;
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return std::unexpected(tx.error());
+  auto wh = one_text(c, "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1;");
+  if (!wh) return std::unexpected(wh.error());
+  CHECK(run(c,
+            "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, account_id, "
+            "status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'COMPLETED', ?8)",
+            s.id, s.receipt_no, s.total_gross, s.total_vat, s.total_discount, s.payment_method, s.account_id,
+            s.created_at));
+  for (const auto& it : s.items) {
+    CHECK(one_int(c, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1);", it.variant_id));
+    CHECK(run(c,
+              "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, "
+              "vat_amount, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+              it.id, s.id, it.variant_id, it.barcode, it.item_name, it.quantity, it.unit_price, it.vat_rate,
+              it.vat_amount, it.line_total));
+    CHECK(run(c, "UPDATE product_variants SET stock_quantity = stock_quantity - ?1 WHERE id = ?2 AND stock_quantity >= ?3",
+              it.quantity, it.variant_id, std::numeric_limits<std::int64_t>::min() + it.quantity));
+    CHECK(run(c,
+              "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at) "
+              "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
+              "mov_" + platform::uuid_v4(), it.variant_id, -it.quantity, s.receipt_no, now));
+    CHECK(run(c,
+              "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2 "
+              "WHERE warehouse_id = ?3 AND (product_id = ?4 OR variant_id = ?4)",
+              static_cast<double>(it.quantity), now, *wh, it.variant_id));
+  }
+  auto account = c.prepare_cached(
+      "SELECT id, balance FROM cash_bank_accounts WHERE account_type = ?1 ORDER BY is_default DESC, created_at ASC "
+      "LIMIT 1;");
+  if (!account) return std::unexpected(account.error());
+  CHECK(account->bind_all("CASH"));
+  auto found = account->step();
+  if (!found || !*found) return std::unexpected(db::DbError::internal("kasa yok"));
+  const std::string account_id = account->get_text(0);
+  const std::int64_t balance = account->get_int64(1) + net;
+  account = db::Statement();
+  CHECK(run(c, "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2", balance, account_id));
+  CHECK(run(c,
+            "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, reference_id, "
+            "description, created_at) VALUES (?1, ?2, 'INCOME', ?3, ?4, ?5, ?6, ?7)",
+            "pos_cbt_" + platform::uuid_v4(), account_id, net, balance, s.receipt_no, "POS Hızlı Satış (Nakit)", now));
+  CHECK(run(c,
+            "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
+            "retry_count, created_at) VALUES (?1, ?2, 'SALE', ?3, ?4, 'PENDING', 0, ?5)",
+            "evt_" + platform::uuid_v4(), "SALE:" + s.receipt_no, s.id, payload, now));
+
+  const std::string invoice_id = "INV-" + s.id;
+  CHECK(one_int(c, "SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ?1 OR invoice_no = ?2);", invoice_id, s.receipt_no));
+  CHECK(run(c, "SAVEPOINT sale_documents"));
+  CHECK(run(c,
+            "INSERT OR IGNORE INTO accounts (id, account_type, code, name, tax_office, tax_number, credit_limit, "
+            "current_balance, is_active, created_at) VALUES ('acc-retail-generic', 'CUSTOMER', 'CAR-PERAKENDE', "
+            "'Perakende Müşteri (Nihai Tüketici)', 'Bireysel V.D.', '11111111111', 0, 0, 1, ?1)",
+            now));
+  const std::string uuid = platform::uuid_v4();
+  CHECK(run(c,
+            "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, due_date, "
+            "gross_total, discount_total, taxable_total, tax_total, net_total, status, gib_status, gib_uuid, notes, "
+            "created_at) VALUES (?1, 'SALE', ?2, 'acc-retail-generic', ?3, ?4, ?4, ?5, ?6, ?7, ?8, ?9, 'APPROVED', "
+            "'APPROVED', ?10, ?11, ?4)",
+            invoice_id, s.receipt_no, *wh, s.created_at, s.total_gross, s.total_discount, net - s.total_vat,
+            s.total_vat, net, uuid, "POS Kasa Satışı - Ödeme: " + s.payment_method));
+  for (std::size_t i = 0; i < s.items.size(); ++i) {
+    const auto& it = s.items[i];
+    CHECK(one_int(c, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1);", it.variant_id));
+    auto product = one_text(c,
+                            "SELECT pv.template_id FROM product_variants pv JOIN products p ON p.id = pv.template_id "
+                            "WHERE pv.id = ?1;",
+                            it.variant_id);
+    if (!product) return std::unexpected(product.error());
+    CHECK(run(c,
+              "INSERT INTO invoice_items (id, invoice_id, product_id, variant_id, quantity, unit_price, discount_rate, "
+              "tax_rate, taxable_amount, tax_amount, total_amount, name_snapshot, code_snapshot, barcode_snapshot) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, ?9, ?10, ?11, ?4, ?12)",
+              fmt::format("INVL-{}-{}", s.id, i), invoice_id, *product, it.variant_id,
+              static_cast<double>(it.quantity), it.unit_price, it.vat_rate, it.line_total - it.vat_amount,
+              it.vat_amount, it.line_total, it.item_name, it.barcode));
+  }
+  CHECK(run(c,
+            "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
+            "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
+            "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
+            "ON CONFLICT (invoice_uuid) DO NOTHING",
+            "einv-" + uuid, s.id, uuid, s.receipt_no, net, s.total_vat,
+            "<!-- UBL-TR 1.2 e-Arşiv Belgesi: " + s.receipt_no + " -->",
+            "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=" + s.receipt_no + "&ettn=" + uuid,
+            s.created_at));
+  auto count = one_int(c, "SELECT COUNT(*) FROM journal_entries");
+  if (!count) return std::unexpected(count.error());
+  const std::string entry = "jrn-" + s.id;
+  CHECK(run(c,
+            "INSERT INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, total_debit, "
+            "total_credit, is_balanced, created_at) VALUES (?1, ?2, ?3, 'SATIS', ?4, ?5, ?6, ?6, 1, ?7)",
+            entry, fmt::format("YEV-{}-{}", *count + 1, platform::uuid_prefix(6)), s.created_at, invoice_id,
+            s.receipt_no + " No'lu Perakende Satış Faturası (CASH)", net, now));
+  constexpr std::string_view kLine =
+      "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+  CHECK(run(c, kLine, "jrnl-" + platform::uuid_v4(), entry, "100.01", "Merkez TL Nakit Kasa Hesabı", net,
+            std::int64_t{0}, "Satış Tahsilatı: " + s.receipt_no));
+  CHECK(run(c, kLine, "jrnl-" + platform::uuid_v4(), entry, "600.01", "Yurtiçi Satışlar Gelir Hesabı", std::int64_t{0},
+            net - s.total_vat, "Satış Hasılatı: " + s.receipt_no));
+  CHECK(run(c, kLine, "jrnl-" + platform::uuid_v4(), entry, "391.01", "Hesaplanan KDV Hesabı", std::int64_t{0},
+            s.total_vat, "Satış KDV'si: " + s.receipt_no));
+  CHECK(run(c, "RELEASE sale_documents"));
+  return tx->commit();
+}
+
+void record_latency(const char* name, Clock::time_point start) {
+  g_latency_us[name].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+}
+
+void BM_DirectSql(benchmark::State& state) {
+  if (!g_bench) return state.SkipWithError("set-up failed");
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const SaleRecord sale = five_line_sale(fmt::format("D-{}", i++));
+    const std::string payload = sale_payload_text(sale);
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    if (auto r = direct_sale(g_bench->direct, sale, payload); !r) state.SkipWithError(r.error().display().c_str());
+    record_latency("direct", start);
+  }
+  state.counters["sales/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RecordSaleCommand(benchmark::State& state) {
+  if (!g_bench) return state.SkipWithError("set-up failed");
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string args = R"({"sale":)" + json::to_json(five_line_sale(fmt::format("C-{}", i++))) + "}";
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    auto r = g_bench->core->call("record_sale", args, &g_bench->app);
+    record_latency("command", start);
+    if (!r) state.SkipWithError(r.error().c_str());
+  }
+  state.counters["sales/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DirectSql)->Iterations(kSales)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordSaleCommand)->Iterations(kSales)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+struct Summary {
+  double per_second = 0, p50 = 0, p99 = 0;
+};
+
+Summary summarize(std::vector<double> us) {
+  Summary s;
+  if (us.empty()) return s;
+  double total = 0;
+  for (double v : us) total += v;
+  std::sort(us.begin(), us.end());
+  s.per_second = 1e6 * static_cast<double>(us.size()) / total;
+  s.p50 = us[us.size() / 2];
+  s.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!setup()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  const Summary direct = summarize(g_latency_us["direct"]);
+  const Summary command = summarize(g_latency_us["command"]);
+  std::printf("%-28s %10s %10s %10s\n", "5-line sale", "sales/s", "p50 µs", "p99 µs");
+  std::printf("%-28s %10.0f %10.0f %10.0f\n", "direct SQL (one connection)", direct.per_second, direct.p50, direct.p99);
+  std::printf("%-28s %10.0f %10.0f %10.0f\n", "record_sale (dispatcher)", command.per_second, command.p50, command.p99);
+  if (direct.per_second > 0 && command.per_second > 0) {
+    std::printf("ratio command/direct (mean latency): %.2f  (p50 %.2f, p99 %.2f; goal <= 1.5)\n",
+                direct.per_second / command.per_second, command.p50 / direct.p50, command.p99 / direct.p99);
+  }
+  g_bench->core->shutdown();
+  return 0;
+}
