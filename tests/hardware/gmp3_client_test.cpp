@@ -19,6 +19,8 @@ using test::Gmp3Peer;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+Bytes frame(std::uint8_t code, const Bytes& payload) { return build_gmp3_frame(code, payload); }
+
 Bytes slice(const Bytes& b, std::size_t from, std::size_t to) {
   return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
 }
@@ -39,7 +41,7 @@ std::uint16_t closed_port() {
   return ntohs(addr.sin_port);
 }
 
-const Bytes approval_with_codes = build_gmp3_frame(0x11, [] {
+const Bytes approval_with_codes = frame(0x11, [] {
   Bytes p{0x00};
   const Bytes codes = bytes_of("A1B2C3RRN000000042");
   p.insert(p.end(), codes.begin(), codes.end());
@@ -74,9 +76,9 @@ TEST(Gmp3Client, SaleReplies) {
        Gmp3Peer::After::Close, ""},
       {"split inside the header", {{slice(ok, 0, 2)}, {slice(ok, 2, 5), 30ms}, {slice(ok, 5, ok.size()), 30ms}},
        Gmp3Peer::After::Hold, ""},
-      {"declined", {{build_gmp3_frame(0x11, {0x05})}}, Gmp3Peer::After::Close,
+      {"declined", {{frame(0x11, {0x05})}}, Gmp3Peer::After::Close,
        "Banka/POS Ödemeyi Reddetti [Kod: 0x05]: ÖKC / Banka provizyonu onaylamadı"},
-      {"unexpected code", {{build_gmp3_frame(0x12, {0x00})}}, Gmp3Peer::After::Close,
+      {"unexpected code", {{frame(0x12, {0x00})}}, Gmp3Peer::After::Close,
        "Protokol / Veri Hatası: Beklenmeyen GMP-3 mesaj kodu: 0x12"},
       {"silence", {}, Gmp3Peer::After::Hold,
        "İşlem Zaman Aşımına Uğradı: Kart sahibinin işlem yapması beklenirken zaman aşımı oluştu"},
@@ -87,7 +89,7 @@ TEST(Gmp3Client, SaleReplies) {
       {"closed mid-frame", {{slice(ok, 0, 9)}}, Gmp3Peer::After::Close,
        "Protokol / Veri Hatası: Geçersiz GMP-3 çerçevesi"},
       {"garbage", {{bytes_of("HELLO")}}, Gmp3Peer::After::Hold, "Protokol / Veri Hatası: Geçersiz GMP-3 çerçevesi"},
-      {"longer than the buffer", {{slice(build_gmp3_frame(0x11, Bytes(2000, 0)), 0, 600)}}, Gmp3Peer::After::Hold,
+      {"longer than the buffer", {{slice(frame(0x11, Bytes(2000, 0)), 0, 600)}}, Gmp3Peer::After::Hold,
        "Protokol / Veri Hatası: Geçersiz GMP-3 çerçevesi"},
   };
   for (const auto& c : cases) {
@@ -164,12 +166,12 @@ TEST(Gmp3Client, Cancel) {
     std::optional<bool> answer;
     std::string error;
   };
-  const Bytes yes = build_gmp3_frame(0x21, {0x00});
+  const Bytes yes = frame(0x21, {0x00});
   const std::vector<Case> cases{
       {"cancelled", {{yes}}, Gmp3Peer::After::Close, true, ""},
       {"cancelled, split", {{slice(yes, 0, 3)}, {slice(yes, 3, yes.size()), 50ms}}, Gmp3Peer::After::Close, true, ""},
-      {"refused", {{build_gmp3_frame(0x21, {0x01})}}, Gmp3Peer::After::Close, false, ""},
-      {"empty payload", {{build_gmp3_frame(0x21, {})}}, Gmp3Peer::After::Close, false, ""},
+      {"refused", {{frame(0x21, {0x01})}}, Gmp3Peer::After::Close, false, ""},
+      {"empty payload", {{frame(0x21, {})}}, Gmp3Peer::After::Close, false, ""},
       {"silence", {}, Gmp3Peer::After::Hold, std::nullopt, "İşlem Zaman Aşımına Uğradı: İptal işlemi zaman aşımına uğradı"},
       {"closed", {}, Gmp3Peer::After::Close, std::nullopt,
        "Protokol / Veri Hatası: İptal yanıtı okunurken bağlantı kapandı"},
@@ -181,7 +183,7 @@ TEST(Gmp3Client, Cancel) {
     Gmp3Peer peer(c.pieces, c.after);
     auto client = client_for(peer.port());
     auto r = client.cancel("  REF-2024-0001 \n");
-    EXPECT_EQ(peer.request(), build_gmp3_frame(0x20, bytes_of("REF-2024-0001")));
+    EXPECT_EQ(peer.request(), frame(0x20, bytes_of("REF-2024-0001")));
     if (c.answer) {
       ASSERT_TRUE(r.has_value()) << r.error().display();
       EXPECT_EQ(*r, *c.answer);
