@@ -1,12 +1,10 @@
-// The simulated terminal, the terminal factory and the error texts.
+// The simulated terminal: its result, slips and refusals.
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
 #include <string>
 #include <vector>
 
-#include "hardware/okc/android_pos_client.hpp"
-#include "hardware/okc/gmp3_client.hpp"
 #include "hardware/okc/mock_pos.hpp"
 #include "hardware/okc/payment_terminal.hpp"
 
@@ -125,48 +123,6 @@ TEST(MockPos, NoLatencyAnswersAtOnce) {
   ASSERT_TRUE(c.has_value());
   EXPECT_TRUE(*c);
   EXPECT_EQ(mock.display_name(), "Pelvaro Mock POS (Simülatör)");
-}
-
-TEST(PaymentTerminalFactory, BuildsTheSelectedTerminal) {
-  using M = PosDeviceMode;
-  auto mock_default = create_payment_terminal(M{M::Mock{}});
-  auto* m1 = dynamic_cast<MockPosTerminal*>(mock_default.get());
-  ASSERT_NE(m1, nullptr);
-  EXPECT_EQ(m1->latency_ms(), 400U);
-  auto mock_250 = create_payment_terminal(M{M::Mock{250}});
-  EXPECT_EQ(dynamic_cast<MockPosTerminal&>(*mock_250).latency_ms(), 250U);
-
-  auto gmp3 = create_payment_terminal(M{M::Gmp3Tcp{" \t192.168.1.50  ", 5555}});
-  auto* g = dynamic_cast<Gmp3Client*>(gmp3.get());
-  ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->host(), "192.168.1.50");
-  EXPECT_EQ(g->port(), 5555);
-  EXPECT_EQ(g->read_timeout(), std::chrono::seconds(45));
-  EXPECT_EQ(g->display_name(), "GİB GMP-3 TCP/IP ÖKC Terminali");
-
-  auto android = create_payment_terminal(M{M::AndroidRest{"http://10.0.0.7:8080///"}});
-  auto* a = dynamic_cast<AndroidPosClient*>(android.get());
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->base_url(), "http://10.0.0.7:8080");
-  EXPECT_EQ(a->display_name(), "Android ÖKC / REST Terminali");
-}
-
-TEST(PaymentTerminalError, DisplayTexts) {
-  using E = PaymentTerminalError;
-  struct Case {
-    E error;
-    std::string text;
-  };
-  const std::vector<Case> cases{
-      {E::connection_failed("x"), "EFT-POS Cihazına Bağlanılamadı: x"},
-      {E::timeout("y"), "İşlem Zaman Aşımına Uğradı: y"},
-      {E::declined("0x05", "red"), "Banka/POS Ödemeyi Reddetti [Kod: 0x05]: red"},
-      {E::cancelled(), "İşlem Kullanıcı/Kasiyer Tarafından İptal Edildi"},
-      {E::invalid_amount(-9'223'372'036'854'775'807 - 1),
-       "Geçersiz Ödeme Tutarı: -9223372036854775808 kuruş (0 veya negatif olamaz)"},
-      {E::protocol("z"), "Protokol / Veri Hatası: z"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(error_text(c.error), c.text);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <type_traits>
 #include <variant>
 
 #include "hardware/okc/android_pos_client.hpp"
 #include "hardware/okc/gmp3_client.hpp"
 #include "hardware/okc/mock_pos.hpp"
+#include "platform/random_id.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::hardware::okc {
@@ -62,11 +62,7 @@ TerminalResult<bool> cancel_card_payment(const std::string& reference_id, const 
   return terminal->cancel(reference_id);
 }
 
-std::uint64_t unix_seconds_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  return secs < 0 ? 0 : static_cast<std::uint64_t>(secs);
-}
+std::uint64_t unix_seconds_now() { return static_cast<std::uint64_t>(platform::unix_now()); }
 
 std::string slip_amount_text(std::int64_t amount_kurus) {
   return fmt::format("{:.2f} TL", static_cast<double>(amount_kurus) / 100.0);
