@@ -277,7 +277,10 @@ std::string decode_as(std::string_view encoding, std::string_view s) {
 }  // namespace
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {
-  const std::string key = ascii_lower(trim_http(label));
+  // Labels are trimmed of ASCII white space, form feed included.
+  while (!label.empty() && (http_white(label.front()) || label.front() == '\f')) label.remove_prefix(1);
+  while (!label.empty() && (http_white(label.back()) || label.back() == '\f')) label.remove_suffix(1);
+  const std::string key = ascii_lower(label);
   for (const auto& l : labels) {
     if (l.label == key) return l.encoding;
   }

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "platform/text.hpp"
@@ -13,7 +15,10 @@ namespace {
 constexpr std::string_view stars = "******************************************";
 
 void wait_ms(std::uint64_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms == 0) return;
+  // Kept within the signed range so that a huge latency waits instead of wrapping to none.
+  constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<std::int64_t>(std::min(ms, most))));
 }
 
 }  // namespace
