@@ -66,7 +66,7 @@ TEST(Gmp3Client, SaleSendsTheFrameAndTakesTheApproval) {
 TEST(Gmp3Client, SaleReplies) {
   struct Case {
     const char* name;
-    std::vector<Gmp3Peer::Piece> pieces;
+    std::vector<Gmp3Peer::Chunk> chunks;
     Gmp3Peer::After after;
     std::string error;  // empty: approved with codes "A1B2C3" / "RRN000000042"
   };
@@ -94,7 +94,7 @@ TEST(Gmp3Client, SaleReplies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Gmp3Peer peer(c.pieces, c.after);
+    Gmp3Peer peer(c.chunks, c.after);
     auto client = client_for(peer.port());
     auto r = client.sale(500, 2);
     if (c.error.empty()) {
@@ -161,7 +161,7 @@ TEST(Gmp3Client, ConnectTimeOut) {
 TEST(Gmp3Client, Cancel) {
   struct Case {
     const char* name;
-    std::vector<Gmp3Peer::Piece> pieces;
+    std::vector<Gmp3Peer::Chunk> chunks;
     Gmp3Peer::After after;
     std::optional<bool> answer;
     std::string error;
@@ -180,7 +180,7 @@ TEST(Gmp3Client, Cancel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Gmp3Peer peer(c.pieces, c.after);
+    Gmp3Peer peer(c.chunks, c.after);
     auto client = client_for(peer.port());
     auto r = client.cancel("  REF-2024-0001 \n");
     EXPECT_EQ(peer.request(), frame(0x20, bytes_of("REF-2024-0001")));

@@ -1,6 +1,6 @@
 #pragma once
 // A small GMP-3 terminal on 127.0.0.1 for the client tests: it accepts one
-// connection, reads one request frame, writes its scripted reply pieces (each
+// connection, reads one request frame, writes its scripted reply chunks (each
 // after its own pause), then closes or holds the connection open until the
 // client hangs up.
 #include <arpa/inet.h>
@@ -18,14 +18,14 @@ namespace pelvaro::test {
 
 class Gmp3Peer {
  public:
-  struct Piece {
+  struct Chunk {
     std::vector<std::uint8_t> bytes;
     std::chrono::milliseconds pause_before{0};
   };
   enum class After { Close, Hold };
 
-  explicit Gmp3Peer(std::vector<Piece> pieces, After after = After::Close)
-      : pieces_(std::move(pieces)), after_(after) {
+  explicit Gmp3Peer(std::vector<Chunk> chunks, After after = After::Close)
+      : chunks_(std::move(chunks)), after_(after) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -74,7 +74,7 @@ class Gmp3Peer {
       if (n <= 0) break;
       request_.insert(request_.end(), buf, buf + n);
     }
-    for (const auto& p : pieces_) {
+    for (const auto& p : chunks_) {
       std::this_thread::sleep_for(p.pause_before);
       ::send(fd, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
     }
@@ -85,7 +85,7 @@ class Gmp3Peer {
     ::close(fd);
   }
 
-  std::vector<Piece> pieces_;
+  std::vector<Chunk> chunks_;
   After after_;
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;
