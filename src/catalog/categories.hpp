@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/db_state.hpp"
-#include "json/types/catalog_types.hpp"
+#include "json/types/inventory_types.hpp"
 
 namespace pelvaro::catalog {
 
