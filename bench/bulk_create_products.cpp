@@ -1,7 +1,9 @@
-// The bulk import of 10 000 product rows (one writer job: per-row checks,
-// savepoint, lookups, product, stock row and barcode) against the same rows
+// erp_bulk_create_products with 10 000 product rows, called as the pages call
+// it (JSON arguments in, JSON result out; one writer job with per-row checks,
+// savepoint, lookups, product, stock row and barcode), against the same rows
 // inserted with three prepared statements in one transaction on the same
-// writer. Each iteration starts from an empty catalog.
+// writer. The job alone is measured too. Each iteration starts from an empty
+// catalog.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,9 +11,12 @@
 
 #include "catalog/bulk_import.hpp"
 #include "catalog/catalog_ids.hpp"
+#include "core/core.hpp"
+#include "core/headless_app.hpp"
 #include "db/database.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "json/json.hpp"
 
 namespace {
 using namespace pelvaro;
@@ -82,15 +87,21 @@ db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProduc
 }
 
 struct Bench {
-  std::optional<db::OpenedDatabase> db;
+  std::unique_ptr<core::Core> core;
+  core::HeadlessApp app;
   std::vector<CreateProductPayload> input = rows();
+  std::string args = "{\"products\":" + json::to_json(input) + "}";
   Bench() {
-    auto opened = db::open_database(temp_db("bulk-create.db"));
-    if (opened) db.emplace(std::move(*opened));
+    core::StartOptions options;
+    options.db_path = temp_db("bulk-create.db");
+    options.background_services = false;
+    auto started = core::Core::start(options);
+    if (started) core = std::move(*started);
   }
   ~Bench() {
-    if (db) db->close();
+    if (core) core->shutdown();
   }
+  const db::DbState& db() const { return core->db(); }
 };
 
 Bench& bench() {
@@ -98,15 +109,29 @@ Bench& bench() {
   return b;
 }
 
-void BM_BulkCreateProducts(benchmark::State& state) {
+void BM_Command(benchmark::State& state) {
   auto& b = bench();
-  if (!b.db) return state.SkipWithError("open failed");
+  if (!b.core) return state.SkipWithError("start failed");
   for (auto _ : state) {
     state.PauseTiming();
-    clear_catalog(b.db->state);
+    clear_catalog(b.db());
+    state.ResumeTiming();
+    auto r = b.core->call("erp_bulk_create_products", b.args, &b.app);
+    if (!r) return state.SkipWithError(r.error().c_str());
+    if (r->rfind("{\"success_count\":10000,", 0) != 0) return state.SkipWithError(r->substr(0, 200).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Job(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    clear_catalog(b.db());
     auto input = b.input;
     state.ResumeTiming();
-    auto r = catalog::bulk_create_products(std::move(input), b.db->state);
+    auto r = catalog::bulk_create_products(std::move(input), b.db());
     if (!r) return state.SkipWithError(r.error().display().c_str());
     if (r->success_count != kRows) return state.SkipWithError(r->errors.empty() ? "short" : r->errors[0].c_str());
   }
@@ -115,18 +140,19 @@ void BM_BulkCreateProducts(benchmark::State& state) {
 
 void BM_BarePreparedInserts(benchmark::State& state) {
   auto& b = bench();
-  if (!b.db) return state.SkipWithError("open failed");
+  if (!b.core) return state.SkipWithError("start failed");
   for (auto _ : state) {
     state.PauseTiming();
-    clear_catalog(b.db->state);
+    clear_catalog(b.db());
     state.ResumeTiming();
-    auto r = b.db->state.write([&](db::Connection& c) { return bare_insert(c, b.input); });
+    auto r = b.db().write([&](db::Connection& c) { return bare_insert(c, b.input); });
     if (!r) return state.SkipWithError(r.error().display().c_str());
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_BulkCreateProducts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Command)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Job)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BarePreparedInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
@@ -146,7 +172,10 @@ int main(int argc, char** argv) {
       if (k.rfind(prefix, 0) == 0) return v;
     return 0.0;
   };
-  const double ours = get("BM_BulkCreateProducts"), bare = get("BM_BarePreparedInserts");
-  if (ours > 0 && bare > 0) std::printf("ratio erp_bulk_create_products/bare inserts (10000 rows): %.2f\n", ours / bare);
+  const double command = get("BM_Command"), job = get("BM_Job"), bare = get("BM_BarePreparedInserts");
+  if (command > 0 && bare > 0) {
+    std::printf("ratio erp_bulk_create_products command/bare inserts (10000 rows): %.2f\n", command / bare);
+    std::printf("ratio import job alone/bare inserts (10000 rows): %.2f\n", job / bare);
+  }
   return 0;
 }
