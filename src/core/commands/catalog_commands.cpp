@@ -6,6 +6,7 @@
 #include "catalog/product_reactivate.hpp"
 #include "catalog/product_update.hpp"
 #include "core/command.hpp"
+#include "catalog/variant_matrix.hpp"
 #include "json/types/catalog_types.hpp"
 #include "json/types/matrix_types.hpp"
 
@@ -34,9 +35,9 @@ void add_catalog_commands(CommandTable& t) {
                            arg<OptText>("parentId"), db_handle));
   t.push_back(task_command("erp_delete_category", catalog::delete_category, arg<Text>("categoryId"), db_handle));
   t.push_back(task_command("lookup_barcode", pending, db_handle, arg<Text>("barcode")));
-  t.push_back(task_command("list_models_for_matrix", pending, db_handle));
-  t.push_back(task_command("get_model_matrix", pending, db_handle, arg<Text>("templateId")));
-  t.push_back(task_command("batch_create_matrix_variants", pending, db_handle,
+  t.push_back(task_command("list_models_for_matrix", catalog::list_models_for_matrix, db_handle));
+  t.push_back(task_command("get_model_matrix", catalog::get_model_matrix, db_handle, arg<Text>("templateId")));
+  t.push_back(task_command("batch_create_matrix_variants", catalog::batch_create_matrix_variants, db_handle,
                            arg<BatchCreateVariantsRequest>("request")));
 }
 
