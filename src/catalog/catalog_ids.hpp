@@ -9,12 +9,6 @@ namespace pelvaro::catalog {
 // Unix seconds; 0 when the clock reads earlier than 1970.
 std::int64_t unix_now();
 
-// Lower-case hyphenated text of a fresh random UUID (36 characters).
-std::string uuid_v4();
-// The first n characters of a fresh UUID's text (hexadecimal digits for n <= 8).
-std::string uuid_prefix(std::size_t n);
-std::string uuid_prefix_upper(std::size_t n);
-
 // Single product card: "prod-{uuid}", "URN-{8 HEX}", "-{4 HEX}", "ws-{uuid}".
 std::string new_product_id();
 std::string new_stock_code();
