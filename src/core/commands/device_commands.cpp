@@ -1,5 +1,6 @@
 // Device commands: printers, labels, barcodes and payment terminals.
 #include "core/command.hpp"
+#include "hardware/barcode_generator.hpp"
 #include "hardware/okc/payment_terminal.hpp"
 #include "json/types/device_types.hpp"
 #include "json/types/receipt_types.hpp"
@@ -16,8 +17,9 @@ void add_device_commands(CommandTable& t) {
   t.push_back(task_command("cancel_card_payment", hardware::okc::cancel_card_payment, arg<Text>("referenceId"),
                            arg<std::optional<PosDeviceMode>>("mode")));
   t.push_back(sync_command("get_installed_printers", pending));
-  t.push_back(sync_command("generate_internal_barcode", pending, arg<std::uint64_t>("counter")));
-  t.push_back(sync_command("erp_generate_barcode", pending));
+  t.push_back(sync_command("generate_internal_barcode", hardware::generate_internal_barcode,
+                           arg<std::uint64_t>("counter")));
+  t.push_back(sync_command("erp_generate_barcode", hardware::erp_generate_barcode));
 }
 
 }  // namespace pelvaro::core
