@@ -1,7 +1,7 @@
 #include "catalog/categories.hpp"
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/execute.hpp"
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"

@@ -6,7 +6,7 @@
 
 #include "catalog/catalog_ids.hpp"
 #include "catalog/catalog_lookups.hpp"
-#include "catalog/execute.hpp"
+#include "db/execute.hpp"
 #include "catalog/generated_barcode.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
 #include "queries/runner.hpp"
@@ -14,13 +15,6 @@ namespace {
 bool exists(db::Connection& conn, const char* sql, const std::string& id) {
   auto r = queries::query_row(conn, sql, [](const queries::Row& row) { return row.boolean(0); }, id);
   return r.value_or(false);
-}
-
-db::DbResult<void> exec_bound(db::Connection& conn, const char* sql, auto&&... args) {
-  auto st = conn.prepare(sql);
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(args...); !r) return r;
-  return st->run();
 }
 
 }  // namespace
@@ -44,27 +38,27 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
   const double expected_qty = expected ? *expected : 0.0;
   const double difference = p.counted_quantity - expected_qty;
 
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO stock_counts (id, count_no, warehouse_id, status, notes, created_at, "
                           "completed_at)\n             VALUES (?1, ?2, ?3, 'COMPLETED', ?4, ?5, ?5)",
                           count_id, count_id, p.warehouse_id, p.notes, now);
       !r)
     return std::unexpected(r.error());
   const std::string line_id = fmt::format("CNTL-{}-{}", now, platform::uuid_prefix(8));
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO stock_count_lines (id, count_id, product_id, variant_id, expected_qty, "
                           "counted_qty, difference_qty)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6)",
                           line_id, count_id, p.product_id, expected_qty, p.counted_quantity, difference);
       !r)
     return std::unexpected(r.error());
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS "
                           "NULL",
                           p.warehouse_id, p.product_id);
       !r)
     return std::unexpected(r.error());
   const std::string stock_id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
                           "updated_at)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
                           stock_id, p.warehouse_id, p.product_id, p.counted_quantity, now);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
 #include "queries/runner.hpp"
@@ -57,13 +58,6 @@ Sql statements(bool bulk) {
   return s;
 }
 
-db::DbResult<void> exec_bound(db::Connection& conn, const std::string& sql, auto&&... args) {
-  auto st = conn.prepare(sql);
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(args...); !r) return r;
-  return st->run();
-}
-
 std::string new_transfer_id() { return fmt::format("TRF-{}-{}", platform::unix_now(), platform::uuid_prefix(8)); }
 
 }  // namespace
@@ -78,7 +72,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
   const bool to_ok = active_warehouse(conn, to);
   if (!from_ok || !to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
 
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO stock_transfers (id, transfer_no, from_warehouse_id, to_warehouse_id, status, "
                           "notes, created_at)\n             VALUES (?1, ?2, ?3, ?4, 'COMPLETED', ?5, ?6)",
                           transfer_id, transfer_id, from, to, notes, timestamp);
@@ -96,7 +90,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                              line.quantity)));
     }
     const std::string line_id = fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8));
-    if (auto r = exec_bound(conn, sql.line, line_id, transfer_id, line.product_id, line.quantity); !r)
+    if (auto r = db::execute(conn, sql.line, line_id, transfer_id, line.product_id, line.quantity); !r)
       return std::unexpected(r.error());
 
     auto lower = conn.prepare(sql.lower);
@@ -114,7 +108,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
     if (!raised) return std::unexpected(raised.error());
     if (*raised == 0) {
       const std::string stock_id = fmt::format("ws-{}-{}", timestamp, platform::uuid_prefix(8));
-      if (auto r = exec_bound(conn, sql.insert_stock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
+      if (auto r = db::execute(conn, sql.insert_stock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
         return std::unexpected(r.error());
     }
   }

@@ -1,23 +1,10 @@
 #include "queries/row.hpp"
 
+#include "platform/text.hpp"
+
 #include <fmt/format.h>
 
 namespace pelvaro::queries {
-namespace {
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    i += n;
-  }
-  return true;
-}
-}  // namespace
-
 std::string_view storage_class_name(int sqlite_type) {
   switch (sqlite_type) {
     case SQLITE_NULL: return "Null";
@@ -36,7 +23,7 @@ db::DbError Row::invalid_type(int i) const {
 db::DbResult<std::string> Row::text(int i) const {
   if (stmt_.column_type(i) != SQLITE_TEXT) return std::unexpected(invalid_type(i));
   std::string s = stmt_.get_text(i);
-  if (!valid_utf8(s)) {
+  if (!platform::is_valid_utf8(s)) {
     return std::unexpected(db::DbError::sqlite(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, stmt_.column_name(i))));
   }
   return s;

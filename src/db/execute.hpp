@@ -5,10 +5,10 @@
 
 #include "db/connection.hpp"
 
-namespace pelvaro::catalog {
+namespace pelvaro::db {
 
 template <class... Args>
-db::DbResult<void> execute(db::Connection& c, std::string_view sql, const Args&... args) {
+DbResult<void> execute(Connection& c, std::string_view sql, const Args&... args) {
   auto stmt = c.prepare_cached(sql);
   if (!stmt) return std::unexpected(std::move(stmt).error());
   if (auto b = stmt->bind_all(args...); !b) return b;
@@ -17,7 +17,7 @@ db::DbResult<void> execute(db::Connection& c, std::string_view sql, const Args&.
 
 // The same, answering how many rows the statement changed.
 template <class... Args>
-db::DbResult<std::int64_t> execute_changes(db::Connection& c, std::string_view sql, const Args&... args) {
+DbResult<std::int64_t> execute_changes(Connection& c, std::string_view sql, const Args&... args) {
   if (auto r = execute(c, sql, args...); !r) return std::unexpected(std::move(r).error());
   return c.changes();
 }
