@@ -6,11 +6,11 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<std::vector<types::UnitRow>> pooled_units(const db::DbState& db) {
+db::DbResult<std::vector<UnitRow>> pooled_units(const db::DbState& db) {
   return pooled(db, [](db::Connection& c) {
     return query_list(c, "SELECT id, name, code FROM units ORDER BY name ASC",
-                      [](const Row& r) -> db::DbResult<types::UnitRow> {
-                        types::UnitRow u;
+                      [](const Row& r) -> db::DbResult<UnitRow> {
+                        UnitRow u;
                         u.id = TRY(r.text(0));
                         u.name = TRY(r.text(1));
                         u.code = TRY(r.text(2));
@@ -19,11 +19,11 @@ db::DbResult<std::vector<types::UnitRow>> pooled_units(const db::DbState& db) {
   });
 }
 
-db::DbResult<std::vector<types::CategoryRow>> pooled_categories(const db::DbState& db) {
+db::DbResult<std::vector<CategoryRow>> pooled_categories(const db::DbState& db) {
   return pooled(db, [](db::Connection& c) {
     return query_list(c, "SELECT id, name, parent_id FROM categories ORDER BY name ASC",
-                      [](const Row& r) -> db::DbResult<types::CategoryRow> {
-                        types::CategoryRow cat;
+                      [](const Row& r) -> db::DbResult<CategoryRow> {
+                        CategoryRow cat;
                         cat.id = TRY(r.text(0));
                         cat.name = TRY(r.text(1));
                         cat.parent_id = TRY(r.opt_text(2));

@@ -5,12 +5,12 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<std::vector<types::WarehouseRow>> pooled_active_warehouses(const db::DbState& db) {
+db::DbResult<std::vector<WarehouseRow>> pooled_active_warehouses(const db::DbState& db) {
   return pooled(db, [](db::Connection& c) {
     return query_list(
         c, "SELECT id, branch_id, code, name, is_default, is_active FROM warehouses WHERE is_active = 1 ORDER BY code ASC",
-        [](const Row& r) -> db::DbResult<types::WarehouseRow> {
-          types::WarehouseRow w;
+        [](const Row& r) -> db::DbResult<WarehouseRow> {
+          WarehouseRow w;
           w.id = TRY(r.text(0));
           w.branch_id = TRY(r.text(1));
           w.code = TRY(r.text(2));
@@ -22,7 +22,7 @@ db::DbResult<std::vector<types::WarehouseRow>> pooled_active_warehouses(const db
   });
 }
 
-db::DbResult<std::vector<types::WarehouseStockRow>> pooled_warehouse_stocks(const db::DbState& db,
+db::DbResult<std::vector<WarehouseStockRow>> pooled_warehouse_stocks(const db::DbState& db,
                                                                             std::string warehouse_id) {
   return pooled(db, [&](db::Connection& c) {
     return query_list(
@@ -35,8 +35,8 @@ db::DbResult<std::vector<types::WarehouseStockRow>> pooled_warehouse_stocks(cons
         "JOIN units u ON p.unit_id = u.id "
         "WHERE ws.warehouse_id = ?1 "
         "ORDER BY p.name ASC",
-        [](const Row& r) -> db::DbResult<types::WarehouseStockRow> {
-          types::WarehouseStockRow s;
+        [](const Row& r) -> db::DbResult<WarehouseStockRow> {
+          WarehouseStockRow s;
           s.id = TRY(r.text(0));
           s.warehouse_id = TRY(r.text(1));
           s.warehouse_name = TRY(r.opt_text(2));

@@ -37,8 +37,8 @@ bool all_warehouses(std::string_view trimmed) { return trimmed.empty() || trimme
 
 }  // namespace
 
-db::DbResult<types::ProductListRow> map_product_list_row(const Row& r) {
-  types::ProductListRow p;
+db::DbResult<ProductListRow> map_product_list_row(const Row& r) {
+  ProductListRow p;
   p.id = TRY(r.text(0));
   p.product_type = TRY(r.text(1));
   p.code = TRY(r.text(2));
@@ -63,10 +63,10 @@ db::DbResult<types::ProductListRow> map_product_list_row(const Row& r) {
   return p;
 }
 
-db::DbResult<std::vector<types::ProductListRow>> pooled_product_list(const db::DbState& db,
+db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive) {
-  return pooled(db, [&](db::Connection& c) -> db::DbResult<std::vector<types::ProductListRow>> {
+  return pooled(db, [&](db::Connection& c) -> db::DbResult<std::vector<ProductListRow>> {
     std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
     const bool every = all_warehouses(scope);
     std::string sql;

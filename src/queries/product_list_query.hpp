@@ -15,13 +15,13 @@ namespace pelvaro::queries {
 // warehouse; any other text (trimmed) is the one warehouse whose stock
 // counts. Without include_inactive only products whose is_active is 1.
 // Newest created first, then by name.
-db::DbResult<std::vector<types::ProductListRow>> pooled_product_list(const db::DbState& db,
+db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive);
 
 // One row of the product list statement (20 columns; created_at is column
 // 16, before total_stock, barcode and updated_at). An updated_at that is not
 // an integer reads as none.
-db::DbResult<types::ProductListRow> map_product_list_row(const Row& r);
+db::DbResult<ProductListRow> map_product_list_row(const Row& r);
 
 }  // namespace pelvaro::queries

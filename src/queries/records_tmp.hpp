@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace pelvaro::types {
+namespace pelvaro {
 struct UnitRow { std::string id, name, code; };
 struct CategoryRow { std::string id, name; std::optional<std::string> parent_id; };
 struct WarehouseRow { std::string id, branch_id, code, name; bool is_default = false, is_active = false; };

@@ -5,8 +5,8 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<types::CartVariantInfo> map_cart_variant_row(const Row& r) {
-  types::CartVariantInfo v;
+db::DbResult<CartVariantInfo> map_cart_variant_row(const Row& r) {
+  CartVariantInfo v;
   v.variant_id = TRY(r.text("variant_id"));
   v.template_id = TRY(r.text("template_id"));
   v.model_code = TRY(r.text("model_code"));
@@ -23,11 +23,11 @@ db::DbResult<types::CartVariantInfo> map_cart_variant_row(const Row& r) {
   return v;
 }
 
-db::DbResult<types::CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code) {
+db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code) {
   return row_of(stmt, map_cart_variant_row, code);
 }
 
-db::DbResult<types::CartVariantInfo> variant_lookup_flat_row(db::Statement& stmt, std::string_view code) {
+db::DbResult<CartVariantInfo> variant_lookup_flat_row(db::Statement& stmt, std::string_view code) {
   return row_of(stmt, map_cart_variant_row, code);
 }
 

@@ -61,7 +61,7 @@ constexpr std::string_view kFlatSql =
 std::string_view cart_variant_catalog_sql() { return kCatalogSql; }
 std::string_view cart_variant_flat_sql() { return kFlatSql; }
 
-db::DbResult<std::optional<types::CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
+db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
   {
     auto stmt = conn.prepare_cached(kCatalogSql);
     if (!stmt) return std::unexpected(std::move(stmt).error());
@@ -73,7 +73,7 @@ db::DbResult<std::optional<types::CartVariantInfo>> lookup_cart_variant(db::Conn
   return queries::or_absent(queries::variant_lookup_flat_row(*stmt, code));
 }
 
-db::DbResult<std::optional<types::CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,
+db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,
                                                                              std::string code) {
   return queries::pooled(db, [&](db::Connection& c) { return lookup_cart_variant(c, code); });
 }
