@@ -37,6 +37,15 @@ bool all_warehouses(std::string_view trimmed) { return trimmed.empty() || trimme
 
 }  // namespace
 
+std::string product_list_sql(bool every_warehouse, bool include_inactive) {
+  std::string sql;
+  sql.reserve(kSelect.size() + kOneWarehouse.size() + kActiveOnly.size() + kOrder.size());
+  sql.append(kSelect).append(every_warehouse ? kAllWarehouses : kOneWarehouse);
+  if (!include_inactive) sql.append(kActiveOnly);
+  sql.append(kOrder);
+  return sql;
+}
+
 db::DbResult<ProductListRow> map_product_list_row(const Row& r) {
   ProductListRow p;
   p.id = TRY(r.text(0));
@@ -69,11 +78,7 @@ db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState&
   return pooled(db, [&](db::Connection& c) -> db::DbResult<std::vector<ProductListRow>> {
     std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
     const bool every = all_warehouses(scope);
-    std::string sql;
-    sql.reserve(1400);
-    sql.append(kSelect).append(every ? kAllWarehouses : kOneWarehouse);
-    if (!include_inactive) sql.append(kActiveOnly);
-    sql.append(kOrder);
+    const std::string sql = product_list_sql(every, include_inactive);
     if (every) return query_list(c, sql, map_product_list_row);
     return query_list(c, sql, map_product_list_row, scope);
   });

@@ -19,6 +19,10 @@ db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState&
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive);
 
+// The statement for one scope: every warehouse (no parameter) or one
+// warehouse (?1), with or without the inactive products.
+std::string product_list_sql(bool every_warehouse, bool include_inactive);
+
 // One row of the product list statement (20 columns; created_at is column
 // 16, before total_stock, barcode and updated_at). An updated_at that is not
 // an integer reads as none.
