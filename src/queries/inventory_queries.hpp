@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "db/db_state.hpp"
-#include "queries/records_tmp.hpp"
+#include "json/types/inventory_types.hpp"
 
 namespace pelvaro::queries {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/db_state.hpp"
-#include "queries/records_tmp.hpp"
+#include "json/types/catalog_types.hpp"
 #include "queries/row.hpp"
 
 namespace pelvaro::queries {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "db/statement.hpp"
-#include "queries/records_tmp.hpp"
+#include "json/types/catalog_types.hpp"
 #include "queries/row.hpp"
 
 namespace pelvaro::queries {

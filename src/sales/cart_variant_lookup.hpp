@@ -9,7 +9,7 @@
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
-#include "queries/records_tmp.hpp"
+#include "json/types/catalog_types.hpp"
 
 namespace pelvaro::sales {
 
