@@ -1,7 +1,9 @@
 // Product catalog commands.
+#include "catalog/catalog_listings.hpp"
 #include "core/command.hpp"
 #include "json/types/catalog_types.hpp"
 #include "json/types/matrix_types.hpp"
+#include "sales/cart_variant_lookup.hpp"
 
 namespace pelvaro::core {
 
@@ -16,13 +18,13 @@ void add_catalog_commands(CommandTable& t) {
   t.push_back(task_command("erp_reactivate_product", pending, arg<Text>("productId"),
                            arg<std::optional<double>>("initialStock"), arg<OptText>("barcode"),
                            arg<OptText>("warehouseId"), db_handle));
-  t.push_back(task_command("erp_list_products", pending, arg<std::optional<bool>>("includeInactive"),
+  t.push_back(task_command("erp_list_products", catalog::list_products, arg<std::optional<bool>>("includeInactive"),
                            arg<OptText>("warehouseId"), db_handle));
-  t.push_back(task_command("erp_list_units", pending, db_handle));
-  t.push_back(task_command("erp_list_categories", pending, db_handle));
+  t.push_back(task_command("erp_list_units", catalog::list_units, db_handle));
+  t.push_back(task_command("erp_list_categories", catalog::list_categories, db_handle));
   t.push_back(task_command("erp_create_category", pending, arg<Text>("name"), arg<OptText>("parentId"), db_handle));
   t.push_back(task_command("erp_delete_category", pending, arg<Text>("categoryId"), db_handle));
-  t.push_back(task_command("lookup_barcode", pending, db_handle, arg<Text>("barcode")));
+  t.push_back(task_command("lookup_barcode", sales::pooled_variant_by_barcode, db_handle, arg<Text>("barcode")));
   t.push_back(task_command("list_models_for_matrix", pending, db_handle));
   t.push_back(task_command("get_model_matrix", pending, db_handle, arg<Text>("templateId")));
   t.push_back(task_command("batch_create_matrix_variants", pending, db_handle,
