@@ -1,6 +1,7 @@
 // Inventory commands.
 #include "core/command.hpp"
 #include "inventory/inventory_listings.hpp"
+#include "inventory/stock_history.hpp"
 #include "json/types/inventory_types.hpp"
 
 namespace pelvaro::core {
@@ -24,7 +25,7 @@ void add_inventory_commands(CommandTable& t) {
   t.push_back(task_command("erp_bulk_update_stocks", pending, arg<std::vector<BulkStockUpdateItem>>("items"),
                            arg<OptText>("warehouseId"), db_handle));
   t.push_back(task_command("get_variant_stock", inventory::variant_stock, db_handle, arg<Text>("variantId")));
-  t.push_back(task_command("get_stock_history", pending, db_handle, arg<Text>("variantId"),
+  t.push_back(task_command("get_stock_history", inventory::pooled_stock_history, db_handle, arg<Text>("variantId"),
                            arg<std::optional<std::uint64_t>>("limit")));
   t.push_back(task_command("record_stock_adjustment", pending, db_handle, arg<Text>("variantId"),
                            arg<std::int64_t>("delta"), arg<OptText>("reason"), arg<OptText>("referenceId")));
