@@ -29,16 +29,12 @@ constexpr std::string_view kCatalogSql =
     "LIMIT 1";
 
 // An active simple product by barcode, stock code or id, in that order of
-// preference. Its stock is summed once per stock row over every warehouse;
-// stock_wh walks the distinct warehouse ids of warehouse_stocks along its
-// (warehouse_id, product_id) index, so each warehouse costs one index search
-// instead of a pass over the whole table.
+// preference. Its stock is summed once per stock row over every warehouse.
+// warehouse_stocks is indexed by (warehouse_id, product_id) only, so the sum
+// walks the warehouses (every stock row's warehouse is one of them: the
+// column is a foreign key) and searches that index once per warehouse
+// instead of reading the whole table.
 constexpr std::string_view kFlatSql =
-    "WITH RECURSIVE stock_wh(id) AS ("
-    "SELECT MIN(warehouse_id) FROM warehouse_stocks "
-    "UNION ALL "
-    "SELECT (SELECT MIN(warehouse_id) FROM warehouse_stocks WHERE warehouse_id > stock_wh.id) "
-    "FROM stock_wh WHERE stock_wh.id IS NOT NULL) "
     "SELECT p.id AS variant_id, p.id AS template_id, p.code AS model_code, p.name AS product_name, "
     "br.name AS brand, 'Genel' AS season, p.code AS sku, "
     "COALESCE(m.barcode, (SELECT ob.barcode FROM barcodes ob WHERE ob.variant_id = p.id LIMIT 1), p.code) "
@@ -46,7 +42,7 @@ constexpr std::string_view kFlatSql =
     "'{}' AS attribute_values, p.vat_rate AS tax_rate, p.purchase_price AS cost_price, "
     "p.sale_price AS sale_price, "
     "CAST(COALESCE((SELECT SUM(ws.quantity) FROM warehouse_stocks ws "
-    "WHERE ws.warehouse_id IN (SELECT id FROM stock_wh) AND ws.product_id = p.id), 0) AS INTEGER) "
+    "WHERE ws.warehouse_id IN (SELECT sw.id FROM warehouses sw) AND ws.product_id = p.id), 0) AS INTEGER) "
     "AS stock_quantity "
     "FROM (SELECT variant_id AS product_id, barcode FROM barcodes WHERE barcode = ?1 "
     "UNION ALL SELECT id, NULL FROM products WHERE code = ?1 "
