@@ -74,9 +74,45 @@ db::DbResult<bool> Row::boolean(int i) const {
 }
 
 int Row::index_of(std::string_view name) const {
-  for (int i = 0; i < stmt_.column_count(); ++i)
-    if (stmt_.column_name(i) == name) return i;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (int i = 0; i < stmt_.column_count(); ++i) {
+    std::string_view col = stmt_.column_name(i);
+    if (col.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < col.size() && same; ++k) same = lower(col[k]) == lower(name[k]);
+    if (same) return i;
+  }
   return -1;
+}
+
+db::DbResult<int> Row::column(std::string_view name) const {
+  int i = index_of(name);
+  if (i < 0) return std::unexpected(db::DbError::sqlite(fmt::format("Invalid column name: {}", name)));
+  return i;
+}
+
+db::DbResult<std::string> Row::text(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return text(*i);
+}
+
+db::DbResult<std::optional<std::string>> Row::opt_text(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return opt_text(*i);
+}
+
+db::DbResult<std::int64_t> Row::integer(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return integer(*i);
+}
+
+db::DbResult<std::optional<std::int64_t>> Row::opt_integer(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return opt_integer(*i);
 }
 
 }  // namespace pelvaro::queries
