@@ -18,12 +18,14 @@ constexpr const char* kFaketime = "/usr/bin/faketime";
 test::ProcessResult cli_at(const std::string& when, const std::string& db, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {kFaketime, when, PELVARO_CLI_PATH, "--db", db};
   argv.insert(argv.end(), args.begin(), args.end());
-  return test::run_process(argv, {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"}});
+  // faketime preloads its library; a sanitizer build must not object to it.
+  return test::run_process(
+      argv, {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
 }
 
 json answer(const test::ProcessResult& r) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  return json::parse(r.out);
+  return json::parse(r.out, nullptr, /*allow_exceptions=*/false);
 }
 
 TEST(ZReportCliTest, ClosingTheExampleDayUnderAFixedClock) {
