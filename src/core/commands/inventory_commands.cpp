@@ -3,6 +3,7 @@
 #include "inventory/bulk_stock_update.hpp"
 #include "inventory/stock_count.hpp"
 #include "inventory/stock_transfer.hpp"
+#include "inventory/variant_stock.hpp"
 #include "inventory/warehouses.hpp"
 #include "json/types/inventory_types.hpp"
 
@@ -48,11 +49,11 @@ void add_inventory_commands(CommandTable& t) {
       },
       arg<std::vector<BulkStockUpdateItem>>("items"), arg<OptText>("warehouseId"), db_handle));
   t.push_back(task_command("get_variant_stock", pending, db_handle, arg<Text>("variantId")));
-  t.push_back(task_command("get_stock_history", pending, db_handle, arg<Text>("variantId"),
+  t.push_back(task_command("get_stock_history", inventory::get_stock_history, db_handle, arg<Text>("variantId"),
                            arg<std::optional<std::uint64_t>>("limit")));
-  t.push_back(task_command("record_stock_adjustment", pending, db_handle, arg<Text>("variantId"),
+  t.push_back(task_command("record_stock_adjustment", inventory::record_stock_adjustment, db_handle, arg<Text>("variantId"),
                            arg<std::int64_t>("delta"), arg<OptText>("reason"), arg<OptText>("referenceId")));
-  t.push_back(task_command("reconcile_stock_with_server", pending, db_handle, arg<Text>("variantId"),
+  t.push_back(task_command("reconcile_stock_with_server", inventory::reconcile_stock_with_server, db_handle, arg<Text>("variantId"),
                            arg<std::int64_t>("serverBaseline"), arg<std::int64_t>("serverSnapshotTimestamp")));
 }
 
