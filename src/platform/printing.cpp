@@ -25,6 +25,9 @@ struct HttpClose {
 using Http = std::unique_ptr<http_t, HttpClose>;
 
 Http connect_server() {
+  // Forget this thread's cached choice, so each call follows the current
+  // environment and client configuration.
+  cupsSetServer(nullptr);
   Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMillis, nullptr));
   if (http) httpSetTimeout(http.get(), kIoSeconds, nullptr, nullptr);
   return http;

@@ -1,36 +1,20 @@
-    "\x1B@\x1Bt\x13"
-    "\x1Bp\x00\x19\xFA"
-    "\x1B" "a\x01\x1D!\x11\x1B" "E\x01Pelvaro Butik\n\x1D!\x00\x1B" "E\x00\x1B" "a\x00"
-    "\x1B" "a\x01"
-    " Ho\x9F geldiniz \n"
-    "Ba\xA7" "dat Cad. No:5 \x98stanbul\n"
-    "Tel: 0216 555 11 22\n"
-    "VKN/TCKN: 1234567890\n"
-    "B\x98LG\x98 F\x98\x9E\x98\n"
-    "Fi\x9F No: F-000123\n"
-    "Kasiyer: Ay\x9F" "e\n"
-    "------------------------------------------\n"
-    "\x1B" "a\x00"
-    "ADET  \x9AR\x9AN ADI                       TUTAR\n"
-    "------------------------------------------\n"
-    "2x   G\x94mlek                      500.00 TL\n"
-    "1x   Kot Pantolon Slim Fit Laci  799.90 TL\n"
-    "3x   \x80orap                        89.70 TL\n"
-    "------------------------------------------\n"
-    "Ara Toplam (Br\x81t):              1389.60 TL\n"
-    "\x98skonto:                         -50.00 TL\n"
-    "KDV (%10) Toplam:                 12.34 TL\n"
-    "KDV (%20) Toplam:                100.00 TL\n"
-    "==========================================\n"
-    "\x1B" "E\x01\x1D!\x01GENEL TOPLAM:                   1339.60 TL\n\x1D!\x00\x1B" "E\x00"
-    "==========================================\n"
-    "\x1B" "a\x01"
-    "Mali de\xA7" "eri yoktur - Bilgi fi\x9Fidir.\n"
-    "Bizi tercih etti\xA7iniz i\x87in te\x9F" "ekk\x81r ederiz!\n"
-    "\x1B" "d\x01"
-    "\x1B" "a\x01"
-    "* F-000123 *\n"
-    "\x1B" "d\x03\x1DVB\x00"sv;
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "hardware/receipt_layout.hpp"
+#include "receipt_golden.hpp"
+
+namespace pelvaro::hardware {
+namespace {
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+using test::full_job;
+using test::kFullReceipt;
+
+std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 TEST(ReceiptLayout, FullReceiptByteForByte) {
   const Bytes bytes = build_receipt(full_job());
