@@ -4,8 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "platform/log.hpp"
@@ -38,6 +36,10 @@ std::string last_error_text() {
   return s && *s ? std::string(s) : std::string(ippErrorString(cupsLastError()));
 }
 
+std::string unreachable_text() {
+  return fmt::format("yazdırma sunucusuna bağlanılamadı ({}:{})", cupsServer(), ippPort());
+}
+
 bool ipp_ok(ipp_status_t s) { return s <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 RawPrintFailure failure(RawPrintFailure::Stage stage, std::uint64_t written = 0) {
@@ -51,18 +53,24 @@ std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& p
   auto log = logger("pelvaro_pos::platform::printing");
   Http http = connect_server();
   if (!http) {
-    const int err = errno;
     return std::unexpected(RawPrintFailure{RawPrintFailure::Stage::Open,
                                            static_cast<std::uint32_t>(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE),
-                                           fmt::format("{}: {}", cupsServer(), std::strerror(err)), 0});
+                                           unreachable_text(), 0});
   }
+
+  // Opening the queue: it must exist on the server.
+  cups_dest_t* dest = cupsGetNamedDest(http.get(), printer.c_str(), nullptr);
+  if (dest == nullptr) {
+    auto f = failure(RawPrintFailure::Stage::Open);
+    if (f.code == static_cast<std::uint32_t>(IPP_STATUS_OK)) f.code = static_cast<std::uint32_t>(IPP_STATUS_ERROR_NOT_FOUND);
+    log->warn("Yazıcı kuyruğu bulunamadı ({}): {}", printer, f.message);
+    return std::unexpected(std::move(f));
+  }
+  cupsFreeDests(1, dest);
 
   const int job_id = cupsCreateJob(http.get(), printer.c_str(), document.c_str(), 0, nullptr);
   if (job_id == 0) {
-    // A queue that does not exist is a failure to open it; anything else
-    // (stopped, not accepting) a failure to start the document.
-    const bool missing = cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
-    auto f = failure(missing ? RawPrintFailure::Stage::Open : RawPrintFailure::Stage::StartDoc);
+    auto f = failure(RawPrintFailure::Stage::StartDoc);
     log->warn("CUPS işi oluşturulamadı ({}): {}", printer, f.message);
     return std::unexpected(std::move(f));
   }
@@ -101,8 +109,7 @@ std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& p
 std::expected<std::vector<std::string>, PrinterListFailure> list_printers() {
   Http http = connect_server();
   if (!http) {
-    const int err = errno;
-    return std::unexpected(PrinterListFailure{fmt::format("{}: {}", cupsServer(), std::strerror(err))});
+    return std::unexpected(PrinterListFailure{unreachable_text()});
   }
   cups_dest_t* dests = nullptr;
   const int n = cupsGetDests2(http.get(), &dests);

@@ -10,6 +10,7 @@
 namespace pelvaro::hardware {
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -80,8 +81,8 @@ TEST(EscposBuilder, TitleAndRule) {
   EscPosBuilder b;
   b.append_title_line("Mağaza");
   b.append_rule_line("=");
-  EXPECT_EQ(as_text(b.bytes()), "\x1B" "a\x01\x1D!\x11\x1B" "E\x01Ma\xA7" "aza\n\x1D!\x00\x1B" "E\x00\x1B" "a\x00"sv
-                                    + std::string(42, '=') + "\n");
+  EXPECT_EQ(as_text(b.bytes()), "\x1B" "a\x01\x1D!\x11\x1B" "E\x01Ma\xA7" "aza\n\x1D!\x00\x1B" "E\x00\x1B" "a\x00"s +
+                                    std::string(42, '=') + "\n");
 }
 
 }  // namespace

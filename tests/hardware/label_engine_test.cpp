@@ -108,7 +108,9 @@ TEST(LabelEngine, BarcodesAndCopies) {
     auto text = render_label(env(), LabelFormat::Tspl, label);
     const std::string got = text ? *text : error_text(text.error());
     EXPECT_NE(got.find(c.expect), std::string::npos) << c.barcode << " -> " << got;
-    if (c.expect.starts_with("PRINT")) EXPECT_TRUE(got.ends_with(c.expect)) << got;
+    if (c.expect.starts_with("PRINT")) {
+      EXPECT_TRUE(got.ends_with(c.expect)) << got;
+    }
     if (c.expect.starts_with("Geçersiz")) {
       EXPECT_FALSE(text.has_value());
       EXPECT_EQ(got, c.expect);

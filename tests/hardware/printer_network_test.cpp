@@ -49,7 +49,9 @@ TEST(PrinterNetwork, AddressPolicy) {
   for (const auto& c : cases) {
     EXPECT_EQ(is_allowed_printer_address(c.address), c.allowed) << c.address;
     // A refused address is answered before any connection is tried.
-    if (!c.allowed) EXPECT_EQ(send_error(c.address, 9100), "Ağ Yazıcı Hatası: Geçersiz host/IP adresi") << c.address;
+    if (!c.allowed) {
+      EXPECT_EQ(send_error(c.address, 9100), "Ağ Yazıcı Hatası: Geçersiz host/IP adresi") << c.address;
+    }
   }
   // Blank hosts, port 0, and a name that resolves to loopback.
   for (const char* host : {"", "   ", "localhost"}) {
