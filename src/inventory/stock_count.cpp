@@ -7,15 +7,10 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
-#include "queries/runner.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
 namespace {
-
-bool exists(db::Connection& conn, const char* sql, const std::string& id) {
-  auto r = queries::query_row(conn, sql, [](const queries::Row& row) { return row.boolean(0); }, id);
-  return r.value_or(false);
-}
 
 }  // namespace
 
@@ -24,18 +19,16 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error());
   const std::int64_t now = platform::unix_now();
-  if (!exists(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)", p.warehouse_id))
-    return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
-  if (!exists(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)", p.product_id))
-    return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
+  auto warehouse = queries::stock_count_warehouse_exists(conn, p.warehouse_id);
+  if (!warehouse) return std::unexpected(warehouse.error());
+  if (!*warehouse) return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
+  auto product = queries::stock_count_product_exists(conn, p.product_id);
+  if (!product) return std::unexpected(product.error());
+  if (!*product) return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
   // A failed read must not become a made-up expected quantity: it ends the job.
-  auto expected = queries::query_row(
-      conn,
-      "SELECT COALESCE(SUM(quantity), 0.0) FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND "
-      "variant_id IS NULL",
-      [](const queries::Row& row) { return row.real(0); }, p.warehouse_id, p.product_id);
-  if (!expected && !expected.error().is_no_rows()) return std::unexpected(expected.error());
-  const double expected_qty = expected ? *expected : 0.0;
+  auto expected = queries::stock_count_current_quantity(conn, p.warehouse_id, p.product_id);
+  if (!expected) return std::unexpected(expected.error());
+  const double expected_qty = *expected;
   const double difference = p.counted_quantity - expected_qty;
 
   if (auto r = db::execute(conn,
