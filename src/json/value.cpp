@@ -1,0 +1,325 @@
+#include "json/value.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace pelvaro::json {
+
+Value Value::boolean(bool b) {
+  Value v;
+  v.kind_ = Kind::Bool;
+  v.bool_ = b;
+  return v;
+}
+
+Value Value::integer(std::int64_t i) {
+  if (i >= 0) return unsigned_integer(static_cast<std::uint64_t>(i));
+  Value v;
+  v.kind_ = Kind::Int;
+  v.int_ = i;
+  return v;
+}
+
+Value Value::unsigned_integer(std::uint64_t u) {
+  Value v;
+  v.kind_ = Kind::UInt;
+  v.uint_ = u;
+  return v;
+}
+
+Value Value::floating(double d) {
+  Value v;
+  v.kind_ = Kind::Float;
+  v.float_ = d;
+  return v;
+}
+
+Value Value::string(std::string s) {
+  Value v;
+  v.kind_ = Kind::String;
+  v.string_ = std::move(s);
+  return v;
+}
+
+Value Value::array() { return array(Array{}); }
+
+Value Value::object() { return object(Object{}); }
+
+Value Value::array(Array a) {
+  Value v;
+  v.kind_ = Kind::Array;
+  v.array_ = std::move(a);
+  return v;
+}
+
+Value Value::object(Object o) {
+  Value v;
+  v.kind_ = Kind::Object;
+  v.object_ = std::move(o);
+  return v;
+}
+
+double Value::number_as_double() const noexcept {
+  switch (kind_) {
+    case Kind::Int: return static_cast<double>(int_);
+    case Kind::UInt: return static_cast<double>(uint_);
+    case Kind::Float: return float_;
+    default: return 0.0;
+  }
+}
+
+const Value* Value::find(std::string_view key) const noexcept {
+  if (!is_object()) return nullptr;
+  const auto& members = as_object();
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (it->key == key) return &it->value;
+  }
+  return nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Bool: return a.bool_ == b.bool_;
+    case Value::Kind::Int: return a.int_ == b.int_;
+    case Value::Kind::UInt: return a.uint_ == b.uint_;
+    case Value::Kind::Float: return a.float_ == b.float_;
+    case Value::Kind::String: return a.string_ == b.string_;
+    case Value::Kind::Array: return a.array_ == b.array_;
+    case Value::Kind::Object: return a.object_ == b.object_;
+  }
+  return false;
+}
+
+LineColumn line_column(std::string_view text, std::size_t consumed) {
+  consumed = std::min(consumed, text.size());
+  LineColumn lc;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < consumed; ++i) {
+    if (text[i] == '\n') {
+      ++lc.line;
+      line_start = i + 1;
+    }
+  }
+  lc.column = consumed - line_start;
+  return lc;
+}
+
+std::string position_suffix(std::string_view text, std::size_t consumed) {
+  const auto lc = line_column(text, consumed);
+  return fmt::format(" at line {} column {}", lc.line, lc.column);
+}
+
+namespace {
+
+// Counts the bytes that the tokenizer has pulled, so that every SAX event can
+// be given the place where its value ends.
+struct Tracker {
+  std::size_t consumed = 0;
+};
+
+class CountingIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator() = default;
+  CountingIterator(const char* p, const char* base, Tracker* t) : p_(p), base_(base), t_(t) {}
+
+  reference operator*() const { return *p_; }
+  CountingIterator& operator++() {
+    ++p_;
+    t_->consumed = static_cast<std::size_t>(p_ - base_);
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    auto old = *this;
+    ++*this;
+    return old;
+  }
+  [[maybe_unused]] friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.p_ == b.p_; }
+  friend bool operator!=(const CountingIterator& a, const CountingIterator& b) { return a.p_ != b.p_; }
+
+ private:
+  const char* p_ = nullptr;
+  const char* base_ = nullptr;
+  Tracker* t_ = nullptr;
+};
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// nlohmann's texts start with "[json.exception.…] " and, for syntax errors,
+// "parse error at line L, column C: "; we give our own position instead.
+std::string tokenizer_reason(const nlohmann::detail::exception& ex) {
+  std::string_view what = ex.what();
+  if (auto p = what.find("] "); what.starts_with("[json.exception.") && p != std::string_view::npos) {
+    what.remove_prefix(p + 2);
+  }
+  if (what.starts_with("parse error")) {
+    if (auto p = what.find(": "); p != std::string_view::npos) what.remove_prefix(p + 2);
+  }
+  return std::string(what);
+}
+
+class TreeBuilder {
+ public:
+  using json = nlohmann::json;
+
+  TreeBuilder(std::string_view text, const Tracker& tracker, MemberOrder order)
+      : text_(text), tracker_(tracker), order_(order) {}
+
+  bool null() { return add(Value::null(), tracker_.consumed); }
+  bool boolean(bool b) { return add(Value::boolean(b), tracker_.consumed); }
+  bool number_integer(json::number_integer_t i) { return add(Value::integer(i), number_end()); }
+  bool number_unsigned(json::number_unsigned_t u) { return add(Value::unsigned_integer(u), number_end()); }
+  bool number_float(json::number_float_t d, const json::string_t&) { return add(Value::floating(d), number_end()); }
+  bool string(json::string_t& s) { return add(Value::string(std::move(s)), tracker_.consumed); }
+  bool binary(json::binary_t&) { return fail("binary values are not JSON", tracker_.consumed); }
+
+  bool start_object(std::size_t) { return open(Value::object()); }
+  bool key(json::string_t& k) {
+    frames_.back().key = std::move(k);
+    frames_.back().key_end = tracker_.consumed;
+    return true;
+  }
+  bool end_object() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    if (order_ == MemberOrder::SortedLastWins) sort_last_wins(f.container.as_object());
+    return add(std::move(f.container), tracker_.consumed);
+  }
+  bool start_array(std::size_t) { return open(Value::array()); }
+  bool end_array() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    return add(std::move(f.container), tracker_.consumed);
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    return fail(tokenizer_reason(ex), position);
+  }
+
+  std::optional<ParseError>& error() { return error_; }
+  Value take_root() { return std::move(root_); }
+
+ private:
+  struct Frame {
+    Value container;
+    std::string key;
+    std::size_t key_end = 0;
+  };
+
+  // A number is known only once the tokenizer has read the byte after it
+  // (and put it back), unless the text ended right after the number.
+  std::size_t number_end() const {
+    const std::size_t c = tracker_.consumed;
+    if (c == text_.size() && c > 0 && is_number_char(text_[c - 1])) return c;
+    return c > 0 ? c - 1 : 0;
+  }
+
+  bool open(Value container) {
+    if (frames_.size() >= kMaxDepth) return fail("recursion limit exceeded", tracker_.consumed);
+    frames_.push_back(Frame{std::move(container), {}, 0});
+    return true;
+  }
+
+  bool add(Value v, std::size_t end) {
+    v.set_end(end);
+    if (frames_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    Frame& top = frames_.back();
+    if (top.container.is_array()) {
+      top.container.as_array().push_back(std::move(v));
+    } else {
+      top.container.as_object().push_back(Member{std::move(top.key), top.key_end, std::move(v)});
+    }
+    return true;
+  }
+
+  bool fail(std::string reason, std::size_t consumed) {
+    if (!error_) error_ = ParseError{std::move(reason), consumed};
+    return false;
+  }
+
+  // Ascending byte order of the keys; of a repeated key only the last value
+  // given in the text stays.
+  static void sort_last_wins(Value::Object& members) {
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.key < b.key; });
+    Value::Object out;
+    out.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+      out.push_back(std::move(members[i]));
+    }
+    members = std::move(out);
+  }
+
+  std::string_view text_;
+  const Tracker& tracker_;
+  MemberOrder order_;
+  std::vector<Frame> frames_;
+  Value root_;
+  std::optional<ParseError> error_;
+};
+
+std::string with_position(std::string_view text, const ParseError& e) {
+  return e.reason + position_suffix(text, e.consumed);
+}
+
+}  // namespace
+
+std::expected<Value, ParseError> parse(std::string_view text, MemberOrder order) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return std::unexpected(ParseError{"unexpected byte order mark", 1});
+  }
+  // The tokenizer takes a NUL byte for the end of the input, which would
+  // let anything after it pass unseen. NUL is never valid in JSON text.
+  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    return std::unexpected(ParseError{"unexpected NUL byte", at + 1});
+  }
+  Tracker tracker;
+  TreeBuilder builder(text, tracker, order);
+  CountingIterator first(text.data(), text.data(), &tracker);
+  CountingIterator last(text.data() + text.size(), text.data(), &tracker);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false);
+  } catch (const std::exception& ex) {
+    return std::unexpected(ParseError{ex.what(), tracker.consumed});
+  }
+  if (!ok || builder.error()) {
+    if (builder.error()) return std::unexpected(std::move(*builder.error()));
+    return std::unexpected(ParseError{"invalid JSON", tracker.consumed});
+  }
+  return builder.take_root();
+}
+
+std::expected<Value, std::string> parse_call_document(std::string_view text) {
+  auto v = parse(text, MemberOrder::SortedLastWins);
+  if (!v) return std::unexpected(with_position(text, v.error()));
+  return std::move(*v);
+}
+
+std::expected<Value, std::string> parse_straight(std::string_view text) {
+  auto v = parse(text, MemberOrder::Text);
+  if (!v) return std::unexpected(with_position(text, v.error()));
+  return std::move(*v);
+}
+
+}  // namespace pelvaro::json
