@@ -1,13 +1,18 @@
 #include "core/cli.hpp"
 
 #include <fmt/format.h>
+#include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "db/database.hpp"
+#include "core/core.hpp"
+#include "core/headless_app.hpp"
 
 namespace pelvaro::core {
 namespace {
@@ -39,6 +44,77 @@ int start_failure(const db::DbError& err) {
   return kStartupFailure;
 }
 
+int list_commands() {
+  for (const auto& entry : command_table()) {
+    fmt::print("{} {}{}\n", entry.name, entry.mode == Mode::Sync ? "sync" : "task",
+               entry.placeholder ? " placeholder" : "");
+  }
+  return 0;
+}
+
+int migrate(const CliArgs& args) {
+  auto opened = db::open_database(args.db_path ? *args.db_path : db::resolve_database_path());
+  if (!opened) return start_failure(opened.error());
+  opened->close();
+  return 0;
+}
+
+int call(const CliArgs& args) {
+  if (args.rest.size() < 2 || args.rest.size() > 3) {
+    fputs(kUsage, stderr);
+    return 2;
+  }
+  StartOptions options;
+  options.db_path = args.db_path;
+  options.background_services = false;
+  auto core = Core::start(options);
+  if (!core) return start_failure(core.error());
+  HeadlessApp app;
+  Outcome outcome = (*core)->call(args.rest[1], args.rest.size() == 3 ? args.rest[2] : "{}", &app);
+  (*core)->shutdown();
+  if (outcome) {
+    fmt::print("{}\n", *outcome);
+    return 0;
+  }
+  fmt::print("{}\n", outcome.error());
+  return 1;
+}
+
+std::atomic<bool> g_stop{false};
+void on_signal(int) { g_stop = true; }
+
+int serve(const CliArgs& args) {
+  std::optional<double> seconds;
+  for (std::size_t i = 1; i < args.rest.size(); ++i) {
+    if (args.rest[i] == "--seconds" && i + 1 < args.rest.size()) {
+      try {
+        seconds = std::stod(args.rest[++i]);
+      } catch (...) {
+        fputs(kUsage, stderr);
+        return 2;
+      }
+    } else {
+      fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  StartOptions options;
+  options.db_path = args.db_path;
+  auto core = Core::start(options);
+  if (!core) return start_failure(core.error());
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  auto until = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<long long>(seconds.value_or(0) * 1000));
+  while (!g_stop && (!seconds || std::chrono::steady_clock::now() < until)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  (*core)->shutdown();
+  return 0;
+}
+
 }  // namespace
 
 int cli_main(int argc, char** argv) {
@@ -48,13 +124,10 @@ int cli_main(int argc, char** argv) {
     return 2;
   }
   const std::string& verb = args.rest[0];
-  std::string path = args.db_path ? *args.db_path : db::resolve_database_path();
-  if (verb == "migrate") {
-    auto opened = db::open_database(path);
-    if (!opened) return start_failure(opened.error());
-    opened->close();
-    return 0;
-  }
+  if (verb == "migrate") return migrate(args);
+  if (verb == "commands") return list_commands();
+  if (verb == "call") return call(args);
+  if (verb == "serve") return serve(args);
   fputs(kUsage, stderr);
   return 2;
 }

@@ -37,8 +37,10 @@ DbResult<void> Statement::check(int rc) {
 DbResult<void> Statement::check_parameter_count(int given) const {
   int needed = parameter_count();
   if (given != needed) {
+    // Binding stops one past the statement's count when too many are given.
+    int got = given > needed ? needed + 1 : given;
     return std::unexpected(DbError::sqlite(
-        fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", given, needed)));
+        fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", got, needed)));
   }
   return {};
 }

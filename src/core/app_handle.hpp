@@ -1,0 +1,17 @@
+#pragma once
+// The application handle that commands taking `app` receive: events to the
+// pages, and (in the desktop program) windows and monitors. The headless host
+// has no windows; its events go to standard error.
+#include <string>
+#include <string_view>
+
+namespace pelvaro::core {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // Sends an event with its JSON payload to every page.
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
+};
+
+}  // namespace pelvaro::core

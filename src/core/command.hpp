@@ -1,0 +1,253 @@
+#pragma once
+// The declarative command table: one row a command, with its name, its mode,
+// its parameters in read order (JSON arguments with their kinds, injected
+// handles) and its handler. Reading a row shows the whole contract of a
+// command; the machinery below turns it into a dispatcher entry.
+#include <fmt/format.h>
+
+#include <concepts>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/app_handle.hpp"
+#include "db/db_state.hpp"
+#include "json/json.hpp"
+#include "sync/sync_worker_handle.hpp"
+
+namespace pelvaro::core {
+
+enum class Mode { Sync, Task };
+
+// The one-shot reply of a call: settled exactly once.
+struct Reply {
+  std::move_only_function<void(std::string json)> resolve;
+  std::move_only_function<void(std::string error)> reject;
+};
+
+// Shared state that commands receive as handles.
+struct StateRegistry {
+  const db::DbState* db = nullptr;
+  sync::SyncWorkerHandle* worker = nullptr;
+};
+
+// One call as it reaches a command entry.
+struct Invocation {
+  std::string_view command;
+  const json::Value* args = nullptr;  // the call document; null for a raw byte payload
+  const StateRegistry* state = nullptr;
+  AppHandle* app = nullptr;
+};
+
+// The outcome of a command: JSON text or one Turkish message.
+using Outcome = std::expected<std::string, std::string>;
+
+struct CommandEntry {
+  std::string_view name;
+  Mode mode = Mode::Task;
+  bool placeholder = false;
+  std::function<Outcome(const Invocation&)> run;
+};
+
+// ---- parameter descriptors ----
+
+template <class T>
+struct Arg {
+  std::string_view key;
+};
+template <class T>
+constexpr Arg<T> arg(std::string_view key) {
+  return {key};
+}
+
+struct DbParam {};
+struct WorkerParam {};
+struct AppParam {};
+inline constexpr DbParam db_handle{};
+inline constexpr WorkerParam worker_handle{};
+inline constexpr AppParam app_handle{};
+
+// A row whose serving subsystem is not built yet.
+struct Pending {};
+inline constexpr Pending pending{};
+
+namespace detail {
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct is_expected : std::false_type {};
+template <class T, class E>
+struct is_expected<std::expected<T, E>> : std::true_type {};
+
+std::string arg_error(std::string_view key, std::string_view command, std::string_view detail);
+std::string missing_state(std::string_view param, std::string_view command);
+const json::Value* find_member(const json::Value& object, std::string_view key);
+bool is_null(const json::Value& value);
+
+template <class P>
+struct ParamValue;
+template <class T>
+struct ParamValue<Arg<T>> {
+  using type = T;
+};
+template <>
+struct ParamValue<DbParam> {
+  using type = const db::DbState*;
+};
+template <>
+struct ParamValue<WorkerParam> {
+  using type = sync::SyncWorkerHandle*;
+};
+template <>
+struct ParamValue<AppParam> {
+  using type = AppHandle*;
+};
+
+template <class T>
+std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
+  if (!inv.args) {
+    return std::unexpected(arg_error(
+        a.key, inv.command,
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", inv.command, a.key)));
+  }
+  const json::Value* v = find_member(*inv.args, a.key);
+  if constexpr (is_optional<T>::value) {
+    if (!v || is_null(*v)) return T{};
+  } else {
+    if (!v) {
+      return std::unexpected(
+          arg_error(a.key, inv.command, fmt::format("command {} missing required key {}", inv.command, a.key)));
+    }
+  }
+  auto r = json::read<T>(*v);
+  if (!r) return std::unexpected(arg_error(a.key, inv.command, r.error()));
+  return std::move(*r);
+}
+
+inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {
+  if (!inv.state || !inv.state->db) return std::unexpected(missing_state("db", inv.command));
+  return inv.state->db;
+}
+inline std::expected<sync::SyncWorkerHandle*, std::string> read_param(const Invocation& inv, WorkerParam) {
+  if (!inv.state || !inv.state->worker) return std::unexpected(missing_state("worker", inv.command));
+  return inv.state->worker;
+}
+inline std::expected<AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
+  if (!inv.app) return std::unexpected(missing_state("app", inv.command));
+  return inv.app;
+}
+
+// Handles are passed to handlers as references.
+template <class V>
+decltype(auto) pass(V&& v) {
+  if constexpr (std::is_pointer_v<std::remove_cvref_t<V>>) {
+    return *v;
+  } else {
+    return std::forward<V>(v);
+  }
+}
+
+inline std::string error_text(const std::string& s) { return s; }
+inline std::string error_text(const db::DbError& e) { return e.display(); }
+
+template <class R>
+Outcome write_result(R&& value) {
+  return json::to_json(value);
+}
+
+// A handler answers R, std::expected<R, E> or std::expected<void, E>; E is a
+// DbError, a text, or a subsystem error with an error_text overload.
+template <class Result>
+Outcome settle(Result&& result) {
+  using R = std::remove_cvref_t<Result>;
+  if constexpr (is_expected<R>::value) {
+    if (!result) return std::unexpected(error_text(result.error()));
+    if constexpr (std::is_void_v<typename R::value_type>) {
+      return std::string("null");
+    } else {
+      return write_result(*result);
+    }
+  } else {
+    return write_result(result);
+  }
+}
+
+template <class... P>
+using Values = std::tuple<std::optional<typename ParamValue<P>::type>...>;
+
+template <class... P, std::size_t... I>
+std::optional<std::string> read_all(const Invocation& inv, const std::tuple<P...>& params, Values<P...>& out,
+                                    std::index_sequence<I...>) {
+  std::optional<std::string> failure;
+  // In declared order; the first failure ends the reading.
+  (void)((failure ? false : ([&] {
+            auto r = read_param(inv, std::get<I>(params));
+            if (!r) {
+              failure = std::move(r).error();
+              return false;
+            }
+            std::get<I>(out).emplace(std::move(*r));
+            return true;
+          }())) && ...);
+  return failure;
+}
+
+}  // namespace detail
+
+template <class Handler, class... P>
+CommandEntry make_command(std::string_view name, Mode mode, Handler handler, P... params) {
+  CommandEntry entry;
+  entry.name = name;
+  entry.mode = mode;
+  entry.placeholder = std::is_same_v<Handler, Pending>;
+  entry.run = [name, handler = std::move(handler), params = std::tuple<P...>(params...)](const Invocation& inv) -> Outcome {
+    detail::Values<P...> values;
+    if (auto failure = detail::read_all(inv, params, values, std::index_sequence_for<P...>{})) {
+      return std::unexpected(std::move(*failure));
+    }
+    if constexpr (std::is_same_v<Handler, Pending>) {
+      return std::unexpected(fmt::format("İşlem henüz desteklenmiyor: {}", name));
+    } else {
+      return std::apply(
+          [&](auto&... v) { return detail::settle(std::invoke(handler, detail::pass(std::move(*v))...)); }, values);
+    }
+  };
+  return entry;
+}
+
+template <class Handler, class... P>
+CommandEntry sync_command(std::string_view name, Handler handler, P... params) {
+  return make_command(name, Mode::Sync, std::move(handler), params...);
+}
+template <class Handler, class... P>
+CommandEntry task_command(std::string_view name, Handler handler, P... params) {
+  return make_command(name, Mode::Task, std::move(handler), params...);
+}
+
+using CommandTable = std::vector<CommandEntry>;
+
+// The 100 commands, subsystem by subsystem.
+const CommandTable& command_table();
+
+void add_core_commands(CommandTable& table);
+void add_catalog_commands(CommandTable& table);
+void add_inventory_commands(CommandTable& table);
+void add_sales_commands(CommandTable& table);
+void add_device_commands(CommandTable& table);
+void add_fiscal_commands(CommandTable& table);
+void add_accounting_commands(CommandTable& table);
+void add_invoicing_commands(CommandTable& table);
+void add_sync_commands(CommandTable& table);
+void add_shell_commands(CommandTable& table);
+
+}  // namespace pelvaro::core

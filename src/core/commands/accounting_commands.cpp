@@ -1,0 +1,41 @@
+// Accounting and treasury commands.
+#include "core/command.hpp"
+#include "json/types/accounting_types.hpp"
+#include "json/types/invoice_types.hpp"
+
+namespace pelvaro::core {
+
+void add_accounting_commands(CommandTable& t) {
+  using Text = std::string;
+  using OptText = std::optional<std::string>;
+  t.push_back(task_command("erp_list_accounts", pending, arg<OptText>("accountType"),
+                           arg<std::optional<bool>>("includeInactive"), db_handle));
+  t.push_back(task_command("erp_create_account", pending, arg<CreateAccountPayload>("payload"), db_handle));
+  t.push_back(task_command("erp_update_account", pending, arg<UpdateAccountPayload>("payload"), db_handle));
+  t.push_back(task_command("erp_delete_account", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command("erp_bulk_delete_accounts", pending, arg<std::vector<Text>>("accountIds"), db_handle));
+  t.push_back(task_command("erp_reactivate_account", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command("erp_get_account_statement", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command("erp_record_account_payment", pending, arg<AccountPaymentPayload>("payload"), db_handle));
+  t.push_back(task_command("erp_list_cash_bank_accounts", pending, db_handle));
+  t.push_back(task_command("erp_create_cash_bank_account", pending, arg<CreateCashBankAccountPayload>("payload"),
+                           db_handle));
+  t.push_back(task_command("erp_delete_cash_bank_account", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command("erp_execute_virman", pending, arg<ExecuteVirmanPayload>("payload"), db_handle));
+  t.push_back(task_command("erp_list_expenses", pending, arg<OptText>("accountId"),
+                           arg<std::optional<std::int64_t>>("limit"), db_handle));
+  t.push_back(task_command("erp_list_expense_categories", pending, db_handle));
+  t.push_back(task_command("erp_record_expense", pending, arg<Text>("categoryId"), arg<Text>("cashBankAccountId"),
+                           arg<std::int64_t>("amount"), arg<OptText>("receiptNo"), arg<OptText>("description"),
+                           db_handle));
+  t.push_back(task_command("erp_delete_expense", pending, arg<Text>("expenseId"), db_handle));
+  t.push_back(task_command("erp_list_cheques", pending, db_handle));
+  t.push_back(task_command("erp_create_cheque", pending, arg<CreateChequePayload>("payload"), db_handle));
+  t.push_back(task_command("erp_update_cheque_status", pending, arg<Text>("id"), arg<Text>("newStatus"),
+                           arg<OptText>("cashBankAccountId"), db_handle));
+  t.push_back(task_command("erp_list_journal_entries", pending, arg<std::optional<std::uint64_t>>("limit"), db_handle));
+  t.push_back(task_command("erp_get_invoice_journal_entry", pending, arg<Text>("invoiceId"), db_handle));
+  t.push_back(task_command("erp_get_dashboard_metrics", pending, db_handle));
+}
+
+}  // namespace pelvaro::core

@@ -1,0 +1,22 @@
+// Invoicing and e-Archive commands.
+#include "core/command.hpp"
+#include "json/types/invoice_types.hpp"
+
+namespace pelvaro::core {
+
+void add_invoicing_commands(CommandTable& t) {
+  using Text = std::string;
+  using OptText = std::optional<std::string>;
+  t.push_back(task_command("erp_save_invoice", pending, arg<CreateInvoicePayload>("payload"), db_handle));
+  t.push_back(task_command("erp_list_invoices", pending, db_handle));
+  t.push_back(task_command("erp_get_invoice_details", pending, arg<Text>("invoiceId"), db_handle));
+  t.push_back(task_command("erp_issue_gib_invoice", pending, arg<Text>("invoiceId"), db_handle));
+  t.push_back(task_command("erp_sync_past_sales", pending, db_handle));
+  t.push_back(task_command("send_earchive_invoice", pending, db_handle, arg<Text>("saleId"), arg<Text>("invoiceNo"),
+                           arg<OptText>("customerTitle"), arg<OptText>("customerTaxId"),
+                           arg<OptText>("customerEmail"), arg<std::optional<bool>>("simulateOffline")));
+  t.push_back(task_command("get_earchive_invoice", pending, db_handle, arg<Text>("uuid")));
+  t.push_back(task_command("list_earchive_invoices", pending, db_handle, arg<std::optional<std::uint64_t>>("limit")));
+}
+
+}  // namespace pelvaro::core

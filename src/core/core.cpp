@@ -1,0 +1,43 @@
+#include "core/core.hpp"
+
+#include <future>
+
+namespace pelvaro::core {
+
+db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
+  std::unique_ptr<Core> core(new Core());
+  core->db_path_ = options.db_path ? *options.db_path : db::resolve_database_path();
+  auto opened = db::open_database(core->db_path_, options.database);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  core->database_ = std::move(*opened);
+  core->registry_.db = &core->database_.state;
+  // Background services are started here as they are built.
+  core->dispatcher_ = std::make_unique<Dispatcher>(command_table(), core->registry_, core->tasks_);
+  return core;
+}
+
+Core::~Core() { shutdown(); }
+
+Outcome Core::call(std::string_view name, std::string payload_json, AppHandle* app) {
+  std::promise<Outcome> settled;
+  auto answer = settled.get_future();
+  auto shared = std::make_shared<std::promise<Outcome>>(std::move(settled));
+  Reply reply{[shared](std::string json) { shared->set_value(std::move(json)); },
+              [shared](std::string error) { shared->set_value(std::unexpected(std::move(error))); }};
+  if (!dispatcher_->dispatch(name, Payload{std::move(payload_json), false}, app, std::move(reply))) {
+    return std::unexpected(Dispatcher::not_found_text(name));
+  }
+  return answer.get();
+}
+
+void Core::shutdown() {
+  if (stopped_) return;
+  stopped_ = true;
+  tasks_.wait_idle();
+  for (auto it = stop_services_.rbegin(); it != stop_services_.rend(); ++it) (*it)();
+  stop_services_.clear();
+  registry_ = {};
+  database_.close();
+}
+
+}  // namespace pelvaro::core

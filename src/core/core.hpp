@@ -1,0 +1,51 @@
+#pragma once
+// The running core: the database, the task pool, the shared handles, the
+// background services and the dispatcher, started in order.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/dispatcher.hpp"
+#include "db/database.hpp"
+
+namespace pelvaro::core {
+
+struct StartOptions {
+  std::optional<std::string> db_path;  // else resolve_database_path()
+  bool background_services = true;     // local HTTP API, past-sales task, sync worker
+  db::OpenOptions database;
+};
+
+class Core {
+ public:
+  // Opens the database (writer ready, pool open) and starts the services.
+  // A failure here is a start-up failure: exit code 101.
+  static db::DbResult<std::unique_ptr<Core>> start(StartOptions options);
+  ~Core();
+
+  Dispatcher& dispatcher() { return *dispatcher_; }
+  const db::DbState& db() const { return database_.state; }
+  const std::string& db_path() const { return db_path_; }
+  StateRegistry& registry() { return registry_; }
+  TaskPool& tasks() { return tasks_; }
+
+  // Calls a command and waits for its outcome (the headless host's path).
+  Outcome call(std::string_view name, std::string payload_json, AppHandle* app);
+
+  // Orderly end: waits for running commands, stops the services, lets the
+  // writer finish its queue.
+  void shutdown();
+
+ private:
+  Core() = default;
+  std::string db_path_;
+  db::OpenedDatabase database_;
+  StateRegistry registry_;
+  TaskPool tasks_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::vector<std::function<void()>> stop_services_;
+  bool stopped_ = false;
+};
+
+}  // namespace pelvaro::core

@@ -1,0 +1,56 @@
+#include "core/dispatcher.hpp"
+
+#include "platform/log.hpp"
+
+namespace pelvaro::core {
+
+Dispatcher::Dispatcher(const CommandTable& table, StateRegistry state, TaskPool& tasks)
+    : table_(table), state_(state), tasks_(tasks) {
+  for (const auto& entry : table_) by_name_.emplace(entry.name, &entry);
+}
+
+const CommandEntry* Dispatcher::find(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+std::string Dispatcher::not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, AppHandle* app,
+               Reply& reply) {
+  std::optional<json::Value> document;
+  if (!payload.raw_bytes) {
+    auto parsed = json::parse_call_document(payload.text.empty() ? std::string_view("{}") : payload.text);
+    // Text that is not JSON is carried as bytes, which no JSON argument accepts.
+    if (parsed) document.emplace(std::move(*parsed));
+  }
+  Invocation inv{entry.name, document ? &*document : nullptr, &state, app};
+  Outcome outcome = [&]() -> Outcome {
+    try {
+      return entry.run(inv);
+    } catch (const std::exception& e) {
+      platform::logger("pelvaro_pos")->error("komut {} beklenmeyen bir hatayla bitti: {}", entry.name, e.what());
+      return std::unexpected(fmt::format("İç Sistem Hatası: {}", e.what()));
+    }
+  }();
+  if (outcome) {
+    reply.resolve(std::move(*outcome));
+  } else {
+    reply.reject(std::move(outcome).error());
+  }
+}
+
+bool Dispatcher::dispatch(std::string_view name, Payload payload, AppHandle* app, Reply reply) {
+  const CommandEntry* entry = find(name);
+  if (!entry) return false;
+  if (entry->mode == Mode::Sync) {
+    run_entry(*entry, state_, payload, app, reply);
+    return true;
+  }
+  tasks_.spawn([entry, state = state_, payload = std::move(payload), app, reply = std::move(reply)]() mutable {
+    run_entry(*entry, state, payload, app, reply);
+  });
+  return true;
+}
+
+}  // namespace pelvaro::core

@@ -1,0 +1,42 @@
+#pragma once
+// Finds a command by its exact name, reads its arguments and runs it: sync
+// commands on the calling thread, task commands on the task pool.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/command.hpp"
+#include "core/task_pool.hpp"
+
+namespace pelvaro::core {
+
+// The payload of a call: JSON text, or raw bytes that no command accepts.
+struct Payload {
+  std::string text;
+  bool raw_bytes = false;
+};
+
+class Dispatcher {
+ public:
+  Dispatcher(const CommandTable& table, StateRegistry state, TaskPool& tasks);
+
+  // False for a name outside the table: the caller rejects the call with
+  // not_found_text(name). True otherwise; the reply is settled by the command.
+  bool dispatch(std::string_view name, Payload payload, AppHandle* app, Reply reply);
+
+  const CommandEntry* find(std::string_view name) const;
+  static std::string not_found_text(std::string_view name);
+
+ private:
+  const CommandTable& table_;
+  std::unordered_map<std::string_view, const CommandEntry*> by_name_;
+  StateRegistry state_;
+  TaskPool& tasks_;
+};
+
+// Runs one entry on the current thread and settles the reply.
+void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, AppHandle* app,
+               Reply& reply);
+
+}  // namespace pelvaro::core

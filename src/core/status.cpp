@@ -1,0 +1,31 @@
+#include "core/status.hpp"
+
+#include <chrono>
+
+#include "queries/status_queries.hpp"
+
+namespace pelvaro::core {
+
+SystemInfo system_info_now() {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+#if defined(_WIN32)
+  const char* os = "windows";
+#else
+  const char* os = "linux";
+#endif
+  return SystemInfo{"OK", "1.0.4", "Pelvaro POS Core Engine", os,
+                    secs.count() < 0 ? 0 : static_cast<std::uint64_t>(secs.count())};
+}
+
+db::DbResult<DbHealthReport> db_status(const db::DbState& db) {
+  auto wal = queries::pooled_journal_mode_is_wal(db);
+  if (!wal) return std::unexpected(wal.error());
+  auto ready = queries::pooled_count_system_meta_rows(db);
+  if (!ready) return std::unexpected(ready.error());
+  // The catalog counts are informative only: a failure reports zeros.
+  auto counts = queries::pooled_count_catalog_rows(db);
+  auto [models, variants] = counts ? *counts : std::pair<std::int64_t, std::int64_t>{0, 0};
+  return DbHealthReport{"ONLINE", *wal, static_cast<std::uint32_t>(db.pool->max_size()), *ready, models, variants};
+}
+
+}  // namespace pelvaro::core

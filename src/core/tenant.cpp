@@ -1,0 +1,143 @@
+#include "core/tenant.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fmt/format.h>
+
+#include "db/transaction.hpp"
+#include "platform/data_dir.hpp"
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Children before parents, so no foreign key refuses a delete.
+constexpr const char* kResetTables[] = {
+    "journal_entry_lines", "journal_entries", "invoice_items",     "invoices",          "sale_items",
+    "earchive_invoices",   "sales",           "outbox_events",     "expenses",          "cheques_promissory",
+    "cash_bank_transactions", "account_transactions", "customer_ledger_entries", "customers", "stock_count_lines",
+    "stock_counts",        "stock_transfers", "stock_movements",   "warehouse_stocks",  "barcodes",
+    "product_variants",    "product_templates", "products",        "draft_cart_items",
+};
+
+std::int64_t unix_now() {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return secs.count() < 0 ? 0 : secs.count();
+}
+
+db::DbResult<void> write_owner(db::Connection& conn, const std::string& uid) {
+  auto st = conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', ?1, ?2)");
+  if (!st) return std::unexpected(st.error());
+  if (auto r = st->bind_all(uid, unix_now()); !r) return r;
+  return st->run();
+}
+
+// Only "no row" and NULL mean there is no owner; any other failure is real.
+db::DbResult<std::optional<std::string>> stored_owner(db::Connection& conn) {
+  auto owner = queries::query_row(conn, "SELECT value FROM _system_meta WHERE key = 'owner_uid' LIMIT 1;",
+                                  [](const queries::Row& r) { return r.opt_text(0); });
+  if (!owner) {
+    if (owner.error().is_no_rows()) return std::optional<std::string>{};
+    return std::unexpected(owner.error());
+  }
+  return *owner;
+}
+
+// A fresh private file that the copy goes into; an existing name is never
+// overwritten but gets a numeric suffix.
+db::DbResult<fs::path> reserve_backup_file(const fs::path& dir, const std::string& safe_id) {
+  const std::string stem = fmt::format("pelvaro_tenant_{}_{}", safe_id, unix_now());
+  for (int n = 0; n < 1000; ++n) {
+    fs::path candidate = dir / (n == 0 ? stem + ".db" : fmt::format("{}_{}.db", stem, n));
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", std::strerror(errno))));
+  }
+  return std::unexpected(db::DbError::io("Kiracı yedeği alınamadı: yedek dosya adı bulunamadı"));
+}
+
+db::DbResult<void> backup(db::Connection& conn, const std::optional<fs::path>& dir, const std::string& old_owner) {
+  if (!dir) return std::unexpected(db::DbError::io("Kiracı yedeği alınamadı: veri klasörü bulunamadı"));
+  if (auto ec = platform::create_private_dirs(*dir)) {
+    return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", ec.message())));
+  }
+  auto file = reserve_backup_file(*dir, tenant_safe_id(old_owner));
+  if (!file) return std::unexpected(file.error());
+  auto st = conn.prepare("VACUUM INTO ?1;");
+  db::DbResult<void> copied = st ? st->bind_all(file->string()) : db::DbResult<void>(std::unexpected(st.error()));
+  if (copied) copied = st->run();
+  if (!copied) {
+    std::error_code ec;
+    fs::remove(*file, ec);
+    return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", copied.error().message)));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string tenant_safe_id(std::string_view uid) {
+  std::string out;
+  for (char c : uid) {
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!keep) continue;
+    out += c;
+    if (out.size() == 36) break;
+  }
+  return out;
+}
+
+std::optional<fs::path> tenant_backup_dir() {
+  auto data = platform::local_app_data();
+  if (!data) return std::nullopt;
+  return *data / "Pelvaro" / "backups";
+}
+
+db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const std::string& uid,
+                                            const std::optional<fs::path>& backup_dir) {
+  auto owner = stored_owner(conn);
+  if (!owner) return std::unexpected(owner.error());
+  if (!*owner || platform::is_blank(**owner) || **owner == uid) {
+    if (auto r = write_owner(conn, uid); !r) return std::unexpected(r.error());
+    return false;
+  }
+  // The reset is destructive: it runs only once the old data is safely copied.
+  if (auto r = backup(conn, backup_dir, **owner); !r) return std::unexpected(r.error());
+
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  for (const char* table : kResetTables) {
+    if (auto r = conn.exec(fmt::format("DELETE FROM {};", table)); !r) return std::unexpected(r.error());
+  }
+  for (const char* sql : {"DELETE FROM accounts WHERE id != 'acc-retail-generic';",
+                          "UPDATE accounts SET current_balance = 0 WHERE id = 'acc-retail-generic';",
+                          "UPDATE cash_bank_accounts SET balance = 0;"}) {
+    if (auto r = conn.exec(sql); !r) return std::unexpected(r.error());
+  }
+  if (auto r = write_owner(conn, uid); !r) return std::unexpected(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  platform::logger("pelvaro_pos")->info("yerel veritabanı yeni bir hesaba bağlandı; önceki veriler yedeklendi ve temizlendi");
+  return true;
+}
+
+db::DbResult<bool> bind_local_db_tenant(const db::DbState& db, std::string_view uid) {
+  std::string trimmed = platform::trim(uid);
+  if (trimmed.empty() || trimmed == "default-owner") return false;
+  auto dir = tenant_backup_dir();
+  return db.write([trimmed = std::move(trimmed), dir](db::Connection& conn) {
+    return bind_local_db_tenant_job(conn, trimmed, dir);
+  });
+}
+
+}  // namespace pelvaro::core

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+#include "core/dispatcher.hpp"
+#include "support/core_fixture.hpp"
+#include "support/run_process.hpp"
+
+namespace pelvaro::core {
+namespace {
+
+using test::CoreFixture;
+
+TEST(CommandTableTest, HundredUniqueCommandsTwelveSync) {
+  const auto& table = command_table();
+  ASSERT_EQ(table.size(), 100u);
+  std::set<std::string_view> names;
+  std::set<std::string_view> sync;
+  for (const auto& e : table) {
+    EXPECT_TRUE(names.insert(e.name).second) << e.name;
+    EXPECT_GE(e.name.size(), 4u);
+    EXPECT_LE(e.name.size(), 31u);
+    if (e.mode == Mode::Sync) sync.insert(e.name);
+  }
+  const std::set<std::string_view> expected_sync = {
+      "ping", "calculate_cart", "generate_internal_barcode", "erp_generate_barcode", "get_installed_printers",
+      "get_sync_online_status", "set_sync_online_status", "get_available_monitors", "focus_main_window",
+      "toggle_kiosk_mode", "broadcast_cart_to_customer", "open_in_browser"};
+  EXPECT_EQ(sync, expected_sync);
+}
+
+class DispatcherTest : public CoreFixture {};
+
+TEST_F(DispatcherTest, UnknownNamesAreNotFoundExactlyAsSent) {
+  for (const char* name : {"PING", "ping ", "pingx", "pin", "", "plugin:window|close"}) {
+    auto r = call(name);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error(), fmt::format("Command {} not found", name));
+  }
+}
+
+TEST_F(DispatcherTest, PingIgnoresPayloadAndAnswersItsFiveKeys) {
+  for (const char* payload : {"", "{}", R"({"extra":1,"more":[1,2]})"}) {
+    auto json = ok("ping", payload);
+    EXPECT_EQ(json.rfind(R"({"status":"OK","core_version":"1.0.4","app_name":"Pelvaro POS Core Engine","os":"linux","timestamp":)", 0), 0u)
+        << json;
+  }
+}
+
+TEST_F(DispatcherTest, DbStatusOnAFreshDatabase) {
+  EXPECT_EQ(ok("db_status"),
+            R"({"status":"ONLINE","wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":0,"total_variants":0})");
+  // Models are counted, not catalog products.
+  exec("INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
+       "VALUES ('t1', 'M1', 'Model', 100, 1000, '[]', 0)");
+  EXPECT_EQ(ok("db_status"),
+            R"({"status":"ONLINE","wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":1,"total_variants":0})");
+}
+
+TEST_F(DispatcherTest, ArgumentErrorsNameTheFirstFaultyParameter) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"record_sale", "{}",
+       "invalid args `sale` for command `record_sale`: command record_sale missing required key sale"},
+      {"bind_local_db_tenant", "{}",
+       "invalid args `uid` for command `bind_local_db_tenant`: command bind_local_db_tenant missing required key uid"},
+      {"bind_local_db_tenant", R"({"uid":null})",
+       "invalid args `uid` for command `bind_local_db_tenant`: invalid type: null, expected a string"},
+      {"calculate_cart", R"({"lines":[],"globalDiscount":"100"})",
+       "invalid args `globalDiscount` for command `calculate_cart`: invalid type: string \"100\", expected i64"},
+      {"calculate_cart", R"({"lines":[],"globalDiscount":2.5})",
+       "invalid args `globalDiscount` for command `calculate_cart`: invalid type: floating point `2.5`, expected i64"},
+      {"generate_internal_barcode", R"({"counter":-1})",
+       "invalid args `counter` for command `generate_internal_barcode`: invalid value: integer `-1`, expected u64"},
+      {"process_card_payment", R"({"amountKurus":100,"installment":256})",
+       "invalid args `installment` for command `process_card_payment`: invalid value: integer `256`, expected u8"},
+      // Snake-case spellings of argument names count as absent.
+      {"record_customer_payment", R"({"customer_id":"c","amount_kurus":1,"description":"d"})",
+       "invalid args `customerId` for command `record_customer_payment`: command record_customer_payment missing "
+       "required key customerId"},
+      // Parameters are read in declared order: the first failure is reported.
+      {"erp_execute_stock_transfer", R"({"quantity":"x"})",
+       "invalid args `fromWarehouseId` for command `erp_execute_stock_transfer`: command erp_execute_stock_transfer "
+       "missing required key fromWarehouseId"},
+  };
+  for (const auto& c : cases) {
+    auto r = call(c.command, c.args);
+    ASSERT_FALSE(r) << c.command << " " << c.args;
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST_F(DispatcherTest, RepeatedKeyTakesTheLastValue) {
+  // The last uid wins; a blank one answers false without touching the database.
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"first","uid":"  "})"), "false");
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key = 'owner_uid'"), 0);
+}
+
+TEST_F(DispatcherTest, RawBytePayloadFailsAtTheFirstJsonArgument) {
+  std::promise<Outcome> done;
+  auto fut = done.get_future();
+  Reply reply{[&](std::string j) { done.set_value(std::move(j)); },
+              [&](std::string e) { done.set_value(std::unexpected(std::move(e))); }};
+  ASSERT_TRUE(core_->dispatcher().dispatch("bind_local_db_tenant", Payload{"\x01\x02", true}, &app_, std::move(reply)));
+  auto r = fut.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(),
+            "invalid args `uid` for command `bind_local_db_tenant`: command bind_local_db_tenant expected a value for "
+            "key uid but the IPC call used a bytes payload");
+}
+
+TEST_F(DispatcherTest, EveryCommandAnswersSomethingOtherThanNotFound) {
+  for (const auto& e : command_table()) {
+    if (e.name == "process_card_payment" || e.name == "cancel_card_payment") continue;  // slow terminals
+    auto r = call(e.name, "{}");
+    if (!r) {
+      EXPECT_EQ(r.error().find("not found"), std::string::npos) << e.name << ": " << r.error();
+    }
+  }
+}
+
+TEST_F(DispatcherTest, MissingHandleIsReportedWithoutRunning) {
+  StateRegistry empty;
+  TaskPool pool;
+  Dispatcher d(command_table(), empty, pool);
+  std::promise<Outcome> done;
+  auto fut = done.get_future();
+  Reply reply{[&](std::string j) { done.set_value(std::move(j)); },
+              [&](std::string e) { done.set_value(std::unexpected(std::move(e))); }};
+  ASSERT_TRUE(d.dispatch("db_status", Payload{"{}", false}, nullptr, std::move(reply)));
+  auto r = fut.get();
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("`db`"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().find("db_status"), std::string::npos) << r.error();
+}
+
+TEST(CliTest, CommandsCallAndExitCodes) {
+  test::TempDir dir;
+  auto db = dir.file("cli.db");
+  auto listed = test::run_cli(db, {"commands"});
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 100);
+  EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
+  EXPECT_NE(listed.out.find("db_status task\n"), std::string::npos);
+
+  auto status = test::run_cli(db, {"call", "db_status"});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(status.out,
+            "{\"status\":\"ONLINE\",\"wal_mode\":true,\"active_readers\":4,\"schema_ready\":true,\"total_products\":0,"
+            "\"total_variants\":0}\n");
+
+  auto bad = test::run_cli(db, {"call", "record_sale", "{}"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out, "invalid args `sale` for command `record_sale`: command record_sale missing required key sale\n");
+
+  auto unknown = test::run_cli(db, {"call", "nope"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.out, "Command nope not found\n");
+}
+
+}  // namespace
+}  // namespace pelvaro::core
