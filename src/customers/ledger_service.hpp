@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "customers/customer_types.hpp"
+#include "json/types/sale_types.hpp"
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "db/error.hpp"

@@ -10,7 +10,7 @@
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "db/error.hpp"
-#include "sales/cart_types.hpp"
+#include "json/types/sale_types.hpp"
 
 namespace pelvaro::sales {
 

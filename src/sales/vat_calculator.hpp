@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sales/cart_types.hpp"
+#include "json/types/sale_types.hpp"
 #include "sales/finance_error.hpp"
 
 namespace pelvaro::sales {

@@ -6,6 +6,7 @@
 #include "sales/vat_calculator.hpp"
 
 namespace {
+using namespace pelvaro;
 using namespace pelvaro::sales;
 
 CartLineInput line(std::string id, std::int64_t price, std::int64_t qty, std::int64_t rate, std::int64_t discount = 0) {
