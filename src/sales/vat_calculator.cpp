@@ -1,6 +1,7 @@
 #include "sales/vat_calculator.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 #include "sales/money_text.hpp"
@@ -26,9 +27,15 @@ void spread_discount(std::vector<CartLineTotals>& out, std::int64_t g, std::int6
     const std::int64_t base = out[i].gross_amount - out[i].line_discount;
     // base ≤ subtotal and g ≤ subtotal, so the product fits in 126 bits and
     // the quotient in 64 (it never exceeds g).
-    const i128 product = static_cast<i128>(base) * g;
-    const i128 q = product / subtotal;
-    shares[i] = {static_cast<std::int64_t>(q), static_cast<std::int64_t>(product - q * subtotal)};
+    std::int64_t narrow = 0;
+    if (!__builtin_mul_overflow(base, g, &narrow)) {
+      // The common case: 64-bit division is several times cheaper.
+      shares[i] = {narrow / subtotal, narrow % subtotal};
+    } else {
+      const i128 product = static_cast<i128>(base) * g;
+      const i128 q = product / subtotal;
+      shares[i] = {static_cast<std::int64_t>(q), static_cast<std::int64_t>(product - q * subtotal)};
+    }
     given += shares[i].share;
   }
   std::int64_t leftover = g - given;
@@ -72,6 +79,13 @@ void reconcile(std::vector<CartLineTotals>& out, std::span<const std::size_t> me
 }  // namespace
 
 std::int64_t taxable_part(std::int64_t net, std::int64_t rate) {
+  std::int64_t scaled64 = 0;
+  if (!__builtin_mul_overflow(net, std::int64_t{10000}, &scaled64) && scaled64 > INT64_MIN + 60000 &&
+      scaled64 < INT64_MAX - 60000) {
+    const std::int64_t d = 10000 + rate;
+    const std::int64_t h = d / 2;
+    return (net < 0 ? scaled64 - h : scaled64 + h) / d;
+  }
   const i128 d = 10000 + static_cast<i128>(rate);
   const i128 h = d / 2;
   const i128 scaled = static_cast<i128>(net) * 10000;
