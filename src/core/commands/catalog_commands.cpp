@@ -1,5 +1,6 @@
 // Product catalog commands.
 #include "core/command.hpp"
+#include "catalog/variant_matrix.hpp"
 #include "json/types/catalog_types.hpp"
 #include "json/types/matrix_types.hpp"
 
@@ -23,9 +24,9 @@ void add_catalog_commands(CommandTable& t) {
   t.push_back(task_command("erp_create_category", pending, arg<Text>("name"), arg<OptText>("parentId"), db_handle));
   t.push_back(task_command("erp_delete_category", pending, arg<Text>("categoryId"), db_handle));
   t.push_back(task_command("lookup_barcode", pending, db_handle, arg<Text>("barcode")));
-  t.push_back(task_command("list_models_for_matrix", pending, db_handle));
-  t.push_back(task_command("get_model_matrix", pending, db_handle, arg<Text>("templateId")));
-  t.push_back(task_command("batch_create_matrix_variants", pending, db_handle,
+  t.push_back(task_command("list_models_for_matrix", catalog::list_models_for_matrix, db_handle));
+  t.push_back(task_command("get_model_matrix", catalog::get_model_matrix, db_handle, arg<Text>("templateId")));
+  t.push_back(task_command("batch_create_matrix_variants", catalog::batch_create_matrix_variants, db_handle,
                            arg<BatchCreateVariantsRequest>("request")));
 }
 
