@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "hardware/barcode_generator.hpp"
 #include "json/json.hpp"
@@ -25,17 +26,10 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-db::DbResult<void> exec_bound(db::Connection& conn, const char* sql, auto&&... args) {
-  auto st = conn.prepare_cached(sql);
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(args...); !r) return r;
-  return st->run();
-}
-
 // INSERT OR IGNORE of one barcode; true when the row went in.
 db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcode, const std::string& variant_id,
                                  std::int64_t now) {
-  if (auto r = exec_bound(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3);",
+  if (auto r = db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3);",
                           barcode, variant_id, now);
       !r)
     return std::unexpected(r.error());
@@ -152,7 +146,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
       if (!next) return std::unexpected(next.error());
       variant_id = found->id;
       stock_after = *next;
-      if (auto r = exec_bound(conn,
+      if (auto r = db::execute(conn,
                               "UPDATE product_variants \n"
                               "                 SET stock_quantity = ?1,\n"
                               "                     price_override = COALESCE(?2, price_override),\n"
@@ -164,7 +158,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
     } else {
       variant_id = fmt::format("var_{}_{}_{}", now, i, platform::uuid_prefix(6));
       stock_after = cell.quantity;
-      if (auto r = exec_bound(conn,
+      if (auto r = db::execute(conn,
                               "INSERT INTO product_variants \n"
                               "                 (id, template_id, sku, attribute_values, cost_price, price_override, "
                               "stock_quantity, created_at)\n"
@@ -178,7 +172,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
     if (!barcode) return std::unexpected(barcode.error());
     if (cell.quantity != 0) {
       const std::string movement_id = fmt::format("mov_{}_{}_{}", now, i, platform::uuid_prefix(6));
-      if (auto r = exec_bound(conn,
+      if (auto r = db::execute(conn,
                               "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
                               "                 VALUES (?1, ?2, ?3, 'MATRIX_ENTRY', ?4, ?5);",
                               movement_id, variant_id, cell.quantity, "MATRIX-" + model->code, now);

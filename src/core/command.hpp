@@ -52,6 +52,9 @@ struct CommandEntry {
   std::string_view name;
   Mode mode = Mode::Task;
   bool placeholder = false;
+  // Task commands that share a lane run one at a time, in the order their
+  // calls reach the dispatcher (empty: no lane).
+  std::string_view lane{};
   std::function<Outcome(const Invocation&)> run;
 };
 
@@ -232,6 +235,13 @@ CommandEntry sync_command(std::string_view name, Handler handler, P... params) {
 template <class Handler, class... P>
 CommandEntry task_command(std::string_view name, Handler handler, P... params) {
   return make_command(name, Mode::Task, std::move(handler), params...);
+}
+
+// Puts a task command in a lane: e.g. the draft cart's saves and clears, so
+// the last call the page made is the one that persists.
+inline CommandEntry in_lane(std::string_view lane, CommandEntry entry) {
+  entry.lane = lane;
+  return entry;
 }
 
 using CommandTable = std::vector<CommandEntry>;

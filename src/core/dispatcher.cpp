@@ -6,7 +6,10 @@ namespace pelvaro::core {
 
 Dispatcher::Dispatcher(const CommandTable& table, StateRegistry state, TaskPool& tasks)
     : table_(table), state_(state), tasks_(tasks) {
-  for (const auto& entry : table_) by_name_.emplace(entry.name, &entry);
+  for (const auto& entry : table_) {
+    by_name_.emplace(entry.name, &entry);
+    if (!entry.lane.empty() && !lanes_.contains(entry.lane)) lanes_.emplace(entry.lane, std::make_unique<Lane>());
+  }
 }
 
 const CommandEntry* Dispatcher::find(std::string_view name) const {
@@ -45,6 +48,30 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, AppHandle* app
   if (!entry) return false;
   if (entry->mode == Mode::Sync) {
     run_entry(*entry, state_, payload, app, reply);
+    return true;
+  }
+  if (!entry->lane.empty()) {
+    Lane* lane = lanes_.at(entry->lane).get();
+    std::uint64_t ticket = 0;
+    {
+      std::lock_guard lock(lane->mu);
+      ticket = lane->next_ticket++;
+    }
+    // Tasks leave the pool's queue in spawn order, so the task holding the
+    // ticket being served is always running and never waits behind a later one.
+    tasks_.spawn([entry, lane, ticket, state = state_, payload = std::move(payload), app,
+                  reply = std::move(reply)]() mutable {
+      {
+        std::unique_lock lock(lane->mu);
+        lane->turn.wait(lock, [&] { return lane->serving == ticket; });
+      }
+      run_entry(*entry, state, payload, app, reply);
+      {
+        std::lock_guard lock(lane->mu);
+        ++lane->serving;
+      }
+      lane->turn.notify_all();
+    });
     return true;
   }
   tasks_.spawn([entry, state = state_, payload = std::move(payload), app, reply = std::move(reply)]() mutable {

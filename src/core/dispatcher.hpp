@@ -1,7 +1,10 @@
 #pragma once
 // Finds a command by its exact name, reads its arguments and runs it: sync
 // commands on the calling thread, task commands on the task pool.
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +32,17 @@ class Dispatcher {
   static std::string not_found_text(std::string_view name);
 
  private:
+  // Tickets handed out in arrival order; a lane's task waits for its turn.
+  struct Lane {
+    std::mutex mu;
+    std::condition_variable turn;
+    std::uint64_t next_ticket = 0;
+    std::uint64_t serving = 0;
+  };
+
   const CommandTable& table_;
   std::unordered_map<std::string_view, const CommandEntry*> by_name_;
+  std::unordered_map<std::string_view, std::unique_ptr<Lane>> lanes_;
   StateRegistry state_;
   TaskPool& tasks_;
 };

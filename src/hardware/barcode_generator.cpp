@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
+#include "platform/random_id.hpp"
 
 namespace pelvaro::hardware {
 
@@ -60,11 +60,7 @@ std::expected<std::string, BarcodeError> time_barcode_at(std::int64_t unix_milli
   return time_barcode_from_value(ms);
 }
 
-std::int64_t unix_millis_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
-}
+std::int64_t unix_millis_now() { return platform::unix_now_ms(); }
 
 std::expected<std::string, BarcodeError> generate_time_based_barcode() { return time_barcode_at(unix_millis_now()); }
 

@@ -7,15 +7,9 @@
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
-#include "queries/runner.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
-
-std::string default_warehouse_id(db::Connection& conn) {
-  auto r = queries::query_row(conn, "SELECT id FROM warehouses WHERE is_default = 1 AND is_active = 1 LIMIT 1",
-                              [](const queries::Row& row) { return row.text(0); });
-  return r ? *r : std::string("wh-01");
-}
 
 db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
                                                   const std::optional<std::string>& warehouse_id) {
@@ -23,7 +17,14 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
   if (!tx) return std::unexpected(tx.error());
   const std::int64_t now = platform::unix_now();
   std::string trimmed = warehouse_id ? platform::trim(*warehouse_id) : std::string();
-  const std::string warehouse = trimmed.empty() ? default_warehouse_id(conn) : trimmed;
+  std::string warehouse = trimmed;
+  if (warehouse.empty()) {
+    // No default flagged gives wh-01; a failed read must not send the rows
+    // to a warehouse nobody chose.
+    auto fallback = queries::bulk_update_default_warehouse(conn);
+    if (!fallback) return std::unexpected(fallback.error());
+    warehouse = std::move(*fallback);
+  }
   std::int64_t count = 0;
   for (const auto& item : items) {
     if (auto del = conn.prepare(

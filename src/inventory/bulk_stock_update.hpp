@@ -16,7 +16,4 @@ std::expected<std::int64_t, std::string> erp_bulk_update_stocks(const db::DbStat
 db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
                                                   const std::optional<std::string>& warehouse_id);
 
-// The active default warehouse; wh-01 when there is none or the read fails.
-std::string default_warehouse_id(db::Connection& conn);
-
 }  // namespace pelvaro::inventory

@@ -4,28 +4,15 @@
 
 #include <cmath>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
-#include "queries/runner.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
 namespace {
 
 constexpr double kTolerance = 1e-9;
-
-bool active_warehouse(db::Connection& conn, const std::string& id) {
-  auto r = queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1 AND is_active = 1)",
-                              [](const queries::Row& row) { return row.boolean(0); }, id);
-  return r.value_or(false);
-}
-
-double source_stock(db::Connection& conn, const std::string& warehouse, const std::string& product) {
-  auto r = queries::query_row(conn,
-                              "SELECT COALESCE(SUM(quantity), 0.0) FROM warehouse_stocks WHERE warehouse_id = ?1 AND "
-                              "product_id = ?2 AND variant_id IS NULL",
-                              [](const queries::Row& row) { return row.real(0); }, warehouse, product);
-  return r.value_or(0.0);
-}
 
 db::DbResult<std::int64_t> run_changes(db::Statement& st) {
   if (auto r = st.run(); !r) return std::unexpected(r.error());
@@ -57,13 +44,6 @@ Sql statements(bool bulk) {
   return s;
 }
 
-db::DbResult<void> exec_bound(db::Connection& conn, const std::string& sql, auto&&... args) {
-  auto st = conn.prepare(sql);
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(args...); !r) return r;
-  return st->run();
-}
-
 std::string new_transfer_id() { return fmt::format("TRF-{}-{}", platform::unix_now(), platform::uuid_prefix(8)); }
 
 }  // namespace
@@ -74,11 +54,15 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                                                bool bulk) {
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error());
-  const bool from_ok = active_warehouse(conn, from);
-  const bool to_ok = active_warehouse(conn, to);
-  if (!from_ok || !to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
+  // Both checks always run; a read that fails for a reason other than a
+  // missing row ends the job instead of being taken for an answer.
+  auto from_ok = bulk ? queries::bulk_transfer_source_active(conn, from) : queries::transfer_source_active(conn, from);
+  auto to_ok = bulk ? queries::bulk_transfer_warehouse_active(conn, to) : queries::transfer_warehouse_active(conn, to);
+  if (!from_ok) return std::unexpected(from_ok.error());
+  if (!to_ok) return std::unexpected(to_ok.error());
+  if (!*from_ok || !*to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
 
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO stock_transfers (id, transfer_no, from_warehouse_id, to_warehouse_id, status, "
                           "notes, created_at)\n             VALUES (?1, ?2, ?3, ?4, 'COMPLETED', ?5, ?6)",
                           transfer_id, transfer_id, from, to, notes, timestamp);
@@ -87,7 +71,10 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
 
   const Sql sql = statements(bulk);
   for (const auto& line : lines) {
-    const double available = source_stock(conn, from, line.product_id);
+    auto stock = bulk ? queries::bulk_transfer_source_stock(conn, from, line.product_id)
+                      : queries::transfer_source_stock(conn, from, line.product_id);
+    if (!stock) return std::unexpected(stock.error());
+    const double available = *stock;
     if (line.quantity > available + kTolerance) {
       return std::unexpected(db::DbError::validation(
           bulk ? fmt::format("Çıkış deposunda yeterli stok bulunmuyor (Ürün ID: {}, Mevcut: {:.2f}, İstenen: {:.2f})",
@@ -96,7 +83,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                              line.quantity)));
     }
     const std::string line_id = fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8));
-    if (auto r = exec_bound(conn, sql.line, line_id, transfer_id, line.product_id, line.quantity); !r)
+    if (auto r = db::execute(conn, sql.line, line_id, transfer_id, line.product_id, line.quantity); !r)
       return std::unexpected(r.error());
 
     auto lower = conn.prepare(sql.lower);
@@ -114,7 +101,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
     if (!raised) return std::unexpected(raised.error());
     if (*raised == 0) {
       const std::string stock_id = fmt::format("ws-{}-{}", timestamp, platform::uuid_prefix(8));
-      if (auto r = exec_bound(conn, sql.insert_stock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
+      if (auto r = db::execute(conn, sql.insert_stock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
         return std::unexpected(r.error());
     }
   }

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
@@ -15,13 +16,6 @@ namespace {
 db::DbResult<std::int64_t> current_stock(db::Connection& conn, const std::string& variant_id) {
   return queries::query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;",
                             [](const queries::Row& r) { return r.integer(0); }, variant_id);
-}
-
-db::DbResult<void> exec_bound(db::Connection& conn, const char* sql, auto&&... args) {
-  auto st = conn.prepare_cached(sql);
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(args...); !r) return r;
-  return st->run();
 }
 
 db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
@@ -58,10 +52,10 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
   if (!previous) return std::unexpected(previous.error());
   auto next = checked_add(*previous, delta);
   if (!next) return std::unexpected(next.error());
-  if (auto r = exec_bound(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *next, variant_id); !r)
+  if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *next, variant_id); !r)
     return std::unexpected(r.error());
   const std::string_view reason_text = stock_movement_reason_text(reason);
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
                           "         VALUES (?1, ?2, ?3, ?4, ?5, ?6);",
                           movement_id, variant_id, delta, reason_text, reference_id, now);
@@ -70,7 +64,7 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
   const std::string key = "STOCK_MOV:" + movement_id;
   const std::string payload = inventory_delta_payload(now, delta, movement_id, reason, reference_id, variant_id);
   const std::string event_id = fmt::format("evt_{}_{}", now, platform::uuid_prefix(8));
-  if (auto r = exec_bound(conn,
+  if (auto r = db::execute(conn,
                           "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, "
                           "payload, status, retry_count, created_at)\n"
                           "         VALUES (?1, ?2, 'INVENTORY_DELTA', ?3, ?4, 'PENDING', 0, ?5);",
@@ -106,7 +100,7 @@ db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& 
   if (!pending) return std::unexpected(pending.error());
   auto final_stock = checked_add(server_baseline, *pending);
   if (!final_stock) return std::unexpected(final_stock.error());
-  if (auto r = exec_bound(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *final_stock,
+  if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *final_stock,
                           variant_id);
       !r)
     return std::unexpected(r.error());
@@ -116,7 +110,7 @@ db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& 
       return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
     }
     const std::string id = fmt::format("recon_{}_{}", now, platform::uuid_prefix(8));
-    if (auto r = exec_bound(conn,
+    if (auto r = db::execute(conn,
                             "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
                             "             VALUES (?1, ?2, ?3, 'ADJUSTMENT', 'SERVER_RECONCILIATION', ?4);",
                             id, variant_id, delta, now);

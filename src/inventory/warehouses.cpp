@@ -5,7 +5,7 @@
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
-#include "queries/runner.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
 
@@ -52,19 +52,20 @@ db::DbResult<void> erp_delete_warehouse(const db::DbState& db, const std::string
 
 db::DbResult<void> delete_warehouse_job(db::Connection& conn, const std::string& warehouse_id) {
   // Statements take effect one by one: this job opens no transaction.
-  auto is_default = queries::query_row(conn, "SELECT is_default FROM warehouses WHERE id = ?1",
-                                       [](const queries::Row& r) { return r.flag(0); }, warehouse_id);
-  if (is_default && *is_default) return std::unexpected(db::DbError::validation("Varsayılan ana depo silinemez."));
-  auto has_stock = queries::query_row(
-      conn, "SELECT EXISTS(SELECT 1 FROM warehouse_stocks WHERE warehouse_id = ?1 AND quantity != 0)",
-      [](const queries::Row& r) { return r.boolean(0); }, warehouse_id);
+  // An unknown warehouse is not the default one; a read that fails for any
+  // other reason ends the job rather than lead to a delete.
+  auto is_default = queries::delete_warehouse_is_default(conn, warehouse_id);
+  if (!is_default) return std::unexpected(is_default.error());
+  if (*is_default) return std::unexpected(db::DbError::validation("Varsayılan ana depo silinemez."));
+  auto has_stock = queries::delete_warehouse_has_stock(conn, warehouse_id);
+  if (!has_stock) return std::unexpected(has_stock.error());
   const auto run = [&](const char* sql) -> db::DbResult<void> {
     auto st = conn.prepare(sql);
     if (!st) return std::unexpected(st.error());
     if (auto r = st->bind_all(warehouse_id); !r) return r;
     return st->run();
   };
-  if (has_stock.value_or(false)) return run("UPDATE warehouses SET is_active = 0 WHERE id = ?1");
+  if (*has_stock) return run("UPDATE warehouses SET is_active = 0 WHERE id = ?1");
   (void)run("DELETE FROM warehouse_stocks WHERE warehouse_id = ?1");
   return run("DELETE FROM warehouses WHERE id = ?1");
 }

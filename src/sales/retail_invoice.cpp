@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "db/execute.hpp"
 #include "db/try.hpp"
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "sales/absorbed_failure.hpp"
 #include "sales/sale_lookups.hpp"
-#include "sales/sale_statements.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -31,16 +32,11 @@ DebitAccount debit_account_for(std::string_view method) {
 
 // The product an invoice line points at: the item itself when it is a simple
 // product, else the model of the variant when that model is a product, else
-// the generic product (created on first use). A lookup that fails counts as
-// finding nothing.
+// the generic product (created on first use).
 db::DbResult<std::string> invoice_line_product(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
-  auto simple = sale_product_exists(conn, item.variant_id);
-  if (simple && *simple) return item.variant_id;
-  if (!simple) TRY_VOID(still_in_transaction(conn, simple.error()));
-  auto model = sale_variant_template_id(conn, item.variant_id);
-  if (model) return std::move(*model);
-  TRY_VOID(still_in_transaction(conn, model.error()));
-  TRY_VOID(run_statement(conn,
+  if (TRY(sale_product_exists(conn, item.variant_id))) return item.variant_id;
+  if (auto model = TRY(sale_variant_template_id(conn, item.variant_id))) return std::move(*model);
+  TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO products (id, product_type, code, name, unit_id, vat_rate, "
                          "purchase_price, sale_price, is_active, created_at) "
                          "VALUES (?1, 'SIMPLE', 'URUN-GENERIC', 'Muhtelif / Tanımsız Ürün', 'unit-adet', ?2, 0, ?3, 1, ?4)",
@@ -51,7 +47,7 @@ db::DbResult<std::string> invoice_line_product(db::Connection& conn, const SaleI
 // Every row of the documents; the first failure stops and is returned.
 db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInput& in, const std::string& invoice_id) {
   const SaleRecord& sale = in.sale;
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO accounts (id, account_type, code, name, tax_office, tax_number, "
                          "credit_limit, current_balance, is_active, created_at) "
                          "VALUES (?1, 'CUSTOMER', 'CAR-PERAKENDE', 'Perakende Müşteri (Nihai Tüketici)', "
@@ -64,7 +60,7 @@ db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInpu
   const std::int64_t taxable_total = in.net_amount - sale.total_vat;
   const std::string invoice_uuid = platform::uuid_v4();
 
-  TRY_VOID(run_statement(
+  TRY_VOID(db::execute(
       conn,
       "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, due_date, "
       "gross_total, discount_total, taxable_total, tax_total, net_total, status, gib_status, gib_uuid, notes, "
@@ -79,7 +75,7 @@ db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInpu
     const std::string product_id = TRY(invoice_line_product(conn, item, in.now));
     // Validation keeps both amounts at 0 or more.
     const std::int64_t line_taxable = item.line_total - item.vat_amount;
-    TRY_VOID(run_statement(
+    TRY_VOID(db::execute(
         conn,
         "INSERT INTO invoice_items (id, invoice_id, product_id, variant_id, quantity, unit_price, discount_rate, "
         "tax_rate, taxable_amount, tax_amount, total_amount, name_snapshot, code_snapshot, barcode_snapshot) "
@@ -89,7 +85,7 @@ db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInpu
         item.line_total, item.item_name, item.barcode));
   }
 
-  TRY_VOID(run_statement(
+  TRY_VOID(db::execute(
       conn,
       "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
       "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
@@ -99,14 +95,10 @@ db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInpu
       fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
       verification_url(in.verification, sale.receipt_no, invoice_uuid), sale.created_at));
 
-  std::int64_t n = 1;
-  if (auto count = sale_journal_entry_count(conn)) {
-    n = *count + 1;
-  } else {
-    TRY_VOID(still_in_transaction(conn, count.error()));
-  }
+  // The count cannot overflow: it is bounded by the table's row count.
+  const std::int64_t n = TRY(sale_journal_entry_count(conn)) + 1;
   const std::string entry_id = "jrn-" + sale.id;
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, "
                          "total_debit, total_credit, is_balanced, created_at) "
                          "VALUES (?1, ?2, ?3, 'SATIS', ?4, ?5, ?6, ?6, 1, ?7)",
@@ -118,13 +110,13 @@ db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInpu
       "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
   const DebitAccount debit = debit_account_for(in.normalized_method);
-  TRY_VOID(run_statement(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, debit.code, debit.name, in.net_amount,
+  TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, debit.code, debit.name, in.net_amount,
                          std::int64_t{0}, "Satış Tahsilatı: " + sale.receipt_no));
-  TRY_VOID(run_statement(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, "600.01",
+  TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, "600.01",
                          "Yurtiçi Satışlar Gelir Hesabı", std::int64_t{0}, taxable_total,
                          "Satış Hasılatı: " + sale.receipt_no));
   if (sale.total_vat != 0) {
-    TRY_VOID(run_statement(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, "391.01", "Hesaplanan KDV Hesabı",
+    TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, "391.01", "Hesaplanan KDV Hesabı",
                            std::int64_t{0}, sale.total_vat, "Satış KDV'si: " + sale.receipt_no));
   }
   return {};
@@ -163,16 +155,19 @@ db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocuments
   const std::string invoice_id = "INV-" + in.sale.id;
 
   auto invoiced = sale_invoice_exists(conn, invoice_id, in.sale.receipt_no);
-  if (invoiced && *invoiced) return {};
-  if (!invoiced) TRY_VOID(still_in_transaction(conn, invoiced.error()));
+  if (!invoiced) {
+    log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, invoiced.error().display());
+    return still_in_transaction(conn, invoiced.error());
+  }
+  if (*invoiced) return {};
 
-  if (auto begun = run_statement(conn, "SAVEPOINT sale_documents"); !begun) {
+  if (auto begun = db::execute(conn, "SAVEPOINT sale_documents"); !begun) {
     log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, begun.error().display());
     return still_in_transaction(conn, begun.error());
   }
   auto written = write_documents(conn, in, invoice_id);
   if (written) {
-    auto released = run_statement(conn, "RELEASE sale_documents");
+    auto released = db::execute(conn, "RELEASE sale_documents");
     if (released) return {};
     written = std::move(released);
   }
@@ -182,8 +177,8 @@ db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocuments
   TRY_VOID(still_in_transaction(conn, failure));
   // Undo every document row; if that is impossible the sale must not commit
   // with a half-written invoice.
-  TRY_VOID(run_statement(conn, "ROLLBACK TO sale_documents"));
-  TRY_VOID(run_statement(conn, "RELEASE sale_documents"));
+  TRY_VOID(db::execute(conn, "ROLLBACK TO sale_documents"));
+  TRY_VOID(db::execute(conn, "RELEASE sale_documents"));
   return {};
 }
 

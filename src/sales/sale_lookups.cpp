@@ -1,47 +1,31 @@
 #include "sales/sale_lookups.hpp"
 
-#include <string_view>
-
-#include "queries/row.hpp"
+#include "queries/lookups.hpp"
+#include "queries/runner.hpp"
 
 namespace pelvaro::sales {
-namespace {
 
-// Prepare (cached), bind, step once, read the first row.
-template <class Mapper, class... Args>
-auto lookup(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
-    -> std::invoke_result_t<Mapper&, const queries::Row&> {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (auto b = stmt->bind_all(args...); !b) return std::unexpected(std::move(b).error());
-  auto has = stmt->step();
-  if (!has) return std::unexpected(std::move(has).error());
-  if (!*has) return std::unexpected(db::DbError::no_rows());
-  return map(queries::Row(*stmt));
-}
-
-db::DbResult<bool> exists(db::Connection& conn, std::string_view sql, const auto&... args) {
-  return lookup(conn, sql, [](const queries::Row& r) { return r.boolean(0); }, args...);
-}
-
-}  // namespace
+using queries::boolean_column;
+using queries::query_row;
 
 db::DbResult<std::string> sale_active_warehouse(db::Connection& conn) {
-  return lookup(conn,
-                "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1;",
-                [](const queries::Row& r) { return r.text(0); });
+  return queries::or_default(
+      query_row(conn, "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1;",
+                queries::text_column),
+      queries::kFallbackWarehouseId);
 }
 
-db::DbResult<bool> sale_variant_exists(db::Connection& conn, const std::string& variant_id) {
-  return exists(conn, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1);", variant_id);
+db::DbResult<bool> sale_variant_exists(db::Connection& conn, std::string_view variant_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1);", boolean_column, variant_id);
 }
 
-db::DbResult<bool> sale_product_exists(db::Connection& conn, const std::string& product_id) {
-  return exists(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1);", product_id);
+db::DbResult<bool> sale_product_exists(db::Connection& conn, std::string_view product_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1);", boolean_column, product_id);
 }
 
-db::DbResult<CashAccountRow> sale_default_cash_account(db::Connection& conn, const std::string& account_type) {
-  return lookup(
+db::DbResult<std::optional<CashAccountRow>> sale_default_cash_account(db::Connection& conn,
+                                                                      std::string_view account_type) {
+  return queries::or_absent(query_row(
       conn,
       "SELECT id, balance FROM cash_bank_accounts WHERE account_type = ?1 ORDER BY is_default DESC, created_at ASC "
       "LIMIT 1;",
@@ -52,11 +36,11 @@ db::DbResult<CashAccountRow> sale_default_cash_account(db::Connection& conn, con
         if (!balance) return std::unexpected(std::move(balance).error());
         return CashAccountRow{std::move(*id), *balance};
       },
-      account_type);
+      account_type));
 }
 
-db::DbResult<CreditAccountRow> sale_credit_account_row(db::Connection& conn, const std::string& account_id) {
-  return lookup(
+db::DbResult<CreditAccountRow> sale_credit_account_row(db::Connection& conn, std::string_view account_id) {
+  return query_row(
       conn, "SELECT current_balance, credit_limit, is_active FROM accounts WHERE id = ?1;",
       [](const queries::Row& r) -> db::DbResult<CreditAccountRow> {
         auto balance = r.integer(0);
@@ -70,21 +54,21 @@ db::DbResult<CreditAccountRow> sale_credit_account_row(db::Connection& conn, con
       account_id);
 }
 
-db::DbResult<bool> sale_invoice_exists(db::Connection& conn, const std::string& invoice_id,
-                                       const std::string& invoice_no) {
-  return exists(conn, "SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ?1 OR invoice_no = ?2);", invoice_id,
-                invoice_no);
+db::DbResult<bool> sale_invoice_exists(db::Connection& conn, std::string_view invoice_id,
+                                       std::string_view invoice_no) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ?1 OR invoice_no = ?2);", boolean_column,
+                   invoice_id, invoice_no);
 }
 
-db::DbResult<std::string> sale_variant_template_id(db::Connection& conn, const std::string& variant_id) {
-  return lookup(conn,
-                "SELECT pv.template_id FROM product_variants pv JOIN products p ON p.id = pv.template_id "
-                "WHERE pv.id = ?1;",
-                [](const queries::Row& r) { return r.text(0); }, variant_id);
+db::DbResult<std::optional<std::string>> sale_variant_template_id(db::Connection& conn, std::string_view variant_id) {
+  return queries::or_absent(query_row(conn,
+                                      "SELECT pv.template_id FROM product_variants pv JOIN products p ON p.id = "
+                                      "pv.template_id WHERE pv.id = ?1;",
+                                      queries::text_column, variant_id));
 }
 
 db::DbResult<std::int64_t> sale_journal_entry_count(db::Connection& conn) {
-  return lookup(conn, "SELECT COUNT(*) FROM journal_entries", [](const queries::Row& r) { return r.integer(0); });
+  return query_row(conn, "SELECT COUNT(*) FROM journal_entries", queries::integer_column);
 }
 
 }  // namespace pelvaro::sales

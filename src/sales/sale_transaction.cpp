@@ -5,12 +5,14 @@
 #include <exception>
 #include <limits>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "sales/absorbed_failure.hpp"
+#include "sales/money_text.hpp"
 #include "sales/sale_lookups.hpp"
-#include "sales/sale_statements.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -29,30 +31,21 @@ MoneyTarget money_target_for(std::string_view method) {
   return {"POS", "POS Hızlı Satış (Kredi Kartı)"};
 }
 
-// Kuruş as lira with two decimals and a point, exactly (no floating point):
-// 501 -> "5.01", -5 -> "-0.05".
-std::string lira_text(std::int64_t kurus) {
-  const bool negative = kurus < 0;
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(kurus) : static_cast<std::uint64_t>(kurus);
-  return fmt::format("{}{}.{:02}", negative ? "-" : "", magnitude / 100, magnitude % 100);
-}
-
 // The generic model "tmpl-generic" (created by the first such line ever sold)
 // with a variant and a barcode for an item the catalog does not hold.
 db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO product_templates (id, model_code, name, brand, season, base_price, "
                          "tax_rate, attributes, created_at) "
                          "VALUES ('tmpl-generic', 'MDL-GENERIC', 'Muhtelif / Tanımsız Ürün', 'Pelvaro', 'Genel', ?1, "
                          "?2, '[]', ?3)",
                          item.unit_price, item.vat_rate, now));
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO product_variants (id, template_id, sku, attribute_values, cost_price, "
                          "price_override, stock_quantity, created_at) "
                          "VALUES (?1, 'tmpl-generic', ?2, '{}', 0, ?3, 0, ?4)",
                          item.variant_id, item.barcode, item.unit_price, now));
-  return run_statement(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3)",
+  return db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3)",
                        item.barcode, item.variant_id, now);
 }
 
@@ -60,11 +53,9 @@ db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleI
 // stock, its movement and the stock of the sale's warehouse.
 db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, const SaleItemRecord& item,
                               const std::string& warehouse_id, std::int64_t now) {
-  auto known = sale_variant_exists(conn, item.variant_id);
-  if (!known) TRY_VOID(still_in_transaction(conn, known.error()));
-  if (!known || !*known) TRY_VOID(insert_generic_catalog_rows(conn, item, now));
+  if (!TRY(sale_variant_exists(conn, item.variant_id))) TRY_VOID(insert_generic_catalog_rows(conn, item, now));
 
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, "
                          "vat_rate, vat_amount, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                          item.id, sale.id, item.variant_id, item.barcode, item.item_name, item.quantity,
@@ -73,7 +64,7 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
   // Stock may go below zero, but never past the integer range: SQLite would
   // turn an overflowing subtraction into a floating-point value. The sale
   // line's reference proves the variant exists, so no change means overflow.
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "UPDATE product_variants SET stock_quantity = stock_quantity - ?1 "
                          "WHERE id = ?2 AND stock_quantity >= ?3",
                          item.quantity, item.variant_id, std::numeric_limits<std::int64_t>::min() + item.quantity));
@@ -81,23 +72,22 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
     return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
   }
 
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at) "
                          "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
                          "mov_" + platform::uuid_v4(), item.variant_id, -item.quantity, sale.receipt_no, now));
 
   const double quantity = static_cast<double>(item.quantity);
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2 "
                          "WHERE warehouse_id = ?3 AND (product_id = ?4 OR variant_id = ?4)",
                          quantity, now, warehouse_id, item.variant_id));
   if (conn.changes() > 0) return {};
 
-  // A simple product sold from a warehouse where it had no stock row yet.
-  auto product = sale_product_exists(conn, item.variant_id);
-  if (!product) return still_in_transaction(conn, product.error());
-  if (!*product) return {};
-  auto inserted = run_statement(conn,
+  // A simple product sold from a warehouse where it had no stock row yet. The
+  // row is a convenience: when it cannot be written the sale goes on.
+  if (!TRY(sale_product_exists(conn, item.variant_id))) return {};
+  auto inserted = db::execute(conn,
                                 "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
                                 "updated_at) VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
                                 "ws-" + platform::uuid_v4(), warehouse_id, item.variant_id, -quantity, now);
@@ -108,15 +98,15 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
 db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                         std::string_view method, std::int64_t now) {
   const MoneyTarget target = money_target_for(method);
-  auto account = sale_default_cash_account(conn, std::string(target.account_type));
-  // No account of the type (or an unreadable one): the sale goes on unposted.
-  if (!account) return still_in_transaction(conn, account.error());
+  const auto account = TRY(sale_default_cash_account(conn, target.account_type));
+  // No account of the type: the sale goes on without a money posting.
+  if (!account) return {};
   std::int64_t balance = 0;
   if (__builtin_add_overflow(account->balance, net, &balance)) {
     return std::unexpected(db::DbError::validation("Kasa bakiye taşma hatası."));
   }
-  TRY_VOID(run_statement(conn, "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2", balance, account->id));
-  return run_statement(conn,
+  TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2", balance, account->id));
+  return db::execute(conn,
                        "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
                        "reference_id, description, created_at) VALUES (?1, ?2, 'INCOME', ?3, ?4, ?5, ?6, ?7)",
                        "pos_cbt_" + platform::uuid_v4(), account->id, net, balance, sale.receipt_no,
@@ -141,8 +131,8 @@ db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecor
         fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
                     lira_text(balance), lira_text(row->credit_limit))));
   }
-  TRY_VOID(run_statement(conn, "UPDATE accounts SET current_balance = ?1 WHERE id = ?2", balance, account_id));
-  return run_statement(conn,
+  TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1 WHERE id = ?2", balance, account_id));
+  return db::execute(conn,
                        "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
                        "balance_after, description, reference_id, created_at) "
                        "VALUES (?1, ?2, ?3, 'VERESIYE', ?4, 0, ?5, ?6, ?7, ?3)",
@@ -189,14 +179,9 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
 
   auto tx = TRY(db::Transaction::begin(conn));
 
-  std::string warehouse_id = "wh-01";
-  if (auto found = sale_active_warehouse(conn)) {
-    warehouse_id = std::move(*found);
-  } else {
-    TRY_VOID(still_in_transaction(conn, found.error()));
-  }
+  const std::string warehouse_id = TRY(sale_active_warehouse(conn));
 
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, "
                          "account_id, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'COMPLETED', ?8)",
                          sale.id, sale.receipt_no, sale.total_gross, sale.total_vat, sale.total_discount,
@@ -221,7 +206,7 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
   event.status = "PENDING";
   event.retry_count = 0;
   event.created_at = now;
-  TRY_VOID(run_statement(conn,
+  TRY_VOID(db::execute(conn,
                          "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, "
                          "status, retry_count, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 'PENDING', 0, ?6)",
                          event.event_id, event.idempotency_key, event.aggregate_type, event.aggregate_id,

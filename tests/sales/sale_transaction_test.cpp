@@ -273,6 +273,19 @@ TEST_F(SaleTransactionTest, UnknownItemsAndSimpleProductsGetTheirRows) {
   EXPECT_EQ(query_int("SELECT count(*) FROM product_templates WHERE id = 'tmpl-generic'"), 1);
 }
 
+TEST_F(SaleTransactionTest, ASoldSimpleProductStillLooksUpAsItself) {
+  // The sale gives the simple product a generic variant under its own id; the
+  // till's lookup must keep answering the product, not the generic model.
+  exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('869sp1', 'sp1', 0)");
+  SaleRecord s = amount_sale("R-1", 110, "CASH");
+  s.items = {line("l1", "sp1", 1, 110, 10, 110, 1000)};
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_text("SELECT template_id FROM product_variants WHERE id = 'sp1'"), "tmpl-generic");
+  const std::string found = ok("lookup_barcode", R"({"barcode":"869sp1"})");
+  EXPECT_NE(found.find(R"("product_name":"Çorap")"), std::string::npos) << found;
+  EXPECT_NE(found.find(R"("stock_quantity":-1)"), std::string::npos) << found;
+}
+
 TEST_F(SaleTransactionTest, DefaultWarehouseIsTheActiveDefaultElseTheOldest) {
   exec("UPDATE warehouses SET is_default = 0; UPDATE warehouses SET created_at = 5 WHERE id = 'wh-02';"
        "UPDATE warehouses SET created_at = 10 WHERE id <> 'wh-02'");
@@ -280,6 +293,37 @@ TEST_F(SaleTransactionTest, DefaultWarehouseIsTheActiveDefaultElseTheOldest) {
   EXPECT_EQ(query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM (SELECT * FROM warehouse_stocks ORDER BY id)"),
             "ws1=10.0 ws2=10.0 ws3=9.0");
   EXPECT_EQ(query_text("SELECT warehouse_id FROM invoices"), "wh-02");
+}
+
+TEST_F(SaleTransactionTest, AnUnreadableLookupEndsTheSaleInsteadOfGuessing) {
+  // Without a readable answer the sale would lower stock in a warehouse
+  // nobody chose, or skip the money posting of a paid sale.
+  struct Case {
+    const char* plant;
+    const char* undo;
+    SaleRecord sale;
+    const char* error;
+  } cases[] = {
+      {"INSERT INTO warehouses (id, branch_id, code, name, is_default, is_active, created_at) "
+       "VALUES (x'00', 'branch-01', 'D-9', 'Bozuk', 5, 1, 0)",
+       "DELETE FROM warehouses WHERE typeof(id) = 'blob'", amount_sale("R-1", 100, "CASH"),
+       "SQLite Veritabanı Hatası: Invalid column type Blob at index: 0, name: id"},
+      {"UPDATE cash_bank_accounts SET balance = 'çok' WHERE id = 'cb-01'",
+       "UPDATE cash_bank_accounts SET balance = 0 WHERE id = 'cb-01'", amount_sale("R-1", 100, "CASH"),
+       "SQLite Veritabanı Hatası: Invalid column type Text at index: 1, name: balance"},
+      {"UPDATE accounts SET credit_limit = 'yok' WHERE id = 'acc-1'",
+       "UPDATE accounts SET credit_limit = 500 WHERE id = 'acc-1'", amount_sale("R-1", 100, "VERESIYE", "acc-1"),
+       "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: Invalid column type Text at index: 1, name: "
+       "credit_limit"},
+  };
+  for (const auto& c : cases) {
+    exec(c.plant);
+    const std::string before = snapshot();
+    EXPECT_EQ(fails("record_sale", args(c.sale)), c.error) << c.plant;
+    EXPECT_EQ(snapshot(), before) << c.plant;
+    exec(c.undo);
+  }
+  ok("record_sale", args(amount_sale("R-1", 100, "CASH")));
 }
 
 TEST_F(SaleTransactionTest, ReplayingASaleFailsAndChangesNothing) {

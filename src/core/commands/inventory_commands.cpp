@@ -1,6 +1,7 @@
 // Inventory commands.
 #include "core/command.hpp"
 #include "inventory/bulk_stock_update.hpp"
+#include "inventory/inventory_listings.hpp"
 #include "inventory/stock_count.hpp"
 #include "inventory/stock_transfer.hpp"
 #include "inventory/variant_stock.hpp"
@@ -12,7 +13,7 @@ namespace pelvaro::core {
 void add_inventory_commands(CommandTable& t) {
   using Text = std::string;
   using OptText = std::optional<std::string>;
-  t.push_back(task_command("erp_list_warehouses", pending, db_handle));
+  t.push_back(task_command("erp_list_warehouses", inventory::list_warehouses, db_handle));
   t.push_back(task_command(
       "erp_create_warehouse",
       [](const Text& code, const Text& name, std::optional<bool> is_default, const db::DbState& db) {
@@ -23,7 +24,8 @@ void add_inventory_commands(CommandTable& t) {
       "erp_delete_warehouse",
       [](const Text& id, const db::DbState& db) { return inventory::erp_delete_warehouse(db, id); },
       arg<Text>("warehouseId"), db_handle));
-  t.push_back(task_command("erp_get_warehouse_stocks", pending, arg<Text>("warehouseId"), db_handle));
+  t.push_back(task_command("erp_get_warehouse_stocks", inventory::warehouse_stocks, arg<Text>("warehouseId"),
+                           db_handle));
   t.push_back(task_command(
       "erp_execute_stock_transfer",
       [](const Text& from, const Text& to, const Text& product, double quantity, const OptText& notes,
@@ -48,7 +50,7 @@ void add_inventory_commands(CommandTable& t) {
         return inventory::erp_bulk_update_stocks(db, items, warehouse);
       },
       arg<std::vector<BulkStockUpdateItem>>("items"), arg<OptText>("warehouseId"), db_handle));
-  t.push_back(task_command("get_variant_stock", pending, db_handle, arg<Text>("variantId")));
+  t.push_back(task_command("get_variant_stock", inventory::variant_stock, db_handle, arg<Text>("variantId")));
   t.push_back(task_command("get_stock_history", inventory::get_stock_history, db_handle, arg<Text>("variantId"),
                            arg<std::optional<std::uint64_t>>("limit")));
   t.push_back(task_command("record_stock_adjustment", inventory::record_stock_adjustment, db_handle, arg<Text>("variantId"),

@@ -1,0 +1,26 @@
+#include "hardware/label_printing.hpp"
+
+#include <chrono>
+
+#include "hardware/label_engine.hpp"
+#include "hardware/printer_target.hpp"
+
+namespace pelvaro::hardware {
+
+std::expected<PrintResult, PrintError> print_variant_labels(const PrinterTarget& target, LabelFormat format,
+                                                            const std::vector<LabelData>& labels) {
+  auto env = create_label_environment();
+  if (!env) return std::unexpected(PrintError{PrintError::Internal{std::move(env.error())}});
+
+  const auto start = std::chrono::steady_clock::now();
+  auto bytes = build_label_stream(*env, format, labels);
+  if (!bytes) return std::unexpected(PrintError{PrintError::InvalidConfig{error_text(bytes.error())}});
+
+  auto description =
+      send_to_target(target, *bytes, kLabelDocumentName, {"USB Barkod Yazıcı ({})", "Ağ Barkod Yazıcı ({}:{})"});
+  if (!description) return std::unexpected(std::move(description.error()));
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  return PrintResult{true, bytes->size(), std::move(*description), elapsed.count()};
+}
+
+}  // namespace pelvaro::hardware

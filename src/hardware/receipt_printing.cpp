@@ -1,0 +1,20 @@
+#include "hardware/receipt_printing.hpp"
+
+#include <chrono>
+
+#include "hardware/printer_target.hpp"
+#include "hardware/receipt_layout.hpp"
+
+namespace pelvaro::hardware {
+
+std::expected<PrintResult, PrintError> print_receipt(const ReceiptPrintJob& job) {
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes bytes = build_receipt(job);
+  auto description =
+      send_to_target(job.target, bytes, job.receipt_no, {"USB/Windows Spooler ({})", "Ağ TCP/IP ({}:{})"});
+  if (!description) return std::unexpected(std::move(description.error()));
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  return PrintResult{true, bytes.size(), std::move(*description), elapsed.count()};
+}
+
+}  // namespace pelvaro::hardware

@@ -1,0 +1,82 @@
+#include "hardware/spooler.hpp"
+
+#include <unicode/utf8.h>
+
+#include "platform/log.hpp"
+#include "platform/printing.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::hardware {
+namespace {
+
+std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const auto n = static_cast<std::int32_t>(s.size());
+  std::int32_t i = 0;
+  while (i < n) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(s.data(), i, n, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.data() + start, static_cast<std::size_t>(i - start));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view printer_name,
+                                                               std::string_view document_name,
+                                                               std::span<const std::uint8_t> bytes) {
+  if (platform::is_blank(printer_name)) return std::unexpected(SpoolerError{});
+  auto done = platform::print_raw_job(std::string(printer_name), std::string(document_name), bytes);
+  if (done) return *done;
+
+  const auto& f = done.error();
+  platform::logger("pelvaro_pos::hardware")->warn("Yazıcı işi başarısız ({}): {}", printer_name, f.message);
+  SpoolerError e;
+  e.code = f.code;
+  switch (f.stage) {
+    case platform::RawPrintFailure::Stage::Open:
+      e.kind = SpoolerError::Kind::OpenFailed;
+      e.printer_name = std::string(printer_name);
+      break;
+    case platform::RawPrintFailure::Stage::StartDoc:
+      e.kind = SpoolerError::Kind::StartDocFailed;
+      break;
+    case platform::RawPrintFailure::Stage::StartPage:
+      e.kind = SpoolerError::Kind::StartPageFailed;
+      break;
+    case platform::RawPrintFailure::Stage::Write:
+      e.kind = SpoolerError::Kind::WriteFailed;
+      e.written = f.written;
+      e.expected = bytes.size();
+      break;
+  }
+  return std::unexpected(std::move(e));
+}
+
+std::expected<std::vector<std::string>, SpoolerError> query_installed_printers() {
+  auto names = platform::list_printers();
+  if (!names) {
+    platform::logger("pelvaro_pos::hardware")->warn("Yazıcı listesi alınamadı: {}", names.error().message);
+    return std::vector<std::string>{std::string(kFallbackPrinterName)};
+  }
+  return collect_printer_names(*names);
+}
+
+std::vector<std::string> collect_printer_names(std::span<const std::string> raw_names) {
+  std::vector<std::string> names;
+  names.reserve(raw_names.size());
+  for (const auto& raw : raw_names) {
+    std::string name = platform::trim(utf8_lossy(raw));
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace pelvaro::hardware

@@ -1,0 +1,124 @@
+#include "sales/draft_cart.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <string>
+
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "queries/row.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::sales {
+namespace {
+
+constexpr std::string_view kInsertLine =
+    "INSERT INTO draft_cart_items (line_id, variant_id, sku, product_name, unit_price, quantity, tax_rate, "
+    "line_discount, sort_order, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr std::string_view kUpsertDiscount =
+    "INSERT OR REPLACE INTO draft_cart_meta (key, value, updated_at) VALUES ('global_discount', ?1, ?2)";
+constexpr std::string_view kSelectLines =
+    "SELECT line_id, variant_id, sku, product_name, unit_price, quantity, tax_rate, line_discount, created_at "
+    "FROM draft_cart_items ORDER BY sort_order ASC";
+constexpr std::string_view kSelectDiscount = "SELECT value FROM draft_cart_meta WHERE key = 'global_discount';";
+
+std::int64_t unix_now() {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::max<std::int64_t>(s, 0);
+}
+
+struct StoredLine {
+  CartLineInput line;
+  std::int64_t created_at = 0;
+};
+
+db::DbResult<StoredLine> map_line(const queries::Row& r) {
+  StoredLine s;
+  s.line.line_id = TRY(r.text(0));
+  s.line.variant_id = TRY(r.text(1));
+  s.line.sku = TRY(r.text(2));
+  s.line.product_name = TRY(r.text(3));
+  s.line.unit_price = TRY(r.integer(4));
+  s.line.quantity = TRY(r.integer(5));
+  s.line.tax_rate = TRY(r.integer(6));
+  s.line.line_discount = TRY(r.integer(7));
+  s.created_at = TRY(r.integer(8));
+  return s;
+}
+
+}  // namespace
+
+db::DbResult<void> write_draft_cart(db::Connection& conn, std::span<const CartLineInput> lines,
+                                    std::int64_t global_discount) {
+  const std::int64_t now = unix_now();
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY_VOID(conn.exec("DELETE FROM draft_cart_items"));
+  {
+    auto insert = TRY(conn.prepare_cached(kInsertLine));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& l = lines[i];
+      insert.reset();
+      TRY_VOID(insert.bind_all(l.line_id, l.variant_id, l.sku, l.product_name, l.unit_price, l.quantity, l.tax_rate,
+                               l.line_discount, static_cast<std::int64_t>(i), now));
+      TRY_VOID(insert.run());
+    }
+  }
+  {
+    auto upsert = TRY(conn.prepare_cached(kUpsertDiscount));
+    TRY_VOID(upsert.bind_all(std::to_string(global_discount), now));
+    TRY_VOID(upsert.run());
+  }
+  return tx.commit();
+}
+
+db::DbResult<void> wipe_draft_cart(db::Connection& conn) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY_VOID(conn.exec("DELETE FROM draft_cart_items"));
+  TRY_VOID(conn.exec("DELETE FROM draft_cart_meta"));
+  return tx.commit();
+}
+
+std::optional<std::int64_t> parse_stored_discount(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  // from_chars takes a leading "-" but no "+".
+  std::string_view number = text.front() == '+' ? digits : text;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
+db::DbResult<std::int64_t> draft_cart_global_discount(db::Statement& stmt) {
+  const bool has_row = TRY(stmt.step());
+  if (!has_row) return std::unexpected(db::DbError::no_rows());
+  const std::string text = TRY(queries::Row(stmt).text(0));
+  return parse_stored_discount(text).value_or(0);
+}
+
+db::DbResult<std::optional<DraftCart>> read_draft_cart(db::Connection& conn) {
+  // One read transaction: the lines and the discount come from the same save.
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto rows = TRY(queries::query_list(conn, kSelectLines, map_line));
+  if (rows.empty()) return std::optional<DraftCart>{};
+
+  DraftCart draft;
+  draft.items.reserve(rows.size());
+  for (auto& row : rows) {
+    draft.updated_at = std::max(draft.updated_at, row.created_at);
+    draft.items.push_back(std::move(row.line));
+  }
+  if (auto stmt = conn.prepare_cached(kSelectDiscount)) {
+    if (auto discount = draft_cart_global_discount(*stmt)) draft.global_discount = *discount;
+  }
+  return std::optional<DraftCart>(std::move(draft));
+}
+
+db::DbResult<std::optional<DraftCart>> pooled_draft_cart(const db::DbState& db) {
+  return queries::pooled(db, [](db::Connection& c) { return read_draft_cart(c); });
+}
+
+}  // namespace pelvaro::sales

@@ -1,0 +1,187 @@
+#include "sales/vat_calculator.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
+#include "sales/money_text.hpp"
+
+namespace pelvaro::sales {
+namespace {
+
+using i128 = __int128;
+
+struct Share {
+  std::int64_t share = 0;
+  std::int64_t remainder = 0;
+};
+
+// Spreads the cart-wide discount g over the lines in proportion to their
+// bases (largest-remainder method). The shares add up to g exactly; a line
+// gets at most one kuruş above its floor, and only with a non-zero remainder.
+void spread_discount(std::vector<CartLineTotals>& out, std::int64_t g, std::int64_t subtotal) {
+  if (g == 0 || subtotal <= 0) return;
+  std::vector<Share> shares(out.size());
+  std::int64_t given = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::int64_t base = out[i].gross_amount - out[i].line_discount;
+    // base ≤ subtotal and g ≤ subtotal, so the product fits in 126 bits and
+    // the quotient in 64 (it never exceeds g).
+    std::int64_t narrow = 0;
+    if (!__builtin_mul_overflow(base, g, &narrow)) {
+      // The common case: 64-bit division is several times cheaper.
+      shares[i] = {narrow / subtotal, narrow % subtotal};
+    } else {
+      const i128 product = static_cast<i128>(base) * g;
+      const i128 q = product / subtotal;
+      shares[i] = {static_cast<std::int64_t>(q), static_cast<std::int64_t>(product - q * subtotal)};
+    }
+    given += shares[i].share;
+  }
+  std::int64_t leftover = g - given;
+  if (leftover > 0) {
+    std::vector<std::size_t> rank(out.size());
+    std::iota(rank.begin(), rank.end(), std::size_t{0});
+    std::stable_sort(rank.begin(), rank.end(),
+                     [&](std::size_t a, std::size_t b) { return shares[a].remainder > shares[b].remainder; });
+    for (std::size_t i : rank) {
+      if (leftover == 0 || shares[i].remainder == 0) break;
+      ++shares[i].share;
+      --leftover;
+    }
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].proportional_discount = shares[i].share;
+}
+
+// Moves the difference between the group's VAT (rounded once on the group
+// net) and the sum of its lines' VAT onto the line with the largest net, the
+// earliest among equals. Should that line not hold the whole difference
+// without its VAT or its taxable part leaving [0, net], the rest goes on to
+// the next lines of the same ranking; the group's lines can always take it.
+void reconcile(std::vector<CartLineTotals>& out, std::span<const std::size_t> members, std::int64_t group_tax) {
+  std::int64_t lines_tax = 0;
+  for (std::size_t i : members) lines_tax += out[i].tax_amount;
+  std::int64_t diff = group_tax - lines_tax;
+  if (diff == 0) return;
+  std::vector<std::size_t> rank(members.begin(), members.end());
+  std::stable_sort(rank.begin(), rank.end(),
+                   [&](std::size_t a, std::size_t b) { return out[a].net_amount > out[b].net_amount; });
+  for (std::size_t i : rank) {
+    if (diff == 0) break;
+    auto& line = out[i];
+    const std::int64_t moved = diff > 0 ? std::min(diff, line.taxable_amount) : std::max(diff, -line.tax_amount);
+    line.tax_amount += moved;
+    line.taxable_amount -= moved;
+    diff -= moved;
+  }
+}
+
+}  // namespace
+
+std::int64_t taxable_part(std::int64_t net, std::int64_t rate) {
+  std::int64_t scaled64 = 0;
+  if (!__builtin_mul_overflow(net, std::int64_t{10000}, &scaled64) && scaled64 > INT64_MIN + 60000 &&
+      scaled64 < INT64_MAX - 60000) {
+    const std::int64_t d = 10000 + rate;
+    const std::int64_t h = d / 2;
+    return (net < 0 ? scaled64 - h : scaled64 + h) / d;
+  }
+  const i128 d = 10000 + static_cast<i128>(rate);
+  const i128 h = d / 2;
+  const i128 scaled = static_cast<i128>(net) * 10000;
+  return static_cast<std::int64_t>((net < 0 ? scaled - h : scaled + h) / d);
+}
+
+std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const CartLineInput> lines,
+                                                              std::int64_t global_discount) {
+  if (lines.empty()) return std::unexpected(FinanceError::empty_cart());
+  if (global_discount < 0) return std::unexpected(FinanceError::discount_exceeds(global_discount, 0));
+
+  CartTotals totals;
+  totals.lines.reserve(lines.size());
+  std::int64_t gross_sum = 0;
+  std::int64_t discount_sum = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const CartLineInput& in = lines[i];
+    const std::uint64_t n = i + 1;
+    if (in.quantity < 1) return std::unexpected(FinanceError::invalid_quantity(n));
+    if (in.unit_price < 0) return std::unexpected(FinanceError::negative_unit_price(n));
+    if (in.tax_rate < 0 || in.tax_rate > kMaxTaxRate) return std::unexpected(FinanceError::invalid_tax_rate(in.tax_rate));
+    std::int64_t gross = 0;
+    if (__builtin_mul_overflow(in.unit_price, in.quantity, &gross)) return std::unexpected(FinanceError::overflow());
+    if (in.line_discount < 0) return std::unexpected(FinanceError::discount_exceeds(in.line_discount, gross));
+    const std::int64_t discount = std::min(in.line_discount, gross);
+    if (__builtin_add_overflow(gross_sum, gross, &gross_sum) ||
+        __builtin_add_overflow(discount_sum, discount, &discount_sum))
+      return std::unexpected(FinanceError::overflow());
+
+    CartLineTotals line;
+    line.line_id = in.line_id;
+    line.variant_id = in.variant_id;
+    line.sku = in.sku;
+    line.product_name = in.product_name;
+    line.unit_price = in.unit_price;
+    line.quantity = in.quantity;
+    line.gross_amount = gross;
+    line.line_discount = discount;
+    line.tax_rate = in.tax_rate;
+    totals.lines.push_back(std::move(line));
+  }
+
+  // Every capped discount is at most its gross, so the subtotal is never negative.
+  const std::int64_t subtotal = gross_sum - discount_sum;
+  if (global_discount > subtotal) return std::unexpected(FinanceError::discount_exceeds(global_discount, subtotal));
+
+  auto& out = totals.lines;
+  spread_discount(out, global_discount, subtotal);
+  for (auto& line : out) {
+    line.total_discount = line.line_discount + line.proportional_discount;
+    line.net_amount = line.gross_amount - line.total_discount;
+    line.taxable_amount = taxable_part(line.net_amount, line.tax_rate);
+    line.tax_amount = line.net_amount - line.taxable_amount;
+  }
+
+  // Groups by ascending rate; a stable sort keeps each group's lines in input order.
+  std::vector<std::size_t> by_rate(out.size());
+  std::iota(by_rate.begin(), by_rate.end(), std::size_t{0});
+  std::stable_sort(by_rate.begin(), by_rate.end(),
+                   [&](std::size_t a, std::size_t b) { return out[a].tax_rate < out[b].tax_rate; });
+  for (std::size_t begin = 0; begin < by_rate.size();) {
+    const std::int64_t rate = out[by_rate[begin]].tax_rate;
+    std::size_t end = begin;
+    CartVatGroup group;
+    group.tax_rate = rate;
+    group.tax_rate_percent = rate_label(rate);
+    // Group sums are bounded by the cart's gross sum, which did not overflow.
+    while (end < by_rate.size() && out[by_rate[end]].tax_rate == rate) {
+      const auto& line = out[by_rate[end]];
+      group.gross_amount += line.gross_amount;
+      group.discount_amount += line.total_discount;
+      group.net_amount += line.net_amount;
+      ++end;
+    }
+    group.taxable_amount = taxable_part(group.net_amount, rate);
+    group.tax_amount = group.net_amount - group.taxable_amount;
+    reconcile(out, std::span<const std::size_t>(by_rate).subspan(begin, end - begin), group.tax_amount);
+    totals.tax_exclusive_total += group.taxable_amount;
+    totals.tax_total += group.tax_amount;
+    totals.tax_groups.push_back(std::move(group));
+    begin = end;
+  }
+
+  totals.gross_total = gross_sum;
+  totals.line_discounts_total = discount_sum;
+  totals.global_discount = global_discount;
+  totals.total_discount = discount_sum + global_discount;
+  totals.net_total = subtotal - global_discount;
+  return totals;
+}
+
+std::expected<CartTotals, std::string> calculate_cart_result(const std::vector<CartLineInput>& lines,
+                                                             std::int64_t global_discount) {
+  auto totals = calculate_cart_totals(lines, global_discount);
+  if (!totals) return std::unexpected(totals.error().display());
+  return std::move(*totals);
+}
+
+}  // namespace pelvaro::sales
