@@ -46,9 +46,9 @@ SaleRecord five_line_sale(const std::string& receipt) {
   s.receipt_no = receipt;
   s.payment_method = "CASH";
   for (int k = 1; k <= kLines; ++k) {
-    const std::string v = "v" + std::to_string(k);
-    s.items.push_back(SaleItemRecord{receipt + "-" + std::to_string(k), v, "869" + v, "Gömlek " + v, 2, 11800, 1800,
-                                     3600, 23600});
+    const std::string n = std::to_string(k);
+    s.items.push_back(SaleItemRecord{fmt::format("{}-{}", receipt, n), "v" + n, "869v" + n, "Gömlek v" + n, 2, 11800,
+                                     1800, 3600, 23600});
     s.total_gross += 23600;
     s.total_vat += 3600;
   }
