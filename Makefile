@@ -29,8 +29,9 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPELVARO_FUZZ=ON
+fuzz:
+	@./scripts/deps.sh --fuzz
+	CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DPELVARO_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
 run: build

@@ -11,9 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cups faketime
 )
-if [ "${1:-}" = "--desktop" ]; then
-  packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev nodejs npm)
-fi
+case "${1:-}" in
+  --desktop) packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev nodejs npm) ;;
+  # clang 14 cannot compile libstdc++ 12's <expected>; the fuzz build takes 16.
+  --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,8 @@
 //   static Status read(const Value& v, T& out);
 //   static void write(Writer& w, const T& x);
 // This file has the plain kinds:
-//   std::string         a JSON string only
+//   std::string         a JSON string only (std::string_view and string
+//                       literals can be written too)
 //   bool                true or false only
 //   int64_t … uint8_t   a JSON integer within range; a floating point number is
 //                       refused even when whole (5.0, 1e3)
@@ -37,6 +38,20 @@ struct Codec<std::string> {
     return {};
   }
   static void write(Writer& w, const std::string& s) { w.string(s); }
+};
+
+// Write-only conveniences for texts that are not std::string.
+template <>
+struct Codec<std::string_view> {
+  static void write(Writer& w, std::string_view s) { w.string(s); }
+};
+template <>
+struct Codec<const char*> {
+  static void write(Writer& w, const char* s) { w.string(s); }
+};
+template <std::size_t N>
+struct Codec<char[N]> {
+  static void write(Writer& w, const char (&s)[N]) { w.string(std::string_view(s, N - 1)); }
 };
 
 template <>

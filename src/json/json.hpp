@@ -53,15 +53,11 @@ template <class T>
   return std::move(w).take();
 }
 
-// The message of an argument that cannot be read.
+// The message of an argument that cannot be read:
+// "invalid args `{key}` for command `{command}`: {reason}".
 std::string invalid_args_message(std::string_view key, std::string_view command, std::string_view reason);
-
-namespace detail {
-template <class T>
-inline constexpr bool is_std_optional = false;
-template <class X>
-inline constexpr bool is_std_optional<std::optional<X>> = true;
-}  // namespace detail
+// The same for a call whose arguments came as raw bytes instead of JSON.
+std::string bytes_payload_message(std::string_view key, std::string_view command);
 
 // Reads one command argument by its key out of the call's argument object.
 // An optional T (std::optional<X>) whose key is absent or null is none; a
@@ -73,7 +69,7 @@ template <class T>
                                                           std::string_view key) {
   const Value* v = args.find(key);
   if (v == nullptr) {
-    if constexpr (detail::is_std_optional<T>) {
+    if constexpr (detail::is_optional_v<T>) {
       return T{};
     } else {
       return std::unexpected(

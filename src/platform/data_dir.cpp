@@ -1,4 +1,5 @@
 #include "platform/data_dir.hpp"
+#include "platform/text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,28 +11,11 @@
 namespace pelvaro::platform {
 namespace fs = std::filesystem;
 
-namespace {
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    }
-    if (n == 2 && c < 0xC2) return false;
-    i += n;
-  }
-  return true;
-}
-}  // namespace
-
 std::optional<std::string> env_utf8(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
   std::string value(v);
-  if (!valid_utf8(value)) return std::nullopt;
+  if (!is_valid_utf8(value)) return std::nullopt;
   return value;
 }
 

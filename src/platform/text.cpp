@@ -71,4 +71,15 @@ std::string normalize_kind(std::string_view s) { return to_upper(trim_view(s)); 
 
 bool is_blank(std::string_view s) { return trim_view(s).empty(); }
 
+bool is_valid_utf8(std::string_view s) {
+  int32_t i = 0;
+  const auto n = static_cast<int32_t>(s.size());
+  while (i < n) {
+    UChar32 c;
+    U8_NEXT(s.data(), i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace pelvaro::platform

@@ -14,5 +14,7 @@ std::string to_lower(std::string_view s);
 // Trim, then upper-case: how kinds chosen by text are compared.
 std::string normalize_kind(std::string_view s);
 bool is_blank(std::string_view s);
+// Well-formed UTF-8 (no overlong forms, no stray continuation bytes).
+bool is_valid_utf8(std::string_view s);
 
 }  // namespace pelvaro::platform

@@ -1,23 +1,10 @@
 #include "queries/row.hpp"
 
+#include "platform/text.hpp"
+
 #include <fmt/format.h>
 
 namespace pelvaro::queries {
-namespace {
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    i += n;
-  }
-  return true;
-}
-}  // namespace
-
 std::string_view storage_class_name(int sqlite_type) {
   switch (sqlite_type) {
     case SQLITE_NULL: return "Null";
@@ -36,7 +23,7 @@ db::DbError Row::invalid_type(int i) const {
 db::DbResult<std::string> Row::text(int i) const {
   if (stmt_.column_type(i) != SQLITE_TEXT) return std::unexpected(invalid_type(i));
   std::string s = stmt_.get_text(i);
-  if (!valid_utf8(s)) {
+  if (!platform::is_valid_utf8(s)) {
     return std::unexpected(db::DbError::sqlite(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, stmt_.column_name(i))));
   }
   return s;
@@ -87,9 +74,45 @@ db::DbResult<bool> Row::boolean(int i) const {
 }
 
 int Row::index_of(std::string_view name) const {
-  for (int i = 0; i < stmt_.column_count(); ++i)
-    if (stmt_.column_name(i) == name) return i;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (int i = 0; i < stmt_.column_count(); ++i) {
+    std::string_view col = stmt_.column_name(i);
+    if (col.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < col.size() && same; ++k) same = lower(col[k]) == lower(name[k]);
+    if (same) return i;
+  }
   return -1;
+}
+
+db::DbResult<int> Row::column(std::string_view name) const {
+  int i = index_of(name);
+  if (i < 0) return std::unexpected(db::DbError::sqlite(fmt::format("Invalid column name: {}", name)));
+  return i;
+}
+
+db::DbResult<std::string> Row::text(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return text(*i);
+}
+
+db::DbResult<std::optional<std::string>> Row::opt_text(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return opt_text(*i);
+}
+
+db::DbResult<std::int64_t> Row::integer(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return integer(*i);
+}
+
+db::DbResult<std::optional<std::int64_t>> Row::opt_integer(std::string_view name) const {
+  auto i = column(name);
+  if (!i) return std::unexpected(std::move(i).error());
+  return opt_integer(*i);
 }
 
 }  // namespace pelvaro::queries

@@ -28,12 +28,22 @@ class Row {
   // True for any integer other than 0.
   db::DbResult<bool> boolean(int i) const;
 
-  // Column position by name; -1 when the row has no such column.
+  // The same kinds addressed by result-column name. Names compare without
+  // regard to ASCII case and the first matching column counts; a name no
+  // column has is "Invalid column name: {}".
+  db::DbResult<std::string> text(std::string_view name) const;
+  db::DbResult<std::optional<std::string>> opt_text(std::string_view name) const;
+  db::DbResult<std::int64_t> integer(std::string_view name) const;
+  db::DbResult<std::optional<std::int64_t>> opt_integer(std::string_view name) const;
+
+  // Column position by name (ASCII case ignored, first match); -1 when the
+  // row has no such column.
   int index_of(std::string_view name) const;
   const db::Statement& statement() const { return stmt_; }
 
  private:
   db::DbError invalid_type(int i) const;
+  db::DbResult<int> column(std::string_view name) const;
   const db::Statement& stmt_;
 };
 

@@ -1,5 +1,7 @@
 #include "queries/runner.hpp"
 
+#include <fmt/format.h>
+
 namespace pelvaro::queries {
 
 db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql) {
@@ -16,6 +18,11 @@ db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view s
     }
   }
   return stmt;
+}
+
+db::DbError parameter_count_error(int given, int needed) {
+  int got = given < needed ? given : needed + 1;
+  return db::DbError::sqlite(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", got, needed));
 }
 
 }  // namespace pelvaro::queries

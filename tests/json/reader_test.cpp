@@ -233,6 +233,9 @@ TEST(JsonRead, CommandArguments) {
   EXPECT_EQ(json::read_argument<std::optional<jt::Shape>>(args, "c", "absent").value(), std::nullopt);
   EXPECT_EQ(json::read_argument<std::string>(args, "bind_local_db_tenant", "uid").error(),
             "invalid args `uid` for command `bind_local_db_tenant`: invalid type: null, expected a string");
+  EXPECT_EQ(json::bytes_payload_message("sale", "record_sale"),
+            "invalid args `sale` for command `record_sale`: command record_sale expected a value for key sale but "
+            "the IPC call used a bytes payload");
   EXPECT_EQ(json::read_argument<std::optional<std::string>>(args, "c", "name").error(),
             "invalid args `name` for command `c`: invalid type: integer `5`, expected a string");
 }

@@ -106,6 +106,7 @@ TEST(JsonWrite, WriterListsAndAdHocObjects) {
   json::ObjectBuilder o;
   o.set("b", std::int64_t{1}).set("a", std::string("x")).set("B", true).set("é", 1.0).set("b", std::int64_t{2});
   o.set_raw("payload", R"([1,2])");
-  EXPECT_EQ(o.to_json(), R"({"B":true,"a":"x","b":2,"payload":[1,2],"é":1.0})");
+  o.set("lit", "düz").set("view", std::string_view("v"));
+  EXPECT_EQ(o.to_json(), R"({"B":true,"a":"x","b":2,"lit":"düz","payload":[1,2],"view":"v","é":1.0})");
   EXPECT_EQ(json::to_json(std::vector<json::ObjectBuilder>{o, {}}), "[" + o.to_json() + ",{}]");
 }

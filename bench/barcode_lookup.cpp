@@ -1,0 +1,306 @@
+// The till's scan and the back-office product list on a large catalog
+// (100 000 simple products, 30 000 models with 300 000 variants, 400 000
+// barcodes, 150 000 stock rows), each measured through the dispatcher
+// against the bare read of the same rows on one connection:
+//   lookup_barcode   vs the primary-key read of the variant row;
+//   erp_list_products vs a plain SELECT of the products' columns.
+// The file is built once in the temporary folder and reused by later runs.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "core/core.hpp"
+#include "core/headless_app.hpp"
+#include "db/database.hpp"
+#include "db/pragmas.hpp"
+#include "db/transaction.hpp"
+#include "json/json.hpp"
+#include "queries/product_list_query.hpp"
+#include "sales/cart_variant_lookup.hpp"
+
+namespace {
+using namespace pelvaro;
+
+constexpr int kProducts = 100'000;
+constexpr int kModels = 30'000;
+constexpr int kVariantsPerModel = 10;
+constexpr int kVariants = kModels * kVariantsPerModel;
+
+std::string variant_id(int i) { return fmt::format("var-{:06}", i); }
+std::string variant_barcode(int i) { return fmt::format("2{:012}", i); }
+std::string product_barcode(int i) { return fmt::format("869{:010}", i); }
+
+db::DbResult<void> fill(db::Connection& c) {
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return std::unexpected(tx.error());
+  auto run = [&](std::string_view sql, auto&&... args) -> db::DbResult<void> {
+    auto st = c.prepare_cached(sql);
+    if (!st) return std::unexpected(st.error());
+    if (auto b = st->bind_all(args...); !b) return b;
+    return st->run();
+  };
+  for (int i = 0; i < kProducts; ++i) {
+    auto id = fmt::format("prd-{:06}", i);
+    if (auto r = run("INSERT INTO products (id, product_type, code, name, category_id, brand_id, unit_id, vat_rate, "
+                     "purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, updated_at) "
+                     "VALUES (?1, 'SIMPLE', ?2, ?3, 'cat-tekstil', 'brand-genel', 'unit-adet', 1000, 5000, 9900, "
+                     "2.0, 0, 1, ?4, NULL)",
+                     id, fmt::format("STK-{:06}", i), fmt::format("Ürün {}", i), std::int64_t{1'700'000'000 + i});
+        !r)
+      return r;
+    if (auto r = run("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, 1700000000)",
+                     product_barcode(i), id);
+        !r)
+      return r;
+    if (auto r = run("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                     "VALUES (?1, 'wh-01', ?2, NULL, 5.0, 1700000000)",
+                     fmt::format("ws1-{:06}", i), id);
+        !r)
+      return r;
+    if (i % 2 == 0) {
+      if (auto r = run("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                       "VALUES (?1, 'wh-02', ?2, NULL, 2.5, 1700000100)",
+                       fmt::format("ws2-{:06}", i), id);
+          !r)
+        return r;
+    }
+  }
+  for (int m = 0; m < kModels; ++m) {
+    auto tid = fmt::format("tpl-{:05}", m);
+    if (auto r = run("INSERT INTO product_templates (id, model_code, name, brand, season, base_price, tax_rate, "
+                     "attributes, created_at) VALUES (?1, ?2, ?3, 'Pelvaro', '2026 Yaz', 49900, 1000, '[]', 1700000000)",
+                     tid, fmt::format("MDL-{:05}", m), fmt::format("Model {}", m));
+        !r)
+      return r;
+    for (int k = 0; k < kVariantsPerModel; ++k) {
+      int i = m * kVariantsPerModel + k;
+      if (auto r = run("INSERT INTO product_variants (id, template_id, sku, attribute_values, cost_price, "
+                       "price_override, stock_quantity, created_at) VALUES (?1, ?2, ?3, "
+                       "'{\"Renk\":\"Siyah\",\"Beden\":\"M\"}', 20000, NULL, 7, 1700000000)",
+                       variant_id(i), tid, fmt::format("MDL-{:05}-{:02}", m, k));
+          !r)
+        return r;
+      if (auto r = run("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, 1700000000)",
+                       variant_barcode(i), variant_id(i));
+          !r)
+        return r;
+    }
+  }
+  return tx->commit();
+}
+
+std::string catalog_file() {
+  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
+  std::filesystem::create_directories(dir);
+  auto path = (dir / "catalog-lookup.db").string();
+  {
+    auto opened = db::open_database(path);  // migrates a new or older file
+    if (!opened) return {};
+    opened->close();
+  }
+  auto conn = db::Connection::open(path);
+  if (!conn || !db::apply_connection_pragmas(*conn)) return {};
+  auto count = conn->prepare("SELECT (SELECT COUNT(*) FROM barcodes), (SELECT COUNT(*) FROM products)");
+  if (!count || !count->step().value_or(false)) return {};
+  if (count->get_int64(0) != kProducts + kVariants || count->get_int64(1) != kProducts) {
+    count = {};
+    if (!conn->exec("DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM product_variants; "
+                    "DELETE FROM product_templates; DELETE FROM products;") ||
+        !fill(*conn) || !conn->exec("PRAGMA wal_checkpoint(TRUNCATE)")) {
+      return {};
+    }
+  }
+  return path;
+}
+
+struct Bench {
+  std::string path;
+  std::unique_ptr<core::Core> core;
+  core::HeadlessApp app;
+};
+
+Bench& bench() {
+  static Bench b;
+  static bool started = [] {
+    b.path = catalog_file();
+    if (b.path.empty()) return false;
+    core::StartOptions options;
+    options.db_path = b.path;
+    options.background_services = false;
+    if (auto c = core::Core::start(options)) b.core = std::move(*c);
+    return b.core != nullptr;
+  }();
+  (void)started;
+  return b;
+}
+
+std::vector<std::string> shuffled_codes(std::string (*code)(int), int n) {
+  std::vector<std::string> codes;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> pick(0, n - 1);
+  for (int i = 0; i < 4096; ++i) codes.push_back(code(pick(rng)));
+  return codes;
+}
+
+void lookup_through_dispatcher(benchmark::State& state, std::string (*code)(int), int n) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  auto codes = shuffled_codes(code, n);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = b.core->call("lookup_barcode", fmt::format(R"({{"barcode":"{}"}})", codes[i++ % codes.size()]), &b.app);
+    if (!r || r->size() < 10) return state.SkipWithError(r ? "null answer" : r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_LookupVariant_Dispatcher(benchmark::State& state) {
+  lookup_through_dispatcher(state, variant_barcode, kVariants);
+}
+void BM_LookupSimpleProduct_Dispatcher(benchmark::State& state) {
+  lookup_through_dispatcher(state, product_barcode, kProducts);
+}
+
+// The same lookup and JSON answer without the dispatcher's thread hop.
+void lookup_direct(benchmark::State& state, std::string (*code)(int), int n) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  auto codes = shuffled_codes(code, n);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = sales::pooled_variant_by_barcode(b.core->db(), codes[i++ % codes.size()]);
+    if (!r || !*r) return state.SkipWithError("lookup failed");
+    auto json = json::to_json(**r);
+    benchmark::DoNotOptimize(json);
+  }
+}
+void BM_LookupVariant_Direct(benchmark::State& state) { lookup_direct(state, variant_barcode, kVariants); }
+void BM_LookupSimpleProduct_Direct(benchmark::State& state) { lookup_direct(state, product_barcode, kProducts); }
+
+// The dispatcher's own round trip: a task command with a tiny read.
+void BM_ListUnits_Dispatcher(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  for (auto _ : state) {
+    auto r = b.core->call("erp_list_units", "{}", &b.app);
+    if (!r) return state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// Baseline: the variant row by its primary key on one connection.
+void BM_VariantPrimaryKey_Bare(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  auto conn = db::Connection::open(b.path);
+  if (!conn || !db::apply_connection_pragmas(*conn)) return state.SkipWithError("open failed");
+  auto ids = shuffled_codes(variant_id, kVariants);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto st = conn->prepare_cached(
+        "SELECT id, template_id, sku, attribute_values, cost_price, price_override, stock_quantity "
+        "FROM product_variants WHERE id = ?1");
+    if (!st || !st->bind_all(ids[i++ % ids.size()]) || !st->step().value_or(false))
+      return state.SkipWithError("read failed");
+    std::string id = st->get_text(0), tpl = st->get_text(1), sku = st->get_text(2), attrs = st->get_text(3);
+    std::int64_t cost = st->get_int64(4), stock = st->get_int64(6);
+    benchmark::DoNotOptimize(id);
+    benchmark::DoNotOptimize(tpl);
+    benchmark::DoNotOptimize(sku);
+    benchmark::DoNotOptimize(attrs);
+    benchmark::DoNotOptimize(cost + stock);
+  }
+}
+
+void BM_ListProducts_Dispatcher(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  for (auto _ : state) {
+    auto r = b.core->call("erp_list_products", "{}", &b.app);
+    if (!r) return state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// The list read alone, without the dispatcher and the JSON answer.
+void BM_ListProducts_Query(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  for (auto _ : state) {
+    auto rows = queries::pooled_product_list(b.core->db(), std::nullopt, false);
+    if (!rows) return state.SkipWithError(rows.error().display().c_str());
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+// Baseline: the products' own columns, read row by row on one connection.
+void BM_ListProducts_Bare(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  auto conn = db::Connection::open(b.path);
+  if (!conn || !db::apply_connection_pragmas(*conn)) return state.SkipWithError("open failed");
+  for (auto _ : state) {
+    auto st = conn->prepare_cached(
+        "SELECT id, product_type, code, name, category_id, brand_id, unit_id, vat_rate, purchase_price, "
+        "sale_price, min_stock_level, has_variants, is_active, created_at, updated_at FROM products");
+    if (!st) return state.SkipWithError("prepare failed");
+    std::size_t bytes = 0;
+    while (st->step().value_or(false)) {
+      for (int c : {0, 1, 2, 3, 4, 5, 6}) bytes += st->get_text(c).size();
+      bytes += static_cast<std::size_t>(st->get_int64(7) + st->get_int64(8) + st->get_int64(9) + st->get_int64(11) +
+                                        st->get_int64(12) + st->get_int64(13) + st->get_int64(14));
+      bytes += static_cast<std::size_t>(st->get_double(10));
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+BENCHMARK(BM_LookupVariant_Dispatcher)->UseRealTime();
+BENCHMARK(BM_LookupSimpleProduct_Dispatcher)->UseRealTime();
+BENCHMARK(BM_LookupVariant_Direct)->UseRealTime();
+BENCHMARK(BM_LookupSimpleProduct_Direct)->UseRealTime();
+BENCHMARK(BM_ListUnits_Dispatcher)->UseRealTime();
+BENCHMARK(BM_VariantPrimaryKey_Bare)->UseRealTime();
+BENCHMARK(BM_ListProducts_Dispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListProducts_Query)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListProducts_Bare)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  struct Collector : benchmark::ConsoleReporter {
+    std::map<std::string, double> ns;  // seconds per iteration
+    void ReportRuns(const std::vector<Run>& runs) override {
+      for (const auto& r : runs)
+        ns[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      ConsoleReporter::ReportRuns(runs);
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto get = [&](const char* prefix) {
+    for (auto& [k, v] : reporter.ns)
+      if (k.rfind(prefix, 0) == 0) return v;
+    return 0.0;
+  };
+  double lookup = get("BM_LookupVariant_Dispatcher"), simple = get("BM_LookupSimpleProduct_Dispatcher");
+  double direct = get("BM_LookupVariant_Direct"), pk = get("BM_VariantPrimaryKey_Bare");
+  double list = get("BM_ListProducts_Dispatcher"), bare = get("BM_ListProducts_Bare");
+  double query = get("BM_ListProducts_Query"), hop = get("BM_ListUnits_Dispatcher");
+  if (pk > 0) {
+    std::printf("ratio lookup_barcode (variant, dispatcher) / bare primary-key read: %.2f\n", lookup / pk);
+    std::printf("ratio lookup_barcode (simple product, dispatcher) / bare primary-key read: %.2f\n", simple / pk);
+    std::printf("ratio lookup without dispatcher / bare primary-key read: %.2f\n", direct / pk);
+  }
+  if (bare > 0) {
+    std::printf("ratio erp_list_products (all warehouses, dispatcher) / bare SELECT: %.2f\n", list / bare);
+    std::printf("ratio product list read without dispatcher and JSON / bare SELECT: %.2f\n", query / bare);
+  }
+  std::printf("dispatcher round trip of a tiny read (erp_list_units): %.1f us\n", hop * 1e6);
+  bench().core.reset();
+  return 0;
+}

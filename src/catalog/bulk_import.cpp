@@ -1,0 +1,132 @@
+#include "catalog/bulk_import.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "catalog/catalog_ids.hpp"
+#include "catalog/catalog_lookups.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::catalog {
+namespace {
+
+constexpr std::string_view kUpdateProduct =
+    "UPDATE products\n"
+    "SET product_type = ?1, code = ?2, name = ?3, category_id = ?4, brand_id = ?5,\n"
+    "unit_id = ?6, vat_rate = ?7, purchase_price = ?8, sale_price = ?9,\n"
+    "min_stock_level = ?10, is_active = 1, updated_at = ?11\n"
+    "WHERE id = ?12";
+
+constexpr std::string_view kInsertProduct =
+    "INSERT INTO products (id, product_type, code, name, category_id, brand_id, unit_id,\n"
+    "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, updated_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, 1, ?12, ?12)";
+
+constexpr std::string_view kUpdateStockRow =
+    "UPDATE warehouse_stocks SET quantity = ?1, updated_at = ?2\n"
+    "WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL";
+
+constexpr std::string_view kInsertStockRow =
+    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+    "VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
+
+constexpr std::string_view kInsertBarcode =
+    "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
+    "VALUES (?1, ?2, ?3)";
+
+// The row's own refusal, before any database work; none when it passes.
+std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t n, const std::string& name) {
+  if (name.empty()) return fmt::format("{}. satır: Ürün adı boş", n);
+  if (p.purchase_price < 0 || p.sale_price < 0) return fmt::format("{}. satır ({}): Fiyat negatif olamaz", n, name);
+  if (p.vat_rate < 0 || p.vat_rate > 100000) return fmt::format("{}. satır ({}): Geçersiz KDV oranı", n, name);
+  if (!std::isfinite(p.initial_stock.value_or(0.0)) || !std::isfinite(p.min_stock_level) || p.min_stock_level < 0) {
+    return fmt::format("{}. satır ({}): Geçersiz stok miktarı", n, name);
+  }
+  return std::nullopt;
+}
+
+// The writes of one checked row; answers the product id. The caller holds the
+// savepoint that undoes them on failure.
+db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
+                                    std::int64_t now, const std::string& default_warehouse) {
+  std::string id = p.id && !platform::is_blank(*p.id) ? platform::trim(*p.id) : bulk_product_id(now);
+  const bool exists = true_or_false(lookups::product_exists(c, id));
+
+  std::string code = platform::trim(p.code);
+  if (code.empty()) code = bulk_stock_code(now);
+  if (true_or_false(lookups::code_taken(c, code, id))) code += code_clash_suffix();
+
+  const std::string unit = true_or_false(lookups::unit_exists(c, p.unit_id)) ? p.unit_id
+                                                                             : std::string(kFallbackUnit);
+  std::optional<std::string> category;
+  if (p.category_id && true_or_false(lookups::category_exists(c, *p.category_id))) category = p.category_id;
+
+  if (exists) {
+    TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
+                     p.purchase_price, p.sale_price, p.min_stock_level, now, id));
+  } else {
+    TRY_VOID(execute(c, kInsertProduct, id, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
+                     p.purchase_price, p.sale_price, p.min_stock_level, now));
+  }
+
+  const std::string warehouse = chosen_warehouse(p.warehouse_id, default_warehouse);
+  const double quantity = p.initial_stock.value_or(0.0);
+  const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
+  if (updated == 0) TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, quantity, now));
+
+  for (const auto& raw : p.barcodes) {
+    const std::string barcode = platform::trim(raw);
+    if (barcode.empty()) continue;
+    TRY_VOID(execute(c, kInsertBarcode, barcode, id, now));
+  }
+  return id;
+}
+
+}  // namespace
+
+db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
+                                                        const std::vector<CreateProductPayload>& rows) {
+  auto tx = TRY(db::Transaction::begin(c));
+  const std::int64_t now = unix_now();
+  const std::string fallback_warehouse = default_warehouse(c);
+
+  BulkCreateResult result;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CreateProductPayload& p = rows[i];
+    const std::size_t n = i + 1;
+    const std::string name = platform::trim(p.name);
+    if (auto refused = check_row(p, n, name)) {
+      result.errors.push_back(std::move(*refused));
+      continue;
+    }
+    auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
+    auto written = write_row(c, p, name, now, fallback_warehouse);
+    if (written) {
+      if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
+    }
+    if (!written) {
+      savepoint.rollback();
+      // A failure that took the whole transaction with it cannot be confined
+      // to this row.
+      if (!c.in_transaction()) return std::unexpected(std::move(written).error());
+      result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, written.error().message));
+      continue;
+    }
+    result.created_ids.push_back(std::move(*written));
+    ++result.success_count;
+  }
+  TRY_VOID(tx.commit());
+  return result;
+}
+
+db::DbResult<BulkCreateResult> bulk_create_products(std::vector<CreateProductPayload> products,
+                                                    const db::DbState& db) {
+  return db.write(
+      [rows = std::move(products)](db::Connection& c) { return bulk_create_products_job(c, rows); });
+}
+
+}  // namespace pelvaro::catalog

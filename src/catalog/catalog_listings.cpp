@@ -1,0 +1,20 @@
+#include "catalog/catalog_listings.hpp"
+
+#include "queries/catalog_queries.hpp"
+#include "queries/product_list_query.hpp"
+
+namespace pelvaro::catalog {
+
+db::DbResult<std::vector<ProductListRow>> list_products(std::optional<bool> include_inactive,
+                                                        std::optional<std::string> warehouse_id,
+                                                        const db::DbState& db) {
+  return queries::pooled_product_list(db, std::move(warehouse_id), include_inactive.value_or(false));
+}
+
+db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db) { return queries::pooled_units(db); }
+
+db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db) {
+  return queries::pooled_categories(db);
+}
+
+}  // namespace pelvaro::catalog

@@ -1,0 +1,24 @@
+#pragma once
+// The catalog's reading commands: the back-office product list, units and
+// categories. None of them checks or changes its arguments; the reads decide
+// what a warehouse text means.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/db_state.hpp"
+#include "json/types/catalog_types.hpp"
+#include "json/types/inventory_types.hpp"
+
+namespace pelvaro::catalog {
+
+// erp_list_products: includeInactive absent means false.
+db::DbResult<std::vector<ProductListRow>> list_products(std::optional<bool> include_inactive,
+                                                        std::optional<std::string> warehouse_id,
+                                                        const db::DbState& db);
+// erp_list_units
+db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
+// erp_list_categories
+db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
+
+}  // namespace pelvaro::catalog

@@ -1,0 +1,25 @@
+#pragma once
+// Creating and deleting product categories. Deleting one detaches the
+// products that name it; a category that is still a parent is refused by its
+// children's foreign key.
+#include <optional>
+#include <string>
+
+#include "db/db_state.hpp"
+#include "json/types/inventory_types.hpp"
+
+namespace pelvaro::catalog {
+
+// The row to insert: a fresh "cat-…" id, the trimmed name, the parent as given.
+CategoryRow prepare_category(const std::string& name, std::optional<std::string> parent_id);
+
+// One INSERT, without a transaction of its own.
+db::DbResult<CategoryRow> create_category_job(db::Connection& c, const CategoryRow& row);
+db::DbResult<void> delete_category_job(db::Connection& c, const std::string& category_id);
+
+// erp_create_category, erp_delete_category.
+db::DbResult<CategoryRow> create_category(std::string name, std::optional<std::string> parent_id,
+                                          const db::DbState& db);
+db::DbResult<void> delete_category(std::string category_id, const db::DbState& db);
+
+}  // namespace pelvaro::catalog

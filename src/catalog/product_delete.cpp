@@ -1,0 +1,83 @@
+#include "catalog/product_delete.hpp"
+
+#include "catalog/catalog_ids.hpp"
+#include "catalog/catalog_lookups.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+
+namespace pelvaro::catalog {
+namespace {
+
+constexpr std::string_view kDeleteStockRows = "DELETE FROM warehouse_stocks WHERE product_id = ?1 OR variant_id = ?1";
+constexpr std::string_view kDeleteBarcodes = "DELETE FROM barcodes WHERE variant_id = ?1";
+constexpr std::string_view kDeleteCountLines = "DELETE FROM stock_count_lines WHERE product_id = ?1";
+constexpr std::string_view kDeleteTransferLines = "DELETE FROM stock_transfer_lines WHERE product_id = ?1";
+constexpr std::string_view kDeactivate = "UPDATE products SET is_active = 0, updated_at = ?2 WHERE id = ?1";
+constexpr std::string_view kDeleteProduct = "DELETE FROM products WHERE id = ?1";
+
+}  // namespace
+
+db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) {
+  auto tx = TRY(db::Transaction::begin(c));
+  const std::int64_t now = unix_now();
+
+  TRY_VOID(execute(c, kDeleteStockRows, id));
+  TRY_VOID(execute(c, kDeleteBarcodes, id));
+
+  // Both tests always run; a failing one counts as "not used".
+  const bool invoiced = true_or_false(lookups::product_invoiced(c, id));
+  const bool sold = true_or_false(lookups::product_sold(c, id));
+  // Lines of counts and transfers still name the product here, so their
+  // foreign keys refuse the DELETE and the product is deactivated.
+  if (invoiced || sold || !execute(c, kDeleteProduct, id)) TRY_VOID(execute(c, kDeactivate, id, now));
+
+  (void)execute(c, kDeleteCountLines, id);
+  (void)execute(c, kDeleteTransferLines, id);
+  return tx.commit();
+}
+
+namespace {
+
+db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
+  auto savepoint = TRY(db::Savepoint::begin(c, "bulk_delete_product"));
+  TRY_VOID(execute(c, kDeleteStockRows, id));
+  TRY_VOID(execute(c, kDeleteBarcodes, id));
+  TRY_VOID(execute(c, kDeleteCountLines, id));
+  TRY_VOID(execute(c, kDeleteTransferLines, id));
+  const bool invoiced = TRY(lookups::product_invoiced(c, id));
+  const bool sold = TRY(lookups::product_sold(c, id));
+  if (invoiced || sold) {
+    TRY_VOID(execute(c, kDeactivate, id, now));
+  } else if (auto deleted = execute(c, kDeleteProduct, id); !deleted) {
+    // Only a record that still names the product turns the deletion into a
+    // deactivation; any other failure is the element's error.
+    if (!deleted.error().is_foreign_key()) return deleted;
+    TRY_VOID(execute(c, kDeactivate, id, now));
+  }
+  return savepoint.release();
+}
+
+}  // namespace
+
+db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids) {
+  auto tx = TRY(db::Transaction::begin(c));
+  const std::int64_t now = unix_now();
+  std::uint64_t handled = 0;
+  for (const auto& id : ids) {
+    TRY_VOID(delete_one_of_many(c, id, now));
+    ++handled;
+  }
+  TRY_VOID(tx.commit());
+  return handled;
+}
+
+db::DbResult<void> delete_product(std::string product_id, const db::DbState& db) {
+  return db.write([id = std::move(product_id)](db::Connection& c) { return delete_product_job(c, id); });
+}
+
+db::DbResult<std::uint64_t> bulk_delete_products(std::vector<std::string> product_ids, const db::DbState& db) {
+  return db.write([ids = std::move(product_ids)](db::Connection& c) { return bulk_delete_products_job(c, ids); });
+}
+
+}  // namespace pelvaro::catalog

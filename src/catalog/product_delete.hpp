@@ -1,0 +1,27 @@
+#pragma once
+// Taking simple products out of the catalog. A product that an invoice or a
+// sale line names, or whose row the database refuses to delete, is
+// deactivated instead; either way it loses its stock rows, barcodes and stock
+// count and transfer lines.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "db/db_state.hpp"
+
+namespace pelvaro::catalog {
+
+// One product, one transaction.
+db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id);
+// A list, one transaction, each element under its own savepoint; answers the
+// number of elements handled. An element whose statement or usage test fails
+// (other than the foreign-key refusal that leads to deactivation) ends the job
+// with that error, and nothing of the list is kept.
+db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids);
+
+// erp_delete_product, erp_bulk_delete_products.
+db::DbResult<void> delete_product(std::string product_id, const db::DbState& db);
+db::DbResult<std::uint64_t> bulk_delete_products(std::vector<std::string> product_ids, const db::DbState& db);
+
+}  // namespace pelvaro::catalog

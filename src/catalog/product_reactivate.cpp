@@ -1,0 +1,61 @@
+#include "catalog/product_reactivate.hpp"
+
+#include <cmath>
+
+#include "catalog/catalog_ids.hpp"
+#include "catalog/catalog_lookups.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::catalog {
+namespace {
+
+constexpr std::string_view kActivate = "UPDATE products SET is_active = 1, updated_at = ?2 WHERE id = ?1";
+constexpr std::string_view kDeleteStockRow =
+    "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
+constexpr std::string_view kInsertStockRow =
+    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+    "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
+constexpr std::string_view kInsertEmptyStockRow =
+    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+    "                     VALUES (?1, ?2, ?3, NULL, 0.0, ?4)";
+constexpr std::string_view kInsertBarcode =
+    "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
+    "                     VALUES (?1, ?2, ?3)";
+
+}  // namespace
+
+db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivateProductInput& in) {
+  auto tx = TRY(db::Transaction::begin(c));
+  const std::int64_t now = unix_now();
+  const std::string& id = in.product_id;
+
+  TRY_VOID(execute(c, kActivate, id, now));
+  const std::string warehouse = chosen_warehouse(c, in.warehouse_id);
+
+  if (in.initial_stock) {
+    (void)execute(c, kDeleteStockRow, warehouse, id);
+    TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, *in.initial_stock, now));
+  } else if (!true_or_false(lookups::stock_row_exists(c, warehouse, id))) {
+    TRY_VOID(execute(c, kInsertEmptyStockRow, timed_stock_row_id(now), warehouse, id, now));
+  }
+
+  if (in.barcode && !platform::is_blank(*in.barcode)) {
+    TRY_VOID(execute(c, kInsertBarcode, platform::trim(*in.barcode), id, now));
+  }
+  return tx.commit();
+}
+
+std::expected<void, std::string> reactivate_product(std::string product_id, std::optional<double> initial_stock,
+                                                    std::optional<std::string> barcode,
+                                                    std::optional<std::string> warehouse_id, const db::DbState& db) {
+  if (initial_stock && !std::isfinite(*initial_stock)) return std::unexpected("Stok miktarı geçerli bir sayı olmalıdır");
+  ReactivateProductInput in{std::move(product_id), initial_stock, std::move(barcode), std::move(warehouse_id)};
+  auto result = db.write([in = std::move(in)](db::Connection& c) { return reactivate_product_job(c, in); });
+  if (!result) return std::unexpected(result.error().display());
+  return {};
+}
+
+}  // namespace pelvaro::catalog

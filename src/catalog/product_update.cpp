@@ -1,0 +1,86 @@
+#include "catalog/product_update.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "catalog/catalog_ids.hpp"
+#include "catalog/catalog_lookups.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::catalog {
+namespace {
+
+constexpr std::string_view kUpdateProduct =
+    "UPDATE products\n"
+    "             SET product_type = ?1, code = ?2, name = ?3, category_id = ?4, brand_id = ?5,\n"
+    "                 unit_id = ?6, vat_rate = ?7, purchase_price = ?8, sale_price = ?9, min_stock_level = ?10,\n"
+    "                 updated_at = ?11\n"
+    "             WHERE id = ?12";
+
+constexpr std::string_view kDeleteBarcodes = "DELETE FROM barcodes WHERE variant_id = ?1";
+
+constexpr std::string_view kInsertBarcode =
+    "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
+    "                     VALUES (?1, ?2, ?3)";
+
+constexpr std::string_view kUpdateStockRow =
+    "UPDATE warehouse_stocks SET quantity = ?1, updated_at = ?2\n"
+    "                 WHERE product_id = ?3 AND warehouse_id = ?4 AND variant_id IS NULL";
+
+constexpr std::string_view kInsertStockRow =
+    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+    "                     VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
+
+}  // namespace
+
+std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
+  if (platform::is_blank(p.name)) return "Ürün adı boş olamaz";
+  if (p.purchase_price < 0 || p.sale_price < 0) return "Alış ve satış fiyatı negatif olamaz";
+  if (p.vat_rate < 0 || p.vat_rate > 100000) return "KDV oranı geçersiz";
+  if (!std::isfinite(p.min_stock_level) || p.min_stock_level < 0) return "Kritik stok seviyesi negatif olamaz";
+  if (p.current_stock && !std::isfinite(*p.current_stock)) return "Stok miktarı geçerli bir sayı olmalıdır";
+  return std::nullopt;
+}
+
+db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {
+  auto tx = TRY(db::Transaction::begin(c));
+  const std::int64_t now = unix_now();
+
+  const std::int64_t changed =
+      TRY(execute_changes(c, kUpdateProduct, p.product_type, platform::trim(p.code), platform::trim(p.name),
+                          p.category_id, p.brand_id, p.unit_id, p.vat_rate, p.purchase_price, p.sale_price,
+                          p.min_stock_level, now, p.id));
+  // Without this the barcodes and the stock row below would be written for a
+  // product that does not exist.
+  if (changed == 0) return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", p.id)));
+
+  TRY_VOID(execute(c, kDeleteBarcodes, p.id));
+  for (const auto& raw : p.barcodes) {
+    const std::string barcode = platform::trim(raw);
+    if (barcode.empty()) continue;
+    TRY_VOID(execute(c, kInsertBarcode, barcode, p.id, now));
+  }
+
+  if (p.current_stock) {
+    const std::string warehouse = chosen_warehouse(c, p.warehouse_id);
+    const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, *p.current_stock, now, p.id, warehouse));
+    if (updated == 0) {
+      TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, p.id, *p.current_stock, now));
+    }
+  }
+
+  return tx.commit();
+}
+
+std::expected<void, std::string> update_product(UpdateProductPayload payload, const db::DbState& db) {
+  if (auto refused = check_update_payload(payload)) return std::unexpected(std::move(*refused));
+  auto result = db.write([p = std::move(payload)](db::Connection& c) { return update_product_job(c, p); });
+  if (!result) return std::unexpected(result.error().display());
+  return {};
+}
+
+}  // namespace pelvaro::catalog

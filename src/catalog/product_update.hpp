@@ -1,0 +1,22 @@
+#pragma once
+// Saving an edited card of an existing simple product: its fields, its whole
+// barcode list, and optionally its quantity in one warehouse.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "db/db_state.hpp"
+#include "json/types/catalog_types.hpp"
+
+namespace pelvaro::catalog {
+
+std::optional<std::string> check_update_payload(const UpdateProductPayload& p);
+
+// One transaction. An id that names no product is refused (NotFound) before
+// anything is written.
+db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p);
+
+// erp_update_product.
+std::expected<void, std::string> update_product(UpdateProductPayload payload, const db::DbState& db);
+
+}  // namespace pelvaro::catalog

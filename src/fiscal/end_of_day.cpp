@@ -1,0 +1,182 @@
+#include "fiscal/end_of_day.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "db/transaction.hpp"
+#include "fiscal/fiscal_queries.hpp"
+#include "fiscal/fiscal_reads.hpp"
+#include "fiscal/invoice_sequencer.hpp"
+#include "fiscal/local_calendar.hpp"
+#include "fiscal/z_report_store.hpp"
+#include "fiscal/z_report_text.hpp"
+#include "platform/log.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::fiscal {
+namespace {
+
+constexpr std::string_view kNoReceipt = "-";
+
+// Replaces every "İ" (and "I" with a combining dot above) with a plain "I".
+std::string fold_dotted_capital_i(std::string s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 2, "\xC4\xB0") == 0) {
+      out.push_back('I');
+      ++i;
+    } else if (s.compare(i, 3, "I\xCC\x87") == 0) {
+      out.push_back('I');
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+db::DbError overflow() {
+  return db::DbError::validation("Gün sonu toplamları sayı sınırını aşıyor; satış tutarlarını kontrol edin.");
+}
+
+bool add_to(std::int64_t& sum, std::int64_t value) { return !__builtin_add_overflow(sum, value, &sum); }
+
+// Totals, payment classes, receipts and times of the open sales.
+db::DbResult<ZReportRecord> summarize(const std::vector<OpenSale>& sales, std::vector<VatRateBreakdown> breakdown,
+                                      std::string register_code, std::string fiscal_date, std::int64_t now) {
+  ZReportRecord z;
+  z.register_code = std::move(register_code);
+  z.fiscal_date = std::move(fiscal_date);
+  z.start_time = sales.empty() ? now : sales.front().created_at;
+  z.end_time = now;
+  z.first_receipt_no = sales.empty() ? std::string(kNoReceipt) : sales.front().receipt_no;
+  z.last_receipt_no = sales.empty() ? std::string(kNoReceipt) : sales.back().receipt_no;
+  z.receipt_count = static_cast<std::int64_t>(sales.size());
+  for (const auto& s : sales) {
+    std::int64_t net = 0;
+    if (__builtin_sub_overflow(s.total_gross, s.total_discount, &net)) return std::unexpected(overflow());
+    std::int64_t* bucket = &z.total_cash;
+    switch (classify_payment(s.payment_method)) {
+      case PaymentClass::Card: bucket = &z.total_card; break;
+      case PaymentClass::Veresiye: bucket = &z.total_veresiye; break;
+      case PaymentClass::Cash: break;
+    }
+    if (!add_to(*bucket, net) || !add_to(z.total_gross, s.total_gross) ||
+        !add_to(z.total_discount, s.total_discount) || !add_to(z.total_vat, s.total_vat)) {
+      return std::unexpected(overflow());
+    }
+  }
+  if (__builtin_sub_overflow(z.total_gross, z.total_discount, &z.total_net)) return std::unexpected(overflow());
+  z.vat_breakdown = std::move(breakdown);
+  z.created_at = now;
+  return z;
+}
+
+// The year of the fiscal date: its text before the first "-".
+std::int32_t fiscal_year_of(std::string_view fiscal_date) {
+  std::string_view head = fiscal_date.substr(0, fiscal_date.find('-'));
+  std::int32_t year = 0;
+  auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), year);
+  if (head.empty() || ec != std::errc{} || end != head.data() + head.size()) return local_year_from_clock();
+  return year;
+}
+
+std::string compact_date(std::string_view fiscal_date) {
+  std::string out(fiscal_date);
+  std::erase(out, '-');
+  return out;
+}
+
+}  // namespace
+
+PaymentClass classify_payment(std::string_view payment_method) {
+  const std::string m = fold_dotted_capital_i(platform::to_upper(payment_method));
+  const auto has = [&](std::string_view part) { return m.find(part) != std::string::npos; };
+  if (has("CARD") || has("KREDI")) return PaymentClass::Card;
+  if (has("VERESIYE") || has("CARI")) return PaymentClass::Veresiye;
+  return PaymentClass::Cash;
+}
+
+std::string fiscal_date_today(db::Connection& conn) {
+  if (auto date = local_date_today(conn)) return std::move(*date);
+  return local_date_from_clock();
+}
+
+db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view register_code) {
+  const std::string code = normalize_register_code(register_code);
+  std::string fiscal_date = fiscal_date_today(conn);  // outside the transaction
+  const std::int64_t now = platform::unix_now();
+
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(std::move(tx).error());
+  auto sales = open_sales(conn, code);
+  if (!sales) return std::unexpected(std::move(sales).error());
+  auto breakdown = open_day_vat_breakdown(conn, code);
+  if (!breakdown) return std::unexpected(std::move(breakdown).error());
+  const std::string breakdown_json = vat_breakdown_to_json(*breakdown);
+
+  auto z = summarize(*sales, std::move(*breakdown), code, fiscal_date, now);
+  if (!z) return std::unexpected(std::move(z).error());
+
+  auto z_no = next_z_number(conn, z_counter_key(code), code, fiscal_year_of(fiscal_date), now);
+  if (!z_no) return std::unexpected(std::move(z_no).error());
+  z->z_no = *z_no;
+  z->id = fmt::format("Z-{}-{}-{:04}", code, compact_date(fiscal_date), *z_no);
+  z->status = "CLOSED";
+  z->escpos_receipt = z_report_text(*z);
+
+  if (auto r = insert_z_report(conn, *z, breakdown_json); !r) return std::unexpected(std::move(r).error());
+
+  auto stamp = conn.prepare("UPDATE sales SET z_report_id = ?1 WHERE id = ?2");
+  if (!stamp) return std::unexpected(std::move(stamp).error());
+  for (const auto& s : *sales) {
+    stamp->reset();
+    if (auto r = stamp->bind_all(z->id, s.id); !r) return std::unexpected(std::move(r).error());
+    if (auto r = stamp->run(); !r) return std::unexpected(std::move(r).error());
+  }
+  stamp = db::Statement{};  // finished before the commit
+
+  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r).error());
+  platform::logger("pelvaro_pos::fiscal")->info("Gün sonu kapatıldı: {} ({} fiş)", z->id, z->receipt_count);
+  return std::move(*z);
+}
+
+db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_view register_code) {
+  const std::string code = normalize_register_code(register_code);
+  std::string fiscal_date = fiscal_date_today(conn);
+  const std::int64_t now = platform::unix_now();
+
+  // One read snapshot for both statements.
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(std::move(tx).error());
+  auto sales = open_sales(conn, code);
+  if (!sales) return std::unexpected(std::move(sales).error());
+  auto breakdown = open_day_vat_breakdown(conn, code);
+  if (!breakdown) return std::unexpected(std::move(breakdown).error());
+  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r).error());
+
+  auto z = summarize(*sales, std::move(*breakdown), code, std::move(fiscal_date), now);
+  if (!z) return std::unexpected(std::move(z).error());
+  z->id = fmt::format("X-{}-PREVIEW", code);
+  z->z_no = 0;
+  z->end_time = sales->empty() ? now : sales->back().created_at;
+  z->status = "OPEN";
+  return std::move(*z);
+}
+
+db::DbResult<ZReportRecord> close_fiscal_day(const db::DbState& db, const std::optional<std::string>& register_code) {
+  return db.write([code = register_code.value_or(std::string(kDefaultRegisterCode))](db::Connection& c) {
+    return close_day(c, code);
+  });
+}
+
+db::DbResult<ZReportRecord> get_open_day_summary(const db::DbState& db,
+                                                 const std::optional<std::string>& register_code) {
+  return pooled_open_day_summary(db, register_code.value_or(std::string(kDefaultRegisterCode)));
+}
+
+}  // namespace pelvaro::fiscal

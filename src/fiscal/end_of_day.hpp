@@ -1,0 +1,40 @@
+#pragma once
+// Closing a register's fiscal day into a numbered Z report, and the preview
+// of the open day (the X report) that writes nothing.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/connection.hpp"
+#include "db/db_state.hpp"
+#include "json/types/invoice_types.hpp"
+
+namespace pelvaro::fiscal {
+
+enum class PaymentClass { Cash, Card, Veresiye };
+
+// By substrings of the upper-cased method, with "İ" read as "I": "CARD" or
+// "KREDI" is card, then "VERESIYE" or "CARI" is customer credit, anything
+// else (the empty text too) cash.
+PaymentClass classify_payment(std::string_view payment_method);
+
+// The fiscal date "YYYY-MM-DD": SQLite's local date on conn, or the system
+// clock's local date when that query cannot be run.
+std::string fiscal_date_today(db::Connection& conn);
+
+// On the writer's connection: gathers the open sales of the register, takes
+// the next Z number, stores the report with its text and stamps the sales,
+// all in one transaction. Any failure leaves no trace.
+db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view register_code);
+
+// The open day's figures on a read connection, read in one read
+// transaction so the totals and the breakdown see the same sales.
+db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_view register_code);
+
+// close_fiscal_day: a writer job.
+db::DbResult<ZReportRecord> close_fiscal_day(const db::DbState& db, const std::optional<std::string>& register_code);
+// get_open_day_summary: a pooled read.
+db::DbResult<ZReportRecord> get_open_day_summary(const db::DbState& db,
+                                                 const std::optional<std::string>& register_code);
+
+}  // namespace pelvaro::fiscal

@@ -1,0 +1,99 @@
+#include "fiscal/fiscal_queries.hpp"
+
+#include <fmt/format.h>
+
+#include "db/try.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::fiscal {
+namespace {
+
+using queries::Row;
+
+constexpr std::string_view kCounterUpsert =
+    "INSERT INTO fiscal_counters (counter_key, register_code, fiscal_year, last_sequence, updated_at)\n"
+    "VALUES (?1, ?2, ?3, 1, ?4)\n"
+    "ON CONFLICT(counter_key) DO UPDATE SET\n"
+    "last_sequence = fiscal_counters.last_sequence + 1,\n"
+    "updated_at = ?4\n"
+    "RETURNING last_sequence;";
+
+// The three conditions that put a sale into a register's open day.
+#define PELVARO_OPEN_DAY_WHERE                                  \
+  "WHERE s.status = 'COMPLETED' AND s.z_report_id IS NULL\n"    \
+  "  AND (s.register_code = ?1 OR s.register_code IS NULL)\n"
+
+constexpr std::string_view kOpenSales =
+    "SELECT s.id, s.receipt_no, s.total_gross, s.total_vat, s.total_discount, s.payment_method, s.created_at\n"
+    "FROM sales s\n" PELVARO_OPEN_DAY_WHERE
+    "ORDER BY s.created_at ASC, s.id ASC";
+
+constexpr std::string_view kOpenDayBreakdown =
+    "SELECT si.vat_rate,\n"
+    "       COALESCE(SUM(si.line_total - si.vat_amount), 0),\n"
+    "       COALESCE(SUM(si.vat_amount), 0),\n"
+    "       COALESCE(SUM(si.line_total), 0)\n"
+    "FROM sale_items si JOIN sales s ON s.id = si.sale_id\n" PELVARO_OPEN_DAY_WHERE
+    "GROUP BY si.vat_rate\n"
+    "ORDER BY si.vat_rate ASC";
+
+#undef PELVARO_OPEN_DAY_WHERE
+
+db::DbResult<OpenSale> read_open_sale(const Row& r) {
+  OpenSale s;
+  s.id = TRY(r.text(0));
+  s.receipt_no = TRY(r.text(1));
+  s.total_gross = TRY(r.integer(2));
+  s.total_vat = TRY(r.integer(3));
+  s.total_discount = TRY(r.integer(4));
+  s.payment_method = TRY(r.text(5));
+  s.created_at = TRY(r.integer(6));
+  return s;
+}
+
+db::DbResult<VatRateBreakdown> read_breakdown_row(const Row& r) {
+  VatRateBreakdown b;
+  b.vat_rate = TRY(r.integer(0));
+  b.vat_rate_percent = vat_rate_label(b.vat_rate);
+  b.taxable_amount = TRY(r.integer(1));
+  b.vat_amount = TRY(r.integer(2));
+  b.gross_amount = TRY(r.integer(3));
+  return b;
+}
+
+}  // namespace
+
+db::DbResult<std::string> fiscal_year_now(db::Connection& conn) {
+  return queries::query_row(conn, "SELECT strftime('%Y', 'now', 'localtime')", [](const Row& r) { return r.text(0); });
+}
+
+db::DbResult<std::string> local_date_today(db::Connection& conn) {
+  return queries::query_row(conn, "SELECT strftime('%Y-%m-%d', 'now', 'localtime')",
+                            [](const Row& r) { return r.text(0); });
+}
+
+db::DbResult<std::int64_t> counter_upsert(db::Connection& conn, std::string_view key, std::string_view register_code,
+                                          std::int32_t fiscal_year, std::int64_t now) {
+  return queries::query_row(
+      conn, kCounterUpsert, [](const Row& r) { return r.integer(0); }, key, register_code,
+      static_cast<std::int64_t>(fiscal_year), now);
+}
+
+db::DbResult<std::int64_t> invoice_counter_peek(db::Connection& conn, std::string_view key) {
+  return queries::query_row(
+      conn, "SELECT last_sequence FROM fiscal_counters WHERE counter_key = ?1", [](const Row& r) { return r.integer(0); },
+      key);
+}
+
+db::DbResult<std::vector<OpenSale>> open_sales(db::Connection& conn, std::string_view register_code) {
+  return queries::query_list(conn, kOpenSales, read_open_sale, register_code);
+}
+
+db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connection& conn,
+                                                                   std::string_view register_code) {
+  return queries::query_list(conn, kOpenDayBreakdown, read_breakdown_row, register_code);
+}
+
+std::string vat_rate_label(std::int64_t rate_bp) { return fmt::format("%{}", rate_bp / 100); }
+
+}  // namespace pelvaro::fiscal

@@ -1,0 +1,49 @@
+#pragma once
+// The single-row lookups and the open-day reads of the fiscal code. Each runs
+// on the connection its caller holds (the writer's inside a job, or a pooled
+// read connection), prepares its statement afresh and never begins, commits
+// or rolls back a transaction itself.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.hpp"
+#include "json/types/invoice_types.hpp"
+
+namespace pelvaro::fiscal {
+
+// strftime('%Y', 'now', 'localtime') as text.
+db::DbResult<std::string> fiscal_year_now(db::Connection& conn);
+// strftime('%Y-%m-%d', 'now', 'localtime') as text.
+db::DbResult<std::string> local_date_today(db::Connection& conn);
+
+// Raises (or creates at 1) the counter under key and answers its new value,
+// in one statement. Used for invoice and Z counters alike.
+db::DbResult<std::int64_t> counter_upsert(db::Connection& conn, std::string_view key, std::string_view register_code,
+                                          std::int32_t fiscal_year, std::int64_t now);
+// The last issued value under key; "Query returned no rows" for a new key.
+db::DbResult<std::int64_t> invoice_counter_peek(db::Connection& conn, std::string_view key);
+
+// A completed sale of a register's open day.
+struct OpenSale {
+  std::string id;
+  std::string receipt_no;
+  std::int64_t total_gross = 0;
+  std::int64_t total_vat = 0;
+  std::int64_t total_discount = 0;
+  std::string payment_method;
+  std::int64_t created_at = 0;
+};
+
+// The completed sales that no Z report holds yet, of this register or of no
+// register, by created_at then id.
+db::DbResult<std::vector<OpenSale>> open_sales(db::Connection& conn, std::string_view register_code);
+// The lines of those sales summed per VAT rate, ascending.
+db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connection& conn,
+                                                                   std::string_view register_code);
+
+// "%" and the rate divided by 100 (toward zero): 1000 gives "%10", 150 "%1".
+std::string vat_rate_label(std::int64_t rate_bp);
+
+}  // namespace pelvaro::fiscal

@@ -1,0 +1,57 @@
+#include "inventory/bulk_stock_update.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "db/transaction.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::inventory {
+
+std::string default_warehouse_id(db::Connection& conn) {
+  auto r = queries::query_row(conn, "SELECT id FROM warehouses WHERE is_default = 1 AND is_active = 1 LIMIT 1",
+                              [](const queries::Row& row) { return row.text(0); });
+  return r ? *r : std::string("wh-01");
+}
+
+db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
+                                                  const std::optional<std::string>& warehouse_id) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  const std::int64_t now = platform::unix_now();
+  std::string trimmed = warehouse_id ? platform::trim(*warehouse_id) : std::string();
+  const std::string warehouse = trimmed.empty() ? default_warehouse_id(conn) : trimmed;
+  std::int64_t count = 0;
+  for (const auto& item : items) {
+    if (auto del = conn.prepare(
+            "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL")) {
+      if (del->bind_all(warehouse, item.product_id)) (void)del->run();
+    }
+    auto ins = conn.prepare(
+        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+        "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)");
+    if (!ins) return std::unexpected(ins.error());
+    const std::string id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
+    if (auto r = ins->bind_all(id, warehouse, item.product_id, item.quantity, now); !r) return std::unexpected(r.error());
+    if (auto r = ins->run(); !r) return std::unexpected(r.error());
+    ++count;
+  }
+  if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
+  return count;
+}
+
+std::expected<std::int64_t, std::string> erp_bulk_update_stocks(const db::DbState& db,
+                                                               const std::vector<BulkStockUpdateItem>& items,
+                                                               const std::optional<std::string>& warehouse_id) {
+  for (const auto& item : items) {
+    if (!std::isfinite(item.quantity)) return std::unexpected(std::string("Stok miktarı geçerli bir sayı olmalıdır"));
+  }
+  auto r = db.write([items, warehouse_id](db::Connection& c) { return bulk_update_stocks_job(c, items, warehouse_id); });
+  if (!r) return std::unexpected(r.error().display());
+  return *r;
+}
+
+}  // namespace pelvaro::inventory

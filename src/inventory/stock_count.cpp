@@ -1,0 +1,82 @@
+#include "inventory/stock_count.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "platform/random_id.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::inventory {
+namespace {
+
+bool exists(db::Connection& conn, const char* sql, const std::string& id) {
+  auto r = queries::query_row(conn, sql, [](const queries::Row& row) { return row.boolean(0); }, id);
+  return r.value_or(false);
+}
+
+}  // namespace
+
+db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const ExecuteStockCountPayload& p,
+                                                  const std::string& count_id) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  const std::int64_t now = platform::unix_now();
+  if (!exists(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)", p.warehouse_id))
+    return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
+  if (!exists(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)", p.product_id))
+    return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
+  // A failed read must not become a made-up expected quantity: it ends the job.
+  auto expected = queries::query_row(
+      conn,
+      "SELECT COALESCE(SUM(quantity), 0.0) FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND "
+      "variant_id IS NULL",
+      [](const queries::Row& row) { return row.real(0); }, p.warehouse_id, p.product_id);
+  if (!expected && !expected.error().is_no_rows()) return std::unexpected(expected.error());
+  const double expected_qty = expected ? *expected : 0.0;
+  const double difference = p.counted_quantity - expected_qty;
+
+  if (auto r = db::execute(conn,
+                          "INSERT INTO stock_counts (id, count_no, warehouse_id, status, notes, created_at, "
+                          "completed_at)\n             VALUES (?1, ?2, ?3, 'COMPLETED', ?4, ?5, ?5)",
+                          count_id, count_id, p.warehouse_id, p.notes, now);
+      !r)
+    return std::unexpected(r.error());
+  const std::string line_id = fmt::format("CNTL-{}-{}", now, platform::uuid_prefix(8));
+  if (auto r = db::execute(conn,
+                          "INSERT INTO stock_count_lines (id, count_id, product_id, variant_id, expected_qty, "
+                          "counted_qty, difference_qty)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6)",
+                          line_id, count_id, p.product_id, expected_qty, p.counted_quantity, difference);
+      !r)
+    return std::unexpected(r.error());
+  if (auto r = db::execute(conn,
+                          "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS "
+                          "NULL",
+                          p.warehouse_id, p.product_id);
+      !r)
+    return std::unexpected(r.error());
+  const std::string stock_id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
+  if (auto r = db::execute(conn,
+                          "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
+                          "updated_at)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
+                          stock_id, p.warehouse_id, p.product_id, p.counted_quantity, now);
+      !r)
+    return std::unexpected(r.error());
+  if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
+  return count_id;
+}
+
+std::expected<std::string, std::string> erp_execute_stock_count(const db::DbState& db,
+                                                                const ExecuteStockCountPayload& payload) {
+  if (!std::isfinite(payload.counted_quantity) || payload.counted_quantity < 0) {
+    return std::unexpected(std::string("Sayılan miktar geçerli ve sıfır veya pozitif bir sayı olmalıdır"));
+  }
+  std::string count_id = fmt::format("CNT-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
+  auto r = db.write([payload, count_id](db::Connection& c) { return execute_stock_count_job(c, payload, count_id); });
+  if (!r) return std::unexpected(r.error().display());
+  return std::move(*r);
+}
+
+}  // namespace pelvaro::inventory

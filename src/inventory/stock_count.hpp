@@ -1,0 +1,16 @@
+#pragma once
+// A completed count of one simple product in one warehouse: the document,
+// its one line, and the stock row replaced by the counted quantity.
+#include <string>
+
+#include "db/db_state.hpp"
+#include "json/types/inventory_types.hpp"
+
+namespace pelvaro::inventory {
+
+std::expected<std::string, std::string> erp_execute_stock_count(const db::DbState& db,
+                                                                const ExecuteStockCountPayload& payload);
+db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const ExecuteStockCountPayload& payload,
+                                                  const std::string& count_id);
+
+}  // namespace pelvaro::inventory

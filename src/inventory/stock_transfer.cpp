@@ -1,0 +1,154 @@
+#include "inventory/stock_transfer.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "platform/random_id.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::inventory {
+namespace {
+
+constexpr double kTolerance = 1e-9;
+
+bool active_warehouse(db::Connection& conn, const std::string& id) {
+  auto r = queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1 AND is_active = 1)",
+                              [](const queries::Row& row) { return row.boolean(0); }, id);
+  return r.value_or(false);
+}
+
+double source_stock(db::Connection& conn, const std::string& warehouse, const std::string& product) {
+  auto r = queries::query_row(conn,
+                              "SELECT COALESCE(SUM(quantity), 0.0) FROM warehouse_stocks WHERE warehouse_id = ?1 AND "
+                              "product_id = ?2 AND variant_id IS NULL",
+                              [](const queries::Row& row) { return row.real(0); }, warehouse, product);
+  return r.value_or(0.0);
+}
+
+db::DbResult<std::int64_t> run_changes(db::Statement& st) {
+  if (auto r = st.run(); !r) return std::unexpected(r.error());
+  return sqlite3_changes64(sqlite3_db_handle(st.raw()));
+}
+
+// The single and the list transfer send the same statements; the list one
+// indents its continuation lines four spaces deeper.
+struct Sql {
+  std::string line, lower, raise, insert_stock;
+};
+
+Sql statements(bool bulk) {
+  const std::string pad = bulk ? "    " : "";
+  auto nl = [&](const char* rest) { return "\n" + pad + rest; };
+  Sql s;
+  s.line = "INSERT INTO stock_transfer_lines (id, transfer_id, product_id, variant_id, quantity)" +
+           nl("             VALUES (?1, ?2, ?3, NULL, ?4)");
+  auto update = [&](const char* sign) {
+    return std::string("UPDATE warehouse_stocks SET quantity = quantity ") + sign + " ?1, updated_at = ?2" +
+           nl("             WHERE id = (") + nl("                 SELECT id FROM warehouse_stocks") +
+           nl("                 WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL") +
+           nl("                 LIMIT 1") + nl("             )");
+  };
+  s.lower = update("-");
+  s.raise = update("+");
+  s.insert_stock = "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)" +
+                   nl("                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)");
+  return s;
+}
+
+std::string new_transfer_id() { return fmt::format("TRF-{}-{}", platform::unix_now(), platform::uuid_prefix(8)); }
+
+}  // namespace
+
+db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::string& from, const std::string& to,
+                                               const std::string& transfer_id, const std::vector<TransferLine>& lines,
+                                               const std::optional<std::string>& notes, std::int64_t timestamp,
+                                               bool bulk) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  const bool from_ok = active_warehouse(conn, from);
+  const bool to_ok = active_warehouse(conn, to);
+  if (!from_ok || !to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
+
+  if (auto r = db::execute(conn,
+                          "INSERT INTO stock_transfers (id, transfer_no, from_warehouse_id, to_warehouse_id, status, "
+                          "notes, created_at)\n             VALUES (?1, ?2, ?3, ?4, 'COMPLETED', ?5, ?6)",
+                          transfer_id, transfer_id, from, to, notes, timestamp);
+      !r)
+    return std::unexpected(r.error());
+
+  const Sql sql = statements(bulk);
+  for (const auto& line : lines) {
+    const double available = source_stock(conn, from, line.product_id);
+    if (line.quantity > available + kTolerance) {
+      return std::unexpected(db::DbError::validation(
+          bulk ? fmt::format("Çıkış deposunda yeterli stok bulunmuyor (Ürün ID: {}, Mevcut: {:.2f}, İstenen: {:.2f})",
+                             line.product_id, available, line.quantity)
+               : fmt::format("Çıkış deposunda yeterli stok bulunmuyor (Mevcut: {:.2f}, İstenen: {:.2f})", available,
+                             line.quantity)));
+    }
+    const std::string line_id = fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8));
+    if (auto r = db::execute(conn, sql.line, line_id, transfer_id, line.product_id, line.quantity); !r)
+      return std::unexpected(r.error());
+
+    auto lower = conn.prepare(sql.lower);
+    if (!lower) return std::unexpected(lower.error());
+    if (auto r = lower->bind_all(line.quantity, timestamp, from, line.product_id); !r)
+      return std::unexpected(r.error());
+    auto lowered = run_changes(*lower);
+    if (!lowered) return std::unexpected(lowered.error());
+    if (*lowered == 0) return std::unexpected(db::DbError::validation("Çıkış deposu stok kaydı güncellenemedi"));
+
+    auto raise = conn.prepare(sql.raise);
+    if (!raise) return std::unexpected(raise.error());
+    if (auto r = raise->bind_all(line.quantity, timestamp, to, line.product_id); !r) return std::unexpected(r.error());
+    auto raised = run_changes(*raise);
+    if (!raised) return std::unexpected(raised.error());
+    if (*raised == 0) {
+      const std::string stock_id = fmt::format("ws-{}-{}", timestamp, platform::uuid_prefix(8));
+      if (auto r = db::execute(conn, sql.insert_stock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
+        return std::unexpected(r.error());
+    }
+  }
+  if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
+  return transfer_id;
+}
+
+std::expected<std::string, std::string> erp_execute_stock_transfer(const db::DbState& db, const std::string& from,
+                                                                   const std::string& to, const std::string& product_id,
+                                                                   double quantity,
+                                                                   const std::optional<std::string>& notes) {
+  if (from == to) return std::unexpected(std::string("Çıkış ve giriş deposu aynı olamaz"));
+  if (!std::isfinite(quantity) || quantity <= 0) return std::unexpected(std::string("Transfer miktarı pozitif olmalıdır"));
+  std::string id = new_transfer_id();
+  auto r = db.write([=](db::Connection& c) {
+    return execute_transfer_job(c, from, to, id, {TransferLine{product_id, quantity}}, notes, platform::unix_now(),
+                                false);
+  });
+  if (!r) return std::unexpected(r.error().display());
+  return std::move(*r);
+}
+
+std::expected<std::string, std::string> erp_execute_bulk_stock_transfer(
+    const db::DbState& db, const std::string& from, const std::string& to,
+    const std::vector<StockTransferItemInput>& items, const std::optional<std::string>& notes) {
+  if (from == to) return std::unexpected(std::string("Çıkış ve giriş deposu aynı olamaz"));
+  std::vector<TransferLine> lines;
+  for (const auto& item : items) {
+    if (std::isfinite(item.quantity) && item.quantity > 0) lines.push_back({item.product_id, item.quantity});
+  }
+  if (lines.empty()) {
+    return std::unexpected(std::string("Transfer listesinde geçerli pozitif miktarda en az bir ürün bulunmalıdır"));
+  }
+  const std::int64_t seconds = platform::unix_now();
+  std::string id = fmt::format("TRF-{}-{}", seconds, platform::uuid_prefix(8));
+  auto r = db.write([=, lines = std::move(lines)](db::Connection& c) {
+    return execute_transfer_job(c, from, to, id, lines, notes, seconds, true);
+  });
+  if (!r) return std::unexpected(r.error().display());
+  return std::move(*r);
+}
+
+}  // namespace pelvaro::inventory

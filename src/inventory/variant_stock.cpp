@@ -1,0 +1,170 @@
+#include "inventory/variant_stock.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "json/json.hpp"
+#include "platform/random_id.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::inventory {
+namespace {
+
+db::DbResult<std::int64_t> current_stock(db::Connection& conn, const std::string& variant_id) {
+  return queries::query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;",
+                            [](const queries::Row& r) { return r.integer(0); }, variant_id);
+}
+
+db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) {
+    return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string inventory_delta_payload(std::int64_t created_at, std::int64_t delta, const std::string& movement_id,
+                                    StockMovementReason reason, const std::optional<std::string>& reference_id,
+                                    const std::string& variant_id) {
+  json::ObjectBuilder b;
+  b.set("created_at", created_at)
+      .set("delta", delta)
+      .set("movement_id", movement_id)
+      .set("reason", std::string(stock_movement_reason_text(reason)))
+      .set("reference_id", reference_id)
+      .set("variant_id", variant_id);
+  return b.to_json();
+}
+
+db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const std::string& variant_id,
+                                                    std::int64_t delta, StockMovementReason reason,
+                                                    const std::optional<std::string>& reference_id) {
+  const std::int64_t now = platform::unix_now();
+  const std::string movement_id = fmt::format("mov_{}_{}", now, platform::uuid_prefix(8));
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  auto previous = current_stock(conn, variant_id);
+  if (!previous) return std::unexpected(previous.error());
+  auto next = checked_add(*previous, delta);
+  if (!next) return std::unexpected(next.error());
+  if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *next, variant_id); !r)
+    return std::unexpected(r.error());
+  const std::string_view reason_text = stock_movement_reason_text(reason);
+  if (auto r = db::execute(conn,
+                          "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
+                          "         VALUES (?1, ?2, ?3, ?4, ?5, ?6);",
+                          movement_id, variant_id, delta, reason_text, reference_id, now);
+      !r)
+    return std::unexpected(r.error());
+  const std::string key = "STOCK_MOV:" + movement_id;
+  const std::string payload = inventory_delta_payload(now, delta, movement_id, reason, reference_id, variant_id);
+  const std::string event_id = fmt::format("evt_{}_{}", now, platform::uuid_prefix(8));
+  if (auto r = db::execute(conn,
+                          "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, "
+                          "payload, status, retry_count, created_at)\n"
+                          "         VALUES (?1, ?2, 'INVENTORY_DELTA', ?3, ?4, 'PENDING', 0, ?5);",
+                          event_id, key, variant_id, payload, now);
+      !r)
+    return std::unexpected(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  return StockMovementResult{movement_id, variant_id, delta, *previous, *next, now};
+}
+
+db::DbResult<StockMovementResult> record_stock_adjustment(const db::DbState& db, const std::string& variant_id,
+                                                          std::int64_t delta, const std::optional<std::string>& reason,
+                                                          const std::optional<std::string>& reference_id) {
+  const StockMovementReason parsed = reason ? parse_stock_movement_reason(*reason) : StockMovementReason::Adjustment;
+  return db.write([=](db::Connection& c) { return apply_stock_delta(c, variant_id, delta, parsed, reference_id); });
+}
+
+db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& conn, const std::string& variant_id,
+                                                                std::int64_t server_baseline,
+                                                                std::int64_t snapshot_timestamp) {
+  const std::int64_t now = platform::unix_now();
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  auto previous = current_stock(conn, variant_id);
+  if (!previous) return std::unexpected(previous.error());
+  auto pending = queries::query_row(conn,
+                                    "SELECT COALESCE(SUM(delta), 0)\n"
+                                    "         FROM stock_movements\n"
+                                    "         WHERE variant_id = ?1\n"
+                                    "           AND created_at > ?2\n"
+                                    "           AND COALESCE(reference_id, '') != 'SERVER_RECONCILIATION';",
+                                    [](const queries::Row& r) { return r.integer(0); }, variant_id, snapshot_timestamp);
+  if (!pending) return std::unexpected(pending.error());
+  auto final_stock = checked_add(server_baseline, *pending);
+  if (!final_stock) return std::unexpected(final_stock.error());
+  if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *final_stock,
+                          variant_id);
+      !r)
+    return std::unexpected(r.error());
+  if (*final_stock != *previous) {
+    std::int64_t delta = 0;
+    if (__builtin_sub_overflow(*final_stock, *previous, &delta)) {
+      return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
+    }
+    const std::string id = fmt::format("recon_{}_{}", now, platform::uuid_prefix(8));
+    if (auto r = db::execute(conn,
+                            "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
+                            "             VALUES (?1, ?2, ?3, 'ADJUSTMENT', 'SERVER_RECONCILIATION', ?4);",
+                            id, variant_id, delta, now);
+        !r)
+      return std::unexpected(r.error());
+  }
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  return StockReconciliationResult{variant_id, server_baseline, *pending, *previous, *final_stock, now};
+}
+
+db::DbResult<StockReconciliationResult> reconcile_stock_with_server(const db::DbState& db,
+                                                                    const std::string& variant_id,
+                                                                    std::int64_t server_baseline,
+                                                                    std::int64_t snapshot_timestamp) {
+  return db.write([=](db::Connection& c) {
+    return reconcile_variant_stock(c, variant_id, server_baseline, snapshot_timestamp);
+  });
+}
+
+db::DbResult<std::vector<PendingStockDelta>> list_stock_movements(db::Connection& conn, const std::string& variant_id,
+                                                                  std::uint64_t limit) {
+  // A limit beyond the signed range is clamped; it must never wrap to a
+  // negative LIMIT, which SQLite reads as "no limit".
+  const auto bounded = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+  return queries::query_list(
+      conn,
+      "SELECT id, variant_id, delta, reason, reference_id, created_at\n"
+      "         FROM stock_movements\n"
+      "         WHERE variant_id = ?1\n"
+      "         ORDER BY created_at DESC, id DESC\n"
+      "         LIMIT ?2;",
+      [](const queries::Row& r) -> db::DbResult<PendingStockDelta> {
+        PendingStockDelta d;
+        auto id = r.text(0);
+        if (!id) return std::unexpected(id.error());
+        auto variant = r.text(1);
+        if (!variant) return std::unexpected(variant.error());
+        auto delta = r.integer(2);
+        if (!delta) return std::unexpected(delta.error());
+        auto reason = r.text(3);
+        if (!reason) return std::unexpected(reason.error());
+        auto ref = r.opt_text(4);
+        if (!ref) return std::unexpected(ref.error());
+        auto created = r.integer(5);
+        if (!created) return std::unexpected(created.error());
+        return PendingStockDelta{*id, *variant, *delta, *reason, *ref, *created};
+      },
+      variant_id, bounded);
+}
+
+db::DbResult<std::vector<PendingStockDelta>> get_stock_history(const db::DbState& db, const std::string& variant_id,
+                                                               std::optional<std::uint64_t> limit) {
+  return queries::pooled(db, [&](db::Connection& c) { return list_stock_movements(c, variant_id, limit.value_or(20)); });
+}
+
+}  // namespace pelvaro::inventory

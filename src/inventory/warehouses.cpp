@@ -1,0 +1,72 @@
+#include "inventory/warehouses.hpp"
+
+#include <fmt/format.h>
+
+#include "db/transaction.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::inventory {
+
+std::string default_warehouse_code(std::int64_t now) { return fmt::format("D-{:02}", now % 90 + 10); }
+
+std::expected<WarehouseRow, std::string> erp_create_warehouse(const db::DbState& db, const std::string& code,
+                                                             const std::string& name, std::optional<bool> is_default) {
+  std::string trimmed_name = platform::trim(name);
+  if (trimmed_name.empty()) return std::unexpected(std::string("Depo adı boş olamaz"));
+  std::string trimmed_code = platform::trim(code);
+  std::string final_code =
+      trimmed_code.empty() ? default_warehouse_code(platform::unix_now()) : platform::to_upper(trimmed_code);
+  auto row = db.write([final_code, trimmed_name, flag = is_default.value_or(false)](db::Connection& c) {
+    return create_warehouse_job(c, final_code, trimmed_name, flag);
+  });
+  if (!row) return std::unexpected(row.error().display());
+  return std::move(*row);
+}
+
+db::DbResult<WarehouseRow> create_warehouse_job(db::Connection& conn, const std::string& code, const std::string& name,
+                                                bool is_default) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  const std::string id = fmt::format("wh-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
+  const std::int64_t created_at = platform::unix_now();
+  if (is_default) {
+    // Taking the mark from the others may fail without stopping the creation.
+    (void)conn.exec("UPDATE warehouses SET is_default = 0");
+  }
+  auto st = conn.prepare(
+      "INSERT INTO warehouses (id, branch_id, code, name, is_default, is_active, created_at)\n"
+      "             VALUES (?1, 'branch-01', ?2, ?3, ?4, 1, ?5)");
+  if (!st) return std::unexpected(st.error());
+  if (auto r = st->bind_all(id, code, name, std::int64_t{is_default ? 1 : 0}, created_at); !r)
+    return std::unexpected(r.error());
+  if (auto r = st->run(); !r) return std::unexpected(r.error());
+  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  return WarehouseRow{id, "branch-01", code, name, is_default, true};
+}
+
+db::DbResult<void> erp_delete_warehouse(const db::DbState& db, const std::string& warehouse_id) {
+  return db.write([warehouse_id](db::Connection& c) { return delete_warehouse_job(c, warehouse_id); });
+}
+
+db::DbResult<void> delete_warehouse_job(db::Connection& conn, const std::string& warehouse_id) {
+  // Statements take effect one by one: this job opens no transaction.
+  auto is_default = queries::query_row(conn, "SELECT is_default FROM warehouses WHERE id = ?1",
+                                       [](const queries::Row& r) { return r.flag(0); }, warehouse_id);
+  if (is_default && *is_default) return std::unexpected(db::DbError::validation("Varsayılan ana depo silinemez."));
+  auto has_stock = queries::query_row(
+      conn, "SELECT EXISTS(SELECT 1 FROM warehouse_stocks WHERE warehouse_id = ?1 AND quantity != 0)",
+      [](const queries::Row& r) { return r.boolean(0); }, warehouse_id);
+  const auto run = [&](const char* sql) -> db::DbResult<void> {
+    auto st = conn.prepare(sql);
+    if (!st) return std::unexpected(st.error());
+    if (auto r = st->bind_all(warehouse_id); !r) return r;
+    return st->run();
+  };
+  if (has_stock.value_or(false)) return run("UPDATE warehouses SET is_active = 0 WHERE id = ?1");
+  (void)run("DELETE FROM warehouse_stocks WHERE warehouse_id = ?1");
+  return run("DELETE FROM warehouses WHERE id = ?1");
+}
+
+}  // namespace pelvaro::inventory

@@ -1,0 +1,60 @@
+#include "queries/inventory_queries.hpp"
+
+#include "db/try.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::queries {
+
+db::DbResult<std::vector<WarehouseRow>> pooled_active_warehouses(const db::DbState& db) {
+  return pooled(db, [](db::Connection& c) {
+    return query_list(
+        c, "SELECT id, branch_id, code, name, is_default, is_active FROM warehouses WHERE is_active = 1 ORDER BY code ASC",
+        [](const Row& r) -> db::DbResult<WarehouseRow> {
+          WarehouseRow w;
+          w.id = TRY(r.text(0));
+          w.branch_id = TRY(r.text(1));
+          w.code = TRY(r.text(2));
+          w.name = TRY(r.text(3));
+          w.is_default = TRY(r.flag(4));
+          w.is_active = TRY(r.flag(5));
+          return w;
+        });
+  });
+}
+
+db::DbResult<std::vector<WarehouseStockRow>> pooled_warehouse_stocks(const db::DbState& db,
+                                                                            std::string warehouse_id) {
+  return pooled(db, [&](db::Connection& c) {
+    return query_list(
+        c,
+        "SELECT ws.id, ws.warehouse_id, w.name AS warehouse_name, ws.product_id, p.code AS product_code, "
+        "p.name AS product_name, ws.quantity, u.code AS unit_code "
+        "FROM warehouse_stocks ws "
+        "JOIN warehouses w ON ws.warehouse_id = w.id "
+        "JOIN products p ON ws.product_id = p.id "
+        "JOIN units u ON p.unit_id = u.id "
+        "WHERE ws.warehouse_id = ?1 "
+        "ORDER BY p.name ASC",
+        [](const Row& r) -> db::DbResult<WarehouseStockRow> {
+          WarehouseStockRow s;
+          s.id = TRY(r.text(0));
+          s.warehouse_id = TRY(r.text(1));
+          s.warehouse_name = TRY(r.opt_text(2));
+          s.product_id = TRY(r.text(3));
+          s.product_code = TRY(r.text(4));
+          s.product_name = TRY(r.text(5));
+          s.quantity = TRY(r.real(6));
+          s.unit_code = TRY(r.text(7));
+          return s;
+        },
+        warehouse_id);
+  });
+}
+
+db::DbResult<std::int64_t> pooled_variant_stock(const db::DbState& db, std::string variant_id) {
+  return pooled(db, [&](db::Connection& c) {
+    return query_row(c, "SELECT stock_quantity FROM product_variants WHERE id = ?1;", integer_column, variant_id);
+  });
+}
+
+}  // namespace pelvaro::queries

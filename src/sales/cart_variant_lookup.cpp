@@ -1,0 +1,77 @@
+#include "sales/cart_variant_lookup.hpp"
+
+#include "queries/runner.hpp"
+#include "queries/variant_lookup_rows.hpp"
+
+namespace pelvaro::sales {
+namespace {
+
+// A variant reached through one of its barcode rows: the row whose barcode is
+// the code, else a barcode row of the variant whose SKU is the code (a
+// variant without barcode rows is not found by its SKU). Each arm is a key
+// or index search, so no table is scanned.
+//
+// A variant whose id is also a product's id is the stand-in the sale writes
+// for a simple product it sold; it carries the generic model, so it is
+// skipped here and the product is found as itself by the fallback.
+constexpr std::string_view kCatalogSql =
+    "SELECT v.id AS variant_id, t.id AS template_id, t.model_code AS model_code, t.name AS product_name, "
+    "t.brand AS brand, t.season AS season, v.sku AS sku, m.barcode AS barcode, "
+    "v.attribute_values AS attribute_values, t.tax_rate AS tax_rate, v.cost_price AS cost_price, "
+    "COALESCE(v.price_override, t.base_price) AS sale_price, v.stock_quantity AS stock_quantity "
+    "FROM (SELECT barcode, variant_id FROM barcodes WHERE barcode = ?1 "
+    "UNION ALL "
+    "SELECT sb.barcode, sb.variant_id FROM product_variants sv JOIN barcodes sb ON sb.variant_id = sv.id "
+    "WHERE sv.sku = ?1) m "
+    "JOIN product_variants v ON v.id = m.variant_id "
+    "JOIN product_templates t ON t.id = v.template_id "
+    "WHERE NOT EXISTS (SELECT 1 FROM products sp WHERE sp.id = v.id) "
+    "LIMIT 1";
+
+// An active simple product by barcode, stock code or id, in that order of
+// preference. Its stock is summed once per stock row over every warehouse.
+// warehouse_stocks is indexed by (warehouse_id, product_id) only, so the sum
+// walks the warehouses (every stock row's warehouse is one of them: the
+// column is a foreign key) and searches that index once per warehouse
+// instead of reading the whole table.
+constexpr std::string_view kFlatSql =
+    "SELECT p.id AS variant_id, p.id AS template_id, p.code AS model_code, p.name AS product_name, "
+    "br.name AS brand, 'Genel' AS season, p.code AS sku, "
+    "COALESCE(m.barcode, (SELECT ob.barcode FROM barcodes ob WHERE ob.variant_id = p.id LIMIT 1), p.code) "
+    "AS barcode, "
+    "'{}' AS attribute_values, p.vat_rate AS tax_rate, p.purchase_price AS cost_price, "
+    "p.sale_price AS sale_price, "
+    "CAST(COALESCE((SELECT SUM(ws.quantity) FROM warehouse_stocks ws "
+    "WHERE ws.warehouse_id IN (SELECT sw.id FROM warehouses sw) AND ws.product_id = p.id), 0) AS INTEGER) "
+    "AS stock_quantity "
+    "FROM (SELECT variant_id AS product_id, barcode FROM barcodes WHERE barcode = ?1 "
+    "UNION ALL SELECT id, NULL FROM products WHERE code = ?1 "
+    "UNION ALL SELECT id, NULL FROM products WHERE id = ?1) m "
+    "JOIN products p ON p.id = m.product_id "
+    "LEFT JOIN brands br ON br.id = p.brand_id "
+    "WHERE p.is_active = 1 "
+    "LIMIT 1";
+
+}  // namespace
+
+std::string_view cart_variant_catalog_sql() { return kCatalogSql; }
+std::string_view cart_variant_flat_sql() { return kFlatSql; }
+
+db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
+  {
+    auto stmt = conn.prepare_cached(kCatalogSql);
+    if (!stmt) return std::unexpected(std::move(stmt).error());
+    auto item = queries::or_absent(queries::variant_lookup_catalog_row(*stmt, code));
+    if (!item || *item) return item;
+  }
+  auto stmt = conn.prepare_cached(kFlatSql);
+  if (!stmt) return std::unexpected(std::move(stmt).error());
+  return queries::or_absent(queries::variant_lookup_flat_row(*stmt, code));
+}
+
+db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,
+                                                                             std::string code) {
+  return queries::pooled(db, [&](db::Connection& c) { return lookup_cart_variant(c, code); });
+}
+
+}  // namespace pelvaro::sales

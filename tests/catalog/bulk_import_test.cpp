@@ -1,0 +1,123 @@
+#include "catalog/bulk_import.hpp"
+#include "catalog/catalog_fixture.hpp"
+
+namespace pelvaro::catalog {
+namespace {
+
+using testing::card;
+using testing::matches;
+
+class BulkImportTest : public testing::CatalogFixture {
+ protected:
+  BulkCreateResult import(std::vector<CreateProductPayload> rows) {
+    auto r = bulk_create_products(std::move(rows), state());
+    EXPECT_TRUE(r) << r.error().display();
+    return r ? *r : BulkCreateResult{};
+  }
+};
+
+TEST_F(BulkImportTest, EmptyList) {
+  auto r = import({});
+  EXPECT_EQ(r.success_count, 0u);
+  EXPECT_TRUE(r.created_ids.empty());
+  EXPECT_TRUE(r.errors.empty());
+}
+
+TEST_F(BulkImportTest, RowChecksAreNumbered) {
+  std::vector<CreateProductPayload> rows(8, card(""));
+  rows[1].name = "   ";
+  rows[2].name = "  Fiyatlı ";
+  rows[2].sale_price = -1;
+  rows[3].vat_rate = 100001;
+  rows[4].vat_rate = -1;
+  rows[5].min_stock_level = -0.5;
+  rows[6].initial_stock = -3;
+  rows[7].vat_rate = 100000;
+  auto r = import(rows);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{
+                          "2. satır: Ürün adı boş",
+                          "3. satır (Fiyatlı): Fiyat negatif olamaz",
+                          "4. satır (Keten Gömlek): Geçersiz KDV oranı",
+                          "5. satır (Keten Gömlek): Geçersiz KDV oranı",
+                          "6. satır (Keten Gömlek): Geçersiz stok miktarı",
+                      }));
+  ASSERT_EQ(r.success_count, 3u);
+  ASSERT_EQ(r.created_ids.size(), 3u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 3);
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = '" + r.created_ids[1] + "'"), -3);
+  EXPECT_TRUE(matches(r.created_ids[0], "prod-[0-9]+-[0-9a-f]{8}")) << r.created_ids[0];
+  const std::string code = query_text("SELECT code FROM products WHERE id = '" + r.created_ids[0] + "'");
+  EXPECT_TRUE(matches(code, "URN-[0-9]{1,4}-[0-9A-F]{4}")) << code;
+}
+
+TEST_F(BulkImportTest, CodesIdsAndUpdates) {
+  seed_product("old", "K-OLD", 0);
+  exec("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) VALUES ('ws-old', 'wh-01', "
+       "'old', 9, 1)");
+  std::vector<CreateProductPayload> rows{card(" K-1 "), card("K-1"), card("K-OLD", "Yeni"), card("X"), card("X")};
+  rows[2].id = " old ";
+  rows[2].barcodes = {" B1 ", "", "B1"};
+  rows[3].id = "twice";
+  rows[3].initial_stock = 4;
+  rows[4].id = "twice";
+  rows[4].name = "İkinci";
+  rows[4].unit_id = "unit-yok";
+  rows[4].category_id = "cat-yok";
+  auto r = import(rows);
+  ASSERT_TRUE(r.errors.empty()) << r.errors[0];
+  ASSERT_EQ(r.success_count, 5u);
+  EXPECT_EQ(r.created_ids[2], "old");
+  EXPECT_EQ(r.created_ids[3], "twice");
+  EXPECT_EQ(r.created_ids[4], "twice");
+
+  EXPECT_EQ(query_text("SELECT code FROM products WHERE id = '" + r.created_ids[0] + "'"), "K-1");
+  EXPECT_TRUE(matches(query_text("SELECT code FROM products WHERE id = '" + r.created_ids[1] + "'"),
+                      "K-1-[0-9A-F]{4}"));
+  // The deactivated product: every column from the row, active again, its
+  // created_at kept, its stock set (0 without initial_stock).
+  EXPECT_EQ(query_text("SELECT name || '|' || is_active || '|' || created_at || '|' || purchase_price FROM products "
+                       "WHERE id = 'old'"),
+            "Yeni|1|100|10000");
+  EXPECT_EQ(query_text("SELECT id || '|' || quantity FROM warehouse_stocks WHERE product_id = 'old'"), "ws-old|0.0");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes WHERE variant_id = 'old'"), 1);
+  // The second "twice" row updated the first.
+  EXPECT_EQ(query_text("SELECT name || '|' || unit_id || '|' || IFNULL(category_id, 'NULL') FROM products WHERE id = "
+                       "'twice'"),
+            "İkinci|unit-adet|NULL");
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'twice'"), 0);
+  // Rows without barcodes get none.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes"), 1);
+}
+
+TEST_F(BulkImportTest, FailingStatementsRollBackOnlyTheirRow) {
+  seed_product("other", "K-O");
+  exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('TAKEN', 'other', 1)");
+  std::vector<CreateProductPayload> rows{card("A", "  Bir "), card("B", " İki "), card("C", "Üç"), card("D", "Dört")};
+  rows[0].brand_id = "marka-yok";
+  rows[0].barcodes = {"BA"};
+  rows[1].warehouse_id = "wh-yok";  // the product would stay without a stock row
+  rows[1].barcodes = {"BB"};
+  rows[2].barcodes = {"TAKEN", "BC"};
+  rows[3].warehouse_id = " wh-02 ";
+  auto r = import(rows);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"1. satır (Bir): FOREIGN KEY constraint failed",
+                                                 "2. satır (İki): FOREIGN KEY constraint failed"}));
+  ASSERT_EQ(r.success_count, 2u);
+  EXPECT_EQ(r.created_ids.size(), 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code IN ('A', 'B')"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes WHERE barcode IN ('BA', 'BB')"), 0);
+  EXPECT_EQ(query_text("SELECT variant_id FROM barcodes WHERE barcode = 'TAKEN'"), "other");
+  EXPECT_EQ(query_text("SELECT warehouse_id FROM warehouse_stocks WHERE product_id = '" + r.created_ids[1] + "'"),
+            "wh-02");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks"), 2);
+}
+
+TEST_F(BulkImportTest, DefaultWarehouseIsLookedUpOnce) {
+  exec("UPDATE warehouses SET is_default = (id = 'wh-03')");
+  auto r = import({card("A"), card("B")});
+  ASSERT_EQ(r.success_count, 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks WHERE warehouse_id = 'wh-03'"), 2);
+}
+
+}  // namespace
+}  // namespace pelvaro::catalog

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "support/catalog_seed.hpp"
+#include "support/core_fixture.hpp"
+#include "support/run_process.hpp"
+
+namespace pelvaro {
+namespace {
+
+class ListingCommandsTest : public test::CoreFixture {};
+
+TEST_F(ListingCommandsTest, SeededListingsAnswerExactly) {
+  EXPECT_EQ(ok("erp_list_units"),
+            R"([{"id":"unit-adet","name":"Adet","code":"ADET"},{"id":"unit-kg","name":"Kilogram","code":"KG"},)"
+            R"({"id":"unit-koli","name":"Koli","code":"KOLI"},{"id":"unit-litre","name":"Litre","code":"LITRE"},)"
+            R"({"id":"unit-metre","name":"Metre","code":"METRE"},{"id":"unit-paket","name":"Paket","code":"PAKET"}])");
+  EXPECT_EQ(ok("erp_list_categories"),
+            R"([{"id":"cat-elektronik","name":"Elektronik & Aksesuar","parent_id":null},)"
+            R"({"id":"cat-tekstil","name":"Giyim & Tekstil","parent_id":null},)"
+            R"({"id":"cat-gida","name":"Gıda & İçecek","parent_id":null},)"
+            R"({"id":"cat-hirdavat","name":"Hırdavat & Yapı","parent_id":null}])");
+  EXPECT_EQ(ok("erp_list_warehouses"),
+            R"j([{"id":"wh-01","branch_id":"branch-01","code":"D-01","name":"Ana Depo (Merkez Depo)","is_default":true,"is_active":true},)j"
+            R"j({"id":"wh-02","branch_id":"branch-01","code":"D-02","name":"Hızlı Satış Rafı (Mağaza Önü)","is_default":false,"is_active":true},)j"
+            R"j({"id":"wh-03","branch_id":"branch-01","code":"D-03","name":"Lojistik Transfer Depo","is_default":false,"is_active":true}])j");
+  EXPECT_EQ(ok("erp_list_products"), "[]");
+  EXPECT_EQ(ok("erp_get_warehouse_stocks", R"({"warehouseId":"wh-01"})"), "[]");
+}
+
+TEST_F(ListingCommandsTest, RowsKeepTheirDeclaredKeyOrder) {
+  exec(test::product_sql({.id = "p-1", .code = "KMR-01", .name = "Kemer", .created_at = 1700000000,
+                          .category_id = "'cat-tekstil'", .brand_id = "'brand-genel'", .min_stock_level = "1.5"}) +
+       test::barcode_sql("8690000000011", "p-1") + test::stock_sql("ws-1", "wh-02", "p-1", "2.5", 1700000100));
+  EXPECT_EQ(ok("erp_list_products"),
+            R"([{"id":"p-1","product_type":"SIMPLE","code":"KMR-01","name":"Kemer","category_id":"cat-tekstil",)"
+            R"("category_name":"Giyim & Tekstil","brand_id":"brand-genel","brand_name":"Genel / Standart",)"
+            R"("unit_id":"unit-adet","unit_code":"ADET","vat_rate":1000,"purchase_price":5000,"sale_price":9900,)"
+            R"("min_stock_level":1.5,"has_variants":false,"is_active":true,"total_stock":2.5,)"
+            R"("barcode":"8690000000011","created_at":1700000000,"updated_at":1700000100}])");
+  EXPECT_EQ(ok("erp_get_warehouse_stocks", R"({"warehouseId":"wh-02"})"),
+            R"j([{"id":"ws-1","warehouse_id":"wh-02","warehouse_name":"Hızlı Satış Rafı (Mağaza Önü)",)j"
+            R"("product_id":"p-1","product_code":"KMR-01","product_name":"Kemer","quantity":2.5,"unit_code":"ADET"}])");
+  EXPECT_EQ(ok("lookup_barcode", R"({"barcode":"KMR-01"})"),
+            R"({"variant_id":"p-1","template_id":"p-1","model_code":"KMR-01","product_name":"Kemer",)"
+            R"("brand":"Genel / Standart","season":"Genel","sku":"KMR-01","barcode":"8690000000011",)"
+            R"("attribute_values":"{}","tax_rate":1000,"cost_price":5000,"sale_price":9900,"stock_quantity":2})");
+}
+
+TEST_F(ListingCommandsTest, ProductListArguments) {
+  exec(test::product_sql({.id = "p-1", .code = "A", .name = "Açık"}) +
+       test::product_sql({.id = "p-2", .code = "K", .name = "Kapalı", .is_active = "0"}) +
+       test::stock_sql("s1", "wh-01", "p-1", "5") + test::stock_sql("s2", "wh-02", "p-1", "3"));
+  struct Case {
+    std::string args;
+    std::string expected;  // "id:total_stock" per row
+  } cases[] = {
+      {"{}", "p-1:8.0 "},
+      {R"({"warehouseId":null,"includeInactive":null})", "p-1:8.0 "},
+      {R"({"warehouseId":" ALL "})", "p-1:8.0 "},
+      {R"({"warehouseId":""})", "p-1:8.0 "},
+      {R"({"warehouseId":"all"})", "p-1:0.0 "},
+      {R"({"warehouseId":" wh-02 "})", "p-1:3.0 "},
+      {R"({"includeInactive":false})", "p-1:8.0 "},
+      {R"({"includeInactive":true,"warehouseId":"wh-01"})", "p-1:5.0 p-2:0.0 "},
+  };
+  for (const auto& c : cases) {
+    auto json = ok("erp_list_products", c.args);
+    std::string got;
+    for (std::size_t at = json.find(R"("id":")"); at != std::string::npos; at = json.find(R"("id":")", at + 1)) {
+      auto id = json.substr(at + 6, json.find('"', at + 6) - at - 6);
+      auto s = json.find(R"("total_stock":)", at) + 14;
+      got += id + ":" + json.substr(s, json.find(',', s) - s) + " ";
+    }
+    EXPECT_EQ(got, c.expected) << c.args;
+  }
+  EXPECT_EQ(fails("erp_list_products", R"({"includeInactive":"evet"})").rfind(
+                "invalid args `includeInactive` for command `erp_list_products`: ", 0),
+            0u);
+}
+
+TEST_F(ListingCommandsTest, VariantStockAndItsNoRowText) {
+  exec(test::model_sql({.id = "tm", .model_code = "M", .name = "Ceket"}) +
+       test::variant_sql({.id = "v-1", .template_id = "tm", .sku = "S", .stock_quantity = 0}));
+  EXPECT_EQ(ok("get_variant_stock", R"({"variantId":"v-1"})"), "0");
+  EXPECT_EQ(fails("get_variant_stock", R"({"variantId":"v-1 "})"), "SQLite Veritabanı Hatası: Query returned no rows");
+  EXPECT_EQ(fails("erp_get_warehouse_stocks", "{}"),
+            "invalid args `warehouseId` for command `erp_get_warehouse_stocks`: command erp_get_warehouse_stocks "
+            "missing required key warehouseId");
+}
+
+TEST_F(ListingCommandsTest, ABlobInATextColumnFailsTheListing) {
+  exec("UPDATE warehouses SET name = x'00' WHERE id = 'wh-02'");
+  EXPECT_EQ(fails("erp_list_warehouses"),
+            "SQLite Veritabanı Hatası: Invalid column type Blob at index: 3, name: name");
+}
+
+TEST_F(ListingCommandsTest, LookupBarcodeAnswersNullForNothingFound) {
+  exec(test::product_sql({.id = "p-9", .code = "ESKI", .name = "Eski", .is_active = "0"}));
+  for (const char* args : {R"({"barcode":""})", R"({"barcode":"yok"})", R"({"barcode":"ESKI"})"})
+    EXPECT_EQ(ok("lookup_barcode", args), "null") << args;
+  EXPECT_EQ(fails("lookup_barcode", R"({"barcode":42})").rfind("invalid args `barcode` for command `lookup_barcode`: ", 0),
+            0u);
+}
+
+TEST(ListingCliTest, UnitsFromTheShell) {
+  test::TempDir dir;
+  auto r = test::run_cli(dir.file("cli.db"), {"call", "erp_list_units"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(R"([{"id":"unit-adet","name":"Adet","code":"ADET"},)", 0), 0u) << r.out;
+  auto missing = test::run_cli(dir.file("cli.db"), {"call", "get_variant_stock", R"({"variantId":"yok"})"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.out.find("SQLite Veritabanı Hatası: Query returned no rows") + missing.err.find(
+                "SQLite Veritabanı Hatası: Query returned no rows"),
+            2 * std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelvaro

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "queries/product_list_query.hpp"
+#include "support/catalog_seed.hpp"
+#include "support/db_fixture.hpp"
+#include "support/query_plan.hpp"
+
+namespace pelvaro::queries {
+namespace {
+
+class ProductListTest : public test::DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    exec(test::product_sql({.id = "p-kazak", .code = "KZK", .name = "Kazak", .created_at = 300,
+                            .category_id = "'cat-tekstil'", .brand_id = "'brand-pelvaro'"}) +
+         test::product_sql({.id = "p-atki", .code = "ATK", .name = "atkı", .created_at = 200}) +
+         test::product_sql({.id = "p-bere", .code = "BRE", .name = "Bere", .created_at = 200, .updated_at = "250"}) +
+         test::product_sql({.id = "p-eski", .code = "ESK", .name = "Eski", .created_at = 100, .is_active = "0"}) +
+         test::product_sql({.id = "p-iki", .code = "IKI", .name = "İki", .created_at = 50, .is_active = "2"}) +
+         test::stock_sql("s1", "wh-01", "p-kazak", "5", 400) + test::stock_sql("s2", "wh-02", "p-kazak", "3", 500) +
+         test::stock_sql("s3", "wh-01", "p-bere", "1.5", 900) + test::barcode_sql("8690001", "p-kazak") +
+         test::barcode_sql("8690002", "p-kazak") + test::barcode_sql("8690003", "p-bere"));
+  }
+  std::vector<ProductListRow> list(std::optional<std::string> warehouse, bool inactive = false) {
+    auto rows = pooled_product_list(state(), std::move(warehouse), inactive);
+    EXPECT_TRUE(rows) << rows.error().display();
+    return rows ? *rows : std::vector<ProductListRow>{};
+  }
+  static double stock_of(const std::vector<ProductListRow>& rows, const std::string& id) {
+    for (const auto& r : rows)
+      if (r.id == id) return r.total_stock;
+    return -1;
+  }
+};
+
+TEST_F(ProductListTest, ActiveProductsNewestFirstThenByName) {
+  auto rows = list(std::nullopt);
+  std::vector<std::string> ids;
+  for (const auto& r : rows) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"p-kazak", "p-bere", "p-atki"}));
+
+  const auto& kazak = rows[0];
+  EXPECT_EQ(kazak.product_type, "SIMPLE");
+  EXPECT_EQ(kazak.code, "KZK");
+  EXPECT_EQ(kazak.category_name, "Giyim & Tekstil");
+  EXPECT_EQ(kazak.brand_name, "Pelvaro Marka");
+  EXPECT_EQ(kazak.unit_id, "unit-adet");
+  EXPECT_EQ(kazak.unit_code, "ADET");
+  EXPECT_EQ(kazak.vat_rate, 1000);
+  EXPECT_EQ(kazak.purchase_price, 5000);
+  EXPECT_EQ(kazak.sale_price, 9900);
+  EXPECT_EQ(kazak.min_stock_level, 2.0);
+  EXPECT_FALSE(kazak.has_variants);
+  EXPECT_TRUE(kazak.is_active);
+  EXPECT_EQ(kazak.total_stock, 8.0);
+  ASSERT_TRUE(kazak.barcode);
+  EXPECT_TRUE(*kazak.barcode == "8690001" || *kazak.barcode == "8690002");
+  EXPECT_EQ(kazak.created_at, 300);
+  EXPECT_EQ(kazak.updated_at, 500);  // no own time: the newest stock row
+
+  const auto& atki = rows[2];
+  EXPECT_FALSE(atki.category_id);
+  EXPECT_FALSE(atki.category_name);
+  EXPECT_FALSE(atki.brand_id);
+  EXPECT_FALSE(atki.brand_name);
+  EXPECT_FALSE(atki.barcode);
+  EXPECT_EQ(atki.total_stock, 0.0);
+  EXPECT_EQ(atki.updated_at, 200);  // neither own time nor stock: created_at
+  EXPECT_EQ(rows[1].updated_at, 250);
+}
+
+TEST_F(ProductListTest, WarehouseScope) {
+  struct Case {
+    std::optional<std::string> warehouse;
+    double kazak, bere;
+  } cases[] = {
+      {std::nullopt, 8, 1.5}, {"", 8, 1.5},       {" \t ", 8, 1.5}, {"ALL", 8, 1.5}, {"  ALL ", 8, 1.5},
+      {"all", 0, 0},          {" wh-02 ", 3, 0},  {"wh-01", 5, 1.5}, {"wh-03", 0, 0}, {"depo-yok", 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto rows = list(c.warehouse);
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(stock_of(rows, "p-kazak"), c.kazak) << c.warehouse.value_or("<none>");
+    EXPECT_EQ(stock_of(rows, "p-bere"), c.bere) << c.warehouse.value_or("<none>");
+  }
+  // One warehouse: only its rows feed the change time.
+  auto wh1 = list("wh-01");
+  EXPECT_EQ(wh1[0].updated_at, 400);
+}
+
+TEST_F(ProductListTest, InactiveOnRequestAndFlagsTrueOnlyForOne) {
+  exec("UPDATE products SET has_variants = 2 WHERE id = 'p-kazak'");
+  auto rows = list(std::nullopt, true);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[3].id, "p-eski");
+  EXPECT_FALSE(rows[3].is_active);
+  EXPECT_EQ(rows[4].id, "p-iki");
+  EXPECT_FALSE(rows[4].is_active);
+  EXPECT_FALSE(rows[0].has_variants);
+}
+
+TEST_F(ProductListTest, UnreadableColumnsFailTheListExceptTheChangeTime) {
+  exec("UPDATE products SET updated_at = 'dün' WHERE id = 'p-bere'");
+  auto rows = list(std::nullopt);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FALSE(rows[1].updated_at);
+
+  exec("UPDATE products SET sale_price = 99.5 WHERE id = 'p-atki'");
+  auto failed = pooled_product_list(state(), std::nullopt, false);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "SQLite Veritabanı Hatası: Invalid column type Real at index: 12, name: sale_price");
+}
+
+TEST_F(ProductListTest, EmptyCatalogIsAnEmptyList) {
+  exec("DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;");
+  EXPECT_TRUE(list(std::nullopt).empty());
+  EXPECT_TRUE(list("wh-01").empty());
+}
+
+// The list reads products once, as its own loop; barcodes come through their
+// variant index and the stock through one grouped pass (or the warehouse
+// index), never a scan per product.
+TEST_F(ProductListTest, ThePlanScansProductsOnceAndNothingPerProduct) {
+  auto conn = inspect();
+  for (bool every : {true, false})
+    for (bool inactive : {true, false}) {
+      auto plan = test::query_plan(conn, product_list_sql(every, inactive));
+      auto scans = test::scanned(plan);
+      std::vector<std::string> expected = every ? std::vector<std::string>{"warehouse_stocks", "p"}
+                                                : std::vector<std::string>{"p"};
+      EXPECT_EQ(scans, expected) << test::joined(plan);
+      EXPECT_NE(test::joined(plan).find("SEARCH barcodes USING INDEX idx_barcodes_variant_id"), std::string::npos)
+          << test::joined(plan);
+    }
+}
+
+}  // namespace
+}  // namespace pelvaro::queries
