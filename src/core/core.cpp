@@ -2,6 +2,9 @@
 
 #include <future>
 
+#include "sync/sync_worker.hpp"
+#include "sync/transport_choice.hpp"
+
 namespace pelvaro::core {
 
 db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
@@ -12,6 +15,16 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   core->database_ = std::move(*opened);
   core->registry_.db = &core->database_.state;
   // Background services are started here as they are built.
+  // Sync: one transport per process. With the background services the worker
+  // runs on its own thread; without them (a one-shot `call`, tests) no thread
+  // runs and trigger_sync runs one push cycle before it answers.
+  auto sync_worker = sync::start_sync_worker(
+      core->database_.state, sync::sync_transport_from_environment(),
+      options.background_services ? sync::SyncWorkerMode::Background : sync::SyncWorkerMode::OnTrigger,
+      sync::sync_worker_options_from_environment());
+  if (!sync_worker) return std::unexpected(db::DbError::internal(std::move(sync_worker).error()));
+  core->registry_.worker = &(*sync_worker)->handle();
+  core->stop_services_.push_back([worker = *sync_worker] { worker->stop(); });
   core->dispatcher_ = std::make_unique<Dispatcher>(command_table(), core->registry_, core->tasks_);
   return core;
 }

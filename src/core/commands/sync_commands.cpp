@@ -1,14 +1,15 @@
 // Cloud sync and catalog bootstrap commands.
 #include "core/command.hpp"
+#include "sync/sync_commands.hpp"
 
 namespace pelvaro::core {
 
 void add_sync_commands(CommandTable& t) {
   using OptText = std::optional<std::string>;
-  t.push_back(task_command("trigger_sync", pending, worker_handle));
-  t.push_back(task_command("get_outbox_stats", pending, db_handle));
-  t.push_back(sync_command("get_sync_online_status", pending, worker_handle));
-  t.push_back(sync_command("set_sync_online_status", pending, worker_handle, arg<bool>("online")));
+  t.push_back(task_command("trigger_sync", sync::trigger_sync, worker_handle));
+  t.push_back(task_command("get_outbox_stats", sync::get_outbox_stats, db_handle));
+  t.push_back(sync_command("get_sync_online_status", sync::get_sync_online_status, worker_handle));
+  t.push_back(sync_command("set_sync_online_status", sync::set_sync_online_status, worker_handle, arg<bool>("online")));
   t.push_back(task_command("trigger_catalog_bootstrap", pending, app_handle, db_handle, arg<OptText>("downloadUrl")));
   t.push_back(task_command("bootstrap_demo_snapshot", pending, app_handle, db_handle));
 }

@@ -1,0 +1,10 @@
+#include "sync/offline_sync_transport.hpp"
+
+namespace pelvaro::sync {
+
+PushResult OfflineSyncTransport::push_events(std::span<const OutboxEvent>) {
+  if (online_.load()) return {};
+  return std::unexpected(PushFailure{kOfflineRefusal, false});
+}
+
+}  // namespace pelvaro::sync

@@ -1,0 +1,45 @@
+#pragma once
+// The outbox after the insert: the pending batch for the sync worker, marking
+// delivered events, counting failed deliveries up to the dead-letter state,
+// and the counts by status. The business transactions insert the rows; this
+// module never deletes one.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.hpp"
+#include "db/db_state.hpp"
+#include "json/types/sale_types.hpp"
+
+namespace pelvaro::sync {
+
+// Stored in `status` as these upper-case words. Nothing writes FAILED; the
+// table accepts it and the counts include it.
+enum class OutboxStatus { Pending, Synced, Failed, DeadLetter };
+
+std::string_view outbox_status_text(OutboxStatus status);
+
+// The oldest pending events, at most `limit` (created_at ascending, then the
+// order in which they were written).
+db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit);
+
+// Marks the events delivered, all or none, with one synced_at. An empty list
+// touches nothing; an id without a row changes nothing. Writer connection only.
+db::DbResult<void> mark_outbox_synced(db::Connection& conn, const std::vector<std::string>& event_ids,
+                                      std::int64_t synced_at);
+
+// Counts one failed delivery of one event: retry_count + 1, last_error, and
+// DEAD_LETTER once the count reaches max_attempts (else PENDING). A missing
+// event fails with the no-row error and writes nothing. Writer connection only.
+db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std::string& event_id,
+                                                 const std::string& error_text, std::uint32_t max_attempts);
+
+// Events counted by status; total_count is every row.
+db::DbResult<OutboxStats> outbox_stats(db::Connection& conn);
+
+// The reads above on a leased pool connection.
+db::DbResult<std::vector<OutboxEvent>> pooled_pending_outbox_events(const db::DbState& db, std::int64_t limit);
+db::DbResult<OutboxStats> pooled_outbox_stats(const db::DbState& db);
+
+}  // namespace pelvaro::sync

@@ -1,0 +1,131 @@
+#pragma once
+// An HTTP sink on 127.0.0.1 that records every push and answers as told, and
+// small helpers for outbox rows.
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelvaro::test {
+
+struct ReceivedPush {
+  std::string path;
+  std::string body;
+  std::string content_type;
+  bool has_authorization = false;
+  std::string authorization;
+};
+
+class HttpSink {
+ public:
+  // port 0: any free port.
+  explicit HttpSink(int port = 0) {
+    // Pushes to the loopback never go through a proxy of the environment.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    // One request per connection: stopping never waits on an idle kept-alive one.
+    server_.set_keep_alive_max_count(1);
+    server_.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::function<void()> hook;
+      {
+        std::lock_guard lock(mu_);
+        ReceivedPush p;
+        p.path = req.path;
+        p.body = req.body;
+        p.content_type = req.get_header_value("Content-Type");
+        p.has_authorization = req.has_header("Authorization");
+        p.authorization = req.get_header_value("Authorization");
+        received_.push_back(std::move(p));
+        hook = on_request_;
+        res.status = status_;
+        if (!body_.empty()) res.set_content(body_, content_type_);
+      }
+      if (hook) hook();
+    });
+    port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ <= 0) throw std::runtime_error("sink cannot bind");
+    // The socket listens from here on; the loop only accepts.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only reaches a loop that runs.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HttpSink() { stop(); }
+  HttpSink(const HttpSink&) = delete;
+  HttpSink& operator=(const HttpSink&) = delete;
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    server_.stop();
+    thread_.join();
+  }
+
+  int port() const { return port_; }
+  std::string url() const { return fmt::format("http://127.0.0.1:{}/push", port_); }
+
+  // Every later request is answered with this status and body.
+  void answer(int status, std::string body = {}, std::string content_type = "text/plain") {
+    std::lock_guard lock(mu_);
+    status_ = status;
+    body_ = std::move(body);
+    content_type_ = std::move(content_type);
+  }
+  // Runs inside each request's handler, after it was recorded (to hold a push).
+  void on_request(std::function<void()> hook) {
+    std::lock_guard lock(mu_);
+    on_request_ = std::move(hook);
+  }
+  std::vector<ReceivedPush> received() const {
+    std::lock_guard lock(mu_);
+    return received_;
+  }
+  std::size_t count() const {
+    std::lock_guard lock(mu_);
+    return received_.size();
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = -1;
+  std::thread thread_;
+  mutable std::mutex mu_;
+  std::vector<ReceivedPush> received_;
+  int status_ = 200;
+  std::string body_;
+  std::string content_type_ = "text/plain";
+  std::function<void()> on_request_;
+};
+
+// A port on which nothing listens (a sink that was there and went away).
+inline int closed_port() {
+  HttpSink sink;
+  return sink.port();
+}
+
+// Polls until pred() holds or the limit passes; the result is pred()'s last value.
+template <class P>
+bool eventually(P pred, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// One outbox row as a business transaction writes it.
+inline std::string insert_event_sql(const std::string& id, std::int64_t created_at, std::int64_t retry_count = 0,
+                                    const std::string& status = "PENDING") {
+  return fmt::format(
+      "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
+      "retry_count, last_error, created_at, synced_at) VALUES ('{0}', 'SALE:{0}', 'SALE', 'sale-{0}', "
+      "'{{\"id\":\"sale-{0}\",\"note\":\"a \\\"quoted\\\" word\"}}', '{2}', {3}, NULL, {1}, NULL);",
+      id, created_at, status, retry_count);
+}
+
+}  // namespace pelvaro::test
