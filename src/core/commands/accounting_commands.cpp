@@ -1,4 +1,8 @@
 // Accounting and treasury commands.
+#include "accounting/account_deletion.hpp"
+#include "accounting/account_payments.hpp"
+#include "accounting/cash_bank_accounts.hpp"
+#include "accounting/current_accounts.hpp"
 #include "core/command.hpp"
 #include "json/types/accounting_types.hpp"
 #include "json/types/invoice_types.hpp"
@@ -10,17 +14,41 @@ void add_accounting_commands(CommandTable& t) {
   using OptText = std::optional<std::string>;
   t.push_back(task_command("erp_list_accounts", pending, arg<OptText>("accountType"),
                            arg<std::optional<bool>>("includeInactive"), db_handle));
-  t.push_back(task_command("erp_create_account", pending, arg<CreateAccountPayload>("payload"), db_handle));
-  t.push_back(task_command("erp_update_account", pending, arg<UpdateAccountPayload>("payload"), db_handle));
-  t.push_back(task_command("erp_delete_account", pending, arg<Text>("accountId"), db_handle));
-  t.push_back(task_command("erp_bulk_delete_accounts", pending, arg<std::vector<Text>>("accountIds"), db_handle));
-  t.push_back(task_command("erp_reactivate_account", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command(
+      "erp_create_account",
+      [](const CreateAccountPayload& p, const db::DbState& db) { return accounting::erp_create_account(db, p); },
+      arg<CreateAccountPayload>("payload"), db_handle));
+  t.push_back(task_command(
+      "erp_update_account",
+      [](const UpdateAccountPayload& p, const db::DbState& db) { return accounting::erp_update_account(db, p); },
+      arg<UpdateAccountPayload>("payload"), db_handle));
+  t.push_back(task_command(
+      "erp_delete_account", [](const Text& id, const db::DbState& db) { return accounting::erp_delete_account(db, id); },
+      arg<Text>("accountId"), db_handle));
+  t.push_back(task_command(
+      "erp_bulk_delete_accounts",
+      [](const std::vector<Text>& ids, const db::DbState& db) { return accounting::erp_bulk_delete_accounts(db, ids); },
+      arg<std::vector<Text>>("accountIds"), db_handle));
+  t.push_back(task_command(
+      "erp_reactivate_account",
+      [](const Text& id, const db::DbState& db) { return accounting::erp_reactivate_account(db, id); },
+      arg<Text>("accountId"), db_handle));
   t.push_back(task_command("erp_get_account_statement", pending, arg<Text>("accountId"), db_handle));
-  t.push_back(task_command("erp_record_account_payment", pending, arg<AccountPaymentPayload>("payload"), db_handle));
+  t.push_back(task_command(
+      "erp_record_account_payment",
+      [](const AccountPaymentPayload& p, const db::DbState& db) { return accounting::erp_record_account_payment(db, p); },
+      arg<AccountPaymentPayload>("payload"), db_handle));
   t.push_back(task_command("erp_list_cash_bank_accounts", pending, db_handle));
-  t.push_back(task_command("erp_create_cash_bank_account", pending, arg<CreateCashBankAccountPayload>("payload"),
-                           db_handle));
-  t.push_back(task_command("erp_delete_cash_bank_account", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command(
+      "erp_create_cash_bank_account",
+      [](const CreateCashBankAccountPayload& p, const db::DbState& db) {
+        return accounting::erp_create_cash_bank_account(db, p);
+      },
+      arg<CreateCashBankAccountPayload>("payload"), db_handle));
+  t.push_back(task_command(
+      "erp_delete_cash_bank_account",
+      [](const Text& id, const db::DbState& db) { return accounting::erp_delete_cash_bank_account(db, id); },
+      arg<Text>("accountId"), db_handle));
   t.push_back(task_command("erp_execute_virman", pending, arg<ExecuteVirmanPayload>("payload"), db_handle));
   t.push_back(task_command("erp_list_expenses", pending, arg<OptText>("accountId"),
                            arg<std::optional<std::int64_t>>("limit"), db_handle));

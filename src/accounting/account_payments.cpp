@@ -1,0 +1,133 @@
+#include "accounting/account_payments.hpp"
+
+#include <fmt/format.h>
+
+#include "accounting/cash_bank_accounts.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::accounting {
+
+namespace {
+
+constexpr std::string_view kFallbackCashAccountId = "cb-01";
+
+struct AccountHead {
+  std::string account_type;
+  std::int64_t balance = 0;
+};
+
+db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::string& id) {
+  return queries::query_row(
+      conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance FROM accounts WHERE id = ?1",
+      [](const queries::Row& r) -> db::DbResult<AccountHead> {
+        auto type = r.text(0);
+        if (!type) return std::unexpected(type.error());
+        auto balance = r.integer(1);
+        if (!balance) return std::unexpected(balance.error());
+        return AccountHead{std::move(*type), *balance};
+      },
+      id);
+}
+
+// The account flagged as default; none when no account carries the flag.
+db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn) {
+  return queries::or_absent(queries::query_row(conn, "SELECT id FROM cash_bank_accounts WHERE is_default = 1 LIMIT 1",
+                                               queries::text_column));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> erp_record_account_payment(const db::DbState& db,
+                                                                   const AccountPaymentPayload& payload) {
+  if (payload.amount < 1) return std::unexpected(std::string("İşlem tutarı pozitif olmalıdır"));
+  AccountPaymentPayload p = payload;
+  p.payment_type = platform::normalize_kind(payload.payment_type);
+  if (p.payment_type != "PAYMENT" && p.payment_type != "COLLECTION")
+    return std::unexpected(fmt::format("Geçersiz işlem tipi: {}", payload.payment_type));
+  std::string posting_id = fmt::format("act-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
+  auto id = db.write([p = std::move(p), posting_id = std::move(posting_id)](db::Connection& c) {
+    return record_account_payment_job(c, p, posting_id);
+  });
+  if (!id) return std::unexpected(id.error().display());
+  return std::move(*id);
+}
+
+db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const AccountPaymentPayload& p,
+                                                     const std::string& posting_id) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  const std::int64_t now = platform::unix_now();
+  const bool collection = p.payment_type == "COLLECTION";
+
+  const AccountHead head = TRY(read_account_head(conn, p.account_id));
+  const bool customer = platform::to_upper(head.account_type) == "CUSTOMER";
+  const bool affect_cash = p.affect_cash.value_or(collection || !customer);
+
+  std::int64_t new_balance = 0;
+  const bool overflow = collection ? __builtin_sub_overflow(head.balance, p.amount, &new_balance)
+                                   : __builtin_add_overflow(head.balance, p.amount, &new_balance);
+  if (overflow) return std::unexpected(db::DbError::validation("Cari bakiye taşması"));
+
+  TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1, updated_at = ?2 WHERE id = ?3", new_balance,
+                       now, p.account_id));
+  const std::string doc_type = collection ? "TAHSİLAT" : (customer ? "BORÇ DEKONTU" : "ÖDEME");
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
+                       "balance_after, description, reference_id, created_at) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?1, ?3)",
+                       posting_id, p.account_id, now, doc_type, collection ? std::int64_t{0} : p.amount,
+                       collection ? p.amount : std::int64_t{0}, new_balance, p.description));
+  if (!affect_cash) {
+    TRY_VOID(db::commit_transaction(tx));
+    return posting_id;
+  }
+
+  {
+    // Bringing back a missing default cash box is best effort.
+    auto sp = TRY(db::Savepoint::begin(conn, "payment_default_cash"));
+    if (db::execute(conn,
+                    "INSERT OR IGNORE INTO cash_bank_accounts (id, account_type, code, name, currency, balance, "
+                    "is_default, created_at) VALUES ('cb-01', 'CASH', 'KASA-01', 'Merkez Nakit Kasa', 'TRY', 0, 1, ?1)",
+                    now)) {
+      TRY_VOID(sp.release());
+    }
+  }
+
+  const std::string chosen =
+      platform::trim(p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string()));
+  std::string target;
+  if (!chosen.empty()) {
+    auto exists = cash_bank_account_exists(conn, chosen);
+    if (!exists || !*exists)
+      return std::unexpected(
+          db::DbError::validation(fmt::format("Seçilen kasa/banka hesabı bulunamadı: {}", chosen)));
+    target = chosen;
+  } else {
+    // No flagged account falls back on the main cash box; a real read
+    // error ends the payment.
+    auto flagged = TRY(default_cash_bank_account_id(conn));
+    target = flagged ? *flagged : std::string(kFallbackCashAccountId);
+  }
+
+  const std::int64_t delta = collection ? p.amount : -p.amount;
+  // The balance is changed in the UPDATE itself; checking it first keeps
+  // SQLite from turning an overflowing sum into a REAL.
+  auto current = TRY(queries::or_absent(cash_bank_account_balance(conn, target)));
+  if (std::int64_t sum = 0; current && __builtin_add_overflow(*current, delta, &sum))
+    return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
+  TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = balance + ?1 WHERE id = ?2", delta, target));
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
+                       "reference_id, description, created_at) VALUES (?1, ?2, ?3, ?4, "
+                       "(SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?5, ?6, ?7)",
+                       fmt::format("cbt-{}-{}", now, platform::uuid_prefix(8)), target,
+                       std::string(collection ? "INCOME" : "EXPENSE"), p.amount, posting_id, p.description, now));
+  TRY_VOID(db::commit_transaction(tx));
+  return posting_id;
+}
+
+}  // namespace pelvaro::accounting

@@ -1,0 +1,104 @@
+#include "accounting/cash_bank_accounts.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::accounting {
+
+std::string normalize_cash_bank_type(const std::string& account_type) {
+  std::string kind = platform::normalize_kind(account_type);
+  if (kind == "BANK" || kind == "POS") return kind;
+  return "CASH";
+}
+
+std::string generated_cash_bank_code(const std::string& type, std::int64_t now) {
+  const char* prefix = type == "BANK" ? "BNK" : type == "POS" ? "POS" : "KASA";
+  return fmt::format("{}-{:02}", prefix, (now < 0 ? 0 : now) % 90 + 10);
+}
+
+db::DbResult<bool> cash_bank_account_exists(db::Connection& conn, const std::string& id) {
+  return queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM cash_bank_accounts WHERE id = ?1)",
+                            queries::boolean_column, id);
+}
+
+db::DbResult<std::int64_t> cash_bank_account_balance(db::Connection& conn, const std::string& id) {
+  return queries::query_row(conn, "SELECT balance FROM cash_bank_accounts WHERE id = ?1", queries::integer_column,
+                            id);
+}
+
+db::DbResult<CashBankAccountRow> erp_create_cash_bank_account(const db::DbState& db,
+                                                              const CreateCashBankAccountPayload& payload) {
+  return db.write([payload](db::Connection& c) { return create_cash_bank_account_body(c, payload); });
+}
+
+db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& conn,
+                                                               const CreateCashBankAccountPayload& payload) {
+  std::string name = platform::trim(payload.name);
+  if (name.empty()) return std::unexpected(db::DbError::validation("Hesap adı boş olamaz"));
+  const std::string type = normalize_cash_bank_type(payload.account_type);
+  // The currency keeps its spaces: only its letters are raised.
+  const std::string currency = payload.currency ? platform::to_upper(*payload.currency) : std::string("TRY");
+  const std::int64_t opening = payload.initial_balance.value_or(0);
+  std::string code;
+  if (payload.code && !platform::is_blank(*payload.code)) {
+    code = platform::to_upper(platform::trim(*payload.code));
+  } else {
+    code = generated_cash_bank_code(type, platform::unix_now());
+  }
+
+  auto tx = TRY(db::Transaction::begin(conn));
+  const std::string id = fmt::format("cb-{}-{}", platform::unix_now(), platform::uuid_prefix(6));
+  const std::int64_t created_at = platform::unix_now();
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO cash_bank_accounts (id, account_type, code, name, currency, balance, is_default, "
+                       "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
+                       id, type, code, name, currency, opening, created_at));
+  if (opening != 0) {
+    // The magnitude of the most negative balance is capped at the largest one.
+    const std::int64_t amount =
+        opening > 0 ? opening
+                    : (opening == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                                           : -opening);
+    TRY_VOID(db::execute(conn,
+                         "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
+                         "description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 'Açılış Devir Bakiyesi', ?6)",
+                         fmt::format("cbt-{}-{}", platform::unix_now(), platform::uuid_prefix(8)), id,
+                         std::string(opening > 0 ? "INCOME" : "EXPENSE"), amount, opening, created_at));
+  }
+  TRY_VOID(db::commit_transaction(tx));
+  return CashBankAccountRow{id, type, code, name, currency, opening, false};
+}
+
+db::DbResult<bool> erp_delete_cash_bank_account(const db::DbState& db, const std::string& account_id) {
+  return db.write([account_id](db::Connection& c) { return delete_cash_bank_account_body(c, account_id); });
+}
+
+db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std::string& account_id) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto is_default = TRY(queries::or_absent(queries::query_row(
+      conn, "SELECT is_default FROM cash_bank_accounts WHERE id = ?1", queries::integer_column, account_id)));
+  if (is_default && *is_default == 1)
+    return std::unexpected(db::DbError::validation("Varsayılan kasa/banka hesabı silinemez"));
+  // A failing read ends the job: guessing "no expenses" would only lead to
+  // a delete that the expenses' references refuse anyway.
+  const bool has_expenses =
+      TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM expenses WHERE cash_bank_account_id = ?1)",
+                             queries::boolean_column, account_id));
+  if (has_expenses)
+    return std::unexpected(db::DbError::validation("Masraf kaydı bulunan kasa/banka hesabı silinemez"));
+  TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE account_id = ?1", account_id));
+  const std::int64_t deleted =
+      TRY(db::execute_changes(conn, "DELETE FROM cash_bank_accounts WHERE id = ?1", account_id));
+  TRY_VOID(db::commit_transaction(tx));
+  return deleted > 0;
+}
+
+}  // namespace pelvaro::accounting

@@ -1,0 +1,122 @@
+#include "accounting/current_accounts.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::accounting {
+
+namespace {
+
+std::string upper_hex4() { return platform::to_upper(platform::uuid_prefix(4)); }
+
+// The checks both the create and the update make before anything is queued;
+// on success the name is trimmed and the type normalised in place.
+template <class Payload>
+std::expected<void, std::string> check_card(Payload& p) {
+  p.name = platform::trim(p.name);
+  if (p.name.empty()) return std::unexpected(std::string("Cari ünvanı / adı boş olamaz"));
+  if (p.credit_limit < 0) return std::unexpected(std::string("Kredi limiti negatif olamaz"));
+  p.account_type = normalize_account_type(p.account_type);
+  return {};
+}
+
+}  // namespace
+
+std::string normalize_account_type(const std::string& account_type) {
+  return platform::normalize_kind(account_type) == "SUPPLIER" ? "SUPPLIER" : "CUSTOMER";
+}
+
+std::expected<std::string, std::string> erp_create_account(const db::DbState& db, const CreateAccountPayload& payload) {
+  CreateAccountPayload p = payload;
+  if (auto ok = check_card(p); !ok) return std::unexpected(ok.error());
+  auto id = db.write([p = std::move(p)](db::Connection& c) { return create_account_job(c, p); });
+  if (!id) return std::unexpected(id.error().display());
+  return std::move(*id);
+}
+
+std::expected<void, std::string> erp_update_account(const db::DbState& db, const UpdateAccountPayload& payload) {
+  UpdateAccountPayload p = payload;
+  if (auto ok = check_card(p); !ok) return std::unexpected(ok.error());
+  auto done = db.write([p = std::move(p)](db::Connection& c) { return update_account_job(c, p); });
+  if (!done) return std::unexpected(done.error().display());
+  return {};
+}
+
+db::DbResult<void> erp_reactivate_account(const db::DbState& db, const std::string& account_id) {
+  return db.write([account_id](db::Connection& c) { return reactivate_account_job(c, account_id); });
+}
+
+db::DbResult<std::string> create_account_job(db::Connection& conn, const CreateAccountPayload& p) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  const std::int64_t now = platform::unix_now();
+  std::string id = p.id ? platform::trim(*p.id) : std::string();
+  if (id.empty()) id = fmt::format("acc-{}-{}", now, platform::uuid_prefix(8));
+
+  // The two look-ups always answer one row; a failure is a real database
+  // error and ends the job rather than overwrite or clash on a guess.
+  const bool exists = TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1)",
+                                             queries::boolean_column, id));
+  std::string code = platform::trim(p.code);
+  if (code.empty()) code = fmt::format("CAR-{}-{}", now % 10000, upper_hex4());
+  const bool taken =
+      TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM accounts WHERE code = ?1 AND id != ?2)",
+                             queries::boolean_column, code, id));
+  if (taken) code += "-" + upper_hex4();
+
+  if (exists) {
+    // Reviving a card: its balance, creation time and postings stay.
+    TRY_VOID(db::execute(conn,
+                         "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, "
+                         "tax_number = ?6, phone = ?7, email = ?8, address = ?9, credit_limit = ?10, is_active = 1, "
+                         "updated_at = ?11 WHERE id = ?1",
+                         id, p.account_type, code, p.name, p.tax_office, p.tax_number, p.phone, p.email, p.address,
+                         p.credit_limit, now));
+  } else {
+    const std::int64_t opening = p.initial_balance.value_or(0);
+    TRY_VOID(db::execute(conn,
+                         "INSERT INTO accounts (id, account_type, code, name, tax_office, tax_number, phone, email, "
+                         "address, credit_limit, current_balance, is_active, created_at, updated_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1, ?12, ?12)",
+                         id, p.account_type, code, p.name, p.tax_office, p.tax_number, p.phone, p.email, p.address,
+                         p.credit_limit, opening, now));
+    if (opening != 0) {
+      const std::int64_t debit = opening > 0 ? opening : 0;
+      const std::int64_t credit =
+          opening > 0 ? 0
+                      : (opening == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                                             : -opening);
+      TRY_VOID(db::execute(conn,
+                           "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
+                           "balance_after, description, reference_id, created_at) "
+                           "VALUES (?1, ?2, ?3, 'DEVİR', ?4, ?5, ?6, 'Açılış Devir Bakiyesi', ?2, ?3)",
+                           fmt::format("act-open-{}-{}", now, platform::uuid_prefix(8)), id, now, debit, credit,
+                           opening));
+    }
+  }
+  TRY_VOID(db::commit_transaction(tx));
+  return id;
+}
+
+db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountPayload& p) {
+  const std::int64_t now = platform::unix_now();
+  return db::execute(conn,
+                     "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
+                     "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, updated_at = ?11 WHERE id = ?1",
+                     p.id, p.account_type, platform::trim(p.code), platform::trim(p.name), p.tax_office, p.tax_number,
+                     p.phone, p.email, p.address, p.credit_limit, now);
+}
+
+db::DbResult<void> reactivate_account_job(db::Connection& conn, const std::string& account_id) {
+  return db::execute(conn, "UPDATE accounts SET is_active = 1, updated_at = ?2 WHERE id = ?1", account_id,
+                     platform::unix_now());
+}
+
+}  // namespace pelvaro::accounting

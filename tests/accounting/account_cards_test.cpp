@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/core_fixture.hpp"
+
+namespace pelvaro {
+namespace {
+
+class AccountCardsTest : public test::CoreFixture {
+ protected:
+  std::string create(const std::string& fields) {
+    auto id = ok("erp_create_account", R"({"payload":{"account_type":"customer","code":"","name":"Ayşe",)"
+                                       R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
+                                       R"("address":null,"credit_limit":0)" +
+                                           fields + "}}");
+    return id.size() >= 2 ? id.substr(1, id.size() - 2) : id;
+  }
+  std::string col(const std::string& id, const std::string& column) {
+    return query_text("SELECT COALESCE(" + column + ", '<null>') FROM accounts WHERE id = '" + id + "'");
+  }
+};
+
+TEST_F(AccountCardsTest, CommandSideChecks) {
+  struct Case {
+    const char* name;
+    const char* limit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"   ", "0", "Cari ünvanı / adı boş olamaz"},
+      {"   ", "-1", "Cari ünvanı / adı boş olamaz"},
+      {"Ali", "-1", "Kredi limiti negatif olamaz"},
+  };
+  for (const auto& c : cases) {
+    const std::string body = std::string(R"({"account_type":"","code":"X","name":")") + c.name +
+                             R"(","tax_office":null,"tax_number":null,"phone":null,"email":null,"address":null,)"
+                             R"("credit_limit":)" + c.limit;
+    EXPECT_EQ(fails("erp_create_account", R"({"payload":)" + body + "}}"), c.message);
+    EXPECT_EQ(fails("erp_update_account", R"({"payload":{"id":"a",)" + body.substr(1) + "}}"), c.message);
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM accounts WHERE code = 'X'"), 0);
+}
+
+TEST_F(AccountCardsTest, CreateNormalisesAndGeneratesIdsAndCodes) {
+  struct Case {
+    const char* type;
+    const char* stored;
+  };
+  const Case cases[] = {{"  supplier ", "SUPPLIER"}, {"CusTomer", "CUSTOMER"}, {"", "CUSTOMER"}, {"tedarikçi", "CUSTOMER"}};
+  for (const auto& c : cases) {
+    auto id = ok("erp_create_account", std::string(R"({"payload":{"id":"   ","account_type":")") + c.type +
+                                           R"(","code":" ","name":"  Ünvan  ","tax_office":null,"tax_number":null,)"
+                                           R"("phone":null,"email":null,"address":null,"credit_limit":0}})");
+    ASSERT_TRUE(std::regex_match(id, std::regex(R"("acc-\d+-[0-9a-f]{8}")"))) << id;
+    id = id.substr(1, id.size() - 2);
+    EXPECT_EQ(col(id, "account_type"), c.stored);
+    EXPECT_EQ(col(id, "name"), "Ünvan");
+    EXPECT_TRUE(std::regex_match(col(id, "code"), std::regex(R"(CAR-[1-9]?\d{0,3}-[0-9A-F]{4})"))) << col(id, "code");
+    EXPECT_EQ(col(id, "is_active"), "1");
+    EXPECT_EQ(col(id, "updated_at"), col(id, "created_at"));
+  }
+  auto own = create(R"(,"id":"  own-1 ","code":"küçük","email":"")");
+  EXPECT_EQ(own, "own-1");
+  EXPECT_EQ(col(own, "code"), "küçük");
+  EXPECT_EQ(col(own, "email"), "");
+  EXPECT_EQ(col(own, "phone"), "<null>");
+}
+
+TEST_F(AccountCardsTest, OpeningBalancePostings) {
+  struct Case {
+    const char* initial;
+    std::int64_t postings;
+    const char* debit_credit_after;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {R"(,"initial_balance":0)", 0, ""},
+      {R"(,"initial_balance":500)", 1, "500|0|500"},
+      {R"(,"initial_balance":-500)", 1, "0|500|-500"},
+      {R"(,"initial_balance":-9223372036854775808)", 1, "0|9223372036854775807|-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    auto id = create(c.initial);
+    const std::string where = " FROM account_transactions WHERE account_id = '" + id + "'";
+    EXPECT_EQ(query_int("SELECT count(*)" + where), c.postings) << c.initial;
+    if (c.postings == 0) continue;
+    EXPECT_EQ(query_text("SELECT debit || '|' || credit || '|' || balance_after" + where), c.debit_credit_after);
+    EXPECT_EQ(query_text("SELECT doc_type || '|' || description || '|' || reference_id" + where),
+              "DEVİR|Açılış Devir Bakiyesi|" + id);
+    EXPECT_TRUE(std::regex_match(query_text("SELECT id" + where), std::regex(R"(act-open-\d+-[0-9a-f]{8})")));
+    EXPECT_EQ(col(id, "current_balance"), std::string(c.debit_credit_after).substr(std::string(c.debit_credit_after).rfind('|') + 1));
+  }
+}
+
+TEST_F(AccountCardsTest, CodeClashGetsSuffixAndReviveKeepsBalance) {
+  auto first = create(R"(,"id":"a1","code":"C-1","phone":"555","initial_balance":700)");
+  auto second = create(R"(,"id":"a2","code":"C-1")");
+  EXPECT_TRUE(std::regex_match(col(second, "code"), std::regex(R"(C-1-[0-9A-F]{4})"))) << col(second, "code");
+  exec("UPDATE accounts SET is_active = 0, created_at = 5 WHERE id = 'a1'");
+  auto revived = ok("erp_create_account", R"({"payload":{"id":"a1","account_type":"supplier","code":"C-1",)"
+                                          R"("name":"Yeni","tax_office":null,"tax_number":null,"phone":null,)"
+                                          R"("email":null,"address":null,"credit_limit":9,"initial_balance":100}})");
+  EXPECT_EQ(revived, R"("a1")");
+  EXPECT_EQ(col(first, "code"), "C-1");
+  EXPECT_EQ(col(first, "account_type") + col(first, "name") + col(first, "phone"), "SUPPLIERYeni<null>");
+  EXPECT_EQ(col(first, "current_balance") + "|" + col(first, "created_at") + "|" + col(first, "is_active"), "700|5|1");
+  EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions WHERE account_id = 'a1'"), 1);
+}
+
+TEST_F(AccountCardsTest, UpdateAndReactivate) {
+  auto id = create(R"(,"id":"u1","code":"U-1","initial_balance":300)");
+  create(R"(,"id":"u2","code":"U-2")");
+  exec("UPDATE accounts SET is_active = 0, updated_at = 1 WHERE id = 'u1'");
+  EXPECT_EQ(ok("erp_update_account", R"({"payload":{"id":"u1","account_type":" Supplier","code":"  ","name":" B ",)"
+                                     R"("tax_office":"VD","tax_number":null,"phone":null,"email":null,"address":null,)"
+                                     R"("credit_limit":50}})"),
+            "null");
+  EXPECT_EQ(col(id, "account_type") + "|" + col(id, "code") + "|" + col(id, "name") + "|" + col(id, "tax_office"),
+            "SUPPLIER||B|VD");
+  EXPECT_EQ(col(id, "is_active") + "|" + col(id, "current_balance") + "|" + col(id, "credit_limit"), "0|300|50");
+  EXPECT_NE(col(id, "updated_at"), "1");
+
+  auto clash = fails("erp_update_account", R"({"payload":{"id":"u1","account_type":"","code":"U-2","name":"C",)"
+                                           R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
+                                           R"("address":null,"credit_limit":0}})");
+  EXPECT_EQ(clash.rfind("SQLite Veritabanı Hatası: ", 0), 0u) << clash;
+  EXPECT_NE(clash.find("UNIQUE"), std::string::npos) << clash;
+  EXPECT_EQ(col(id, "name"), "B");
+
+  EXPECT_EQ(ok("erp_update_account", R"({"payload":{"id":"nope","account_type":"","code":"Z","name":"C",)"
+                                     R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
+                                     R"("address":null,"credit_limit":0}})"),
+            "null");
+  EXPECT_EQ(ok("erp_reactivate_account", R"({"accountId":"nope"})"), "null");
+  EXPECT_EQ(ok("erp_reactivate_account", R"({"accountId":"u1"})"), "null");
+  EXPECT_EQ(col(id, "is_active"), "1");
+}
+
+}  // namespace
+}  // namespace pelvaro

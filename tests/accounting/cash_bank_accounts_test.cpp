@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "accounting/cash_bank_accounts.hpp"
+#include "support/core_fixture.hpp"
+
+namespace pelvaro {
+namespace {
+
+class CashBankAccountsTest : public test::CoreFixture {
+ protected:
+  core::Outcome create(const std::string& fields) {
+    return call("erp_create_cash_bank_account", R"({"payload":{)" + fields + "}}");
+  }
+};
+
+TEST_F(CashBankAccountsTest, CreateNormalisesTypeCodeAndCurrency) {
+  struct Case {
+    const char* fields;
+    const char* pattern;  // the answer
+  };
+  const Case cases[] = {
+      {R"("account_type":" bank ","name":"  Ziraat  ")",
+       R"(\{"id":"cb-\d+-[0-9a-f]{6}","account_type":"BANK","code":"BNK-\d\d","name":"Ziraat","currency":"TRY","balance":0,"is_default":false\})"},
+      {R"("account_type":"kasa","name":"K","code":" kasa-9 ","currency":"usd")",
+       R"(\{"id":"cb-[^"]+","account_type":"CASH","code":"KASA-9","name":"K","currency":"USD","balance":0,"is_default":false\})"},
+      {R"("account_type":"","name":"K2","code":"  ","currency":" eur")",
+       R"(\{"id":"cb-[^"]+","account_type":"CASH","code":"KASA-\d\d","name":"K2","currency":" EUR".*)"},
+      {R"("account_type":"pos","name":"P","code":"P-X","currency":"")",
+       R"(\{"id":"cb-[^"]+","account_type":"POS","code":"P-X","name":"P","currency":"",.*)"},
+  };
+  for (const auto& c : cases) {
+    auto r = create(c.fields);
+    ASSERT_TRUE(r) << c.fields << " " << r.error();
+    EXPECT_TRUE(std::regex_match(*r, std::regex(c.pattern))) << *r;
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
+  EXPECT_EQ(accounting::generated_cash_bank_code("CASH", 7), "KASA-17");
+  EXPECT_EQ(accounting::generated_cash_bank_code("POS", 87 + 90 * 1000), "POS-97");
+  EXPECT_EQ(accounting::generated_cash_bank_code("BANK", 0), "BNK-10");
+}
+
+TEST_F(CashBankAccountsTest, CreateFailuresStoreNothing) {
+  auto blank = create(R"("account_type":"CASH","name":"   ")");
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error(), "Doğrulama Hatası: Hesap adı boş olamaz");
+  auto clash = create(R"("account_type":"CASH","name":"X","code":"kasa-01","initial_balance":50)");
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(clash.error().rfind("SQLite Veritabanı Hatası: ", 0), 0u) << clash.error();
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_accounts"), 3);
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
+}
+
+TEST_F(CashBankAccountsTest, OpeningBalanceMovement) {
+  struct Case {
+    const char* balance;
+    const char* movement;
+  };
+  const Case cases[] = {
+      {"-5000", "EXPENSE|5000|-5000|Açılış Devir Bakiyesi|<null>"},
+      {"12500", "INCOME|12500|12500|Açılış Devir Bakiyesi|<null>"},
+      {"-9223372036854775808", "EXPENSE|9223372036854775807|-9223372036854775808|Açılış Devir Bakiyesi|<null>"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto r = create(R"("account_type":"BANK","name":"B","code":"B-)" + std::to_string(++n) +
+                    R"(","initial_balance":)" + c.balance);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_NE(r->find(std::string(R"("balance":)") + c.balance), std::string::npos) << *r;
+    EXPECT_EQ(query_text("SELECT t.trans_type || '|' || t.amount || '|' || t.balance_after || '|' || t.description || "
+                         "'|' || COALESCE(t.reference_id, '<null>') FROM cash_bank_transactions t JOIN "
+                         "cash_bank_accounts a ON a.id = t.account_id WHERE a.code = 'B-" + std::to_string(n) + "'"),
+              c.movement);
+    EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions t JOIN cash_bank_accounts a ON a.id = "
+                        "t.account_id WHERE a.code = 'B-" + std::to_string(n) + "' AND t.created_at = a.created_at"),
+              1);
+  }
+}
+
+TEST_F(CashBankAccountsTest, Delete) {
+  exec(R"sql(
+    INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, created_at) VALUES
+      ('m1', 'cb-02', 'TRANSFER_OUT', 70, -70, 0), ('m2', 'cb-01', 'TRANSFER_IN', 70, 70, 0);
+    UPDATE cash_bank_accounts SET balance = -70 WHERE id = 'cb-02';
+    INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at)
+      VALUES ('e1', 'exp-kira', 'cb-03', 10, 0, 0);
+  )sql");
+  struct Case {
+    const char* id;
+    const char* answer;  // JSON, or the error text
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"cb-01", "Doğrulama Hatası: Varsayılan kasa/banka hesabı silinemez", false},
+      {"cb-03", "Doğrulama Hatası: Masraf kaydı bulunan kasa/banka hesabı silinemez", false},
+      {"cb-02", "true", true},
+      {"cb-02", "false", true},
+      {" cb-03", "false", true},
+  };
+  for (const auto& c : cases) {
+    auto r = call("erp_delete_cash_bank_account", std::string(R"({"accountId":")") + c.id + "\"}");
+    ASSERT_EQ(static_cast<bool>(r), c.succeeds) << c.id;
+    EXPECT_EQ(r ? *r : r.error(), c.answer) << c.id;
+  }
+  EXPECT_EQ(query_text("SELECT group_concat(id) FROM cash_bank_transactions"), "m2");
+  EXPECT_EQ(query_text("SELECT group_concat(id) FROM cash_bank_accounts ORDER BY id"), "cb-01,cb-03");
+}
+
+TEST_F(CashBankAccountsTest, LookupsOnTheWriterConnection) {
+  auto answers = db().write([](db::Connection& c) -> db::DbResult<std::string> {
+    auto exists = accounting::cash_bank_account_exists(c, "cb-02");
+    auto missing = accounting::cash_bank_account_exists(c, "nope");
+    auto balance = accounting::cash_bank_account_balance(c, "cb-01");
+    auto none = accounting::cash_bank_account_balance(c, "nope");
+    return std::string(*exists ? "1" : "0") + (*missing ? "1" : "0") + std::to_string(*balance) + "|" +
+           (none ? "?" : none.error().message);
+  });
+  ASSERT_TRUE(answers) << answers.error().display();
+  EXPECT_EQ(*answers, "100|Query returned no rows");
+}
+
+}  // namespace
+}  // namespace pelvaro
