@@ -21,14 +21,6 @@ constexpr std::string_view kInsertLine =
     "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
-struct Line {
-  const char* code;
-  std::string name;
-  std::int64_t debit;
-  std::int64_t credit;
-  std::string description;
-};
-
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t r = 0;
   if (!__builtin_add_overflow(a, b, &r)) return r;
@@ -49,6 +41,23 @@ std::int64_t posting_base_amount(std::int64_t taxable, std::int64_t tax, std::in
   return saturating_sub(net, tax);
 }
 
+db::DbResult<void> write_fatura_entry(db::Connection& conn, const FaturaEntry& entry, std::int64_t now) {
+  std::int64_t debit = 0;
+  std::int64_t credit = 0;
+  for (const auto& l : entry.lines) {
+    debit = saturating_add(debit, l.debit);
+    credit = saturating_add(credit, l.credit);
+  }
+  TRY_VOID(db::execute(conn, kInsertEntry, entry.id, entry.entry_no, entry.date, entry.reference_id,
+                       entry.description, debit, credit, std::int64_t{debit == credit ? 1 : 0}, now));
+  for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+    const auto& l = entry.lines[i];
+    TRY_VOID(db::execute(conn, kInsertLine, journal_line_id(now, i), entry.id, l.account_code, l.account_name,
+                         l.debit, l.credit, l.description));
+  }
+  return {};
+}
+
 db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const InvoicePostingInput& in, std::int64_t now) {
   // No row for the account keeps a neutral name; a real read error ends the job.
   const std::string account =
@@ -60,7 +69,8 @@ db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const Invoice
                                               in.is_sale ? "Satış Faturası" : "Alış Faturası (Mal Girişi)", account);
   const std::int64_t base = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
 
-  std::vector<Line> lines;
+  FaturaEntry entry{entry_id, entry_no, in.issue_date, in.invoice_id, description, {}};
+  auto& lines = entry.lines;
   if (in.is_sale) {
     lines.push_back({"120.01", fmt::format("Alıcılar - {}", account), in.net_total, 0,
                      fmt::format("Fatura Borcu: {}", in.invoice_no)});
@@ -78,19 +88,7 @@ db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const Invoice
                      fmt::format("Fatura Alacağı: {}", in.invoice_no)});
   }
 
-  std::int64_t debit = 0;
-  std::int64_t credit = 0;
-  for (const auto& l : lines) {
-    debit = saturating_add(debit, l.debit);
-    credit = saturating_add(credit, l.credit);
-  }
-  TRY_VOID(db::execute(conn, kInsertEntry, entry_id, entry_no, in.issue_date, in.invoice_id, description, debit,
-                       credit, std::int64_t{debit == credit ? 1 : 0}, now));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto& l = lines[i];
-    TRY_VOID(db::execute(conn, kInsertLine, journal_line_id(now, i), entry_id, std::string_view(l.code), l.name,
-                         l.debit, l.credit, l.description));
-  }
+  TRY_VOID(write_fatura_entry(conn, entry, now));
   return entry_id;
 }
 

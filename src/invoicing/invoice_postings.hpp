@@ -3,6 +3,7 @@
 // for a sale, 153.01 / 191.01 / 320.01 for a purchase.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/connection.hpp"
 
@@ -18,6 +19,29 @@ struct InvoicePostingInput {
   std::int64_t tax_total = 0;
   std::int64_t net_total = 0;
 };
+
+// One posting line; either side is 0.
+struct PostingLine {
+  std::string account_code;
+  std::string account_name;
+  std::int64_t debit = 0;
+  std::int64_t credit = 0;
+  std::string description;
+};
+
+// A FATURA entry ready to write: its id, number, date and reference.
+struct FaturaEntry {
+  std::string id;
+  std::string entry_no;
+  std::int64_t date = 0;
+  std::string reference_id;
+  std::string description;
+  std::vector<PostingLine> lines;
+};
+
+// Inserts the entry (totals summed from the lines, is_balanced 1 when they
+// agree) and its lines "jrnl-{now}-{i}-{uuid6}", stamped with now.
+[[nodiscard]] db::DbResult<void> write_fatura_entry(db::Connection& conn, const FaturaEntry& entry, std::int64_t now);
 
 // Base amount of the 600.01 / 153.01 line: taxable_total, or net − tax when
 // the three totals do not add up.
