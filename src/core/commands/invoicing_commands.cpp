@@ -1,5 +1,7 @@
 // Invoicing and e-Archive commands.
 #include "core/command.hpp"
+#include "invoicing/invoice_listing.hpp"
+#include "invoicing/invoice_save.hpp"
 #include "json/types/invoice_types.hpp"
 
 namespace pelvaro::core {
@@ -7,9 +9,9 @@ namespace pelvaro::core {
 void add_invoicing_commands(CommandTable& t) {
   using Text = std::string;
   using OptText = std::optional<std::string>;
-  t.push_back(task_command("erp_save_invoice", pending, arg<CreateInvoicePayload>("payload"), db_handle));
-  t.push_back(task_command("erp_list_invoices", pending, db_handle));
-  t.push_back(task_command("erp_get_invoice_details", pending, arg<Text>("invoiceId"), db_handle));
+  t.push_back(task_command("erp_save_invoice", invoicing::erp_save_invoice, arg<CreateInvoicePayload>("payload"), db_handle));
+  t.push_back(task_command("erp_list_invoices", invoicing::erp_list_invoices, db_handle));
+  t.push_back(task_command("erp_get_invoice_details", invoicing::erp_get_invoice_details, arg<Text>("invoiceId"), db_handle));
   t.push_back(task_command("erp_issue_gib_invoice", pending, arg<Text>("invoiceId"), db_handle));
   t.push_back(task_command("erp_sync_past_sales", pending, db_handle));
   t.push_back(task_command("send_earchive_invoice", pending, db_handle, arg<Text>("saleId"), arg<Text>("invoiceNo"),

@@ -1,0 +1,275 @@
+#include "invoicing/invoice_save.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "invoicing/invoice_postings.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::invoicing {
+namespace {
+
+constexpr std::string_view kAccountExists = "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1)";
+constexpr std::string_view kWarehouseExists = "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)";
+constexpr std::string_view kDefaultWarehouse =
+    "SELECT id FROM warehouses WHERE is_default = 1 AND is_active = 1 LIMIT 1";
+constexpr std::string_view kProductExists = "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)";
+constexpr std::string_view kProductNameCode = "SELECT name, code FROM products WHERE id = ?1";
+constexpr std::string_view kBarcode = "SELECT barcode FROM barcodes WHERE variant_id = ?1 LIMIT 1";
+constexpr std::string_view kAccountBalance =
+    "SELECT current_balance, COALESCE(credit_limit, 0) FROM accounts WHERE id = ?1";
+constexpr std::string_view kInsertInvoice =
+    "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, due_date, "
+    "gross_total, discount_total, taxable_total, tax_total, net_total, status, gib_status, notes, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 'APPROVED', 'NOT_SENT', ?13, ?14)";
+constexpr std::string_view kInsertItem =
+    "INSERT INTO invoice_items (id, invoice_id, product_id, variant_id, quantity, unit_price, discount_rate, "
+    "tax_rate, taxable_amount, tax_amount, total_amount, name_snapshot, code_snapshot, barcode_snapshot) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+constexpr std::string_view kMoveStock =
+    "UPDATE warehouse_stocks SET quantity = quantity + ?1, updated_at = ?2 WHERE id = "
+    "(SELECT id FROM warehouse_stocks WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL LIMIT 1)";
+constexpr std::string_view kInsertStock =
+    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+    "VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
+constexpr std::string_view kUpdateBalance = "UPDATE accounts SET current_balance = ?1, updated_at = ?2 WHERE id = ?3";
+constexpr std::string_view kInsertAccountTransaction =
+    "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, balance_after, description, "
+    "reference_id, created_at) VALUES (?1, ?2, ?3, 'FATURA', ?4, ?5, ?6, ?7, ?8, ?9)";
+
+constexpr std::int64_t kMaxGross = std::int64_t{1} << 61;
+constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t clamp128(__int128 v) {
+  if (v > kI64Max) return kI64Max;
+  if (v < kI64Min) return kI64Min;
+  return static_cast<std::int64_t>(v);
+}
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) { return clamp128(static_cast<__int128>(a) - b); }
+
+struct ComputedInvoiceLine {
+  std::string id;
+  std::string product_id;
+  std::optional<std::string> variant_id;
+  std::string name_snapshot;
+  std::string code_snapshot;
+  std::optional<std::string> barcode_snapshot;
+  double quantity = 0;
+  std::int64_t unit_price = 0;
+  std::int64_t discount_rate = 0;
+  std::int64_t tax_rate = 0;
+  LineAmounts amounts;
+};
+
+struct Totals {
+  std::int64_t gross = 0, discount = 0, taxable = 0, tax = 0, net = 0;
+};
+
+db::DbError invalid(std::string text) { return db::DbError::validation(std::move(text)); }
+
+// Kuruş as lira with two decimals, exact.
+std::string lira(std::int64_t kurus) {
+  const bool negative = kurus < 0;
+  const unsigned __int128 abs = negative ? static_cast<unsigned __int128>(-static_cast<__int128>(kurus))
+                                         : static_cast<unsigned __int128>(kurus);
+  return fmt::format("{}{}.{:02}", negative ? "-" : "", static_cast<std::uint64_t>(abs / 100),
+                     static_cast<unsigned>(abs % 100));
+}
+
+db::DbResult<bool> exists(db::Connection& conn, std::string_view sql, const std::string& id) {
+  return queries::query_row(conn, sql, queries::boolean_column, id);
+}
+
+struct NameCode {
+  std::string name;
+  std::string code;
+};
+
+db::DbResult<NameCode> map_name_code(const queries::Row& r) {
+  NameCode nc;
+  nc.name = TRY(r.text(0));
+  nc.code = TRY(r.text(1));
+  return nc;
+}
+
+struct BalanceLimit {
+  std::int64_t balance = 0;
+  std::int64_t limit = 0;
+};
+
+db::DbResult<BalanceLimit> map_balance(const queries::Row& r) {
+  BalanceLimit b;
+  b.balance = TRY(r.integer(0));
+  b.limit = TRY(r.integer(1));
+  return b;
+}
+
+db::DbResult<ComputedInvoiceLine> compute_line(db::Connection& conn, const InvoiceItemLine& item, std::size_t i,
+                                               std::int64_t now, Totals& totals) {
+  const std::size_t n = i + 1;
+  if (!std::isfinite(item.quantity) || !(item.quantity > 0))
+    return std::unexpected(invalid(fmt::format("{}. satır: Miktar pozitif olmalıdır.", n)));
+  if (item.unit_price < 0) return std::unexpected(invalid(fmt::format("{}. satır: Birim fiyat negatif olamaz.", n)));
+  if (item.discount_rate < 0 || item.discount_rate > 10000)
+    return std::unexpected(invalid(fmt::format("{}. satır: İskonto oranı %0 ile %100 arasında olmalıdır.", n)));
+  if (item.tax_rate < 0 || item.tax_rate > 100000)
+    return std::unexpected(invalid(fmt::format("{}. satır: KDV oranı geçersiz.", n)));
+  if (!TRY(exists(conn, kProductExists, item.product_id)))
+    return std::unexpected(
+        invalid(fmt::format("Fatura kalemindeki ürün veritabanında bulunamadı (ID: {}).", item.product_id)));
+  auto amounts = compute_line_amounts(item.unit_price, item.quantity, item.discount_rate, item.tax_rate);
+  if (!amounts) return std::unexpected(invalid(fmt::format("{}. satır: Tutar hesaplama sınırını aştı.", n)));
+
+  struct Step {
+    std::int64_t* total;
+    std::int64_t value;
+    const char* message;
+  };
+  const Step steps[] = {{&totals.gross, amounts->gross, "Brüt toplam taşması"},
+                        {&totals.discount, amounts->discount, "İskonto toplamı taşması"},
+                        {&totals.taxable, amounts->taxable, "Matrah toplamı taşması"},
+                        {&totals.tax, amounts->tax, "KDV toplamı taşması"},
+                        {&totals.net, amounts->net, "Net toplam taşması"}};
+  for (const auto& s : steps)
+    if (__builtin_add_overflow(*s.total, s.value, s.total)) return std::unexpected(invalid(s.message));
+
+  ComputedInvoiceLine line;
+  line.id = fmt::format("INVL-{}-{}-{}", now, i, platform::uuid_prefix(6));
+  line.product_id = item.product_id;
+  line.variant_id = item.variant_id;
+  line.quantity = item.quantity;
+  line.unit_price = item.unit_price;
+  line.discount_rate = item.discount_rate;
+  line.tax_rate = item.tax_rate;
+  line.amounts = *amounts;
+
+  // A product row that cannot be found keeps the generic texts; a real read
+  // error ends the save.
+  const NameCode product = TRY(queries::or_default(queries::query_row(conn, kProductNameCode, map_name_code,
+                                                                      item.product_id),
+                                                   NameCode{"Muhtelif Ürün", "URN-GEN"}));
+  line.name_snapshot = item.title_snapshot.value_or(product.name);
+  line.code_snapshot = item.code_snapshot.value_or(product.code);
+  const auto barcode =
+      TRY(queries::or_absent(queries::query_row(conn, kBarcode, queries::text_column, item.product_id)));
+  line.barcode_snapshot = barcode ? barcode : item.barcode_snapshot;
+  return line;
+}
+
+db::DbResult<std::string> resolve_warehouse(db::Connection& conn, const std::string& requested) {
+  if (TRY(exists(conn, kWarehouseExists, requested))) return requested;
+  return queries::or_default(queries::query_row(conn, kDefaultWarehouse, queries::text_column), "wh-01");
+}
+
+}  // namespace
+
+std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double quantity, std::int64_t discount_rate,
+                                                std::int64_t tax_rate) {
+  const double gross_f = std::round(static_cast<double>(unit_price) * quantity);
+  if (!std::isfinite(gross_f) || gross_f > static_cast<double>(kMaxGross) || gross_f < -static_cast<double>(kMaxGross))
+    return std::nullopt;
+  LineAmounts a;
+  a.gross = static_cast<std::int64_t>(gross_f);
+
+  const __int128 product = static_cast<__int128>(a.gross) * discount_rate;
+  a.discount = clamp128((product < 0 ? product - 5000 : product + 5000) / 10000);
+  a.net = saturating_sub(a.gross, a.discount);
+
+  const __int128 divisor = static_cast<__int128>(10000) + tax_rate;
+  const __int128 half = divisor / 2;
+  const __int128 scaled = static_cast<__int128>(a.net) * 10000;
+  a.taxable = divisor == 0 ? 0 : clamp128((a.gross < a.discount ? scaled - half : scaled + half) / divisor);
+  a.tax = saturating_sub(a.net, a.taxable);
+  return a;
+}
+
+db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInvoicePayload& payload) {
+  if (payload.items.empty()) return std::unexpected(invalid("Fatura kalemleri boş olamaz"));
+  const std::string type = platform::to_upper(platform::trim(payload.invoice_type));
+  if (type != "SALE" && type != "PURCHASE") return std::unexpected(invalid(fmt::format("Geçersiz fatura tipi: {}", type)));
+  const bool is_sale = type == "SALE";
+
+  const std::int64_t now = platform::unix_now();
+  const std::string invoice_id = fmt::format("INV-{}-{}", now, platform::uuid_prefix(8));
+
+  auto tx = TRY(db::Transaction::begin(conn));
+
+  if (!TRY(exists(conn, kAccountExists, payload.account_id)))
+    return std::unexpected(invalid(fmt::format(
+        "Seçilen cari hesap sistemde bulunamadı (ID: {}). Lütfen geçerli bir cari seçiniz.", payload.account_id)));
+  const std::string warehouse = TRY(resolve_warehouse(conn, payload.warehouse_id));
+
+  Totals totals;
+  std::vector<ComputedInvoiceLine> lines;
+  lines.reserve(payload.items.size());
+  for (std::size_t i = 0; i < payload.items.size(); ++i)
+    lines.push_back(TRY(compute_line(conn, payload.items[i], i, now, totals)));
+
+  const BalanceLimit account = TRY(
+      queries::or_default(queries::query_row(conn, kAccountBalance, map_balance, payload.account_id), BalanceLimit{}));
+  std::int64_t new_balance = 0;
+  const bool overflow = is_sale ? __builtin_add_overflow(account.balance, totals.net, &new_balance)
+                                : __builtin_sub_overflow(account.balance, totals.net, &new_balance);
+  if (overflow) return std::unexpected(invalid("Cari bakiye taşması"));
+  const std::int64_t debit = is_sale ? totals.net : 0;
+  const std::int64_t credit = is_sale ? 0 : totals.net;
+
+  if (is_sale && payload.account_id != "acc-retail-generic" && account.limit > 0 && new_balance > account.limit)
+    return std::unexpected(invalid(fmt::format("Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
+                                               lira(account.limit), lira(new_balance))));
+
+  TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, type, payload.invoice_no, payload.account_id, warehouse,
+                       payload.issue_date, payload.due_date, totals.gross, totals.discount, totals.taxable, totals.tax,
+                       totals.net, payload.notes, now));
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    TRY_VOID(db::execute(conn, kInsertItem, l.id, invoice_id, l.product_id, l.variant_id, l.quantity, l.unit_price,
+                         l.discount_rate, l.tax_rate, l.amounts.taxable, l.amounts.tax, l.amounts.net, l.name_snapshot,
+                         l.code_snapshot, l.barcode_snapshot));
+    const double delta = is_sale ? -l.quantity : l.quantity;
+    const auto moved = TRY(db::execute_changes(conn, kMoveStock, delta, now, warehouse, l.product_id));
+    if (moved == 0) {
+      TRY_VOID(db::execute(conn, kInsertStock, fmt::format("ws-{}-{}-{}", now, i, platform::uuid_prefix(6)),
+                           warehouse, l.product_id, delta, now));
+    }
+  }
+
+  TRY_VOID(db::execute(conn, kUpdateBalance, new_balance, now, payload.account_id));
+  TRY_VOID(db::execute(conn, kInsertAccountTransaction, fmt::format("trans-{}-{}", now, platform::uuid_prefix(8)),
+                       payload.account_id, payload.issue_date, debit, credit, new_balance,
+                       fmt::format("{} No'lu {}", payload.invoice_no, is_sale ? "Satış Faturası" : "Alış Faturası"),
+                       invoice_id, now));
+
+  InvoicePostingInput posting;
+  posting.invoice_id = invoice_id;
+  posting.invoice_no = payload.invoice_no;
+  posting.is_sale = is_sale;
+  posting.account_id = payload.account_id;
+  posting.issue_date = payload.issue_date;
+  posting.taxable_total = totals.taxable;
+  posting.tax_total = totals.tax;
+  posting.net_total = totals.net;
+  TRY(post_invoice_entry(conn, posting, now));
+
+  TRY_VOID(db::commit_transaction(tx));
+  return invoice_id;
+}
+
+db::DbResult<std::string> erp_save_invoice(CreateInvoicePayload payload, const db::DbState& db) {
+  return db.write([payload = std::move(payload)](db::Connection& c) -> db::DbResult<std::string> {
+    return save_erp_invoice(c, payload);
+  });
+}
+
+}  // namespace pelvaro::invoicing
