@@ -1,0 +1,287 @@
+#include "sync/bootstrap.hpp"
+
+#include <fmt/format.h>
+#include <zstd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "json/json.hpp"
+#include "platform/temp_dir.hpp"
+#include "platform/text.hpp"
+#include "sync/snapshot_download.hpp"
+
+namespace pelvaro::sync {
+namespace {
+
+constexpr std::size_t kFileBuffer = 8192;
+constexpr std::size_t kEncoderOutBuffer = 32768;
+constexpr int kCompressionLevel = 3;
+
+constexpr std::string_view kPackageName = "catalog_snapshot.sqlite.zst";
+constexpr std::string_view kDatabaseName = "catalog_snapshot.sqlite";
+
+// Fixed statements: the columns of each table in the local order, copied by
+// position.
+constexpr std::string_view kAttach = "ATTACH DATABASE ?1 AS temp_snapshot;";
+constexpr std::string_view kDetach = "DETACH DATABASE temp_snapshot;";
+constexpr std::string_view kCopyTemplates =
+    "INSERT OR REPLACE INTO product_templates SELECT id, model_code, name, brand, season, base_price, tax_rate, "
+    "attributes, created_at FROM temp_snapshot.product_templates;";
+constexpr std::string_view kCopyVariants =
+    "INSERT OR REPLACE INTO product_variants SELECT id, template_id, sku, attribute_values, cost_price, "
+    "price_override, stock_quantity, created_at FROM temp_snapshot.product_variants;";
+constexpr std::string_view kCopyBarcodes =
+    "INSERT OR REPLACE INTO barcodes SELECT barcode, variant_id, created_at FROM temp_snapshot.barcodes;";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+db::DbError io_errno() { return db::DbError::io(std::strerror(errno)); }
+
+File open_file(const std::filesystem::path& p, const char* mode) {
+  File f(std::fopen(p.c_str(), mode));
+  if (f) std::setvbuf(f.get(), nullptr, _IOFBF, kFileBuffer);
+  return f;
+}
+
+// Closes and reports a failure to write the last buffered bytes.
+db::DbResult<void> close_file(File& f) {
+  std::FILE* raw = f.release();
+  if (std::fclose(raw) != 0) return std::unexpected(io_errno());
+  return {};
+}
+
+double elapsed_ms(BootstrapClock::time_point started) {
+  return std::chrono::duration<double, std::milli>(BootstrapClock::now() - started).count();
+}
+
+void send_progress(core::AppHandle* app, const BootstrapProgress& progress) {
+  if (!app) return;
+  try {
+    app->emit(kBootstrapProgressEvent, json::to_json(progress));
+  } catch (...) {
+    // The pages missing one progress step does not stop the import.
+  }
+}
+
+db::DbResult<std::uint64_t> run_changes(db::Connection& conn, std::string_view sql) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY_VOID(stmt.run());
+  return static_cast<std::uint64_t>(conn.changes());
+}
+
+db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::string& bytes) {
+  File f = open_file(p, "wb");
+  if (!f) return std::unexpected(io_errno());
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    return std::unexpected(io_errno());
+  }
+  return close_file(f);
+}
+
+}  // namespace
+
+void emit_bootstrap_progress(core::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
+                             std::uint8_t percent, std::string message) {
+  if (!app) return;
+  BootstrapProgress p;
+  p.stage = stage;
+  p.percent = percent;
+  p.message = std::move(message);
+  p.duration_ms = elapsed_ms(started);
+  send_progress(app, p);
+}
+
+db::DbResult<void> decompress_catalog_package(const std::filesystem::path& package, const std::filesystem::path& output,
+                                              std::uint64_t max_bytes) {
+  File in = open_file(package, "rb");
+  if (!in) return std::unexpected(io_errno());
+  std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> decoder(ZSTD_createDStream(), ZSTD_freeDStream);
+  if (!decoder) return std::unexpected(db::DbError::io("zstd çözücüsü oluşturulamadı"));
+  File out = open_file(output, "wb");
+  if (!out) return std::unexpected(io_errno());
+
+  std::vector<char> in_buf(kFileBuffer);
+  std::vector<char> out_buf(kFileBuffer);
+  std::uint64_t total = 0;
+  std::size_t last = 0;  // 0 when the last frame was complete
+  bool any_input = false;
+  for (;;) {
+    const std::size_t n = std::fread(in_buf.data(), 1, in_buf.size(), in.get());
+    if (n == 0) {
+      if (std::ferror(in.get())) return std::unexpected(io_errno());
+      break;
+    }
+    any_input = true;
+    ZSTD_inBuffer input{in_buf.data(), n, 0};
+    bool out_full = false;
+    while (input.pos < input.size || out_full) {
+      ZSTD_outBuffer o{out_buf.data(), out_buf.size(), 0};
+      const std::size_t before = input.pos;
+      const std::size_t rc = ZSTD_decompressStream(decoder.get(), &o, &input);
+      if (ZSTD_isError(rc)) return std::unexpected(db::DbError::io(ZSTD_getErrorName(rc)));
+      // A call that only looked for more output after a finished frame
+      // answers the next frame's header size; that is not a cut-off frame.
+      if (o.pos > 0 || input.pos != before) last = rc;
+      out_full = o.pos == o.size;
+      if (o.pos > max_bytes - total) {
+        out.reset();
+        std::error_code ec;
+        std::filesystem::remove(output, ec);
+        return std::unexpected(
+            db::DbError::validation("Açılan katalog paketi güvenlik boyut sınırını (256 MB) aşıyor."));
+      }
+      total += o.pos;
+      if (o.pos > 0 && std::fwrite(out_buf.data(), 1, o.pos, out.get()) != o.pos) {
+        return std::unexpected(io_errno());
+      }
+    }
+  }
+  // A stream cut off in the middle of a frame is not a whole package.
+  if (any_input && last != 0) return std::unexpected(db::DbError::io("zstd akışı eksik: paket yarıda kesilmiş"));
+  return close_file(out);
+}
+
+db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package) {
+  File in = open_file(source, "rb");
+  if (!in) return std::unexpected(io_errno());
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> encoder(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  if (!encoder) return std::unexpected(db::DbError::io("zstd kodlayıcısı oluşturulamadı"));
+  if (auto rc = ZSTD_CCtx_setParameter(encoder.get(), ZSTD_c_compressionLevel, kCompressionLevel); ZSTD_isError(rc)) {
+    return std::unexpected(db::DbError::io(ZSTD_getErrorName(rc)));
+  }
+  File out = open_file(package, "wb");
+  if (!out) return std::unexpected(io_errno());
+
+  std::vector<char> in_buf(kFileBuffer);
+  std::vector<char> out_buf(kEncoderOutBuffer);
+  auto pump = [&](ZSTD_inBuffer& input, ZSTD_EndDirective mode) -> db::DbResult<void> {
+    for (;;) {
+      ZSTD_outBuffer o{out_buf.data(), out_buf.size(), 0};
+      const std::size_t left = ZSTD_compressStream2(encoder.get(), &o, &input, mode);
+      if (ZSTD_isError(left)) return std::unexpected(db::DbError::io(ZSTD_getErrorName(left)));
+      if (o.pos > 0 && std::fwrite(out_buf.data(), 1, o.pos, out.get()) != o.pos) return std::unexpected(io_errno());
+      const bool done = mode == ZSTD_e_end ? left == 0 : input.pos == input.size;
+      if (done) return {};
+    }
+  };
+  for (;;) {
+    const std::size_t n = std::fread(in_buf.data(), 1, in_buf.size(), in.get());
+    if (n == 0) {
+      if (std::ferror(in.get())) return std::unexpected(io_errno());
+      break;
+    }
+    ZSTD_inBuffer input{in_buf.data(), n, 0};
+    TRY_VOID(pump(input, ZSTD_e_continue));
+  }
+  ZSTD_inBuffer none{nullptr, 0, 0};
+  TRY_VOID(pump(none, ZSTD_e_end));
+  if (std::fflush(out.get()) != 0) return std::unexpected(io_errno());
+  return close_file(out);
+}
+
+db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database) {
+  std::string path = database.string();
+  if (!platform::is_valid_utf8(path)) return std::unexpected(db::DbError::internal("Geçersiz snapshot dosya yolu"));
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  {
+    auto attach = TRY(conn.prepare(kAttach));
+    TRY_VOID(attach.bind_all(path));
+    TRY_VOID(attach.run());
+  }
+  auto merged = [&]() -> db::DbResult<CatalogCounts> {
+    auto tx = TRY(db::Transaction::begin(conn));
+    CatalogCounts counts;
+    counts.templates = TRY(run_changes(conn, kCopyTemplates));
+    counts.variants = TRY(run_changes(conn, kCopyVariants));
+    counts.barcodes = TRY(run_changes(conn, kCopyBarcodes));
+    TRY_VOID(db::commit_transaction(tx));
+    return counts;
+  }();
+  // The transaction has ended either way; a failing DETACH changes nothing.
+  (void)conn.exec(kDetach);
+  return merged;
+}
+
+db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
+                                                        const std::optional<std::filesystem::path>& local_package,
+                                                        core::AppHandle* app, db::Connection& conn) {
+  const auto started = BootstrapClock::now();
+  auto progress = [&](BootstrapStage stage, std::uint8_t percent, std::string_view text) {
+    emit_bootstrap_progress(app, started, stage, percent, std::string(text));
+  };
+  progress(BootstrapStage::Downloading, 10, "Katalog paketi hazırlanıyor...");
+
+  auto dir = platform::PrivateTempDir::create("pelvaro-catalog-");
+  if (!dir) return std::unexpected(db::DbError::io(dir.error()));
+  const auto package = dir->file(kPackageName);
+  const auto database = dir->file(kDatabaseName);
+
+  if (local_package) {
+    std::error_code ec;
+    std::filesystem::copy_file(*local_package, package, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return std::unexpected(db::DbError::io(ec.message()));
+    progress(BootstrapStage::Downloading, 35, "Yerel paket okundu.");
+  } else if (download_url) {
+    const std::string url = TRY(check_snapshot_url(*download_url));
+    progress(BootstrapStage::Downloading, 20, "Sunucudan zstd snapshot indiriliyor...");
+    {
+      const std::string body = TRY(download_snapshot(url));
+      TRY_VOID(write_whole_file(package, body));
+    }
+    progress(BootstrapStage::Downloading, 40, "Snapshot paketi başarıyla indirildi.");
+  } else {
+    return std::unexpected(db::DbError::internal("Ne indirme URL'si ne de yerel zst dosyası belirtildi"));
+  }
+
+  progress(BootstrapStage::Decompressing, 50, "zstd algoritması ile arşiv açılıyor...");
+  TRY_VOID(decompress_catalog_package(package, database));
+  progress(BootstrapStage::Decompressing, 70, "Veritabanı diske açıldı.");
+  progress(BootstrapStage::Attaching, 80, "SQLite ATTACH DATABASE bağlantısı kuruluyor...");
+  progress(BootstrapStage::Merging, 90, "Veriler atomik olarak yerel tablolara işleniyor...");
+  const CatalogCounts counts = TRY(merge_catalog_snapshot(conn, database));
+
+  CatalogImportResult result;
+  result.success = true;
+  result.templates_imported = counts.templates;
+  result.variants_imported = counts.variants;
+  result.barcodes_imported = counts.barcodes;
+  result.total_records_imported = counts.templates + counts.variants + counts.barcodes;
+  result.duration_ms = elapsed_ms(started);
+  result.message = fmt::format("Katalog başarıyla eşitlendi: {} şablon, {} varyant, {} barkod ({:.1f} ms)",
+                               counts.templates, counts.variants, counts.barcodes, result.duration_ms);
+
+  BootstrapProgress done;
+  done.stage = BootstrapStage::Completed;
+  done.percent = 100;
+  done.message = result.message;
+  done.templates_imported = counts.templates;
+  done.variants_imported = counts.variants;
+  done.barcodes_imported = counts.barcodes;
+  done.duration_ms = result.duration_ms;
+  send_progress(app, done);
+  return result;
+}
+
+db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(core::AppHandle& app, const db::DbState& db,
+                                                            std::optional<std::string> download_url) {
+  core::AppHandle* handle = &app;
+  return db.write([handle, url = std::move(download_url)](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
+    return run_catalog_bootstrap(url, std::nullopt, handle, conn);
+  });
+}
+
+}  // namespace pelvaro::sync

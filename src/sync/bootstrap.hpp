@@ -1,0 +1,60 @@
+#pragma once
+// The catalog snapshot import: a zstd-compressed SQLite file, downloaded from
+// the catalog hosts or taken from a package this program built, unpacked in a
+// private temporary folder, attached to the writer's connection and merged
+// into product_templates, product_variants and barcodes in one transaction.
+// Progress goes to the pages as "bootstrap_progress" events.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/app_handle.hpp"
+#include "db/connection.hpp"
+#include "db/db_state.hpp"
+#include "json/types/sale_types.hpp"
+#include "json/types/update_types.hpp"
+
+namespace pelvaro::sync {
+
+inline constexpr std::uint64_t kMaxUnpackedSnapshotBytes = 268'435'456;  // 256 MiB
+inline constexpr std::string_view kBootstrapProgressEvent = "bootstrap_progress";
+
+using BootstrapClock = std::chrono::steady_clock;
+
+struct CatalogCounts {
+  std::uint64_t templates = 0;
+  std::uint64_t variants = 0;
+  std::uint64_t barcodes = 0;
+};
+
+// Sends one progress event (counts 0, duration since `started`); nothing
+// without a handle.
+void emit_bootstrap_progress(core::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
+                             std::uint8_t percent, std::string message);
+
+// Unpacks the zstd stream at `package` into `output` (created or truncated)
+// through 8 KiB buffers. More than max_bytes of unpacked data is refused and
+// the output file removed.
+db::DbResult<void> decompress_catalog_package(const std::filesystem::path& package, const std::filesystem::path& output,
+                                              std::uint64_t max_bytes = kMaxUnpackedSnapshotBytes);
+
+// Writes `source` as one zstd stream (level 3) to `package`. Io on any failure.
+db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
+
+// ATTACH … AS temp_snapshot, three INSERT OR REPLACE copies in one
+// transaction, DETACH. The counts are the copies' change counts.
+db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
+
+// The whole import on the writer's connection. A local package wins over a URL.
+db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
+                                                        const std::optional<std::filesystem::path>& local_package,
+                                                        core::AppHandle* app, db::Connection& conn);
+
+// The command: one writer job that downloads and imports the package.
+db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(core::AppHandle& app, const db::DbState& db,
+                                                            std::optional<std::string> download_url);
+
+}  // namespace pelvaro::sync

@@ -1,0 +1,87 @@
+#include "sync/demo_catalog.hpp"
+
+#include <fmt/format.h>
+
+#include "db/connection.hpp"
+#include "db/migrations.hpp"
+#include "db/transaction.hpp"
+#include "platform/temp_dir.hpp"
+#include "sync/bootstrap.hpp"
+
+namespace pelvaro::sync {
+namespace {
+
+constexpr std::string_view kInsertTemplate =
+    "INSERT INTO product_templates (id, model_code, name, brand, season, base_price, tax_rate, attributes, "
+    "created_at) VALUES (?1, ?2, ?3, 'Pelvaro Global', '2026', 55000, 1000, '[\"Renk\",\"Beden\"]', unixepoch());";
+constexpr std::string_view kInsertVariant =
+    "INSERT INTO product_variants (id, template_id, sku, attribute_values, cost_price, price_override, "
+    "stock_quantity, created_at) VALUES (?1, ?2, ?3, '{\"Renk\":\"Siyah\",\"Beden\":\"M\"}', 22000, NULL, 60, "
+    "unixepoch());";
+constexpr std::string_view kInsertBarcode =
+    "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, unixepoch());";
+
+// The step's SQLite text alone.
+template <class... Args>
+std::expected<void, std::string> insert(db::Connection& conn, std::string_view sql, const Args&... args) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return std::unexpected(stmt.error().message);
+  if (auto b = stmt->bind_all(args...); !b) return std::unexpected(b.error().message);
+  if (auto r = stmt->run(); !r) return std::unexpected(r.error().message);
+  return {};
+}
+
+std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error().message);
+  for (int i = 1; i <= kDemoModels; ++i) {
+    const std::string template_id = fmt::format("tmpl-snap-demo-{:04}", i);
+    if (auto r = insert(conn, kInsertTemplate, template_id, fmt::format("MDL-DEMO-{:04}", i),
+                        fmt::format("Pelvaro Premium Tekstil #{:04}", i));
+        !r) {
+      return r;
+    }
+    for (int j = 1; j <= kDemoVariantsPerModel; ++j) {
+      const std::string variant_id = fmt::format("var-demo-{:04}-{:02}", i, j);
+      if (auto r = insert(conn, kInsertVariant, variant_id, template_id, fmt::format("DEMO-SKU-{:04}-{:02}", i, j));
+          !r) {
+        return r;
+      }
+      if (auto r = insert(conn, kInsertBarcode, fmt::format("869{:04}{:06}", i, j), variant_id); !r) return r;
+    }
+  }
+  if (auto c = db::commit_transaction(*tx); !c) return std::unexpected(c.error().message);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> build_demo_catalog_database(const std::filesystem::path& database) {
+  auto conn = db::Connection::open(database.string());
+  if (!conn) return std::unexpected(conn.error().message);
+  if (auto m = db::run_migrations(*conn); !m) return std::unexpected(m.error().display());
+  return insert_demo_rows(*conn);
+  // The connection closes here, before the file is packed.
+}
+
+std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::AppHandle& app, const db::DbState& db) {
+  auto dir = platform::PrivateTempDir::create("pelvaro-demo-");
+  if (!dir) return std::unexpected(dir.error());
+  const auto database = dir->file("demo_catalog.sqlite");
+  const auto package = dir->file("demo_catalog.sqlite.zst");
+
+  if (auto built = build_demo_catalog_database(database); !built) return std::unexpected(built.error());
+  if (auto packed = compress_catalog_package(database, package); !packed) {
+    return std::unexpected(packed.error().display());
+  }
+
+  core::AppHandle* handle = &app;
+  // demo_catalog_import_job: the import of the package on the writer.
+  auto imported = db.write([handle, package](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
+    return run_catalog_bootstrap(std::nullopt, package, handle, conn);
+  });
+  if (!imported) return std::unexpected(imported.error().display());
+  return std::move(*imported);
+}
+
+}  // namespace pelvaro::sync
