@@ -49,6 +49,7 @@ void ReadPool::shutdown() {
     stopping_ = true;
   }
   cv_.notify_all();
+  maintenance_cv_.notify_all();
   if (maintenance_.joinable()) {
     if (maintenance_.get_id() == std::this_thread::get_id()) {
       maintenance_.detach();
@@ -148,7 +149,7 @@ void ReadPool::maintenance_loop() {
   platform::set_thread_name("pelvaro-db-pool");
   std::unique_lock lock(mu_);
   while (!stopping_) {
-    cv_.wait_for(lock, options_.reaper_interval, [&] { return stopping_; });
+    maintenance_cv_.wait_for(lock, options_.reaper_interval, [&] { return stopping_; });
     if (stopping_) break;
     std::vector<std::unique_ptr<Connection>> closing;
     reap_locked(closing);

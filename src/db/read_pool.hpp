@@ -40,7 +40,6 @@ class PooledConnection {
 
  private:
   friend class ReadPool;
-  struct Slot;
   PooledConnection(std::shared_ptr<ReadPool> pool, std::unique_ptr<Connection> conn,
                    std::chrono::steady_clock::time_point created)
       : pool_(std::move(pool)), conn_(std::move(conn)), created_(created) {}
@@ -82,7 +81,8 @@ class ReadPool : public std::enable_shared_from_this<ReadPool> {
   std::string path_;
   PoolOptions options_;
   mutable std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable cv_;           // leases waiting for a connection
+  std::condition_variable maintenance_cv_;  // the maintenance thread's timer and stop
   std::vector<Idle> idle_;
   std::size_t open_ = 0;      // idle + leased + being opened
   std::optional<std::string> last_error_;
