@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "http_api/local_http_api.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport_choice.hpp"
 
@@ -15,6 +16,12 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   core->database_ = std::move(*opened);
   core->registry_.db = &core->database_.state;
   // Background services are started here as they are built.
+  // Local HTTP API: a port that cannot be bound is logged and the program runs
+  // on without it.
+  if (options.background_services) {
+    std::shared_ptr<http_api::LocalHttpApi> api = http_api::start_local_http_api(core->database_.state);
+    if (api) core->stop_services_.push_back([api] { api->stop(); });
+  }
   // Sync: one transport per process. With the background services the worker
   // runs on its own thread; without them (a one-shot `call`, tests) no thread
   // runs and trigger_sync runs one push cycle before it answers.

@@ -1,0 +1,110 @@
+#include "http_api/access_checks.hpp"
+
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+
+#include "platform/text.hpp"
+
+namespace pelvaro::http_api {
+
+namespace {
+
+const std::string* header(const httplib::Headers& headers, const char* name) {
+  auto it = headers.find(name);  // names compare without regard to case
+  return it == headers.end() ? nullptr : &it->second;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_printable_header_value(std::string_view value) {
+  for (unsigned char c : value) {
+    if (c == '\t') continue;
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
+
+bool is_local_host_header(const httplib::Headers& headers) {
+  const std::string* host = header(headers, "host");
+  if (host == nullptr) return true;
+  if (!is_printable_header_value(*host)) return false;
+  std::string_view text = platform::trim_view(*host);
+  std::string_view name;
+  if (!text.empty() && text.front() == '[') {
+    auto close = text.find(']');
+    name = close == std::string_view::npos ? text : text.substr(0, close + 1);
+  } else {
+    name = text.substr(0, text.find(':'));
+  }
+  if (name.empty()) return false;
+  const std::string lower = ascii_lower(name);
+  return lower == "localhost" || lower == "127.0.0.1" || lower == "[::1]";
+}
+
+std::string presented_token(const httplib::Headers& headers) {
+  for (const char* name : {"x-local-token", "x-pelvaro-token"}) {
+    const std::string* v = header(headers, name);
+    if (v != nullptr && is_printable_header_value(*v)) return platform::trim(*v);
+  }
+  const std::string* auth = header(headers, "authorization");
+  if (auth != nullptr && is_printable_header_value(*auth) && auth->size() >= 7 && auth->starts_with("Bearer ")) {
+    return platform::trim(std::string_view(*auth).substr(7));
+  }
+  return {};
+}
+
+bool tokens_match(std::string_view presented, std::string_view expected) {
+  if (presented.size() != expected.size()) return false;
+  if (expected.empty()) return true;
+  return CRYPTO_memcmp(presented.data(), expected.data(), expected.size()) == 0;
+}
+
+ApiResponse unauthorized_response() {
+  return error_response(401, "Unauthorized", "Geçersiz veya eksik X-Local-Token başlığı.");
+}
+
+ApiResponse forbidden_host_response() {
+  return error_response(403, "Forbidden", "Geçersiz Host başlığı (DNS Rebinding engellendi).");
+}
+
+std::optional<ApiResponse> local_api_auth_check(std::string_view server_token, const std::string& path,
+                                                const httplib::Headers& headers) {
+  if (!is_local_host_header(headers)) return forbidden_host_response();
+  if (path == "/api/v1/ping" || path == "/api/v1/health") return std::nullopt;
+  // The server token is never empty, so an empty presented token never matches.
+  if (server_token.empty() || !tokens_match(presented_token(headers), server_token)) {
+    return unauthorized_response();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> environment_api_token() {
+  const char* raw = std::getenv("PELVARO_LOCAL_API_TOKEN");
+  if (raw == nullptr) return std::nullopt;
+  std::string_view text(raw);
+  if (!platform::is_valid_utf8(text)) return std::nullopt;
+  std::string trimmed = platform::trim(text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+std::optional<ApiResponse> check_local_api_access(const httplib::Headers& headers) {
+  auto expected = environment_api_token();
+  if (!expected) return std::nullopt;
+  const std::string* v = header(headers, "x-local-token");
+  if (v == nullptr || !is_printable_header_value(*v) || !tokens_match(*v, *expected)) {
+    return unauthorized_response();
+  }
+  return std::nullopt;
+}
+
+}  // namespace pelvaro::http_api

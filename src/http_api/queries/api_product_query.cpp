@@ -1,0 +1,186 @@
+#include "http_api/queries/api_product_query.hpp"
+
+#include <limits>
+
+#include "db/try.hpp"
+#include "http_api/queries/api_warehouse_queries.hpp"
+#include "http_api/queries/bound_values.hpp"
+#include "http_api/routes.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::http_api {
+
+namespace {
+
+constexpr std::string_view kStockInWarehouse =
+    "(SELECT COALESCE(ws.quantity, 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id AND ws.warehouse_id = ?)";
+constexpr std::string_view kStockEverywhere =
+    "(SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id)";
+
+template <class T>
+T or_value(db::DbResult<T> v, T fallback) {
+  return v ? std::move(*v) : std::move(fallback);
+}
+
+// (page - 1) * limit; an offset past what SQLite can take reads as the end.
+std::int64_t page_offset(std::uint64_t page, std::uint64_t limit) {
+  const std::uint64_t first = page == 0 ? 0 : page - 1;
+  std::uint64_t offset = 0;
+  if (__builtin_mul_overflow(first, limit, &offset) ||
+      offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return static_cast<std::int64_t>(offset);
+}
+
+std::int64_t clamp_to_i64(std::uint64_t v) {
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(v > max ? max : v);
+}
+
+}  // namespace
+
+std::vector<std::string> collect_barcode_list(std::string_view text) {
+  std::vector<std::string> out;
+  while (true) {
+    auto comma = text.find(',');
+    std::string_view piece = text.substr(0, comma);
+    if (!piece.empty()) out.push_back(platform::trim(piece));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+nlohmann::json product_item_to_json(const ProductItem& item) {
+  nlohmann::json o = nlohmann::json::object();
+  o["id"] = item.id;
+  o["code"] = item.code;
+  o["name"] = item.name;
+  o["category_id"] = opt_text(item.category_id);
+  o["category_name"] = opt_text(item.category_name);
+  o["unit_id"] = item.unit_id;
+  o["unit_code"] = item.unit_code;
+  o["unit_name"] = item.unit_name;
+  o["vat_rate"] = item.vat_rate;
+  o["vat_percent"] = item.vat_percent;
+  o["purchase_price"] = item.purchase_price;
+  o["sale_price"] = item.sale_price;
+  o["min_stock_level"] = item.min_stock_level;
+  o["primary_barcode"] = opt_text(item.primary_barcode);
+  o["barcodes"] = item.barcodes;
+  o["stock_quantity"] = item.stock_quantity;
+  o["is_active"] = item.is_active;
+  return o;
+}
+
+db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const std::optional<std::string>& q,
+                                                  const std::optional<std::string>& category_id,
+                                                  const std::optional<std::string>& warehouse_id, bool in_stock,
+                                                  bool is_active, std::uint64_t page, std::uint64_t limit) {
+  const std::string_view stock = warehouse_id ? kStockInWarehouse : kStockEverywhere;
+  std::vector<std::string> conditions{"p.is_active = ?"};
+  BoundValues params{std::int64_t{is_active ? 1 : 0}};
+  if (category_id) {
+    std::string t = platform::trim(*category_id);
+    if (!t.empty()) {
+      conditions.emplace_back("p.category_id = ?");
+      params.emplace_back(std::move(t));
+    }
+  }
+  if (q) {
+    std::string t = platform::trim(*q);
+    if (!t.empty()) {
+      conditions.emplace_back(
+          "(p.name LIKE ? OR p.code LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ? OR "
+          "barcode = ?))");
+      const std::string pattern = "%" + t + "%";
+      params.emplace_back(pattern);
+      params.emplace_back(pattern);
+      params.emplace_back(pattern);
+      params.emplace_back(std::move(t));
+    }
+  }
+  const bool stock_filter_bound = in_stock && warehouse_id;
+  if (in_stock) conditions.push_back(std::string(stock) + " > 0.0");
+  std::string filter;
+  for (std::size_t i = 0; i < conditions.size(); ++i) filter += (i == 0 ? "" : " AND ") + conditions[i];
+
+  ProductPage result;
+  {
+    auto stmt = TRY(queries::prepare_one(conn, "SELECT COUNT(*) FROM products p WHERE " + filter));
+    BoundValues count_params = params;
+    if (stock_filter_bound) count_params.emplace_back(*warehouse_id);
+    TRY_VOID(bind_list(stmt, count_params));
+    const bool has = TRY(stmt.step());
+    if (has) {
+      const std::int64_t n = TRY(queries::Row(stmt).integer(0));
+      result.total = n < 0 ? 0 : static_cast<std::uint64_t>(n);
+    }
+  }
+
+  const std::string sql = "SELECT p.id, p.code, p.name, p.category_id, c.name as category_name, p.unit_id, "
+                          "u.code as unit_code, u.name as unit_name, p.vat_rate, p.purchase_price, p.sale_price, "
+                          "p.min_stock_level, " +
+                          std::string(stock) +
+                          " as stock_qty, "
+                          "(SELECT GROUP_CONCAT(b.barcode, ',') FROM barcodes b WHERE b.variant_id = p.id) as "
+                          "barcodes_str, p.is_active "
+                          "FROM products p LEFT JOIN categories c ON p.category_id = c.id "
+                          "LEFT JOIN units u ON p.unit_id = u.id WHERE " +
+                          filter + " ORDER BY p.name ASC LIMIT ? OFFSET ?";
+  auto stmt = TRY(queries::prepare_one(conn, sql));
+  BoundValues page_params;
+  if (warehouse_id) page_params.emplace_back(*warehouse_id);
+  page_params.insert(page_params.end(), params.begin(), params.end());
+  if (stock_filter_bound) page_params.emplace_back(*warehouse_id);
+  page_params.emplace_back(clamp_to_i64(limit));
+  page_params.emplace_back(page_offset(page, limit));
+  TRY_VOID(bind_list(stmt, page_params));
+  while (true) {
+    const bool has = TRY(stmt.step());
+    if (!has) break;
+    queries::Row r(stmt);
+    ProductItem p;
+    p.id = TRY(r.text(0));
+    p.code = TRY(r.text(1));
+    p.name = TRY(r.text(2));
+    p.category_id = TRY(r.opt_text(3));
+    p.category_name = TRY(r.opt_text(4));
+    p.unit_id = or_value(r.text(5), std::string("unit-adet"));
+    p.unit_code = or_value(r.text(6), std::string("ADET"));
+    p.unit_name = or_value(r.text(7), std::string("Adet"));
+    p.vat_rate = or_value(r.integer(8), std::int64_t{1000});
+    p.vat_percent = static_cast<double>(p.vat_rate) / 100.0;
+    auto purchase = r.integer(9);
+    p.purchase_price = purchase ? kurus_to_lira(*purchase) : 0.0;
+    auto sale = r.integer(10);
+    p.sale_price = sale ? kurus_to_lira(*sale) : 0.0;
+    p.min_stock_level = or_value(r.real(11), 0.0);
+    p.stock_quantity = or_value(r.real(12), 0.0);
+    auto barcodes = TRY(r.opt_text(13));
+    if (barcodes) p.barcodes = collect_barcode_list(*barcodes);
+    if (!p.barcodes.empty()) p.primary_barcode = p.barcodes.front();
+    auto active = r.integer(14);
+    p.is_active = !active || *active == 1;
+    result.items.push_back(std::move(p));
+  }
+  return result;
+}
+
+ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request) {
+  auto conn = db.read();
+  if (!conn) return std::unexpected(std::move(conn).error());
+  std::optional<std::string> warehouse;
+  if (request.warehouse_id) {
+    warehouse = resolve_api_warehouse_id(conn->get(), *request.warehouse_id);
+    if (!warehouse) return warehouse_not_found_response(*request.warehouse_id);
+  }
+  auto page = query_api_products_page(conn->get(), request.q, request.category_id, warehouse, request.in_stock,
+                                      request.is_active, request.page, request.limit);
+  if (!page) return std::unexpected(std::move(page).error());
+  return std::move(*page);
+}
+
+}  // namespace pelvaro::http_api

@@ -1,0 +1,31 @@
+#include "http_api/queries/api_units_query.hpp"
+
+#include "db/try.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::http_api {
+
+nlohmann::json serialize_unit_item(const UnitItem& item) {
+  nlohmann::json o = nlohmann::json::object();
+  o["id"] = item.id;
+  o["name"] = item.name;
+  o["code"] = item.code;
+  return o;
+}
+
+db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn) {
+  return queries::query_list(conn, "SELECT id, name, code FROM units ORDER BY code ASC",
+                             [](const queries::Row& r) -> db::DbResult<UnitItem> {
+                               UnitItem u;
+                               u.id = TRY(r.text(0));
+                               u.name = TRY(r.text(1));
+                               u.code = TRY(r.text(2));
+                               return u;
+                             });
+}
+
+db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db) {
+  return queries::pooled(db, [](db::Connection& c) { return query_api_units(c); });
+}
+
+}  // namespace pelvaro::http_api

@@ -1,0 +1,25 @@
+#pragma once
+// The units of measure as the local API lists them.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "db/connection.hpp"
+#include "db/db_state.hpp"
+
+namespace pelvaro::http_api {
+
+struct UnitItem {
+  std::string id;
+  std::string name;
+  std::string code;
+};
+
+nlohmann::json serialize_unit_item(const UnitItem& item);
+
+// Every unit by code (byte order); the first unreadable row fails the list.
+db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn);
+db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db);
+
+}  // namespace pelvaro::http_api

@@ -1,0 +1,171 @@
+#include "http_api/router.hpp"
+
+#include <array>
+#include <optional>
+
+#include "http_api/access_checks.hpp"
+#include "http_api/routes.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::http_api {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kAllowedOrigins = {
+    "pelvaro://localhost",        // the web view's own scheme
+    "http://pelvaro.localhost",   // the web view's local host name
+    "https://pelvaro.localhost",
+    "http://localhost:5173",      // front-end development servers
+    "http://localhost:1420",
+};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decodes one path segment; none when an escape is broken or the
+// result is not UTF-8 text.
+std::optional<std::string> decode_segment(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%') {
+      if (i + 2 >= s.size()) return std::nullopt;
+      int hi = hex_value(s[i + 1]);
+      int lo = hex_value(s[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  if (!platform::is_valid_utf8(out)) return std::nullopt;
+  return out;
+}
+
+// The raw path of the request target, without the query string.
+std::string raw_path(const httplib::Request& req) {
+  std::string_view target = req.target.empty() ? std::string_view(req.path) : std::string_view(req.target);
+  target = target.substr(0, target.find('?'));
+  if (target.empty()) return "/";
+  return std::string(target);
+}
+
+std::vector<std::string_view> split_path(std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  while (true) {
+    auto slash = path.find('/');
+    parts.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+bool segments_match(const Route& route, const std::vector<std::string_view>& parts) {
+  if (route.segments.size() != parts.size()) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& seg = route.segments[i];
+    if (seg.starts_with('{')) {
+      if (parts[i].empty()) return false;
+    } else if (seg != parts[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void write_response(httplib::Response& res, const ApiResponse& answer) {
+  res.status = answer.status;
+  res.body = answer.body;
+  if (!answer.content_type.empty()) res.set_header("Content-Type", answer.content_type);
+}
+
+void apply_cors(const httplib::Request& req, httplib::Response& res) {
+  const std::string origin = req.get_header_value("Origin");
+  if (!origin.empty()) {
+    for (auto allowed : kAllowedOrigins) {
+      if (origin == allowed) {
+        res.set_header("Access-Control-Allow-Origin", origin);
+        break;
+      }
+    }
+  }
+  res.set_header("Vary", "origin, access-control-request-method, access-control-request-headers");
+}
+
+ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& routes, const httplib::Request& req) {
+  const std::string path = raw_path(req);
+  if (auto refusal = local_api_auth_check(state.api_token, path, req.headers)) return *refusal;
+  const auto parts = split_path(path);
+  const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
+  bool path_known = false;
+  for (const auto& route : routes) {
+    if (!segments_match(route, parts)) continue;
+    path_known = true;
+    if (route.method != method) continue;
+    RouteRequest request{req, {}};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!route.segments[i].starts_with('{')) continue;
+      auto decoded = decode_segment(parts[i]);
+      if (!decoded) return text_response(400, "Invalid URL: Cannot parse `" + std::string(parts[i]) + "` to a `String`");
+      request.params.push_back(std::move(*decoded));
+    }
+    return route.handler(state, request);
+  }
+  return empty_response(path_known ? 405 : 404);
+}
+
+}  // namespace
+
+std::vector<std::string> collect_cors_origins() { return {kAllowedOrigins.begin(), kAllowedOrigins.end()}; }
+
+ApiResponse http_health(const LocalApiState&, const RouteRequest&) {
+  nlohmann::json body = nlohmann::json::object();
+  body["port"] = 4040;
+  body["service"] = "Pelvaro Local Inventory & Accounts HTTP API";
+  body["status"] = "ONLINE";
+  body["version"] = "1.0.4";
+  return json_response(200, body);
+}
+
+void handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
+                              const httplib::Request& req, httplib::Response& res) {
+  apply_cors(req, res);
+  if (req.method == "OPTIONS") {
+    res.status = 200;
+    res.set_header("Access-Control-Allow-Methods", "GET,POST,OPTIONS");
+    res.set_header("Access-Control-Allow-Headers", "content-type,authorization,x-local-token,x-pelvaro-token");
+    return;
+  }
+  write_response(res, route_request(state, routes, req));
+}
+
+}  // namespace pelvaro::http_api
+
+namespace pelvaro::http_api {
+
+namespace {
+Route get(std::vector<std::string> segments, RouteHandler handler) {
+  return Route{"GET", std::move(segments), std::move(handler)};
+}
+}  // namespace
+
+std::vector<Route> local_api_routes() {
+  std::vector<Route> routes;
+  routes.push_back(get({"api", "v1", "health"}, http_health));
+  routes.push_back(get({"api", "v1", "ping"}, http_health));
+  routes.push_back(get({"api", "v1", "warehouses"}, http_list_warehouses));
+  routes.push_back(get({"api", "v1", "warehouses", "{id}"}, http_get_warehouse));
+  routes.push_back(get({"api", "v1", "categories"}, http_list_categories));
+  routes.push_back(get({"api", "v1", "units"}, http_list_units));
+  routes.push_back(get({"api", "v1", "products"}, http_list_products));
+  return routes;
+}
+
+}  // namespace pelvaro::http_api

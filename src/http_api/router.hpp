@@ -1,0 +1,30 @@
+#pragma once
+// The route table and the layers around it: the CORS layer outermost, then
+// the access middleware, then the route (or the 404/405 fallback).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http_api/local_api_state.hpp"
+
+namespace pelvaro::http_api {
+
+struct Route {
+  std::string method;                 // "GET" or "POST"
+  std::vector<std::string> segments;  // "{name}" marks a path parameter
+  RouteHandler handler;
+};
+
+// The allowed origins of the CORS policy, in order.
+std::vector<std::string> collect_cors_origins();
+
+// Every route of the API in registration order.
+std::vector<Route> local_api_routes();
+
+// Serves one request through every layer and writes the answer into res.
+void handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
+                              const httplib::Request& req, httplib::Response& res);
+
+ApiResponse http_health(const LocalApiState& state, const RouteRequest& req);
+
+}  // namespace pelvaro::http_api

@@ -1,0 +1,51 @@
+#include "http_api/access_checks.hpp"
+#include "http_api/queries/api_product_query.hpp"
+#include "http_api/query_params.hpp"
+#include "http_api/routes.hpp"
+
+namespace pelvaro::http_api {
+
+ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& req) {
+  ProductListRequest request;
+  auto q = query_text(req.http, "q");
+  if (!q) return q.error();
+  auto category_id = query_text(req.http, "category_id");
+  if (!category_id) return category_id.error();
+  auto warehouse_id = query_text(req.http, "warehouse_id");
+  if (!warehouse_id) return warehouse_id.error();
+  auto in_stock = query_bool(req.http, "in_stock");
+  if (!in_stock) return in_stock.error();
+  auto is_active = query_bool(req.http, "is_active");
+  if (!is_active) return is_active.error();
+  auto page = query_u64(req.http, "page");
+  if (!page) return page.error();
+  auto limit = query_u64(req.http, "limit");
+  if (!limit) return limit.error();
+  if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
+
+  request.q = std::move(*q);
+  request.category_id = std::move(*category_id);
+  request.warehouse_id = std::move(*warehouse_id);
+  request.in_stock = in_stock->value_or(false);
+  request.is_active = is_active->value_or(true);
+  request.page = page->value_or(1);
+  if (request.page == 0) request.page = 1;
+  request.limit = limit->value_or(50);
+  if (request.limit == 0) request.limit = 1;
+  if (request.limit > 250) request.limit = 250;
+
+  auto outcome = api_pooled_products(state.db, request);
+  if (!outcome) return db_error_response(outcome.error());
+  if (auto* refusal = std::get_if<ApiResponse>(&*outcome)) return *refusal;
+  auto& result = std::get<ProductPage>(*outcome);
+  nlohmann::json data = nlohmann::json::array();
+  for (const auto& item : result.items) data.push_back(product_item_to_json(item));
+  nlohmann::json body = nlohmann::json::object();
+  body["data"] = std::move(data);
+  body["limit"] = request.limit;
+  body["page"] = request.page;
+  body["total"] = result.total;
+  return json_response(200, body);
+}
+
+}  // namespace pelvaro::http_api

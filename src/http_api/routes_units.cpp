@@ -1,0 +1,19 @@
+#include "http_api/access_checks.hpp"
+#include "http_api/queries/api_units_query.hpp"
+#include "http_api/routes.hpp"
+
+namespace pelvaro::http_api {
+
+ApiResponse http_list_units(const LocalApiState& state, const RouteRequest& req) {
+  if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
+  auto units = api_pooled_units(state.db);
+  if (!units) return db_error_response(units.error());
+  nlohmann::json data = nlohmann::json::array();
+  for (const auto& u : *units) data.push_back(serialize_unit_item(u));
+  nlohmann::json body = nlohmann::json::object();
+  body["total"] = units->size();
+  body["data"] = std::move(data);
+  return json_response(200, body);
+}
+
+}  // namespace pelvaro::http_api

@@ -1,0 +1,76 @@
+#pragma once
+// A migrated database with the local API serving it on a free loopback port,
+// and plain HTTP helpers that talk to it.
+#include <httplib.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "http_api/local_http_api.hpp"
+#include "support/db_fixture.hpp"
+
+namespace pelvaro::test {
+
+inline const std::string kApiToken = "test-token-0123456789abcdef";
+
+struct ApiAnswer {
+  int status = 0;
+  std::string body;
+  std::string content_type;
+};
+
+class ApiFixture : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    ::unsetenv("PELVARO_LOCAL_API_TOKEN");
+    exec("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('local_api_token', '" + kApiToken +
+         "', 0)");
+  }
+  void TearDown() override {
+    if (api_) api_->stop();
+    api_.reset();
+    ::unsetenv("PELVARO_LOCAL_API_TOKEN");
+    DbFixture::TearDown();
+  }
+
+  void start() {
+    api_ = http_api::start_local_http_api(state(), http_api::LocalApiOptions{std::uint16_t{0}});
+    ASSERT_TRUE(api_);
+  }
+  int port() const { return api_->bound_port(); }
+
+  ApiAnswer get(const std::string& path, httplib::Headers headers = {{"x-local-token", kApiToken}}) {
+    return send("GET", path, std::move(headers), {}, {});
+  }
+
+  ApiAnswer send(const std::string& method, const std::string& path, httplib::Headers headers, std::string body,
+                 std::string content_type) {
+    if (!api_) start();
+    httplib::Client client("127.0.0.1", port());
+    client.set_url_encode(false);  // paths are sent exactly as written
+    auto r = [&]() -> httplib::Result {
+      if (method == "POST") return client.Post(path.c_str(), headers, body, content_type.c_str());
+      if (method == "DELETE") return client.Delete(path.c_str(), headers);
+      if (method == "OPTIONS") return client.Options(path.c_str(), headers);
+      if (method == "HEAD") return client.Head(path.c_str(), headers);
+      return client.Get(path.c_str(), headers);
+    }();
+    EXPECT_TRUE(r) << method << " " << path;
+    if (!r) return {};
+    last_headers_ = r->headers;
+    return {r->status, r->body, r->get_header_value("Content-Type")};
+  }
+
+  httplib::Headers last_headers_;
+  std::unique_ptr<http_api::LocalHttpApi> api_;
+};
+
+// Sends raw bytes and returns the whole answer (the connection is closed by
+// the request's "Connection: close").
+std::string raw_http(int port, const std::string& request);
+// Status code of a raw answer.
+int raw_status(const std::string& answer);
+
+}  // namespace pelvaro::test

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "api_fixture.hpp"
+
+namespace pelvaro::test {
+namespace {
+
+class ProductsRoute : public ApiFixture {
+ protected:
+  void SetUp() override {
+    ApiFixture::SetUp();
+    exec("PRAGMA foreign_keys = OFF;"
+         "INSERT INTO products (id, code, name, category_id, unit_id, vat_rate, purchase_price, sale_price, "
+         "min_stock_level, is_active, created_at) VALUES "
+         "('p1', 'TS-1', 'Tişört', 'cat-tekstil', 'unit-adet', 2000, 10000, 25050, 2, 1, 1),"
+         "('p2', 'PN-1', 'Pantolon', NULL, 'unit-gone', 1000, 1, 0, 0.5, 1, 1),"
+         "('p3', 'ES-1', 'Eski', NULL, 'unit-adet', 1000, 0, 0, 0, 0, 1);"
+         "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('8690001', 'p1', 1);"
+         "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) VALUES "
+         "('s1', 'wh-01', 'p1', 3, 1), ('s2', 'wh-02', 'p1', 4.5, 1), ('s3', 'wh-02', 'p2', 0, 1);");
+  }
+};
+
+const std::string kTisort =
+    R"({"barcodes":["8690001"],"category_id":"cat-tekstil","category_name":"Giyim & Tekstil","code":"TS-1","id":"p1",)"
+    R"("is_active":true,"min_stock_level":2.0,"name":"Tişört","primary_barcode":"8690001","purchase_price":100.0,)"
+    R"("sale_price":250.5,"stock_quantity":STOCK,"unit_code":"ADET","unit_id":"unit-adet","unit_name":"Adet",)"
+    R"("vat_percent":20.0,"vat_rate":2000})";
+const std::string kPantolon =
+    R"({"barcodes":[],"category_id":null,"category_name":null,"code":"PN-1","id":"p2","is_active":true,)"
+    R"("min_stock_level":0.5,"name":"Pantolon","primary_barcode":null,"purchase_price":0.01,"sale_price":0.0,)"
+    R"("stock_quantity":0.0,"unit_code":"ADET","unit_id":"unit-gone","unit_name":"Adet","vat_percent":10.0,)"
+    R"("vat_rate":1000})";
+
+std::string tisort(const std::string& stock) {
+  std::string s = kTisort;
+  s.replace(s.find("STOCK"), 5, stock);
+  return s;
+}
+
+TEST_F(ProductsRoute, PagesFiltersAndWarehouseStock) {
+  struct Case {
+    std::string query;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"", 200, R"({"data":[)" + kPantolon + "," + tisort("7.5") + R"(],"limit":50,"page":1,"total":2})"},
+      {"?limit=1&page=2", 200, R"({"data":[)" + tisort("7.5") + R"(],"limit":1,"page":2,"total":2})"},
+      {"?limit=0&page=0", 200, R"({"data":[)" + kPantolon + R"(],"limit":1,"page":1,"total":2})"},
+      {"?limit=1000&page=9", 200, R"({"data":[],"limit":250,"page":9,"total":2})"},
+      {"?page=18446744073709551615&limit=250", 200,
+       R"({"data":[],"limit":250,"page":18446744073709551615,"total":2})"},
+      {"?warehouse_id=D-01", 200, R"({"data":[)" + kPantolon + "," + tisort("3.0") + R"(],"limit":50,"page":1,"total":2})"},
+      {"?warehouse_id=wh-01&in_stock=true", 200, R"({"data":[)" + tisort("3.0") + R"(],"limit":50,"page":1,"total":1})"},
+      {"?in_stock=true", 200, R"({"data":[)" + tisort("7.5") + R"(],"limit":50,"page":1,"total":1})"},
+      {"?q=869000", 200, R"({"data":[)" + tisort("7.5") + R"(],"limit":50,"page":1,"total":1})"},
+      {"?q=pn-&category_id=+", 200, R"({"data":[)" + kPantolon + R"(],"limit":50,"page":1,"total":1})"},
+      {"?category_id=cat-tekstil", 200, R"({"data":[)" + tisort("7.5") + R"(],"limit":50,"page":1,"total":1})"},
+      {"?is_active=false", 200, ""},
+      {"?warehouse_id=", 404, R"({"error":"WAREHOUSE_NOT_FOUND","message":" ID veya kodlu depo bulunamadı."})"},
+      {"?warehouse_id=NOPE", 404, R"({"error":"WAREHOUSE_NOT_FOUND","message":"NOPE ID veya kodlu depo bulunamadı."})"},
+  };
+  for (const auto& c : cases) {
+    auto a = get("/api/v1/products" + c.query);
+    EXPECT_EQ(a.status, c.status) << c.query;
+    if (!c.body.empty()) {
+      EXPECT_EQ(a.body, c.body) << c.query;
+    }
+  }
+  auto inactive = get("/api/v1/products?is_active=false");
+  EXPECT_TRUE(inactive.body.find(R"("id":"p3","is_active":false)") != std::string::npos) << inactive.body;
+  EXPECT_TRUE(inactive.body.ends_with(R"("total":1})")) << inactive.body;
+}
+
+TEST_F(ProductsRoute, UnreadableQueryStringIsRefusedBeforeTheHandlerCheck) {
+  start();
+  ::setenv("PELVARO_LOCAL_API_TOKEN", "another-token", 1);  // the handler-level check would refuse
+  for (std::string q : {"in_stock=1", "in_stock=TRUE", "is_active=", "page=-1", "limit=", "page=1&page=2",
+                        "limit=18446744073709551616"}) {
+    auto a = get("/api/v1/products?" + q);
+    EXPECT_EQ(a.status, 400) << q;
+    EXPECT_TRUE(a.body.starts_with("Failed to deserialize query string: ")) << a.body;
+    EXPECT_EQ(a.content_type, "text/plain; charset=utf-8");
+  }
+}
+
+}  // namespace
+}  // namespace pelvaro::test
