@@ -1,6 +1,6 @@
 #include "support/core_fixture.hpp"
 
-#include "db/pragmas.hpp"
+#include "support/inspect_db.hpp"
 
 namespace pelvaro::test {
 
@@ -35,39 +35,10 @@ std::string CoreFixture::fails(std::string_view name, std::string args_json) {
   return r ? std::string() : r.error();
 }
 
-namespace {
-db::Connection open_inspector(const std::string& path) {
-  auto conn = db::Connection::open(path);
-  EXPECT_TRUE(conn) << conn.error().display();
-  (void)db::apply_connection_pragmas(*conn);
-  return std::move(*conn);
-}
-}  // namespace
+std::int64_t CoreFixture::query_int(const std::string& sql) const { return inspect_int(path_, sql); }
 
-std::int64_t CoreFixture::query_int(const std::string& sql) const {
-  auto conn = open_inspector(path_);
-  auto stmt = conn.prepare(sql);
-  EXPECT_TRUE(stmt) << sql << ": " << stmt.error().display();
-  if (!stmt) return -1;
-  auto row = stmt->step();
-  EXPECT_TRUE(row && *row) << sql;
-  return (row && *row) ? stmt->get_int64(0) : -1;
-}
+std::string CoreFixture::query_text(const std::string& sql) const { return inspect_text(path_, sql); }
 
-std::string CoreFixture::query_text(const std::string& sql) const {
-  auto conn = open_inspector(path_);
-  auto stmt = conn.prepare(sql);
-  EXPECT_TRUE(stmt) << sql << ": " << stmt.error().display();
-  if (!stmt) return {};
-  auto row = stmt->step();
-  EXPECT_TRUE(row && *row) << sql;
-  return (row && *row) ? stmt->get_text(0) : std::string();
-}
-
-void CoreFixture::exec(const std::string& sql) const {
-  auto conn = open_inspector(path_);
-  auto r = conn.exec(sql);
-  ASSERT_TRUE(r) << sql << ": " << r.error().display();
-}
+void CoreFixture::exec(const std::string& sql) const { inspect_exec(path_, sql); }
 
 }  // namespace pelvaro::test

@@ -1,6 +1,6 @@
 #include "support/db_fixture.hpp"
 
-#include "db/pragmas.hpp"
+#include "support/inspect_db.hpp"
 
 namespace pelvaro::test {
 
@@ -16,37 +16,12 @@ void DbFixture::TearDown() {
   db_.reset();
 }
 
-db::Connection DbFixture::inspect() const {
-  auto conn = db::Connection::open(path_);
-  EXPECT_TRUE(conn) << conn.error().display();
-  (void)db::apply_connection_pragmas(*conn);
-  return std::move(*conn);
-}
+db::Connection DbFixture::inspect() const { return open_inspector(path_); }
 
-std::int64_t DbFixture::query_int(const std::string& sql) const {
-  auto conn = inspect();
-  auto stmt = conn.prepare(sql);
-  EXPECT_TRUE(stmt) << sql << ": " << stmt.error().display();
-  if (!stmt) return -1;
-  auto row = stmt->step();
-  EXPECT_TRUE(row && *row) << sql;
-  return (row && *row) ? stmt->get_int64(0) : -1;
-}
+std::int64_t DbFixture::query_int(const std::string& sql) const { return inspect_int(path_, sql); }
 
-std::string DbFixture::query_text(const std::string& sql) const {
-  auto conn = inspect();
-  auto stmt = conn.prepare(sql);
-  EXPECT_TRUE(stmt) << sql << ": " << stmt.error().display();
-  if (!stmt) return {};
-  auto row = stmt->step();
-  EXPECT_TRUE(row && *row) << sql;
-  return (row && *row) ? stmt->get_text(0) : std::string();
-}
+std::string DbFixture::query_text(const std::string& sql) const { return inspect_text(path_, sql); }
 
-void DbFixture::exec(const std::string& sql) const {
-  auto conn = inspect();
-  auto r = conn.exec(sql);
-  ASSERT_TRUE(r) << sql << ": " << r.error().display();
-}
+void DbFixture::exec(const std::string& sql) const { inspect_exec(path_, sql); }
 
 }  // namespace pelvaro::test
