@@ -14,6 +14,7 @@
 #include "invoicing/document_digest.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "platform/random_id.hpp"
+#include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sync/outbox_repository.hpp"
 
@@ -26,7 +27,6 @@ constexpr std::string_view kSale =
 constexpr std::string_view kSaleItems =
     "SELECT id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, vat_amount, line_total "
     "FROM sale_items WHERE sale_id = ?1";
-constexpr std::string_view kNumberTaken = "SELECT EXISTS(SELECT 1 FROM earchive_invoices WHERE invoice_no = ?1)";
 constexpr std::string_view kUpsertApproved =
     "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
     "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, "
@@ -95,7 +95,7 @@ db::DbResult<PreparedIssue> prepare_issue(db::Connection& conn, const std::strin
   // An invoice the integrator has accepted must also be storable here: a
   // number already held by another e-Archive invoice is refused first, with
   // the error the insert would give.
-  if (TRY(queries::query_row(conn, kNumberTaken, queries::boolean_column, p.doc.invoice_no)))
+  if (TRY(queries::earchive_number_taken(conn, p.doc.invoice_no)))
     return std::unexpected(
         db::DbError::sqlite("UNIQUE constraint failed: earchive_invoices.invoice_no", SQLITE_CONSTRAINT_UNIQUE));
 

@@ -10,10 +10,11 @@
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
-#include "queries/lookups.hpp"
+#include "queries/catalog_lookups.hpp"
+#include "queries/inventory_lookups.hpp"
+#include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/retail_invoice.hpp"
-#include "sales/sale_lookups.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
@@ -57,8 +58,6 @@ constexpr std::string_view kInsertPlaceholder =
     "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
     "ON CONFLICT(invoice_uuid) DO NOTHING";
-constexpr std::string_view kEntryPresent =
-    "SELECT EXISTS(SELECT 1 FROM journal_entries WHERE id = ?1 OR reference_id = ?2)";
 constexpr std::string_view kInsertEntry =
     "INSERT OR IGNORE INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, total_debit, "
     "total_credit, is_balanced, created_at) VALUES (?1, ?2, ?3, 'SATIS', ?4, ?5, ?6, ?6, 1, ?7)";
@@ -120,8 +119,8 @@ struct LineProduct {
 // The item itself when it is a product; else the model of its variant when
 // that model is a product (the variant kept); else the generic product.
 db::DbResult<LineProduct> line_product(db::Connection& conn, const std::string& variant_id) {
-  if (TRY(sales::sale_product_exists(conn, variant_id))) return LineProduct{variant_id, std::nullopt};
-  if (auto model = TRY(sales::sale_variant_template_id(conn, variant_id))) return LineProduct{*model, variant_id};
+  if (TRY(queries::product_exists(conn, variant_id))) return LineProduct{variant_id, std::nullopt};
+  if (auto model = TRY(queries::variant_model_product(conn, variant_id))) return LineProduct{*model, variant_id};
   return LineProduct{std::string(kGenericProductId), std::nullopt};
 }
 
@@ -153,7 +152,7 @@ db::DbResult<void> write_invoice_lines(db::Connection& conn, const PastSaleRow& 
 db::DbResult<void> post_sale_entry(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
                                    const SaleAmounts& amounts, std::int64_t now) {
   const std::string entry_id = journal_entry_id(sale.id);
-  if (TRY(queries::query_row(conn, kEntryPresent, queries::boolean_column, entry_id, invoice_id))) return {};
+  if (TRY(queries::journal_entry_present(conn, entry_id, invoice_id))) return {};
 
   const std::string entry_no = TRY(next_journal_number(conn, sale.created_at));
   const std::int64_t written =
@@ -210,7 +209,7 @@ db::DbResult<void> invoice_one_sale(db::Connection& conn, const PastSaleRow& sal
 }
 
 db::DbResult<std::string> invoice_warehouse(db::Connection& conn, std::int64_t now) {
-  auto found = queries::query_row(conn, queries::kDefaultWarehouseSql, queries::text_column);
+  auto found = queries::default_warehouse_id(conn);
   if (found) return std::move(*found);
   (void)db::execute(conn, kEnsureWarehouse, queries::kFallbackWarehouseId, now);
   return std::string(queries::kFallbackWarehouseId);
