@@ -10,4 +10,11 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<bool> invoice_exists(db::Connection& conn, std::string_view invoice_id,
                                                 std::string_view invoice_no);
 
+// Whether an e-Archive invoice carries this number.
+[[nodiscard]] db::DbResult<bool> earchive_number_taken(db::Connection& conn, std::string_view invoice_no);
+
+// Whether a journal entry has this id or refers to this document.
+[[nodiscard]] db::DbResult<bool> journal_entry_present(db::Connection& conn, std::string_view entry_id,
+                                                       std::string_view reference_id);
+
 }  // namespace pelvaro::queries
