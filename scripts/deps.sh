@@ -10,6 +10,10 @@ packages=(
   libssl-dev libpugixml-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups faketime
+  # The desktop program and its window tests (a private X server, a session
+  # bus, a window manager, WebKitWebDriver, screenshots).
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  xvfb openbox dbus-x11 webkit2gtk-driver xdotool x11-xserver-utils x11-utils imagemagick
 )
 case "${1:-}" in
   --desktop) packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev nodejs npm) ;;
