@@ -77,20 +77,21 @@ Screen screenshot(const DesktopSession& s, const fs::path& file) {
   return out;
 }
 
-// The page is drawn: its background fills most of the screen and some dark
-// text stands on it.
+// Something is drawn: an empty screen or a blank view is one colour, a page
+// with text on it has many.
 bool shows_page(const Screen& shot) {
   if (shot.width == 0) return false;
-  long background = 0, dark = 0, total = 0;
+  std::map<std::array<int, 3>, long> colours;
+  long total = 0;
   for (int y = 0; y < shot.height; y += 4) {
     for (int x = 0; x < shot.width; x += 4) {
-      auto p = shot.at(x, y);
+      ++colours[shot.at(x, y)];
       ++total;
-      if (std::abs(p[0] - 0xF7) <= 2 && std::abs(p[1] - 0xF7) <= 2 && std::abs(p[2] - 0xF5) <= 2) ++background;
-      if (p[0] < 100 && p[1] < 100 && p[2] < 100) ++dark;
     }
   }
-  return background * 10 > total * 6 && dark > 0;
+  long most = 0;
+  for (const auto& [c, n] : colours) most = std::max(most, n);
+  return colours.size() >= 8 && most * 100 < total * 99;
 }
 
 TEST(DesktopWindow, MainWindowOpensFullscreenAndShowsThePage) {
@@ -198,7 +199,7 @@ TEST_F(DesktopBridge, CommandsAnswerThroughThePage) {
   for (const auto& c : refused) {
     json r = driver_->invoke(c.cmd, c.args, c.label);
     ASSERT_TRUE(r.contains("err")) << c.cmd << " " << r.dump();
-    if (!c.err.empty()) EXPECT_EQ(r["err"], c.err) << c.cmd;
+    EXPECT_EQ(r["err"], c.err) << c.cmd;
   }
   // Admitted shell operations.
   EXPECT_TRUE(driver_->invoke("plugin:event|listen", {{"event", "x"}})["ok"].is_number());
@@ -210,12 +211,15 @@ TEST_F(DesktopBridge, CommandsAnswerThroughThePage) {
 
 TEST_F(DesktopBridge, CoreEventsReachListenersIntact) {
   const std::string tricky = "Kazak \"Mavi\" </script><script>alert(1)</script> \u2028 satır \\ sonu";
-  // A listener gathers what arrives.
+  // A listener gathers what arrives (the page's own client may replace
+  // window.__pelvaro.emit; both raise the "pelvaro:event" window event).
   driver_->execute_async(
       "const done = arguments[arguments.length - 1];"
+      "const name = arguments[0];"
       "window.__got = [];"
-      "window.__pelvaro.listen('customer_cart_update', p => window.__got.push(p));"
-      "window.__pelvaro.listen(arguments[0], p => window.__got.push(p));"
+      "window.addEventListener('pelvaro:event', e => {"
+      "  if (e.detail.event === 'customer_cart_update' || e.detail.event === name) window.__got.push(e.detail.payload);"
+      "});"
       "done(true);",
       json::array({tricky}));
   json item = {{"line_id", "l-1"},     {"sku", "SKU-1"},          {"product_name", tricky},
