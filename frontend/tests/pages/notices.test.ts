@@ -141,10 +141,10 @@ describe("confirmation", () => {
     for (const [name, act, answer] of cases) {
       await ask(page, "Devam edilsin mi?");
       await page.clock.fastForward(60);
-      await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("data-confirm")), name).toBe("yes");
+      await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("data-confirm")), { message: name }).toBe("yes");
       await act(page);
       expected.push(answer);
-      await expect.poll(() => answers(page), name).toEqual(expected);
+      await expect.poll(() => answers(page), { message: name }).toEqual(expected);
       await expect.poll(() => page.getByRole("alertdialog").count()).toBe(0);
     }
     await page.context().close();
