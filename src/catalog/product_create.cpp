@@ -6,10 +6,11 @@
 
 #include "catalog/catalog_ids.hpp"
 #include "catalog/catalog_lookups.hpp"
-#include "db/execute.hpp"
 #include "catalog/generated_barcode.hpp"
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::catalog {
@@ -127,6 +128,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
   // A failing DELETE is left to the insert, which then meets the unique row.
   (void)execute(c, kDeleteStockRow, warehouse, product_id);
   TRY_VOID(execute(c, kInsertStockRow, new_stock_row_id(), warehouse, product_id, in.initial_stock, now));
+  TRY_VOID(inventory::check_product_stock_total(c, product_id));
 
   std::vector<std::string> barcodes;
   for (const auto& b : p.barcodes) {

@@ -3,7 +3,7 @@
 namespace pelvaro::db {
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {
-  auto stmt = conn.prepare_cached("BEGIN DEFERRED");
+  auto stmt = conn.prepare_cached("BEGIN IMMEDIATE");
   if (!stmt) return std::unexpected(std::move(stmt).error());
   if (auto r = stmt->run(); !r) return std::unexpected(std::move(r).error());
   return Transaction(&conn);

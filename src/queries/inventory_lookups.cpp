@@ -60,6 +60,16 @@ db::DbResult<double> bulk_transfer_source_stock(db::Connection& conn, std::strin
   return query_row(conn, kProductLevelStock, real_column, warehouse_id, product_id);
 }
 
+db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn, std::string_view product_id) {
+  // warehouse_stocks is indexed by (warehouse_id, product_id): the sum walks
+  // the warehouses (every row's warehouse is one of them) and searches that
+  // index once per warehouse instead of reading the whole table.
+  return query_row(conn,
+                   "SELECT CASE WHEN COUNT(*) = 0 THEN 0.0 ELSE SUM(quantity) END FROM warehouse_stocks "
+                   "WHERE warehouse_id IN (SELECT id FROM warehouses) AND product_id = ?1",
+                   [](const Row& r) { return r.opt_real(0); }, product_id);
+}
+
 db::DbResult<std::string> bulk_update_default_warehouse(db::Connection& conn) {
   return or_default(query_row(conn, kDefaultWarehouseSql, text_column), kFallbackWarehouseId);
 }

@@ -3,6 +3,7 @@
 // transfers, bulk stock updates, adjustments and reconciliation). See
 // lookups.hpp for how failures come back.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ db::DbResult<bool> bulk_transfer_source_active(db::Connection& conn, std::string
 db::DbResult<bool> bulk_transfer_warehouse_active(db::Connection& conn, std::string_view warehouse_id);
 db::DbResult<double> bulk_transfer_source_stock(db::Connection& conn, std::string_view warehouse_id,
                                                 std::string_view product_id);
+
+// A product's stock over every warehouse (product-level and variant rows);
+// 0.0 without a row, none when the sum is not a number (SQLite gives NULL
+// for infinities of both signs).
+db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn, std::string_view product_id);
 
 // The active default warehouse, "wh-01" when none is flagged.
 db::DbResult<std::string> bulk_update_default_warehouse(db::Connection& conn);
