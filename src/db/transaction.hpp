@@ -17,6 +17,9 @@ namespace pelvaro::db {
 class [[nodiscard]] Transaction {
  public:
   static DbResult<Transaction> begin(Connection& conn);
+  // BEGIN DEFERRED: one read snapshot for several statements on a read
+  // connection. It takes no write lock, so it never waits for a writer.
+  static DbResult<Transaction> begin_read(Connection& conn);
 
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
