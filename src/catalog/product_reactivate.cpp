@@ -8,6 +8,7 @@
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -30,7 +31,7 @@ constexpr std::string_view kInsertBarcode =
 
 db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivateProductInput& in) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   const std::string& id = in.product_id;
 
   TRY_VOID(execute(c, kActivate, id, now));
