@@ -2,6 +2,8 @@
 // and updates.
 #include "core/command.hpp"
 #include "json/types/device_types.hpp"
+#include "updater/update_check.hpp"
+#include "updater/update_install.hpp"
 
 namespace pelvaro::core {
 
@@ -15,8 +17,8 @@ void add_shell_commands(CommandTable& t) {
   t.push_back(sync_command("toggle_kiosk_mode", pending, app_handle, arg<std::optional<bool>>("enable")));
   t.push_back(sync_command("focus_main_window", pending, app_handle));
   t.push_back(sync_command("open_in_browser", pending, arg<Text>("url")));
-  t.push_back(task_command("check_app_update", pending));
-  t.push_back(task_command("download_and_install_update", pending, app_handle));
+  t.push_back(task_command("check_app_update", updater::check_app_update));
+  t.push_back(task_command("download_and_install_update", updater::download_and_install_update, app_handle));
 }
 
 }  // namespace pelvaro::core
