@@ -3,8 +3,12 @@
 // writes. Every generated value draws a fresh random (version 4) UUID.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelvaro::catalog {
+
+// The unit a card falls back on when the one it names does not exist.
+inline constexpr std::string_view kFallbackUnit = "unit-adet";
 
 // Unix seconds; 0 when the clock reads earlier than 1970.
 std::int64_t unix_now();

@@ -1,10 +1,10 @@
 #include "catalog/product_delete.hpp"
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -25,9 +25,8 @@ db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) 
   TRY_VOID(execute(c, kDeleteStockRows, id));
   TRY_VOID(execute(c, kDeleteBarcodes, id));
 
-  // Both tests always run; a failing one counts as "not used".
-  const bool invoiced = true_or_false(lookups::product_invoiced(c, id));
-  const bool sold = true_or_false(lookups::product_sold(c, id));
+  const bool invoiced = TRY(queries::product_invoiced(c, id));
+  const bool sold = TRY(queries::product_sold(c, id));
   // Lines of counts and transfers still name the product here, so their
   // foreign keys refuse the DELETE and the product is deactivated.
   if (invoiced || sold || !execute(c, kDeleteProduct, id)) TRY_VOID(execute(c, kDeactivate, id, now));
@@ -45,8 +44,8 @@ db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, 
   TRY_VOID(execute(c, kDeleteBarcodes, id));
   TRY_VOID(execute(c, kDeleteCountLines, id));
   TRY_VOID(execute(c, kDeleteTransferLines, id));
-  const bool invoiced = TRY(lookups::product_invoiced(c, id));
-  const bool sold = TRY(lookups::product_sold(c, id));
+  const bool invoiced = TRY(queries::product_invoiced(c, id));
+  const bool sold = TRY(queries::product_sold(c, id));
   if (invoiced || sold) {
     TRY_VOID(execute(c, kDeactivate, id, now));
   } else if (auto deleted = execute(c, kDeleteProduct, id); !deleted) {

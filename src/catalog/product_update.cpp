@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -66,7 +66,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   }
 
   if (p.current_stock) {
-    const std::string warehouse = chosen_warehouse(c, p.warehouse_id);
+    const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, *p.current_stock, now, p.id, warehouse));
     if (updated == 0) {
       TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, p.id, *p.current_stock, now));

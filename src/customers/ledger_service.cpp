@@ -10,6 +10,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/log.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/money_text.hpp"
 
@@ -38,9 +39,6 @@ constexpr std::string_view kInsertEntry =
 constexpr std::string_view kInsertEvent =
     "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
     "retry_count, created_at) VALUES (?1, ?2, 'CUSTOMER_LEDGER', ?3, ?4, 'PENDING', 0, ?5)";
-constexpr std::string_view kDefaultCashAccount =
-    "SELECT id, balance FROM cash_bank_accounts WHERE account_type = 'CASH' "
-    "ORDER BY is_default DESC, created_at ASC, id ASC LIMIT 1";
 constexpr std::string_view kSetCashBalance = "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2";
 constexpr std::string_view kInsertCashMovement =
     "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, reference_id, "
@@ -205,15 +203,9 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
   // The foreign key on customers refuses an unknown customer here.
   TRY_VOID(insert_entry(conn, entry));
 
-  // The default cash account; without one (or when it cannot be read) the
-  // payment is recorded without a cash posting.
-  struct Cash {
-    std::string id;
-    std::int64_t balance;
-  };
-  auto cash = queries::query_row(
-      conn, kDefaultCashAccount,
-      [](const queries::Row& r) -> db::DbResult<Cash> { return Cash{TRY(r.text(0)), TRY(r.integer(1))}; });
+  // The default cash account; without one the payment is recorded without a
+  // cash posting. An account that cannot be read ends the payment.
+  const auto cash = TRY(queries::default_cash_account(conn, "CASH"));
   if (cash) {
     std::int64_t new_balance = 0;
     if (__builtin_add_overflow(cash->balance, amount, &new_balance)) new_balance = std::numeric_limits<std::int64_t>::max();

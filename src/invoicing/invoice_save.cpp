@@ -10,6 +10,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "invoicing/invoice_postings.hpp"
+#include "invoicing/saturating.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
@@ -54,8 +55,6 @@ std::int64_t clamp128(__int128 v) {
   if (v < kI64Min) return kI64Min;
   return static_cast<std::int64_t>(v);
 }
-
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b) { return clamp128(static_cast<__int128>(a) - b); }
 
 struct ComputedInvoiceLine {
   std::string id;
