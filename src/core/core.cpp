@@ -32,7 +32,7 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   auto sync_worker = sync::start_sync_worker(
       core->database_.state, sync::sync_transport_from_environment(),
       options.background_services ? sync::SyncWorkerMode::Background : sync::SyncWorkerMode::OnTrigger,
-      sync::sync_worker_options_from_environment());
+      sync::configured_sync_worker_options());
   if (!sync_worker) return std::unexpected(db::DbError::internal(std::move(sync_worker).error()));
   core->registry_.worker = &(*sync_worker)->handle();
   core->stop_services_.push_back([worker = *sync_worker] { worker->stop(); });

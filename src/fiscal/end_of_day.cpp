@@ -151,7 +151,7 @@ db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_v
   const std::int64_t now = platform::unix_now();
 
   // One read snapshot for both statements.
-  auto tx = db::Transaction::begin(conn);
+  auto tx = db::Transaction::begin_read(conn);
   if (!tx) return std::unexpected(std::move(tx).error());
   auto sales = open_sales(conn, code);
   if (!sales) return std::unexpected(std::move(sales).error());

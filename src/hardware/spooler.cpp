@@ -9,6 +9,9 @@ std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view
                                                                std::string_view document_name,
                                                                std::span<const std::uint8_t> bytes) {
   if (platform::is_blank(printer_name)) return std::unexpected(SpoolerError{});
+  // Nothing to print (an empty label batch) makes no job: a spooler may
+  // refuse an empty document, and the printer would only feed a blank one.
+  if (bytes.empty()) return 0;
   auto done = platform::print_raw_job(std::string(printer_name), std::string(document_name), bytes);
   if (done) return *done;
 

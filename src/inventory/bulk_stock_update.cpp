@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "db/transaction.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -34,6 +35,7 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
     const std::string id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
     if (auto r = ins->bind_all(id, warehouse, item.product_id, item.quantity, now); !r) return std::unexpected(r.error());
     if (auto r = ins->run(); !r) return std::unexpected(r.error());
+    if (auto r = check_product_stock_total(conn, item.product_id); !r) return std::unexpected(r.error());
     ++count;
   }
   if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
@@ -44,7 +46,7 @@ std::expected<std::int64_t, std::string> erp_bulk_update_stocks(const db::DbStat
                                                                const std::vector<BulkStockUpdateItem>& items,
                                                                const std::optional<std::string>& warehouse_id) {
   for (const auto& item : items) {
-    if (!std::isfinite(item.quantity)) return std::unexpected(std::string("Stok miktarı geçerli bir sayı olmalıdır"));
+    if (!std::isfinite(item.quantity)) return std::unexpected(std::string(kStockNotFiniteText));
   }
   auto r = db.write([items, warehouse_id](db::Connection& c) { return bulk_update_stocks_job(c, items, warehouse_id); });
   if (!r) return std::unexpected(r.error().display());

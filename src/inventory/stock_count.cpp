@@ -6,6 +6,7 @@
 
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/random_id.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -31,6 +32,8 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
   if (!expected) return std::unexpected(expected.error());
   const double expected_qty = *expected;
   const double difference = p.counted_quantity - expected_qty;
+  // A stored figure beyond range would make the difference infinite.
+  if (auto r = require_finite_stock_result(difference); !r) return std::unexpected(r.error());
 
   if (auto r = db::execute(conn,
                           "INSERT INTO stock_counts (id, count_no, warehouse_id, status, notes, created_at, "
@@ -58,6 +61,7 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
                           stock_id, p.warehouse_id, p.product_id, p.counted_quantity, now);
       !r)
     return std::unexpected(r.error());
+  if (auto r = check_product_stock_total(conn, p.product_id); !r) return std::unexpected(r.error());
   if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
   return count_id;
 }

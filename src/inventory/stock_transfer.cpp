@@ -6,6 +6,7 @@
 
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/random_id.hpp"
 #include "queries/inventory_lookups.hpp"
 
@@ -92,6 +93,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
       if (auto r = db::execute(conn, kInsertStock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
         return std::unexpected(r.error());
     }
+    if (auto r = check_product_stock_total(conn, line.product_id); !r) return std::unexpected(r.error());
   }
   if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
   return transfer_id;
