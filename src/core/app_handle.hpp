@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/window_host.hpp"
+
 namespace pelvaro::core {
 
 class AppHandle {
@@ -13,6 +15,8 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Sends an event with its JSON payload to every page.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
+  // The windows of the desktop program; null in the headless host.
+  virtual WindowHost* windows() { return nullptr; }
   // Ends the application with `code` once `delay` has passed: the windows
   // close and the event loop ends. Returns at once. A host that cannot end
   // the program keeps the default, which does nothing.
