@@ -48,7 +48,13 @@ export async function installBridgeFake(context: BrowserContext, options: Bridge
         },
       };
       Object.defineProperty(window, "__bridgeFake", { value: fake });
-      (window as unknown as { __pelvaro: unknown }).__pelvaro = { label, emit() {} };
+      (window as unknown as { __pelvaro: unknown }).__pelvaro = {
+        label,
+        // As the desktop program's own: the event reaches the page as a window event.
+        emit(event: string, payload: unknown) {
+          window.dispatchEvent(new CustomEvent("pelvaro:event", { detail: { event, payload } }));
+        },
+      };
       (window as unknown as { webkit: unknown }).webkit = {
         messageHandlers: {
           pelvaro: {
