@@ -38,13 +38,11 @@ ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& r
   if (!outcome) return db_error_response(outcome.error());
   if (auto* refusal = std::get_if<ApiResponse>(&*outcome)) return *refusal;
   auto& result = std::get<ProductPage>(*outcome);
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& item : result.items) data.push_back(product_item_to_json(item));
-  nlohmann::json body = nlohmann::json::object();
-  body["data"] = std::move(data);
-  body["limit"] = request.limit;
-  body["page"] = request.page;
-  body["total"] = result.total;
+  json::ObjectBuilder body;
+  body.set_raw("data", json_array(result.items, product_item_to_json));
+  body.set("limit", request.limit);
+  body.set("page", request.page);
+  body.set("total", result.total);
   return json_response(200, body);
 }
 

@@ -7,6 +7,7 @@
 #include "http_api/queries/bound_values.hpp"
 #include "http_api/routes.hpp"
 #include "platform/text.hpp"
+#include "http_api/queries/api_pool.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -53,25 +54,25 @@ std::vector<std::string> collect_barcode_list(std::string_view text) {
   return out;
 }
 
-nlohmann::json product_item_to_json(const ProductItem& item) {
-  nlohmann::json o = nlohmann::json::object();
-  o["id"] = item.id;
-  o["code"] = item.code;
-  o["name"] = item.name;
-  o["category_id"] = opt_text(item.category_id);
-  o["category_name"] = opt_text(item.category_name);
-  o["unit_id"] = item.unit_id;
-  o["unit_code"] = item.unit_code;
-  o["unit_name"] = item.unit_name;
-  o["vat_rate"] = item.vat_rate;
-  o["vat_percent"] = item.vat_percent;
-  o["purchase_price"] = item.purchase_price;
-  o["sale_price"] = item.sale_price;
-  o["min_stock_level"] = item.min_stock_level;
-  o["primary_barcode"] = opt_text(item.primary_barcode);
-  o["barcodes"] = item.barcodes;
-  o["stock_quantity"] = item.stock_quantity;
-  o["is_active"] = item.is_active;
+json::ObjectBuilder product_item_to_json(const ProductItem& item) {
+  json::ObjectBuilder o;
+  o.set("id", item.id);
+  o.set("code", item.code);
+  o.set("name", item.name);
+  o.set("category_id", item.category_id);
+  o.set("category_name", item.category_name);
+  o.set("unit_id", item.unit_id);
+  o.set("unit_code", item.unit_code);
+  o.set("unit_name", item.unit_name);
+  o.set("vat_rate", item.vat_rate);
+  o.set("vat_percent", item.vat_percent);
+  o.set("purchase_price", item.purchase_price);
+  o.set("sale_price", item.sale_price);
+  o.set("min_stock_level", item.min_stock_level);
+  o.set("primary_barcode", item.primary_barcode);
+  o.set("barcodes", item.barcodes);
+  o.set("stock_quantity", item.stock_quantity);
+  o.set("is_active", item.is_active);
   return o;
 }
 
@@ -170,7 +171,7 @@ db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const st
 }
 
 ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request) {
-  auto conn = db.read();
+  auto conn = api_read_connection(db);
   if (!conn) return std::unexpected(std::move(conn).error());
   std::optional<std::string> warehouse;
   if (request.warehouse_id) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json/json.hpp"
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
@@ -34,8 +34,8 @@ struct CategoryListQuery {
   std::optional<std::string> parent_id;
 };
 
-nlohmann::json warehouse_to_json(const WarehouseItem& item);
-nlohmann::json category_to_json(const CategoryItem& item);
+json::ObjectBuilder warehouse_to_json(const WarehouseItem& item);
+json::ObjectBuilder category_to_json(const CategoryItem& item);
 
 // Active warehouses, the default first, then by code.
 db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connection& conn);
