@@ -164,6 +164,9 @@ std::vector<Route> local_api_routes() {
   routes.push_back(get({"api", "v1", "categories"}, http_list_categories));
   routes.push_back(get({"api", "v1", "units"}, http_list_units));
   routes.push_back(get({"api", "v1", "products"}, http_list_products));
+  routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "stock"}, http_warehouse_stock_lookup));
+  routes.push_back(
+      get({"api", "v1", "warehouse", "{warehouse_id}", "products", "{identifier}"}, http_get_warehouse_product));
   return routes;
 }
 

@@ -175,8 +175,10 @@ ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequ
   if (!conn) return std::unexpected(std::move(conn).error());
   std::optional<std::string> warehouse;
   if (request.warehouse_id) {
-    warehouse = resolve_api_warehouse_id(conn->get(), *request.warehouse_id);
-    if (!warehouse) return warehouse_not_found_response(*request.warehouse_id);
+    auto resolved = resolve_api_warehouse_id(conn->get(), *request.warehouse_id);
+    if (!resolved) return std::unexpected(std::move(resolved).error());
+    if (!*resolved) return warehouse_not_found_response(*request.warehouse_id);
+    warehouse = std::move(*resolved);
   }
   auto page = query_api_products_page(conn->get(), request.q, request.category_id, warehouse, request.in_stock,
                                       request.is_active, request.page, request.limit);

@@ -69,19 +69,18 @@ std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string
   return std::move(*row);
 }
 
-std::optional<std::string> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
+db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
   const std::string trimmed = platform::trim(text);
-  if (trimmed.empty()) return std::nullopt;
+  if (trimmed.empty()) return std::optional<std::string>{};
   if (trimmed == "1" || ascii_iequals(trimmed, "default")) {
-    auto id = queries::query_row(
+    auto id = TRY(queries::or_absent(queries::query_row(
         conn, "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1",
-        queries::text_column);
-    if (id) return std::move(*id);
+        queries::text_column)));
+    if (id) return id;
   }
-  auto id = queries::query_row(conn, "SELECT id FROM warehouses WHERE is_active = 1 AND (id = ?1 OR code = ?1) LIMIT 1",
-                               queries::text_column, trimmed);
-  if (!id) return std::nullopt;
-  return std::move(*id);
+  return queries::or_absent(queries::query_row(
+      conn, "SELECT id FROM warehouses WHERE is_active = 1 AND (id = ?1 OR code = ?1) LIMIT 1", queries::text_column,
+      trimmed));
 }
 
 db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& conn, const std::optional<std::string>& q,
