@@ -10,7 +10,7 @@ ifeq ($(SAN),1)
   CMAKE_FLAGS += -DPELVARO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 endif
 
-.PHONY: deps build test bench run fuzz clean
+.PHONY: deps frontend build test bench run fuzz clean
 
 deps:
 	@./scripts/deps.sh
@@ -18,7 +18,12 @@ deps:
 $(BUILD)/build.ninja: CMakeLists.txt
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/build.ninja
+# The pages: npm ci when the lock file changed, the build into frontend/dist
+# when a source changed (the desktop program embeds dist).
+frontend: deps
+	@./scripts/frontend.sh build
+
+build: deps frontend $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build

@@ -5,11 +5,14 @@
 #include <cmath>
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
+#include "queries/inventory_lookups.hpp"
+#include "platform/clock.hpp"
+#include "queries/runner.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -54,16 +57,15 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
 db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
                                     std::int64_t now, const std::string& default_warehouse) {
   std::string id = p.id && !platform::is_blank(*p.id) ? platform::trim(*p.id) : bulk_product_id(now);
-  const bool exists = true_or_false(lookups::product_exists(c, id));
+  const bool exists = TRY(queries::product_exists(c, id));
 
   std::string code = platform::trim(p.code);
   if (code.empty()) code = bulk_stock_code(now);
-  if (true_or_false(lookups::code_taken(c, code, id))) code += code_clash_suffix();
+  if (TRY(queries::code_held_by_other(c, code, id))) code += code_clash_suffix();
 
-  const std::string unit = true_or_false(lookups::unit_exists(c, p.unit_id)) ? p.unit_id
-                                                                             : std::string(kFallbackUnit);
+  const std::string unit = TRY(queries::unit_exists(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
-  if (p.category_id && true_or_false(lookups::category_exists(c, *p.category_id))) category = p.category_id;
+  if (p.category_id && TRY(queries::category_exists(c, *p.category_id))) category = p.category_id;
 
   if (exists) {
     TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
@@ -73,7 +75,8 @@ db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayloa
                      p.purchase_price, p.sale_price, p.min_stock_level, now));
   }
 
-  const std::string warehouse = chosen_warehouse(p.warehouse_id, default_warehouse);
+  const std::string warehouse =
+      p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
   const double quantity = p.initial_stock.value_or(0.0);
   const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
   if (updated == 0) TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, quantity, now));
@@ -91,8 +94,9 @@ db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayloa
 db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
                                                         const std::vector<CreateProductPayload>& rows) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
-  const std::string fallback_warehouse = default_warehouse(c);
+  const std::int64_t now = platform::unix_now();
+  const std::string fallback_warehouse =
+      TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
 
   BulkCreateResult result;
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -1,13 +1,14 @@
 #pragma once
-// The clock and the generated ids, stock codes and suffixes of the catalog's
+// The generated ids, stock codes and suffixes of the catalog's
 // writes. Every generated value draws a fresh random (version 4) UUID.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelvaro::catalog {
 
-// Unix seconds; 0 when the clock reads earlier than 1970.
-std::int64_t unix_now();
+// The unit a card falls back on when the one it names does not exist.
+inline constexpr std::string_view kFallbackUnit = "unit-adet";
 
 // Single product card: "prod-{uuid}", "URN-{8 HEX}", "-{4 HEX}", "ws-{uuid}".
 std::string new_product_id();

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "catalog/catalog_lookups.hpp"
 #include "hardware/barcode_generator.hpp"
+#include "platform/clock.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
 
@@ -13,7 +14,7 @@ db::DbResult<std::string> free_generated_barcode_from(db::Connection& c, std::ui
                                 hardware::kTimeModulus;
     auto code = hardware::time_barcode_from_value(value);
     if (!code) return std::unexpected(db::DbError::validation(hardware::error_text(code.error())));
-    auto taken = lookups::barcode_exists(c, *code);
+    auto taken = queries::barcode_exists(c, *code);
     if (!taken) return std::unexpected(std::move(taken).error());
     if (!*taken) return std::move(*code);
   }
@@ -22,7 +23,7 @@ db::DbResult<std::string> free_generated_barcode_from(db::Connection& c, std::ui
 }
 
 db::DbResult<std::string> free_generated_barcode(db::Connection& c) {
-  return free_generated_barcode_from(c, static_cast<std::uint64_t>(hardware::unix_millis_now()));
+  return free_generated_barcode_from(c, static_cast<std::uint64_t>(platform::unix_now_ms()));
 }
 
 }  // namespace pelvaro::catalog

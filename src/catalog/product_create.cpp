@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "catalog/generated_barcode.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
+#include "platform/clock.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -84,20 +86,17 @@ CreateProductInput prepare_create_product(CreateProductPayload payload) {
 db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProductInput& in) {
   const CreateProductPayload& p = in.payload;
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
-  const std::string unit = true_or_false(lookups::unit_exists(c, p.unit_id)) ? p.unit_id
-                                                                             : std::string(kFallbackUnit);
+  const std::string unit = TRY(queries::unit_exists(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
-  if (p.category_id && true_or_false(lookups::category_exists(c, *p.category_id))) category = p.category_id;
+  if (p.category_id && TRY(queries::category_exists(c, *p.category_id))) category = p.category_id;
 
   std::string code = platform::trim(p.code);
   if (code.empty()) code = new_stock_code();
 
-  const bool id_taken = lookups::product_id_row(c, in.resolved_id).has_value();
-  auto holder_row = lookups::product_code_row(c, code);
-  const std::optional<CodeHolder> holder =
-      holder_row ? std::optional<CodeHolder>(std::move(*holder_row)) : std::nullopt;
+  const bool id_taken = TRY(queries::product_exists(c, in.resolved_id));
+  const std::optional<queries::ProductCodeHolder> holder = TRY(queries::product_holding_code(c, code));
   const bool id_sent = p.id.has_value();
 
   std::string product_id;
@@ -123,7 +122,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
     product_id = holder->id;
   }
 
-  const std::string warehouse = chosen_warehouse(c, p.warehouse_id);
+  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
   // A failing DELETE is left to the insert, which then meets the unique row.
   (void)execute(c, kDeleteStockRow, warehouse, product_id);
   TRY_VOID(execute(c, kInsertStockRow, new_stock_row_id(), warehouse, product_id, in.initial_stock, now));

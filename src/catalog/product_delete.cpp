@@ -1,10 +1,11 @@
 #include "catalog/product_delete.hpp"
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/clock.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -20,14 +21,13 @@ constexpr std::string_view kDeleteProduct = "DELETE FROM products WHERE id = ?1"
 
 db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   TRY_VOID(execute(c, kDeleteStockRows, id));
   TRY_VOID(execute(c, kDeleteBarcodes, id));
 
-  // Both tests always run; a failing one counts as "not used".
-  const bool invoiced = true_or_false(lookups::product_invoiced(c, id));
-  const bool sold = true_or_false(lookups::product_sold(c, id));
+  const bool invoiced = TRY(queries::product_invoiced(c, id));
+  const bool sold = TRY(queries::product_sold(c, id));
   // Lines of counts and transfers still name the product here, so their
   // foreign keys refuse the DELETE and the product is deactivated.
   if (invoiced || sold || !execute(c, kDeleteProduct, id)) TRY_VOID(execute(c, kDeactivate, id, now));
@@ -45,8 +45,8 @@ db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, 
   TRY_VOID(execute(c, kDeleteBarcodes, id));
   TRY_VOID(execute(c, kDeleteCountLines, id));
   TRY_VOID(execute(c, kDeleteTransferLines, id));
-  const bool invoiced = TRY(lookups::product_invoiced(c, id));
-  const bool sold = TRY(lookups::product_sold(c, id));
+  const bool invoiced = TRY(queries::product_invoiced(c, id));
+  const bool sold = TRY(queries::product_sold(c, id));
   if (invoiced || sold) {
     TRY_VOID(execute(c, kDeactivate, id, now));
   } else if (auto deleted = execute(c, kDeleteProduct, id); !deleted) {
@@ -62,7 +62,7 @@ db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, 
 
 db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   std::uint64_t handled = 0;
   for (const auto& id : ids) {
     TRY_VOID(delete_one_of_many(c, id, now));

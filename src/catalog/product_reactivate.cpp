@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -29,16 +30,16 @@ constexpr std::string_view kInsertBarcode =
 
 db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivateProductInput& in) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   const std::string& id = in.product_id;
 
   TRY_VOID(execute(c, kActivate, id, now));
-  const std::string warehouse = chosen_warehouse(c, in.warehouse_id);
+  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id));
 
   if (in.initial_stock) {
     (void)execute(c, kDeleteStockRow, warehouse, id);
     TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, *in.initial_stock, now));
-  } else if (!true_or_false(lookups::stock_row_exists(c, warehouse, id))) {
+  } else if (!TRY(queries::product_stock_row_exists(c, warehouse, id))) {
     TRY_VOID(execute(c, kInsertEmptyStockRow, timed_stock_row_id(now), warehouse, id, now));
   }
 

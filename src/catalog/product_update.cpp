@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "catalog/catalog_ids.hpp"
-#include "catalog/catalog_lookups.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
+#include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -48,7 +49,7 @@ std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
 
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   const std::int64_t changed =
       TRY(execute_changes(c, kUpdateProduct, p.product_type, platform::trim(p.code), platform::trim(p.name),
@@ -66,7 +67,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   }
 
   if (p.current_stock) {
-    const std::string warehouse = chosen_warehouse(c, p.warehouse_id);
+    const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, *p.current_stock, now, p.id, warehouse));
     if (updated == 0) {
       TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, p.id, *p.current_stock, now));

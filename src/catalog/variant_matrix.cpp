@@ -11,6 +11,7 @@
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::catalog {
@@ -39,9 +40,9 @@ db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcod
 // The barcode the cell ends with; always one that the variant owns.
 db::DbResult<std::string> ensure_barcode(db::Connection& conn, const std::string& variant_id,
                                          const MatrixVariantInput& cell, std::int64_t now, std::size_t position) {
-  auto existing = queries::query_row(conn, "SELECT barcode FROM barcodes WHERE variant_id = ?1 LIMIT 1;",
-                                     [](const queries::Row& r) { return r.text(0); }, variant_id);
-  if (existing) return *existing;
+  auto existing = queries::barcode_of_variant(conn, variant_id);
+  if (!existing) return std::unexpected(std::move(existing).error());
+  if (*existing) return std::move(**existing);
   if (cell.custom_barcode) {
     auto claimed = claim_barcode(conn, *cell.custom_barcode, variant_id, now);
     if (!claimed) return std::unexpected(claimed.error());
@@ -89,20 +90,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
                                                                      const BatchCreateVariantsRequest& request) {
   const auto started = std::chrono::steady_clock::now();
   const std::int64_t now = platform::unix_now();
-  struct Model {
-    std::string code;
-    std::int64_t base_price;
-  };
-  auto model = queries::query_row(
-      conn, "SELECT model_code, base_price FROM product_templates WHERE id = ?1 LIMIT 1;",
-      [](const queries::Row& r) -> db::DbResult<Model> {
-        auto code = r.text(0);
-        if (!code) return std::unexpected(code.error());
-        auto price = r.integer(1);
-        if (!price) return std::unexpected(price.error());
-        return Model{*code, *price};
-      },
-      request.template_id);
+  auto model = queries::model_code_and_price(conn, request.template_id);
   if (!model) return std::unexpected(model.error());
   std::int64_t default_cost = 0;
   if (__builtin_mul_overflow(model->base_price, std::int64_t{40}, &default_cost)) {
@@ -125,20 +113,9 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
     const std::string attribute_values = attrs.to_json();
     const std::int64_t cost = cell.cost_price_kurus.value_or(default_cost);
 
-    struct Existing {
-      std::string id;
-      std::int64_t stock;
-    };
-    auto found = queries::query_row(
-        conn, "SELECT id, stock_quantity FROM product_variants WHERE sku = ?1 LIMIT 1;",
-        [](const queries::Row& r) -> db::DbResult<Existing> {
-          auto id = r.text(0);
-          if (!id) return std::unexpected(id.error());
-          auto stock = r.integer(1);
-          if (!stock) return std::unexpected(stock.error());
-          return Existing{*id, *stock};
-        },
-        sku);
+    auto looked_up = queries::variant_with_sku(conn, sku);
+    if (!looked_up) return std::unexpected(std::move(looked_up).error());
+    const std::optional<queries::VariantStockRow>& found = *looked_up;
     std::string variant_id;
     std::int64_t stock_after = 0;
     if (found) {
@@ -187,8 +164,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   result.success = true;
   result.total_processed = result.updated_variants.size();
-  auto elapsed = std::chrono::steady_clock::now() - started;
-  result.duration_ms = std::chrono::duration<double, std::milli>(elapsed).count();
+  result.duration_ms = platform::milliseconds_since(started);
   return result;
 }
 

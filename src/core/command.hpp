@@ -92,10 +92,7 @@ struct is_expected : std::false_type {};
 template <class T, class E>
 struct is_expected<std::expected<T, E>> : std::true_type {};
 
-std::string arg_error(std::string_view key, std::string_view command, std::string_view detail);
 std::string missing_state(std::string_view param, std::string_view command);
-const json::Value* find_member(const json::Value& object, std::string_view key);
-bool is_null(const json::Value& value);
 
 template <class P>
 struct ParamValue;
@@ -116,25 +113,11 @@ struct ParamValue<AppParam> {
   using type = AppHandle*;
 };
 
+// Arguments are read by the json layer's reader, with its exact texts.
 template <class T>
 std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
-  if (!inv.args) {
-    return std::unexpected(arg_error(
-        a.key, inv.command,
-        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", inv.command, a.key)));
-  }
-  const json::Value* v = find_member(*inv.args, a.key);
-  if constexpr (is_optional<T>::value) {
-    if (!v || is_null(*v)) return T{};
-  } else {
-    if (!v) {
-      return std::unexpected(
-          arg_error(a.key, inv.command, fmt::format("command {} missing required key {}", inv.command, a.key)));
-    }
-  }
-  auto r = json::read<T>(*v);
-  if (!r) return std::unexpected(arg_error(a.key, inv.command, r.error()));
-  return std::move(*r);
+  if (!inv.args) return std::unexpected(json::bytes_payload_message(a.key, inv.command));
+  return json::read_argument<T>(*inv.args, inv.command, a.key);
 }
 
 inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {

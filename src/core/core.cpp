@@ -4,6 +4,7 @@
 #include <future>
 
 #include "http_api/local_http_api.hpp"
+#include "invoicing/past_sales.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport_choice.hpp"
 
@@ -30,6 +31,9 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
       core->api_address_ = api->address();
       core->stop_services_.push_back([api] { api->stop(); });
     }
+    // Completed sales still without an invoice get one, in the background and
+    // silently (shutdown waits for it like for any task).
+    core->tasks_.spawn([db = &core->database_.state] { invoicing::sync_past_sales_at_startup(*db); });
   }
   // Sync: one transport per process. With the background services the worker
   // runs on its own thread; without them (a one-shot `call`, tests) no thread

@@ -9,9 +9,12 @@
 #include "customers/manager_pin.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/clock.hpp"
 #include "platform/log.hpp"
+#include "platform/money_text.hpp"
+#include "platform/random_id.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
-#include "sales/money_text.hpp"
 
 namespace pelvaro::customers {
 namespace {
@@ -38,9 +41,6 @@ constexpr std::string_view kInsertEntry =
 constexpr std::string_view kInsertEvent =
     "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
     "retry_count, created_at) VALUES (?1, ?2, 'CUSTOMER_LEDGER', ?3, ?4, 'PENDING', 0, ?5)";
-constexpr std::string_view kDefaultCashAccount =
-    "SELECT id, balance FROM cash_bank_accounts WHERE account_type = 'CASH' "
-    "ORDER BY is_default DESC, created_at ASC, id ASC LIMIT 1";
 constexpr std::string_view kSetCashBalance = "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2";
 constexpr std::string_view kInsertCashMovement =
     "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, reference_id, "
@@ -107,7 +107,7 @@ std::optional<db::DbError> check_override(std::int64_t credit_limit, std::int64_
   if (!given) {
     return limit_refusal(fmt::format(
         "Müşteri kredi limiti yetersiz! Limit: {} TL, Talep: {} TL. Devam etmek için yönetici PIN kodu gereklidir.",
-        sales::whole_lira(credit_limit), sales::whole_lira(projected)));
+        platform::whole_lira(credit_limit), platform::whole_lira(projected)));
   }
   if (!configured || !manager_pin_matches(*given, configured->view())) {
     log()->warn("Kredi limiti aşımı için yönetici onayı reddedildi");
@@ -133,7 +133,7 @@ std::string ledger_event_payload(const CustomerLedgerEntry& e) {
 }
 
 db::DbResult<CustomerRecord> insert_customer(db::Connection& conn, const NewCustomer& c) {
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   CustomerRecord record{timed_id("cust", now), c.name, c.phone, c.tax_number, c.credit_limit, true, 0, now};
   auto insert = TRY(conn.prepare_cached(kInsertCustomer));
   TRY_VOID(insert.bind_all(record.id, record.name, record.phone, record.tax_number, record.credit_limit, now));
@@ -161,7 +161,7 @@ db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const
                                                      const std::optional<std::string>& reference_id,
                                                      std::optional<std::string_view> manager_pin) {
   if (amount <= 0) return std::unexpected(db::DbError::validation("Veresiye tutarı 0'dan büyük olmalıdır"));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   struct Customer {
     std::int64_t credit_limit;
@@ -198,22 +198,16 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
                                                              std::int64_t amount, const std::string& description,
                                                              const std::optional<std::string>& reference_id) {
   if (amount <= 0) return std::unexpected(db::DbError::validation("Tahsilat tutarı 0'dan büyük olmalıdır"));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   const auto entry = new_entry(customer_id, "CREDIT", amount, description, reference_id, now);
 
   auto tx = TRY(db::Transaction::begin(conn));
   // The foreign key on customers refuses an unknown customer here.
   TRY_VOID(insert_entry(conn, entry));
 
-  // The default cash account; without one (or when it cannot be read) the
-  // payment is recorded without a cash posting.
-  struct Cash {
-    std::string id;
-    std::int64_t balance;
-  };
-  auto cash = queries::query_row(
-      conn, kDefaultCashAccount,
-      [](const queries::Row& r) -> db::DbResult<Cash> { return Cash{TRY(r.text(0)), TRY(r.integer(1))}; });
+  // The default cash account; without one the payment is recorded without a
+  // cash posting. An account that cannot be read ends the payment.
+  const auto cash = TRY(queries::default_cash_account(conn, "CASH"));
   if (cash) {
     std::int64_t new_balance = 0;
     if (__builtin_add_overflow(cash->balance, amount, &new_balance)) new_balance = std::numeric_limits<std::int64_t>::max();
@@ -223,7 +217,7 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
       TRY_VOID(update.run());
     }
     auto movement = TRY(conn.prepare_cached(kInsertCashMovement));
-    TRY_VOID(movement.bind_all("cbt_" + random_uuid(), cash->id, amount, new_balance, reference_id.value_or(entry.id),
+    TRY_VOID(movement.bind_all("cbt_" + platform::uuid_v4(), cash->id, amount, new_balance, reference_id.value_or(entry.id),
                                description, now));
     TRY_VOID(movement.run());
   }

@@ -16,15 +16,11 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error());
   const std::int64_t now = platform::unix_now();
-  std::string trimmed = warehouse_id ? platform::trim(*warehouse_id) : std::string();
-  std::string warehouse = trimmed;
-  if (warehouse.empty()) {
-    // No default flagged gives wh-01; a failed read must not send the rows
-    // to a warehouse nobody chose.
-    auto fallback = queries::bulk_update_default_warehouse(conn);
-    if (!fallback) return std::unexpected(fallback.error());
-    warehouse = std::move(*fallback);
-  }
+  // No default flagged gives wh-01; a failed read must not send the rows to
+  // a warehouse nobody chose.
+  auto chosen = queries::given_or_default_warehouse(conn, warehouse_id);
+  if (!chosen) return std::unexpected(chosen.error());
+  const std::string warehouse = std::move(*chosen);
   std::int64_t count = 0;
   for (const auto& item : items) {
     if (auto del = conn.prepare(

@@ -7,6 +7,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "platform/random_id.hpp"
+#include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
@@ -19,14 +20,14 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error());
   const std::int64_t now = platform::unix_now();
-  auto warehouse = queries::stock_count_warehouse_exists(conn, p.warehouse_id);
+  auto warehouse = queries::warehouse_exists(conn, p.warehouse_id);
   if (!warehouse) return std::unexpected(warehouse.error());
   if (!*warehouse) return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
-  auto product = queries::stock_count_product_exists(conn, p.product_id);
+  auto product = queries::product_exists(conn, p.product_id);
   if (!product) return std::unexpected(product.error());
   if (!*product) return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
   // A failed read must not become a made-up expected quantity: it ends the job.
-  auto expected = queries::stock_count_current_quantity(conn, p.warehouse_id, p.product_id);
+  auto expected = queries::product_stock_in_warehouse(conn, p.warehouse_id, p.product_id);
   if (!expected) return std::unexpected(expected.error());
   const double expected_qty = *expected;
   const double difference = p.counted_quantity - expected_qty;

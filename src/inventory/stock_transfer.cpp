@@ -19,30 +19,20 @@ db::DbResult<std::int64_t> run_changes(db::Statement& st) {
   return sqlite3_changes64(sqlite3_db_handle(st.raw()));
 }
 
-// The single and the list transfer send the same statements; the list one
-// indents its continuation lines four spaces deeper.
-struct Sql {
-  std::string line, lower, raise, insert_stock;
-};
-
-Sql statements(bool bulk) {
-  const std::string pad = bulk ? "    " : "";
-  auto nl = [&](const char* rest) { return "\n" + pad + rest; };
-  Sql s;
-  s.line = "INSERT INTO stock_transfer_lines (id, transfer_id, product_id, variant_id, quantity)" +
-           nl("             VALUES (?1, ?2, ?3, NULL, ?4)");
-  auto update = [&](const char* sign) {
-    return std::string("UPDATE warehouse_stocks SET quantity = quantity ") + sign + " ?1, updated_at = ?2" +
-           nl("             WHERE id = (") + nl("                 SELECT id FROM warehouse_stocks") +
-           nl("                 WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL") +
-           nl("                 LIMIT 1") + nl("             )");
-  };
-  s.lower = update("-");
-  s.raise = update("+");
-  s.insert_stock = "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)" +
-                   nl("                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)");
-  return s;
-}
+constexpr std::string_view kInsertLine =
+    "INSERT INTO stock_transfer_lines (id, transfer_id, product_id, variant_id, quantity)\n"
+    "             VALUES (?1, ?2, ?3, NULL, ?4)";
+constexpr std::string_view kLowerStock =
+    "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2\n"
+    "             WHERE id = (SELECT id FROM warehouse_stocks\n"
+    "                         WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL LIMIT 1)";
+constexpr std::string_view kRaiseStock =
+    "UPDATE warehouse_stocks SET quantity = quantity + ?1, updated_at = ?2\n"
+    "             WHERE id = (SELECT id FROM warehouse_stocks\n"
+    "                         WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL LIMIT 1)";
+constexpr std::string_view kInsertStock =
+    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+    "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
 
 std::string new_transfer_id() { return fmt::format("TRF-{}-{}", platform::unix_now(), platform::uuid_prefix(8)); }
 
@@ -56,8 +46,8 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
   if (!tx) return std::unexpected(tx.error());
   // Both checks always run; a read that fails for a reason other than a
   // missing row ends the job instead of being taken for an answer.
-  auto from_ok = bulk ? queries::bulk_transfer_source_active(conn, from) : queries::transfer_source_active(conn, from);
-  auto to_ok = bulk ? queries::bulk_transfer_warehouse_active(conn, to) : queries::transfer_warehouse_active(conn, to);
+  auto from_ok = queries::warehouse_is_active(conn, from);
+  auto to_ok = queries::warehouse_is_active(conn, to);
   if (!from_ok) return std::unexpected(from_ok.error());
   if (!to_ok) return std::unexpected(to_ok.error());
   if (!*from_ok || !*to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
@@ -69,10 +59,8 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
       !r)
     return std::unexpected(r.error());
 
-  const Sql sql = statements(bulk);
   for (const auto& line : lines) {
-    auto stock = bulk ? queries::bulk_transfer_source_stock(conn, from, line.product_id)
-                      : queries::transfer_source_stock(conn, from, line.product_id);
+    auto stock = queries::product_stock_in_warehouse(conn, from, line.product_id);
     if (!stock) return std::unexpected(stock.error());
     const double available = *stock;
     if (line.quantity > available + kTolerance) {
@@ -83,10 +71,10 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                              line.quantity)));
     }
     const std::string line_id = fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8));
-    if (auto r = db::execute(conn, sql.line, line_id, transfer_id, line.product_id, line.quantity); !r)
+    if (auto r = db::execute(conn, kInsertLine, line_id, transfer_id, line.product_id, line.quantity); !r)
       return std::unexpected(r.error());
 
-    auto lower = conn.prepare(sql.lower);
+    auto lower = conn.prepare(kLowerStock);
     if (!lower) return std::unexpected(lower.error());
     if (auto r = lower->bind_all(line.quantity, timestamp, from, line.product_id); !r)
       return std::unexpected(r.error());
@@ -94,14 +82,14 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
     if (!lowered) return std::unexpected(lowered.error());
     if (*lowered == 0) return std::unexpected(db::DbError::validation("Çıkış deposu stok kaydı güncellenemedi"));
 
-    auto raise = conn.prepare(sql.raise);
+    auto raise = conn.prepare(kRaiseStock);
     if (!raise) return std::unexpected(raise.error());
     if (auto r = raise->bind_all(line.quantity, timestamp, to, line.product_id); !r) return std::unexpected(r.error());
     auto raised = run_changes(*raise);
     if (!raised) return std::unexpected(raised.error());
     if (*raised == 0) {
       const std::string stock_id = fmt::format("ws-{}-{}", timestamp, platform::uuid_prefix(8));
-      if (auto r = db::execute(conn, sql.insert_stock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
+      if (auto r = db::execute(conn, kInsertStock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
         return std::unexpected(r.error());
     }
   }

@@ -8,15 +8,11 @@
 #include "db/transaction.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
+#include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::inventory {
 namespace {
-
-db::DbResult<std::int64_t> current_stock(db::Connection& conn, const std::string& variant_id) {
-  return queries::query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;",
-                            [](const queries::Row& r) { return r.integer(0); }, variant_id);
-}
 
 db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
   std::int64_t out = 0;
@@ -48,7 +44,7 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
   const std::string movement_id = fmt::format("mov_{}_{}", now, platform::uuid_prefix(8));
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error());
-  auto previous = current_stock(conn, variant_id);
+  auto previous = queries::variant_stock(conn, variant_id);
   if (!previous) return std::unexpected(previous.error());
   auto next = checked_add(*previous, delta);
   if (!next) return std::unexpected(next.error());
@@ -88,15 +84,9 @@ db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& 
   const std::int64_t now = platform::unix_now();
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error());
-  auto previous = current_stock(conn, variant_id);
+  auto previous = queries::variant_stock(conn, variant_id);
   if (!previous) return std::unexpected(previous.error());
-  auto pending = queries::query_row(conn,
-                                    "SELECT COALESCE(SUM(delta), 0)\n"
-                                    "         FROM stock_movements\n"
-                                    "         WHERE variant_id = ?1\n"
-                                    "           AND created_at > ?2\n"
-                                    "           AND COALESCE(reference_id, '') != 'SERVER_RECONCILIATION';",
-                                    [](const queries::Row& r) { return r.integer(0); }, variant_id, snapshot_timestamp);
+  auto pending = queries::variant_movements_since(conn, variant_id, snapshot_timestamp);
   if (!pending) return std::unexpected(pending.error());
   auto final_stock = checked_add(server_baseline, *pending);
   if (!final_stock) return std::unexpected(final_stock.error());

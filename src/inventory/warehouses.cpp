@@ -6,6 +6,7 @@
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/inventory_lookups.hpp"
+#include "queries/runner.hpp"
 
 namespace pelvaro::inventory {
 
@@ -54,10 +55,10 @@ db::DbResult<void> delete_warehouse_job(db::Connection& conn, const std::string&
   // Statements take effect one by one: this job opens no transaction.
   // An unknown warehouse is not the default one; a read that fails for any
   // other reason ends the job rather than lead to a delete.
-  auto is_default = queries::delete_warehouse_is_default(conn, warehouse_id);
+  auto is_default = queries::or_default(queries::warehouse_is_default(conn, warehouse_id), false);
   if (!is_default) return std::unexpected(is_default.error());
   if (*is_default) return std::unexpected(db::DbError::validation("Varsayılan ana depo silinemez."));
-  auto has_stock = queries::delete_warehouse_has_stock(conn, warehouse_id);
+  auto has_stock = queries::warehouse_has_stock(conn, warehouse_id);
   if (!has_stock) return std::unexpected(has_stock.error());
   const auto run = [&](const char* sql) -> db::DbResult<void> {
     auto st = conn.prepare(sql);

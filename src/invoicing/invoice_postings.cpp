@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <limits>
 #include <vector>
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
 #include "invoicing/journal_numbering.hpp"
+#include "invoicing/saturating.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
@@ -20,18 +20,6 @@ constexpr std::string_view kInsertEntry =
 constexpr std::string_view kInsertLine =
     "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (!__builtin_add_overflow(a, b, &r)) return r;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (!__builtin_sub_overflow(a, b, &r)) return r;
-  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/random_id.hpp"
-#include "queries/runner.hpp"
+#include "queries/accounting_lookups.hpp"
 
 namespace pelvaro::invoicing {
 
@@ -30,7 +30,7 @@ std::string format_journal_number(std::string_view year, std::int64_t n) {
 }
 
 db::DbResult<std::string> next_journal_number(db::Connection& conn, std::int64_t entry_date) {
-  auto count = queries::query_row(conn, "SELECT COUNT(*) FROM journal_entries", queries::integer_column);
+  auto count = queries::journal_entry_count(conn);
   if (!count) return std::unexpected(std::move(count).error());
   return format_journal_number(journal_year(entry_date), *count + 1);
 }

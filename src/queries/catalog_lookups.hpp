@@ -1,6 +1,6 @@
 #pragma once
-// Lookups of the product catalog's write jobs (create, bulk create, update,
-// reactivate, delete). See lookups.hpp for how failures come back.
+// Lookups on the product catalog: units, categories, products, their codes,
+// barcodes, models and variants. See lookups.hpp for how failures come back.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,35 +11,47 @@
 
 namespace pelvaro::queries {
 
-// The product that already holds a stock code.
+[[nodiscard]] db::DbResult<bool> unit_exists(db::Connection& conn, std::string_view unit_id);
+[[nodiscard]] db::DbResult<bool> category_exists(db::Connection& conn, std::string_view category_id);
+[[nodiscard]] db::DbResult<bool> product_exists(db::Connection& conn, std::string_view product_id);
+
+// The product that holds a stock code, with its active flag as stored.
 struct ProductCodeHolder {
   std::string id;
   std::int64_t is_active = 0;
 };
+[[nodiscard]] db::DbResult<std::optional<ProductCodeHolder>> product_holding_code(db::Connection& conn,
+                                                                                  std::string_view code);
+// Whether a product other than `product_id` holds the code.
+[[nodiscard]] db::DbResult<bool> code_held_by_other(db::Connection& conn, std::string_view code,
+                                                    std::string_view product_id);
 
-db::DbResult<bool> create_product_unit_exists(db::Connection& conn, std::string_view unit_id);
-db::DbResult<bool> create_product_category_exists(db::Connection& conn, std::string_view category_id);
-db::DbResult<std::optional<std::string>> create_product_id_taken(db::Connection& conn, std::string_view product_id);
-db::DbResult<std::optional<ProductCodeHolder>> create_product_code_row(db::Connection& conn, std::string_view code);
-// The active default warehouse, "wh-01" when none is flagged.
-db::DbResult<std::string> create_product_default_warehouse(db::Connection& conn);
+// Whether an invoice line or a sale line names the product.
+[[nodiscard]] db::DbResult<bool> product_invoiced(db::Connection& conn, std::string_view product_id);
+[[nodiscard]] db::DbResult<bool> product_sold(db::Connection& conn, std::string_view product_id);
 
-db::DbResult<std::string> bulk_create_default_warehouse(db::Connection& conn);
-db::DbResult<bool> bulk_create_product_exists(db::Connection& conn, std::string_view product_id);
-db::DbResult<bool> bulk_create_code_taken(db::Connection& conn, std::string_view code, std::string_view product_id);
-db::DbResult<bool> bulk_create_unit_exists(db::Connection& conn, std::string_view unit_id);
-db::DbResult<bool> bulk_create_category_exists(db::Connection& conn, std::string_view category_id);
+[[nodiscard]] db::DbResult<bool> barcode_exists(db::Connection& conn, std::string_view barcode);
+// One barcode of the variant (or product); none when it has none.
+[[nodiscard]] db::DbResult<std::optional<std::string>> barcode_of_variant(db::Connection& conn,
+                                                                         std::string_view variant_id);
 
-db::DbResult<std::string> update_product_default_warehouse(db::Connection& conn);
+// A model's code and base price; an unknown model is "Query returned no rows".
+struct ModelCodePrice {
+  std::string code;
+  std::int64_t base_price = 0;
+};
+[[nodiscard]] db::DbResult<ModelCodePrice> model_code_and_price(db::Connection& conn, std::string_view template_id);
 
-db::DbResult<std::string> reactivate_product_default_warehouse(db::Connection& conn);
-// A product-level stock row (no variant) of the product in the warehouse.
-db::DbResult<bool> reactivate_product_stock_row_exists(db::Connection& conn, std::string_view warehouse_id,
-                                                       std::string_view product_id);
-
-db::DbResult<bool> delete_product_invoiced(db::Connection& conn, std::string_view product_id);
-db::DbResult<bool> delete_product_sold(db::Connection& conn, std::string_view product_id);
-db::DbResult<bool> bulk_delete_product_invoiced(db::Connection& conn, std::string_view product_id);
-db::DbResult<bool> bulk_delete_product_sold(db::Connection& conn, std::string_view product_id);
+// The variant that has a SKU, with its stock.
+struct VariantStockRow {
+  std::string id;
+  std::int64_t stock = 0;
+};
+[[nodiscard]] db::DbResult<std::optional<VariantStockRow>> variant_with_sku(db::Connection& conn,
+                                                                           std::string_view sku);
+[[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id);
+// The model of a variant when that model is also a product; none otherwise.
+[[nodiscard]] db::DbResult<std::optional<std::string>> variant_model_product(db::Connection& conn,
+                                                                            std::string_view variant_id);
 
 }  // namespace pelvaro::queries

@@ -1,8 +1,8 @@
 #pragma once
-// Lookups of the inventory's write jobs (warehouse deletion, stock counts,
-// transfers, bulk stock updates, adjustments and reconciliation). See
-// lookups.hpp for how failures come back.
+// Lookups on warehouses, their stock rows and the variants' stock movements.
+// See lookups.hpp for how failures come back.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,37 +11,39 @@
 
 namespace pelvaro::queries {
 
-// True only when the stored flag is exactly 1; a warehouse that does not
-// exist is not the default one.
-db::DbResult<bool> delete_warehouse_is_default(db::Connection& conn, std::string_view warehouse_id);
+// The active warehouse flagged as the default; "Query returned no rows" when
+// none is (callers fall back on kFallbackWarehouseId with or_default).
+[[nodiscard]] db::DbResult<std::string> default_warehouse_id(db::Connection& conn);
+// The first active warehouse, the default one first, else the oldest;
+// "Query returned no rows" when none is active.
+[[nodiscard]] db::DbResult<std::string> first_active_warehouse_id(db::Connection& conn);
+
+// The warehouse a write goes to: `given`, trimmed, when it is not blank;
+// else the default warehouse, or kFallbackWarehouseId when none is flagged.
+[[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn,
+                                                                   const std::optional<std::string>& given);
+
+[[nodiscard]] db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id);
+[[nodiscard]] db::DbResult<bool> warehouse_is_active(db::Connection& conn, std::string_view warehouse_id);
+// True only when the stored flag is exactly 1; an unknown warehouse is
+// "Query returned no rows".
+[[nodiscard]] db::DbResult<bool> warehouse_is_default(db::Connection& conn, std::string_view warehouse_id);
 // Any stock row of the warehouse with a quantity other than 0.
-db::DbResult<bool> delete_warehouse_has_stock(db::Connection& conn, std::string_view warehouse_id);
+[[nodiscard]] db::DbResult<bool> warehouse_has_stock(db::Connection& conn, std::string_view warehouse_id);
 
-db::DbResult<bool> stock_count_warehouse_exists(db::Connection& conn, std::string_view warehouse_id);
-db::DbResult<bool> stock_count_product_exists(db::Connection& conn, std::string_view product_id);
-// Product-level (no variant) stock of the product in the warehouse, 0.0 without a row.
-db::DbResult<double> stock_count_current_quantity(db::Connection& conn, std::string_view warehouse_id,
-                                                  std::string_view product_id);
-
-// Whether the warehouse exists and is active.
-db::DbResult<bool> transfer_source_active(db::Connection& conn, std::string_view warehouse_id);
-db::DbResult<bool> transfer_warehouse_active(db::Connection& conn, std::string_view warehouse_id);
-db::DbResult<double> transfer_source_stock(db::Connection& conn, std::string_view warehouse_id,
-                                           std::string_view product_id);
-db::DbResult<bool> bulk_transfer_source_active(db::Connection& conn, std::string_view warehouse_id);
-db::DbResult<bool> bulk_transfer_warehouse_active(db::Connection& conn, std::string_view warehouse_id);
-db::DbResult<double> bulk_transfer_source_stock(db::Connection& conn, std::string_view warehouse_id,
-                                                std::string_view product_id);
-
-// The active default warehouse, "wh-01" when none is flagged.
-db::DbResult<std::string> bulk_update_default_warehouse(db::Connection& conn);
+// Product-level (no variant) stock of the product in the warehouse; 0.0
+// without a row.
+[[nodiscard]] db::DbResult<double> product_stock_in_warehouse(db::Connection& conn, std::string_view warehouse_id,
+                                                              std::string_view product_id);
+// Whether the product has a product-level stock row in the warehouse.
+[[nodiscard]] db::DbResult<bool> product_stock_row_exists(db::Connection& conn, std::string_view warehouse_id,
+                                                          std::string_view product_id);
 
 // A variant's stock; an unknown variant is "Query returned no rows".
-db::DbResult<std::int64_t> adjustment_current_stock(db::Connection& conn, std::string_view variant_id);
-db::DbResult<std::int64_t> reconcile_current_stock(db::Connection& conn, std::string_view variant_id);
-// Movements of the variant strictly after the server's snapshot time,
-// reconciliation rows left out.
-db::DbResult<std::int64_t> reconcile_pending_delta_sum(db::Connection& conn, std::string_view variant_id,
-                                                       std::int64_t snapshot_time);
+[[nodiscard]] db::DbResult<std::int64_t> variant_stock(db::Connection& conn, std::string_view variant_id);
+// The sum of the variant's movements strictly after `since`, reconciliation
+// rows left out.
+[[nodiscard]] db::DbResult<std::int64_t> variant_movements_since(db::Connection& conn, std::string_view variant_id,
+                                                                 std::int64_t since);
 
 }  // namespace pelvaro::queries

@@ -7,8 +7,10 @@
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
+#include "queries/catalog_lookups.hpp"
+#include "queries/invoicing_lookups.hpp"
 #include "sales/absorbed_failure.hpp"
-#include "sales/sale_lookups.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -34,8 +36,8 @@ DebitAccount debit_account_for(std::string_view method) {
 // product, else the model of the variant when that model is a product, else
 // the generic product (created on first use).
 db::DbResult<std::string> invoice_line_product(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
-  if (TRY(sale_product_exists(conn, item.variant_id))) return item.variant_id;
-  if (auto model = TRY(sale_variant_template_id(conn, item.variant_id))) return std::move(*model);
+  if (TRY(queries::product_exists(conn, item.variant_id))) return item.variant_id;
+  if (auto model = TRY(queries::variant_model_product(conn, item.variant_id))) return std::move(*model);
   TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO products (id, product_type, code, name, unit_id, vat_rate, "
                          "purchase_price, sale_price, is_active, created_at) "
@@ -96,7 +98,7 @@ db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInpu
       verification_url(in.verification, sale.receipt_no, invoice_uuid), sale.created_at));
 
   // The count cannot overflow: it is bounded by the table's row count.
-  const std::int64_t n = TRY(sale_journal_entry_count(conn)) + 1;
+  const std::int64_t n = TRY(queries::journal_entry_count(conn)) + 1;
   const std::string entry_id = "jrn-" + sale.id;
   TRY_VOID(db::execute(conn,
                          "INSERT INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, "
@@ -154,7 +156,7 @@ db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocuments
   static const auto log = platform::logger("pelvaro_pos::sales");
   const std::string invoice_id = "INV-" + in.sale.id;
 
-  auto invoiced = sale_invoice_exists(conn, invoice_id, in.sale.receipt_no);
+  auto invoiced = queries::invoice_exists(conn, invoice_id, in.sale.receipt_no);
   if (!invoiced) {
     log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, invoiced.error().display());
     return still_in_transaction(conn, invoiced.error());

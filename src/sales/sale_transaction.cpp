@@ -9,10 +9,13 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
+#include "platform/money_text.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
+#include "queries/catalog_lookups.hpp"
+#include "queries/inventory_lookups.hpp"
+#include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
-#include "sales/money_text.hpp"
-#include "sales/sale_lookups.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -53,7 +56,7 @@ db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleI
 // stock, its movement and the stock of the sale's warehouse.
 db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, const SaleItemRecord& item,
                               const std::string& warehouse_id, std::int64_t now) {
-  if (!TRY(sale_variant_exists(conn, item.variant_id))) TRY_VOID(insert_generic_catalog_rows(conn, item, now));
+  if (!TRY(queries::variant_exists(conn, item.variant_id))) TRY_VOID(insert_generic_catalog_rows(conn, item, now));
 
   TRY_VOID(db::execute(conn,
                          "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, "
@@ -86,7 +89,7 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
 
   // A simple product sold from a warehouse where it had no stock row yet. The
   // row is a convenience: when it cannot be written the sale goes on.
-  if (!TRY(sale_product_exists(conn, item.variant_id))) return {};
+  if (!TRY(queries::product_exists(conn, item.variant_id))) return {};
   auto inserted = db::execute(conn,
                                 "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
                                 "updated_at) VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
@@ -98,7 +101,7 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
 db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                         std::string_view method, std::int64_t now) {
   const MoneyTarget target = money_target_for(method);
-  const auto account = TRY(sale_default_cash_account(conn, target.account_type));
+  const auto account = TRY(queries::default_cash_account(conn, target.account_type));
   // No account of the type: the sale goes on without a money posting.
   if (!account) return {};
   std::int64_t balance = 0;
@@ -116,7 +119,7 @@ db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& 
 db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                            std::int64_t now) {
   const std::string& account_id = *sale.account_id;  // validation made sure it is there
-  auto row = sale_credit_account_row(conn, account_id);
+  auto row = queries::credit_account(conn, account_id);
   if (!row) {
     return std::unexpected(
         db::DbError::validation(fmt::format("Seçilen müşteri cari kartı bulunamadı: {}", row.error().message)));
@@ -129,7 +132,7 @@ db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecor
   if (row->credit_limit > 0 && balance > row->credit_limit) {
     return std::unexpected(db::DbError::validation(
         fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
-                    lira_text(balance), lira_text(row->credit_limit))));
+                    platform::lira_text(balance), platform::lira_text(row->credit_limit))));
   }
   TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1 WHERE id = ?2", balance, account_id));
   return db::execute(conn,
@@ -179,7 +182,8 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
 
   auto tx = TRY(db::Transaction::begin(conn));
 
-  const std::string warehouse_id = TRY(sale_active_warehouse(conn));
+  const std::string warehouse_id =
+      TRY(queries::or_default(queries::first_active_warehouse_id(conn), queries::kFallbackWarehouseId));
 
   TRY_VOID(db::execute(conn,
                          "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, "

@@ -1,11 +1,19 @@
 #include "sync/outbox_repository.hpp"
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::sync {
 namespace {
+
+constexpr std::string_view kInsert =
+    "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
+    "retry_count, last_error, created_at, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr std::string_view kInsertOrIgnore =
+    "INSERT OR IGNORE INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, "
+    "status, retry_count, last_error, created_at, synced_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
 // rowid breaks ties of created_at: events of one second leave in the order
 // they were written. The (status, created_at) index still serves the scan.
@@ -49,6 +57,14 @@ std::string_view outbox_status_text(OutboxStatus status) {
     case OutboxStatus::DeadLetter: return "DEAD_LETTER";
   }
   return "PENDING";
+}
+
+db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& event, OutboxConflict on_conflict) {
+  const std::int64_t written = TRY(db::execute_changes(
+      conn, on_conflict == OutboxConflict::Ignore ? kInsertOrIgnore : kInsert, event.event_id, event.idempotency_key,
+      event.aggregate_type, event.aggregate_id, event.payload, event.status, std::int64_t{event.retry_count},
+      event.last_error, event.created_at, event.synced_at));
+  return written > 0;
 }
 
 db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit) {

@@ -1,8 +1,8 @@
 #pragma once
-// The outbox after the insert: the pending batch for the sync worker, marking
-// delivered events, counting failed deliveries up to the dead-letter state,
-// and the counts by status. The business transactions insert the rows; this
-// module never deletes one.
+// The outbox: the insert the business transactions make inside their own
+// transaction, the pending batch for the sync worker, marking delivered
+// events, counting failed deliveries up to the dead-letter state, and the
+// counts by status. This module never deletes a row.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +19,15 @@ namespace pelvaro::sync {
 enum class OutboxStatus { Pending, Synced, Failed, DeadLetter };
 
 std::string_view outbox_status_text(OutboxStatus status);
+
+// What an insert does with an event whose id or idempotency key is stored.
+enum class OutboxConflict { Fail, Ignore };
+
+// Writes the event row as given (every column) on the caller's connection,
+// inside the caller's transaction. Answers whether a row was written: false
+// only when an existing event made OutboxConflict::Ignore skip it.
+db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& event,
+                                       OutboxConflict on_conflict = OutboxConflict::Fail);
 
 // The oldest pending events, at most `limit` (created_at ascending, then the
 // order in which they were written).

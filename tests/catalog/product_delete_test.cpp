@@ -137,7 +137,7 @@ TEST_F(ProductDeleteTest, BulkFallsBackToDeactivationOnlyForAForeignKey) {
   EXPECT_EQ(fate("b"), "active+left");
 }
 
-TEST_F(ProductDeleteTest, BulkUsageQueryFailureEndsTheJob) {
+TEST_F(ProductDeleteTest, UsageQueryFailureEndsTheJob) {
   product("p");
   exec("ALTER TABLE sale_items RENAME TO sale_items_old");
   auto r = bulk_delete_products({"p"}, state());
@@ -145,9 +145,12 @@ TEST_F(ProductDeleteTest, BulkUsageQueryFailureEndsTheJob) {
   EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: no such table: sale_items");
   EXPECT_EQ(fate("p"), "active+left");
 
-  // The single command counts a failing usage test as "not used".
-  ASSERT_TRUE(delete_product("p", state()));
-  EXPECT_EQ(fate("p"), "gone");
+  // The single command ends the same way: a usage test that cannot be read
+  // is never taken for "not used".
+  auto single = delete_product("p", state());
+  ASSERT_FALSE(single);
+  EXPECT_EQ(single.error().display(), "SQLite Veritabanı Hatası: no such table: sale_items");
+  EXPECT_EQ(fate("p"), "active+left");
 }
 
 }  // namespace

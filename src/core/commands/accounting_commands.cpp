@@ -1,8 +1,10 @@
 // Accounting and treasury commands.
 #include "accounting/account_deletion.hpp"
+#include "accounting/accounting_listings.hpp"
 #include "accounting/account_payments.hpp"
 #include "accounting/cash_bank_accounts.hpp"
 #include "accounting/current_accounts.hpp"
+#include "accounting/virman.hpp"
 #include "core/command.hpp"
 #include "json/types/accounting_types.hpp"
 #include "json/types/invoice_types.hpp"
@@ -12,8 +14,12 @@ namespace pelvaro::core {
 void add_accounting_commands(CommandTable& t) {
   using Text = std::string;
   using OptText = std::optional<std::string>;
-  t.push_back(task_command("erp_list_accounts", pending, arg<OptText>("accountType"),
-                           arg<std::optional<bool>>("includeInactive"), db_handle));
+  t.push_back(task_command(
+      "erp_list_accounts",
+      [](OptText type, std::optional<bool> inactive, const db::DbState& db) {
+        return accounting::erp_list_accounts(db, std::move(type), inactive);
+      },
+      arg<OptText>("accountType"), arg<std::optional<bool>>("includeInactive"), db_handle));
   t.push_back(task_command(
       "erp_create_account",
       [](const CreateAccountPayload& p, const db::DbState& db) { return accounting::erp_create_account(db, p); },
@@ -33,12 +39,15 @@ void add_accounting_commands(CommandTable& t) {
       "erp_reactivate_account",
       [](const Text& id, const db::DbState& db) { return accounting::erp_reactivate_account(db, id); },
       arg<Text>("accountId"), db_handle));
-  t.push_back(task_command("erp_get_account_statement", pending, arg<Text>("accountId"), db_handle));
+  t.push_back(task_command(
+      "erp_get_account_statement",
+      [](Text id, const db::DbState& db) { return accounting::erp_get_account_statement(db, std::move(id)); },
+      arg<Text>("accountId"), db_handle));
   t.push_back(task_command(
       "erp_record_account_payment",
       [](const AccountPaymentPayload& p, const db::DbState& db) { return accounting::erp_record_account_payment(db, p); },
       arg<AccountPaymentPayload>("payload"), db_handle));
-  t.push_back(task_command("erp_list_cash_bank_accounts", pending, db_handle));
+  t.push_back(task_command("erp_list_cash_bank_accounts", accounting::erp_list_cash_bank_accounts, db_handle));
   t.push_back(task_command(
       "erp_create_cash_bank_account",
       [](const CreateCashBankAccountPayload& p, const db::DbState& db) {
@@ -49,15 +58,22 @@ void add_accounting_commands(CommandTable& t) {
       "erp_delete_cash_bank_account",
       [](const Text& id, const db::DbState& db) { return accounting::erp_delete_cash_bank_account(db, id); },
       arg<Text>("accountId"), db_handle));
-  t.push_back(task_command("erp_execute_virman", pending, arg<ExecuteVirmanPayload>("payload"), db_handle));
-  t.push_back(task_command("erp_list_expenses", pending, arg<OptText>("accountId"),
-                           arg<std::optional<std::int64_t>>("limit"), db_handle));
-  t.push_back(task_command("erp_list_expense_categories", pending, db_handle));
+  t.push_back(task_command(
+      "erp_execute_virman",
+      [](const ExecuteVirmanPayload& p, const db::DbState& db) { return accounting::erp_execute_virman(db, p); },
+      arg<ExecuteVirmanPayload>("payload"), db_handle));
+  t.push_back(task_command(
+      "erp_list_expenses",
+      [](OptText account, std::optional<std::int64_t> limit, const db::DbState& db) {
+        return accounting::erp_list_expenses(db, std::move(account), limit);
+      },
+      arg<OptText>("accountId"), arg<std::optional<std::int64_t>>("limit"), db_handle));
+  t.push_back(task_command("erp_list_expense_categories", accounting::erp_list_expense_categories, db_handle));
   t.push_back(task_command("erp_record_expense", pending, arg<Text>("categoryId"), arg<Text>("cashBankAccountId"),
                            arg<std::int64_t>("amount"), arg<OptText>("receiptNo"), arg<OptText>("description"),
                            db_handle));
   t.push_back(task_command("erp_delete_expense", pending, arg<Text>("expenseId"), db_handle));
-  t.push_back(task_command("erp_list_cheques", pending, db_handle));
+  t.push_back(task_command("erp_list_cheques", accounting::erp_list_cheques, db_handle));
   t.push_back(task_command("erp_create_cheque", pending, arg<CreateChequePayload>("payload"), db_handle));
   t.push_back(task_command("erp_update_cheque_status", pending, arg<Text>("id"), arg<Text>("newStatus"),
                            arg<OptText>("cashBankAccountId"), db_handle));

@@ -1,0 +1,31 @@
+// Result and payload types of the core's commands and events, as the pages
+// read them. Keys are the core's own.
+
+export interface SystemInfo {
+  status: string;
+  core_version: string;
+  app_name: string;
+  os: string;
+  timestamp: number;
+}
+
+export interface UpdateCheckResult {
+  currentVersion: string;
+  latestVersion: string;
+  updateAvailable: boolean;
+  downloadUrl: string;
+  sha256: string;
+  sizeBytes?: number | null;
+  publishedAt?: string | null;
+  releaseNotes?: string | null;
+  mandatory: boolean;
+}
+
+export type UpdateStage = "downloading" | "verifying" | "installing";
+
+export interface UpdateProgress {
+  stage: UpdateStage | string;
+  downloadedBytes: number;
+  totalBytes: number;
+  percent: number;
+}

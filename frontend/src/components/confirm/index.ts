@@ -1,0 +1,2 @@
+export { ConfirmProvider } from "./ConfirmProvider";
+export { useConfirm, type ConfirmRequest, type ConfirmType } from "./context";

@@ -1,0 +1,30 @@
+// Settings of the build: where the maker's web site and the web fonts live,
+// and the built-in cloud project. Values come from VITE_* variables at build
+// time, with these defaults.
+const env = import.meta.env;
+
+function setting(value: string | undefined, fallback: string): string {
+  return value != null && value !== "" ? value : fallback;
+}
+
+export const MAKER_WEB_ORIGIN = setting(env.VITE_MAKER_WEB_ORIGIN, "https://pelvaro.com");
+
+// Loaded after start, so no page waits for it; without network the system
+// fonts stand in.
+export const WEB_FONT_STYLESHEET = setting(
+  env.VITE_WEB_FONT_STYLESHEET,
+  "https://fonts.googleapis.com/css2?family=Inter:wght@400;500;600;700&family=JetBrains+Mono:wght@400;500;600&display=swap",
+);
+
+export const BUILT_IN_CLOUD = {
+  apiKey: setting(env.VITE_CLOUD_API_KEY, ""),
+  authDomain: setting(env.VITE_CLOUD_AUTH_DOMAIN, ""),
+  databaseURL: setting(env.VITE_CLOUD_DATABASE_URL, ""),
+  projectId: setting(env.VITE_CLOUD_PROJECT_ID, ""),
+  storageBucket: setting(env.VITE_CLOUD_STORAGE_BUCKET, ""),
+  messagingSenderId: setting(env.VITE_CLOUD_MESSAGING_SENDER_ID, ""),
+  appId: setting(env.VITE_CLOUD_APP_ID, ""),
+  measurementId: setting(env.VITE_CLOUD_MEASUREMENT_ID, ""),
+  artifactDocId: setting(env.VITE_CLOUD_ARTIFACT_DOC_ID, "pelvaro-pos"),
+  uid: "default-owner",
+};

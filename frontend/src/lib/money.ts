@@ -1,0 +1,86 @@
+// Money on the pages: whole kuruş until it is shown. One formatter for shown
+// amounts ("₺1.234,56"), one parser for what a cashier types ("1.234,56",
+// "12,5", "12.50" → kuruş).
+
+function groupThousands(digits: string): string {
+  let out = "";
+  for (let i = 0; i < digits.length; i++) {
+    if (i > 0 && (digits.length - i) % 3 === 0) out += ".";
+    out += digits[i];
+  }
+  return out;
+}
+
+// The Turkish number text of an amount in kuruş: "1.234,56", "-0,05".
+export function kurusDigits(kurus: number): string {
+  if (!Number.isFinite(kurus)) kurus = 0;
+  const whole = Math.round(kurus);
+  const negative = whole < 0;
+  const abs = Math.abs(whole);
+  const lira = Math.floor(abs / 100);
+  const rest = abs - lira * 100;
+  const text = `${groupThousands(String(lira))},${String(rest).padStart(2, "0")}`;
+  return negative && abs !== 0 ? `-${text}` : text;
+}
+
+// "₺1.234,56"; a negative amount "-₺1.234,56".
+export function formatKurus(kurus: number): string {
+  const digits = kurusDigits(kurus);
+  return digits.startsWith("-") ? `-₺${digits.slice(1)}` : `₺${digits}`;
+}
+
+// "1.234,56 ₺": the amount written after a number, as notices show it.
+export function formatKurusTrailing(kurus: number): string {
+  return `${kurusDigits(kurus)} ₺`;
+}
+
+// Reads lira as typed and answers whole kuruş (half a kuruş rounds away from
+// zero), or null when the text is no amount. A comma is the decimal sign and
+// dots group thousands; without a comma, one dot followed by one or two digits
+// is taken as the decimal sign ("12.50").
+export function parseLira(input: string): number | null {
+  let t = input.trim().replace(/[₺\s]/g, "").replace(/TL$/i, "");
+  if (t === "") return null;
+  let sign = 1;
+  if (t.startsWith("-")) {
+    sign = -1;
+    t = t.slice(1);
+  } else if (t.startsWith("+")) {
+    t = t.slice(1);
+  }
+  let intPart: string;
+  let fracPart: string;
+  if (t.includes(",")) {
+    const parts = t.split(",");
+    if (parts.length !== 2) return null;
+    intPart = parts[0] ?? "";
+    fracPart = parts[1] ?? "";
+    if (intPart.includes(".")) {
+      if (!/^\d{1,3}(\.\d{3})+$/.test(intPart)) return null;
+      intPart = intPart.replace(/\./g, "");
+    }
+  } else if (/^\d*\.\d{1,2}$/.test(t)) {
+    [intPart = "", fracPart = ""] = t.split(".");
+  } else if (t.includes(".")) {
+    if (!/^\d{1,3}(\.\d{3})+$/.test(t)) return null;
+    intPart = t.replace(/\./g, "");
+    fracPart = "";
+  } else {
+    intPart = t;
+    fracPart = "";
+  }
+  if (intPart === "" && fracPart === "") return null;
+  if (!/^\d*$/.test(intPart) || !/^\d*$/.test(fracPart)) return null;
+  const padded = (fracPart + "000").slice(0, 3);
+  let kurus = Number(intPart || "0") * 100 + Number(padded.slice(0, 2));
+  if (Number(padded[2]) >= 5) kurus += 1;
+  if (!Number.isSafeInteger(kurus)) return null;
+  return sign * kurus;
+}
+
+// Lira as a number (a form's numeric field) to whole kuruş, half away from zero.
+export function liraToKurus(lira: number): number {
+  if (!Number.isFinite(lira)) return 0;
+  const parsed = parseLira(lira.toFixed(6).replace(".", ","));
+  return parsed ?? 0;
+}

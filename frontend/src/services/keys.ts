@@ -1,0 +1,26 @@
+// Every local-storage key and window event of the front-end, in one place.
+export const KEYS = {
+  authSession: "pelvaro_auth_session",
+  lastUserEmail: "pelvaro_last_user_email",
+  activeStoreName: "pelvaro_active_store_name",
+  cloudConfig: "pelvaro_firebase_config",
+  cloudSyncState: "pelvaro_cloud_sync_state",
+  storeSettings: "pelvaro_store_settings",
+  onboardingDonePrefix: "pelvaro_onboarding_done_",
+} as const;
+
+export const EVENTS = {
+  authChange: "pelvaro_auth_change",
+  settingsChanged: "pelvaro_settings_changed",
+  startTour: "pelvaro_start_tour",
+} as const;
+
+export const CORE_EVENTS = {
+  updateProgress: "app-update-progress",
+  customerCartUpdate: "customer_cart_update",
+  bootstrapProgress: "bootstrap_progress",
+} as const;
+
+export function raise(name: string, detail?: unknown): void {
+  window.dispatchEvent(detail === undefined ? new Event(name) : new CustomEvent(name, { detail }));
+}

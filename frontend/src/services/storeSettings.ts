@@ -1,0 +1,106 @@
+// The shop's store and receipt settings: one object in local storage, merged
+// over the defaults field by field so that fields added later get theirs.
+import { EVENTS, KEYS, raise } from "./keys";
+import { getCurrentSession } from "./session";
+import { isPlainObject, readStored, type StoredWrite, writeText } from "./storage";
+
+export interface StoreSettings {
+  storeName: string;
+  slogan: string;
+  logoUrl: string;
+  phone: string;
+  email: string;
+  address: string;
+  taxOffice: string;
+  taxNumber: string;
+  mersisNo: string;
+  receiptTitle: string;
+  receiptHeaderNote: string;
+  receiptFooterNote: string;
+  paperWidth: "80mm" | "58mm";
+  showLogoOnReceipt: boolean;
+  showBarcodeOnReceipt: boolean;
+  showVatBreakdown: boolean;
+  printerName: string;
+  drawerKickEnabled: boolean;
+  autoCutReceipt: boolean;
+  gibEnvironment: "TEST" | "PRODUCTION";
+  gibUsername: string;
+  multiWarehouseEnabled: boolean;
+}
+
+export const DEFAULT_STORE_NAME = "Pelvaro Mağazacılık & Tekstil";
+
+export const DEFAULT_STORE_SETTINGS: Readonly<StoreSettings> = Object.freeze({
+  storeName: DEFAULT_STORE_NAME,
+  slogan: "Kalite ve Şıklığın Adresi",
+  logoUrl: "",
+  phone: "0216 555 01 23",
+  email: "iletisim@ornekmagaza.com.tr",
+  address: "Caferağa Mah. Moda Cad. No: 12, Kadıköy / İstanbul",
+  taxOffice: "Kadıköy",
+  taxNumber: "1234567890",
+  mersisNo: "0123456789000015",
+  receiptTitle: "PERAKENDE SATIŞ FİŞİ",
+  receiptHeaderNote: "*** HOŞ GELDİNİZ ***",
+  receiptFooterNote: [
+    "Mali değeri yoktur - Bilgi fişidir.",
+    "Bizi tercih ettiğiniz için teşekkür ederiz!",
+    "Değişim ve iade için fişinizi saklayınız (14 Gün).",
+  ].join("\n"),
+  paperWidth: "80mm",
+  showLogoOnReceipt: true,
+  showBarcodeOnReceipt: true,
+  showVatBreakdown: true,
+  printerName: "EPSON TM-T20III Receipt",
+  drawerKickEnabled: true,
+  autoCutReceipt: true,
+  gibEnvironment: "TEST",
+  gibUsername: "pelvaro_test_user",
+  multiWarehouseEnabled: false,
+});
+
+export function defaultSettings(): StoreSettings {
+  return { ...DEFAULT_STORE_SETTINGS };
+}
+
+export function getSettings(): StoreSettings {
+  const sessionName = getCurrentSession()?.storeName || DEFAULT_STORE_NAME;
+  const read = readStored(KEYS.storeSettings);
+  if (!read.ok) return defaultSettings();
+  if (read.value == null) return { ...defaultSettings(), storeName: sessionName };
+  let stored: unknown;
+  try {
+    stored = JSON.parse(read.value);
+  } catch {
+    return defaultSettings();
+  }
+  if (!isPlainObject(stored)) return defaultSettings();
+  const merged = { ...defaultSettings(), ...(stored as Partial<StoreSettings>) };
+  const name = typeof stored.storeName === "string" ? stored.storeName : "";
+  merged.storeName = name.trim() !== "" ? name : sessionName;
+  return merged;
+}
+
+// Stores the whole object and announces it. When the browser refuses the
+// write nothing is announced, the stored settings stay as they were, and the
+// caller learns of it from the answer.
+export function saveSettings(settings: StoreSettings): StoredWrite {
+  let text: string;
+  try {
+    text = JSON.stringify(settings);
+  } catch (error) {
+    console.error("Ayarlar kaydedilemedi:", error);
+    return { ok: false, error };
+  }
+  const saved = writeText(KEYS.storeSettings, text);
+  if (!saved.ok) {
+    console.error("Ayarlar kaydedilemedi:", saved.error);
+    return saved;
+  }
+  if (settings.storeName.trim() !== "") writeText(KEYS.activeStoreName, settings.storeName);
+  raise(EVENTS.settingsChanged, settings);
+  return saved;
+}
+
+export const StoreSettingsService = { getSettings, saveSettings, defaultSettings };

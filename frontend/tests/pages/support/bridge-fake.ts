@@ -1,0 +1,88 @@
+// The bridge fake: stands in for the desktop program before the page loads.
+// It answers each command from fixtures, records every call in
+// window.__bridgeFake.calls, and lets a test raise core events through
+// window.__pelvaro.emit as the program does.
+import type { BrowserContext, Page } from "playwright-core";
+
+export type FakeAnswer = { ok: unknown; delayMs?: number } | { err: string; delayMs?: number } | { pending: true };
+
+export interface BridgeFakeOptions {
+  label?: "main" | "customer";
+  fixtures?: Record<string, FakeAnswer>;
+}
+
+export interface RecordedCall {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export const DEFAULT_FIXTURES: Record<string, FakeAnswer> = {
+  ping: { ok: { status: "OK", core_version: "1.0.4", app_name: "Pelvaro POS Core Engine", os: "linux", timestamp: 0 } },
+  check_app_update: {
+    ok: {
+      currentVersion: "1.0.4",
+      latestVersion: "1.0.4",
+      updateAvailable: false,
+      downloadUrl: "",
+      sha256: "",
+      sizeBytes: null,
+      publishedAt: null,
+      releaseNotes: null,
+      mandatory: false,
+    },
+  },
+  bind_local_db_tenant: { ok: false },
+};
+
+export async function installBridgeFake(context: BrowserContext, options: BridgeFakeOptions = {}): Promise<void> {
+  const fixtures = { ...DEFAULT_FIXTURES, ...(options.fixtures ?? {}) };
+  await context.addInitScript(
+    ({ label, fixtures }: { label: string; fixtures: Record<string, FakeAnswer> }) => {
+      const calls: { cmd: string; args: unknown }[] = [];
+      const answers: Record<string, FakeAnswer> = { ...fixtures };
+      const fake = {
+        calls,
+        answers,
+        set(cmd: string, answer: FakeAnswer) {
+          answers[cmd] = answer;
+        },
+      };
+      Object.defineProperty(window, "__bridgeFake", { value: fake });
+      (window as unknown as { __pelvaro: unknown }).__pelvaro = { label, emit() {} };
+      (window as unknown as { webkit: unknown }).webkit = {
+        messageHandlers: {
+          pelvaro: {
+            postMessage(message: { cmd: string; args: unknown }) {
+              calls.push(JSON.parse(JSON.stringify(message)));
+              const a = answers[message.cmd];
+              if (!a) return Promise.resolve({ err: `Command ${message.cmd} not found` });
+              if ("pending" in a) return new Promise(() => {});
+              const reply = "err" in a ? { err: a.err } : { ok: a.ok };
+              const delay = a.delayMs ?? 0;
+              return new Promise((resolve) => setTimeout(() => resolve(reply), delay));
+            },
+          },
+        },
+      };
+    },
+    { label: options.label ?? "main", fixtures },
+  );
+}
+
+export function bridgeCalls(page: Page): Promise<RecordedCall[]> {
+  return page.evaluate(() => (window as unknown as { __bridgeFake: { calls: RecordedCall[] } }).__bridgeFake.calls);
+}
+
+export function setAnswer(page: Page, cmd: string, answer: FakeAnswer): Promise<void> {
+  return page.evaluate(
+    ([c, a]) => (window as unknown as { __bridgeFake: { set(c: string, a: unknown): void } }).__bridgeFake.set(c, a),
+    [cmd, answer] as const,
+  );
+}
+
+export function emitCoreEvent(page: Page, event: string, payload: unknown): Promise<void> {
+  return page.evaluate(
+    ([e, p]) => (window as unknown as { __pelvaro: { emit(e: string, p: unknown): void } }).__pelvaro.emit(e, p),
+    [event, payload] as const,
+  );
+}

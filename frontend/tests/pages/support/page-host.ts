@@ -1,0 +1,82 @@
+// The test-only host (pelvaro-page-host): the built pages on 127.0.0.1 with
+// bridge calls forwarded to the real core on a fresh database file. The
+// adapter below is the page's side of it, installed by tests only.
+import { type ChildProcess, spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import type { BrowserContext } from "playwright-core";
+
+export interface PageHost {
+  url: string;
+  token: string;
+  close(): Promise<void>;
+}
+
+export function pageHostPath(): string | null {
+  return process.env.PELVARO_PAGE_HOST ?? null;
+}
+
+export async function startPageHost(distDir: string): Promise<PageHost> {
+  const program = pageHostPath();
+  if (!program) throw new Error("PELVARO_PAGE_HOST is not set (ctest sets it to build/tests/pelvaro-page-host)");
+  const dir = mkdtempSync(join(tmpdir(), "pelvaro-page-host-"));
+  const child: ChildProcess = spawn(program, ["--dist", distDir, "--db", join(dir, "pelvaro.db")], {
+    stdio: ["pipe", "pipe", "inherit"],
+    env: { ...process.env, PELVARO_LOG: "off" },
+  });
+  const first = await new Promise<string>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("page host did not start within 20 s")), 20_000);
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", (line) => {
+      clearTimeout(timer);
+      resolve(line);
+    });
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`page host ended with ${code}`));
+    });
+  });
+  const [port, token] = first.trim().split(" ");
+  return {
+    url: `http://127.0.0.1:${port}`,
+    token: token ?? "",
+    close: async () => {
+      const ended = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+      child.stdin?.end();
+      const timer = setTimeout(() => child.kill("SIGKILL"), 10_000);
+      await ended;
+      clearTimeout(timer);
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// The desktop program's bridge as the page sees it, carried over HTTP to the host.
+export async function installHostAdapter(context: BrowserContext, host: PageHost, label = "main"): Promise<void> {
+  await context.addInitScript(
+    ({ token, label }: { token: string; label: string }) => {
+      const calls: unknown[] = [];
+      Object.defineProperty(window, "__bridgeFake", { value: { calls } });
+      (window as unknown as { __pelvaro: unknown }).__pelvaro = { label, emit() {} };
+      (window as unknown as { webkit: unknown }).webkit = {
+        messageHandlers: {
+          pelvaro: {
+            async postMessage(message: unknown) {
+              calls.push(JSON.parse(JSON.stringify(message)));
+              const res = await fetch("/__bridge", {
+                method: "POST",
+                headers: { "content-type": "application/json", "x-pelvaro-token": token },
+                body: JSON.stringify(message),
+              });
+              if (!res.ok) throw new Error(`bridge HTTP ${res.status}`);
+              return res.json();
+            },
+          },
+        },
+      };
+    },
+    { token: host.token, label },
+  );
+}

@@ -1,0 +1,247 @@
+#include "invoicing/earchive_issue.hpp"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <exception>
+#include <utility>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "invoicing/document_digest.hpp"
+#include "invoicing/ubl_xml.hpp"
+#include "platform/random_id.hpp"
+#include "queries/invoicing_lookups.hpp"
+#include "queries/runner.hpp"
+#include "sync/outbox_repository.hpp"
+
+namespace pelvaro::invoicing {
+namespace {
+
+constexpr std::string_view kSale =
+    "SELECT id, receipt_no, total_gross, total_vat, total_discount, payment_method, account_id, created_at "
+    "FROM sales WHERE id = ?1 LIMIT 1";
+constexpr std::string_view kSaleItems =
+    "SELECT id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, vat_amount, line_total "
+    "FROM sale_items WHERE sale_id = ?1";
+constexpr std::string_view kUpsertApproved =
+    "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
+    "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, "
+    "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'APPROVED', ?9, ?10, ?11, ?12, NULL, ?13, ?13) "
+    "ON CONFLICT(invoice_uuid) DO UPDATE SET status = 'APPROVED', signed_hash = excluded.signed_hash, "
+    "qr_code_url = excluded.qr_code_url, pdf_url = excluded.pdf_url, updated_at = excluded.updated_at";
+constexpr std::string_view kUpsertQueued =
+    "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
+    "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, "
+    "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'QUEUED', ?9, ?10, NULL, NULL, ?11, ?12, ?12) "
+    "ON CONFLICT(invoice_uuid) DO UPDATE SET status = 'QUEUED', error_message = excluded.error_message, "
+    "updated_at = excluded.updated_at";
+
+constexpr const char* kApprovedMessage = "e-Arşiv Faturası GİB onaylı olarak başarıyla düzenlendi.";
+constexpr const char* kQueuedMessage =
+    "Ağ kesintisi nedeniyle fatura kuyruğa alındı. İnternet bağlandığında otomatik imzalanacak. (Hata: {})";
+
+db::DbResult<SaleRecord> map_sale(const queries::Row& r) {
+  SaleRecord s;
+  s.id = TRY(r.text(0));
+  s.receipt_no = TRY(r.text(1));
+  s.total_gross = TRY(r.integer(2));
+  s.total_vat = TRY(r.integer(3));
+  s.total_discount = TRY(r.integer(4));
+  s.payment_method = TRY(r.text(5));
+  s.account_id = TRY(r.opt_text(6));
+  s.created_at = TRY(r.integer(7));
+  return s;
+}
+
+db::DbResult<SaleItemRecord> map_item(const queries::Row& r) {
+  SaleItemRecord i;
+  i.id = TRY(r.text(0));
+  i.variant_id = TRY(r.text(1));
+  i.barcode = TRY(r.text(2));
+  i.item_name = TRY(r.text(3));
+  i.quantity = TRY(r.integer(4));
+  i.unit_price = TRY(r.integer(5));
+  i.vat_rate = TRY(r.integer(6));
+  i.vat_amount = TRY(r.integer(7));
+  i.line_total = TRY(r.integer(8));
+  return i;
+}
+
+// Everything the issue knows before it asks the integrator.
+struct PreparedIssue {
+  std::int64_t now = 0;
+  std::string sale_id;
+  std::string row_id;
+  EArchiveDocument doc;
+  std::string xml;
+  std::string digest;
+  IntegratorInvoiceRequest request;
+};
+
+db::DbResult<PreparedIssue> prepare_issue(db::Connection& conn, const std::string& sale_id,
+                                          const std::string& invoice_no, std::optional<EArchiveBuyerParty> buyer,
+                                          std::optional<EArchiveSellerParty> seller) {
+  PreparedIssue p;
+  p.now = platform::unix_now();
+  const auto sale = TRY(load_sale_record(conn, sale_id));
+  if (!sale) return std::unexpected(db::DbError::not_found(fmt::format("Satış bulunamadı: {}", sale_id)));
+  p.sale_id = sale->id;
+  p.doc = TRY(build_earchive_document(*sale, invoice_no, std::move(buyer), std::move(seller)));
+
+  // An invoice the integrator has accepted must also be storable here: a
+  // number already held by another e-Archive invoice is refused first, with
+  // the error the insert would give.
+  if (TRY(queries::earchive_number_taken(conn, p.doc.invoice_no)))
+    return std::unexpected(
+        db::DbError::sqlite("UNIQUE constraint failed: earchive_invoices.invoice_no", SQLITE_CONSTRAINT_UNIQUE));
+
+  p.xml = build_ubl_tr_invoice_xml(p.doc);
+  p.digest = sha256_lower_hex(p.xml);
+  p.row_id = "einv-" + p.doc.invoice_uuid;
+  p.request.invoice_uuid = p.doc.invoice_uuid;
+  p.request.invoice_no = p.doc.invoice_no;
+  p.request.ubl_xml = p.xml;
+  p.request.customer_title = p.doc.buyer.name;
+  p.request.customer_tax_id = p.doc.buyer.tax_id;
+  p.request.customer_email = p.doc.buyer.email;
+  p.request.total_gross = payable_total(p.doc);
+  p.request.total_vat = p.doc.total_vat;
+  return p;
+}
+
+db::DbResult<EArchiveIssueResult> store_approved(db::Connection& conn, const PreparedIssue& p,
+                                                 const IntegratorResponse& response) {
+  const EArchiveDocument& d = p.doc;
+  // One statement, committed on its own.
+  TRY_VOID(db::execute(conn, kUpsertApproved, p.row_id, p.sale_id, d.invoice_uuid, d.invoice_no, d.buyer.name,
+                       d.buyer.tax_id, p.request.total_gross, d.total_vat, p.xml, response.signed_hash,
+                       response.qr_code_url, response.pdf_url, p.now));
+  EArchiveIssueResult r;
+  r.success = true;
+  r.invoice_uuid = d.invoice_uuid;
+  r.invoice_no = d.invoice_no;
+  r.status = "APPROVED";
+  r.pdf_url = response.pdf_url;
+  r.qr_code_url = response.qr_code_url;
+  r.signed_hash = response.signed_hash;
+  r.message = kApprovedMessage;
+  r.queued_in_outbox = false;
+  return r;
+}
+
+db::DbResult<EArchiveIssueResult> store_queued(db::Connection& conn, const PreparedIssue& p,
+                                               const db::DbError& failure) {
+  const EArchiveDocument& d = p.doc;
+  const std::string error_text = failure.display();
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY_VOID(db::execute(conn, kUpsertQueued, p.row_id, p.sale_id, d.invoice_uuid, d.invoice_no, d.buyer.name,
+                       d.buyer.tax_id, p.request.total_gross, d.total_vat, p.xml, p.digest, error_text, p.now));
+  OutboxEvent event;
+  event.event_id = "evt-" + platform::uuid_v4();
+  event.idempotency_key = "EARSIV:" + d.invoice_no;
+  event.aggregate_type = "EARSIV_INVOICE";
+  event.aggregate_id = d.invoice_uuid;
+  event.payload = serialize_integrator_invoice_request(p.request);
+  event.status = "PENDING";
+  event.retry_count = 0;
+  event.last_error = error_text;
+  event.created_at = p.now;
+  // An event already stored under the key or the id stays as it is.
+  TRY(sync::insert_outbox_event(conn, event, sync::OutboxConflict::Ignore));
+  TRY_VOID(db::commit_transaction(tx));
+
+  EArchiveIssueResult r;
+  r.success = true;
+  r.invoice_uuid = d.invoice_uuid;
+  r.invoice_no = d.invoice_no;
+  r.status = "QUEUED";
+  r.signed_hash = p.digest;
+  r.message = fmt::format(kQueuedMessage, error_text);
+  r.queued_in_outbox = true;
+  return r;
+}
+
+}  // namespace
+
+db::DbResult<std::optional<SaleRecord>> load_sale_record(db::Connection& conn, const std::string& sale_id) {
+  auto sale = TRY(queries::or_absent(queries::query_row(conn, kSale, map_sale, sale_id)));
+  if (!sale) return sale;
+  sale->items = TRY(queries::query_list(conn, kSaleItems, map_item, sale->id));
+  return sale;
+}
+
+std::optional<EArchiveBuyerParty> earchive_buyer_from_arguments(const std::optional<std::string>& title,
+                                                                const std::optional<std::string>& tax_id,
+                                                                const std::optional<std::string>& email) {
+  if (!title) return std::nullopt;
+  EArchiveBuyerParty b;
+  b.name = *title;
+  b.tax_id = tax_id.value_or(std::string(kFinalConsumerTaxId));
+  b.street = "Perakende Satış Mağazası İçi";
+  b.district = "Merkez";
+  b.city = "İstanbul";
+  b.country = "Türkiye";
+  b.email = email;
+  b.is_company = false;
+  return b;
+}
+
+asio::awaitable<db::DbResult<EArchiveIssueResult>> issue_earchive_for_sale(
+    db::Connection& conn, const IntegratorClient& client, std::string sale_id, std::string invoice_no,
+    std::optional<EArchiveBuyerParty> buyer, std::optional<EArchiveSellerParty> seller) {
+  auto prepared = prepare_issue(conn, sale_id, invoice_no, std::move(buyer), std::move(seller));
+  if (!prepared) co_return std::unexpected(std::move(prepared).error());
+  // The only wait of the flow; every failure of the integrator is an outage.
+  auto response = co_await client.send_invoice(prepared->request);
+  if (!response) co_return store_queued(conn, *prepared, response.error());
+  co_return store_approved(conn, *prepared, *response);
+}
+
+db::DbResult<EArchiveIssueResult> run_earchive_issue(db::Connection& conn,
+                                                   std::shared_ptr<const IntegratorClient> client,
+                                                   std::string sale_id, std::string invoice_no,
+                                                   std::optional<EArchiveBuyerParty> buyer) {
+  std::optional<asio::io_context> runtime;
+  try {
+    runtime.emplace(1);
+  } catch (const std::exception& e) {
+    return std::unexpected(db::DbError::internal(e.what()));
+  }
+  std::optional<db::DbResult<EArchiveIssueResult>> outcome;
+  std::exception_ptr thrown;
+  asio::co_spawn(*runtime,
+                 issue_earchive_for_sale(conn, *client, std::move(sale_id), std::move(invoice_no), std::move(buyer),
+                                         std::nullopt),
+                 [&](std::exception_ptr e, db::DbResult<EArchiveIssueResult> r) {
+                   thrown = e;
+                   if (!e) outcome.emplace(std::move(r));
+                 });
+  runtime->run();
+  runtime.reset();
+  // The writer job turns an escaped exception into an internal error and
+  // rolls back whatever is still open.
+  if (thrown) std::rethrow_exception(thrown);
+  if (!outcome) return std::unexpected(db::DbError::internal("e-Arşiv işlemi tamamlanamadı"));
+  return std::move(*outcome);
+}
+
+db::DbResult<EArchiveIssueResult> send_earchive_invoice(const db::DbState& db, std::string sale_id,
+                                                        std::string invoice_no,
+                                                        std::optional<std::string> customer_title,
+                                                        std::optional<std::string> customer_tax_id,
+                                                        std::optional<std::string> customer_email,
+                                                        std::optional<bool> simulate_offline) {
+  auto buyer = earchive_buyer_from_arguments(customer_title, customer_tax_id, customer_email);
+  std::shared_ptr<const IntegratorClient> client =
+      std::make_shared<const MockIntegratorClient>(simulate_offline.value_or(false));
+  return db.write([client, sale_id = std::move(sale_id), invoice_no = std::move(invoice_no),
+                   buyer = std::move(buyer)](db::Connection& c) mutable {
+    return run_earchive_issue(c, client, std::move(sale_id), std::move(invoice_no), std::move(buyer));
+  });
+}
+
+}  // namespace pelvaro::invoicing

@@ -1,0 +1,197 @@
+#include "invoicing/gib_issue.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "invoicing/earchive_document.hpp"
+#include "invoicing/gib_number.hpp"
+#include "invoicing/journal_numbering.hpp"
+#include "invoicing/ubl_xml.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+#include "sales/retail_invoice.hpp"
+
+namespace pelvaro::invoicing {
+namespace {
+
+constexpr std::string_view kInvoice =
+    "SELECT invoice_type, invoice_no, account_id, issue_date, gross_total, discount_total, taxable_total, "
+    "tax_total, net_total, gib_uuid FROM invoices WHERE id = ?1";
+constexpr std::string_view kAccount = "SELECT name, tax_office, tax_number, address, email, phone FROM accounts WHERE id = ?1";
+constexpr std::string_view kLines =
+    "SELECT ii.id, COALESCE(ii.name_snapshot, p.name, 'Muhtelif Ürün') as name, "
+    "COALESCE(ii.code_snapshot, p.code, 'URN-GEN') as code, ii.quantity, ii.unit_price, ii.tax_rate, "
+    "ii.taxable_amount, ii.tax_amount, ii.total_amount "
+    "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC";
+constexpr std::string_view kMarkApproved =
+    "UPDATE invoices SET gib_status = 'APPROVED', gib_uuid = ?1, invoice_no = ?2 WHERE id = ?3";
+constexpr const char* kIssuedMessage =
+    "GİB e-Arşiv faturası ve TDHP yevmiye kaydı başarıyla oluşturuldu ve onaylandı.";
+
+struct InvoiceHeader {
+  std::string invoice_type;
+  std::string invoice_no;
+  std::string account_id;
+  std::int64_t issue_date = 0;
+  std::int64_t gross_total = 0;
+  std::int64_t discount_total = 0;
+  std::int64_t taxable_total = 0;
+  std::int64_t tax_total = 0;
+  std::int64_t net_total = 0;
+  std::optional<std::string> gib_uuid;
+};
+
+db::DbResult<InvoiceHeader> map_header(const queries::Row& r) {
+  InvoiceHeader h;
+  h.invoice_type = TRY(r.text(0));
+  h.invoice_no = TRY(r.text(1));
+  h.account_id = TRY(r.text(2));
+  h.issue_date = TRY(r.integer(3));
+  h.gross_total = TRY(r.integer(4));
+  h.discount_total = TRY(r.integer(5));
+  h.taxable_total = TRY(r.integer(6));
+  h.tax_total = TRY(r.integer(7));
+  h.net_total = TRY(r.integer(8));
+  h.gib_uuid = TRY(r.opt_text(9));
+  return h;
+}
+
+struct AccountRow {
+  std::string name;
+  std::optional<std::string> tax_office, tax_number, address, email, phone;
+};
+
+db::DbResult<AccountRow> map_account(const queries::Row& r) {
+  AccountRow a;
+  a.name = TRY(r.text(0));
+  a.tax_office = TRY(r.opt_text(1));
+  a.tax_number = TRY(r.opt_text(2));
+  a.address = TRY(r.opt_text(3));
+  a.email = TRY(r.opt_text(4));
+  a.phone = TRY(r.opt_text(5));
+  return a;
+}
+
+db::DbResult<EArchiveLine> map_line(const queries::Row& r) {
+  EArchiveLine l;
+  (void)TRY(r.text(0));
+  l.name = TRY(r.text(1));
+  l.code = TRY(r.text(2));
+  l.quantity = earchive_line_quantity(TRY(r.real(3)));
+  l.unit_price_gross = TRY(r.integer(4));
+  l.vat_rate = TRY(r.integer(5));
+  l.net_amount = TRY(r.integer(6));
+  l.vat_amount = TRY(r.integer(7));
+  l.total_amount = TRY(r.integer(8));
+  l.unit_price_net = l.net_amount / l.quantity;
+  return l;
+}
+
+EArchiveBuyerParty buyer_of(const AccountRow& a) {
+  EArchiveBuyerParty b;
+  b.name = a.name;
+  const std::string tax_id = a.tax_number ? platform::trim(*a.tax_number) : std::string();
+  b.tax_id = tax_id.size() == 10 || tax_id.size() == 11 ? tax_id : std::string(kFinalConsumerTaxId);
+  b.street = a.address ? *a.address : std::string("Merkez Mah.");
+  b.district = "Merkez";
+  b.city = "İstanbul";
+  b.country = "Türkiye";
+  b.tax_office = a.tax_office;
+  b.email = a.email;
+  b.phone = a.phone;
+  b.is_company = b.tax_id.size() == 10;
+  return b;
+}
+
+}  // namespace
+
+std::int64_t earchive_line_quantity(double quantity) {
+  if (std::isnan(quantity)) return 1;
+  const double rounded = std::round(quantity);
+  std::int64_t q = 0;
+  if (rounded >= 9223372036854775807.0) {
+    q = std::numeric_limits<std::int64_t>::max();
+  } else if (rounded <= -9223372036854775808.0) {
+    q = std::numeric_limits<std::int64_t>::min();
+  } else {
+    q = static_cast<std::int64_t>(rounded);
+  }
+  return q < 1 ? 1 : q;
+}
+
+db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connection& conn,
+                                                                 const std::string& invoice_id) {
+  auto tx = TRY(db::Transaction::begin(conn));
+
+  auto header = queries::query_row(conn, kInvoice, map_header, invoice_id);
+  if (!header)
+    return std::unexpected(db::DbError::not_found(fmt::format("Fatura bulunamadı: {}", header.error().message)));
+  auto account = queries::query_row(conn, kAccount, map_account, header->account_id);
+  if (!account)
+    return std::unexpected(
+        db::DbError::not_found(fmt::format("Cari hesap bulunamadı: {}", account.error().message)));
+
+  EArchiveDocument doc;
+  doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) doc.lines[i].line_no = i + 1;
+  doc.vat_subtotals = vat_subtotals_of(doc.lines);
+
+  const std::string uuid = choose_gib_uuid(header->gib_uuid);
+  const std::string date = format_civil_date(header->issue_date);
+  const std::string number = choose_earchive_number(header->invoice_no, date.substr(0, 4), platform::unix_now());
+
+  doc.invoice_uuid = uuid;
+  doc.invoice_no = number;
+  doc.issue_date = date;
+  doc.issue_time = "12:00:00";
+  doc.profile = std::string(kEArchiveProfile);
+  doc.invoice_type = std::string(kEArchiveInvoiceType);
+  doc.currency = std::string(kEArchiveCurrency);
+  doc.seller = default_seller_party();
+  doc.buyer = buyer_of(*account);
+  doc.payment_method = "KREDI_KARTI_VE_NAKIT";
+  doc.notes = earchive_notes();
+  doc.total_gross = header->gross_total;
+  doc.total_vat = header->tax_total;
+  doc.total_taxable = header->taxable_total;
+  doc.total_discount = header->discount_total;
+
+  GibInvoiceIssueResult result;
+  result.invoice_id = invoice_id;
+  result.invoice_no = number;
+  result.gib_uuid = uuid;
+  result.gib_status = "APPROVED";
+  result.ubl_xml = build_ubl_tr_invoice_xml(doc);
+  sales::VerificationSettings verification;
+  verification.seller_tax_number = doc.seller.tax_number;
+  result.qr_code_url = sales::verification_url(verification, number, uuid);
+  result.message = kIssuedMessage;
+
+  TRY_VOID(db::execute(conn, kMarkApproved, uuid, number, invoice_id));
+
+  // Once only: an entry that already refers to the invoice (its save's, or
+  // an earlier issue's) is the one answered.
+  if (!TRY(journal_entry_exists_for_reference(conn, invoice_id))) {
+    GibPostingInput posting{invoice_id,           number,           account->name,        header->issue_date,
+                            header->taxable_total, header->tax_total, header->net_total};
+    TRY_VOID(post_gib_invoice_entry(conn, posting));
+  }
+  result.journal_entry = TRY(find_journal_entry_by_reference(conn, invoice_id));
+
+  TRY_VOID(db::commit_transaction(tx));
+  return result;
+}
+
+db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const std::string& invoice_id, const db::DbState& db) {
+  return db.write([invoice_id](db::Connection& c) { return issue_gib_invoice_with_journal(c, invoice_id); });
+}
+
+}  // namespace pelvaro::invoicing

@@ -1,0 +1,268 @@
+#include "invoicing/past_sales.hpp"
+
+#include <fmt/format.h>
+
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "invoicing/journal_numbering.hpp"
+#include "invoicing/saturating.hpp"
+#include "platform/log.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
+#include "queries/inventory_lookups.hpp"
+#include "queries/invoicing_lookups.hpp"
+#include "queries/runner.hpp"
+#include "sales/retail_invoice.hpp"
+
+namespace pelvaro::invoicing {
+namespace {
+
+constexpr std::string_view kRetailAccountId = "acc-retail-generic";
+constexpr std::string_view kGenericProductId = "prod-generic";
+
+constexpr std::string_view kEnsureAccount =
+    "INSERT OR IGNORE INTO accounts (id, account_type, code, name, tax_office, tax_number, credit_limit, "
+    "current_balance, is_active, created_at) VALUES (?1, 'CUSTOMER', 'CAR-PERAKENDE', "
+    "'Perakende Müşteri (Nihai Tüketici)', 'Bireysel V.D.', '11111111111', 0, 0, 1, ?2)";
+constexpr std::string_view kEnsureUnit = "INSERT OR IGNORE INTO units (id, name, code) VALUES ('unit-adet', 'Adet', 'C62')";
+constexpr std::string_view kEnsureProduct =
+    "INSERT OR IGNORE INTO products (id, product_type, code, name, unit_id, vat_rate, purchase_price, sale_price, "
+    "min_stock_level, has_variants, is_active, created_at) VALUES (?1, 'GOODS', 'URN-GENEL', "
+    "'Muhtelif Perakende Ürün', 'unit-adet', 1000, 0, 0, 0, 0, 1, ?2)";
+constexpr std::string_view kEnsureWarehouse =
+    "INSERT OR IGNORE INTO warehouses (id, branch_id, code, name, is_default, is_active, created_at) "
+    "VALUES (?1, 'branch-01', 'D-01', 'Merkez Ana Depo', 1, 1, ?2)";
+
+constexpr std::string_view kPastSales =
+    "SELECT s.id, s.receipt_no, s.total_gross, s.total_vat, s.total_discount, s.payment_method, s.created_at "
+    "FROM sales s WHERE s.status = 'COMPLETED' AND NOT EXISTS (SELECT 1 FROM invoices inv "
+    "WHERE inv.id = 'INV-' || s.id OR inv.invoice_no = s.receipt_no) ORDER BY s.created_at ASC";
+constexpr std::string_view kPastSaleItems =
+    "SELECT si.variant_id, COALESCE(si.item_name, p.name, 'Satış Kalemi'), "
+    "COALESCE(si.barcode, (SELECT bc.barcode FROM barcodes bc WHERE bc.variant_id = si.variant_id LIMIT 1)), "
+    "si.quantity, si.unit_price, si.vat_rate, si.vat_amount, si.line_total "
+    "FROM sale_items si LEFT JOIN products p ON si.variant_id = p.id WHERE si.sale_id = ?1";
+
+constexpr std::string_view kInsertInvoice =
+    "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, due_date, "
+    "gross_total, discount_total, taxable_total, tax_total, net_total, status, gib_status, gib_uuid, notes, "
+    "created_at) VALUES (?1, 'SALE', ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10, 'APPROVED', 'APPROVED', ?11, ?12, ?5)";
+constexpr std::string_view kInsertLine =
+    "INSERT INTO invoice_items (id, invoice_id, product_id, variant_id, quantity, unit_price, discount_rate, "
+    "tax_rate, taxable_amount, tax_amount, total_amount, name_snapshot, code_snapshot, barcode_snapshot) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+constexpr std::string_view kInsertPlaceholder =
+    "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
+    "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
+    "ON CONFLICT(invoice_uuid) DO NOTHING";
+constexpr std::string_view kInsertEntry =
+    "INSERT OR IGNORE INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, total_debit, "
+    "total_credit, is_balanced, created_at) VALUES (?1, ?2, ?3, 'SATIS', ?4, ?5, ?6, ?6, 1, ?7)";
+constexpr std::string_view kInsertEntryLine =
+    "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+
+std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::invoicing"); }
+
+db::DbResult<PastSaleRow> map_sale(const queries::Row& r) {
+  PastSaleRow s;
+  s.id = TRY(r.text(0));
+  s.receipt_no = TRY(r.text(1));
+  s.total_gross = TRY(r.integer(2));
+  s.total_vat = TRY(r.integer(3));
+  s.total_discount = TRY(r.integer(4));
+  s.payment_method = TRY(r.text(5));
+  s.created_at = TRY(r.integer(6));
+  return s;
+}
+
+db::DbResult<PastSaleItemRow> read_item(const queries::Row& r) {
+  PastSaleItemRow i;
+  i.variant_id = TRY(r.text(0));
+  i.item_name = TRY(r.text(1));
+  i.barcode = TRY(r.opt_text(2));
+  i.quantity = TRY(r.integer(3));
+  i.unit_price = TRY(r.integer(4));
+  i.vat_rate = TRY(r.integer(5));
+  i.vat_amount = TRY(r.integer(6));
+  i.line_total = TRY(r.integer(7));
+  return i;
+}
+
+// An unreadable row becomes none, so the caller sees that one is missing.
+db::DbResult<std::optional<PastSaleItemRow>> map_item(const queries::Row& r) {
+  auto item = read_item(r);
+  if (!item) return std::optional<PastSaleItemRow>{};
+  return std::optional<PastSaleItemRow>(std::move(*item));
+}
+
+struct DebitAccount {
+  std::string_view code;
+  std::string_view name;
+};
+
+DebitAccount debit_account_for(std::string_view payment_method) {
+  const std::string method = platform::to_upper(payment_method);
+  if (method == "CREDIT_CARD") return {"108.01", "Kredi Kartı POS Tahsilat Hesabı"};
+  if (method == "CASH") return {"100.01", "Merkez TL Nakit Kasa Hesabı"};
+  return {"120.01", "Alıcılar / Perakende Müşteri Hesabı"};
+}
+
+struct LineProduct {
+  std::string product_id;
+  std::optional<std::string> variant_id;
+};
+
+// The item itself when it is a product; else the model of its variant when
+// that model is a product (the variant kept); else the generic product.
+db::DbResult<LineProduct> line_product(db::Connection& conn, const std::string& variant_id) {
+  if (TRY(queries::product_exists(conn, variant_id))) return LineProduct{variant_id, std::nullopt};
+  if (auto model = TRY(queries::variant_model_product(conn, variant_id))) return LineProduct{*model, variant_id};
+  return LineProduct{std::string(kGenericProductId), std::nullopt};
+}
+
+struct SaleAmounts {
+  std::int64_t net = 0;
+  std::int64_t taxable = 0;
+};
+
+db::DbResult<void> write_invoice_lines(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
+                                       const std::vector<PastSaleItemRow>& items, const SaleAmounts& amounts) {
+  if (items.empty()) {
+    return db::execute(conn, kInsertLine, fmt::format("INVL-{}-0", sale.id), invoice_id, kGenericProductId, nullptr,
+                       1.0, amounts.net, std::int64_t{1000}, amounts.taxable, sale.total_vat, amounts.net,
+                       "Perakende Satış Kalemi", "URN-GEN", nullptr);
+  }
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const PastSaleItemRow& item = items[k];
+    const LineProduct product = TRY(line_product(conn, item.variant_id));
+    TRY_VOID(db::execute(conn, kInsertLine, fmt::format("INVL-{}-{}", sale.id, k), invoice_id, product.product_id,
+                         product.variant_id, static_cast<double>(item.quantity), item.unit_price, item.vat_rate,
+                         saturating_sub(item.line_total, item.vat_amount), item.vat_amount, item.line_total,
+                         item.item_name, item.variant_id, item.barcode));
+  }
+  return {};
+}
+
+// The SATIS entry of the sale. Posted only when no entry of the sale or of
+// its invoice exists; its lines go only under the entry written here.
+db::DbResult<void> post_sale_entry(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
+                                   const SaleAmounts& amounts, std::int64_t now) {
+  const std::string entry_id = journal_entry_id(sale.id);
+  if (TRY(queries::journal_entry_present(conn, entry_id, invoice_id))) return {};
+
+  const std::string entry_no = TRY(next_journal_number(conn, sale.created_at));
+  const std::int64_t written =
+      TRY(db::execute_changes(conn, kInsertEntry, entry_id, entry_no, sale.created_at, invoice_id,
+                              fmt::format("{} No'lu Satış Faturası ({})", sale.receipt_no, sale.payment_method),
+                              amounts.net, now));
+  if (written == 0)
+    return std::unexpected(db::DbError::sqlite(
+        fmt::format("Yevmiye kaydı yazılamadı: {} numarası başka bir kayıtta kullanılıyor", entry_no)));
+
+  const DebitAccount debit = debit_account_for(sale.payment_method);
+  struct Line {
+    std::string_view code, name;
+    std::int64_t debit, credit;
+    std::string description;
+  };
+  std::vector<Line> lines{
+      {debit.code, debit.name, amounts.net, 0, fmt::format("Satış Tahsilatı: {}", sale.receipt_no)},
+      {"600.01", "Yurtiçi Satışlar Gelir Hesabı", 0, amounts.taxable,
+       fmt::format("Satış Hasılatı: {}", sale.receipt_no)},
+  };
+  if (sale.total_vat > 0)
+    lines.push_back({"391.01", "Hesaplanan KDV Hesabı", 0, sale.total_vat,
+                     fmt::format("Satış KDV'si: {}", sale.receipt_no)});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    TRY_VOID(db::execute(conn, kInsertEntryLine, fmt::format("jrnl-{}-{}-{}", sale.id, platform::uuid_prefix(6), i),
+                         entry_id, l.code, l.name, l.debit, l.credit, l.description));
+  }
+  return {};
+}
+
+db::DbResult<void> invoice_one_sale(db::Connection& conn, const PastSaleRow& sale,
+                                    const std::vector<PastSaleItemRow>& items, const std::string& warehouse_id,
+                                    std::int64_t now) {
+  SaleAmounts amounts;
+  amounts.net = saturating_sub(sale.total_gross, sale.total_discount);
+  amounts.taxable = saturating_sub(amounts.net, sale.total_vat);
+  const std::string uuid = platform::uuid_v4();
+  const std::string invoice_id = "INV-" + sale.id;
+
+  TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, sale.receipt_no, kRetailAccountId, warehouse_id,
+                       sale.created_at, sale.total_gross, sale.total_discount, amounts.taxable, sale.total_vat,
+                       amounts.net, uuid, fmt::format("Geçmiş Satış Faturası - Ödeme: {}", sale.payment_method)));
+  TRY_VOID(write_invoice_lines(conn, sale, invoice_id, items, amounts));
+
+  // Best effort: a number already held by another e-Archive row leaves the
+  // invoice without its placeholder.
+  (void)db::execute(conn, kInsertPlaceholder, "einv-" + uuid, sale.id, uuid, sale.receipt_no, amounts.net,
+                    sale.total_vat, fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
+                    sales::verification_url(sales::VerificationSettings{}, sale.receipt_no, uuid), sale.created_at);
+
+  return post_sale_entry(conn, sale, invoice_id, amounts, now);
+}
+
+db::DbResult<std::string> invoice_warehouse(db::Connection& conn, std::int64_t now) {
+  auto found = queries::default_warehouse_id(conn);
+  if (found) return std::move(*found);
+  (void)db::execute(conn, kEnsureWarehouse, queries::kFallbackWarehouseId, now);
+  return std::string(queries::kFallbackWarehouseId);
+}
+
+}  // namespace
+
+db::DbResult<std::vector<PastSaleRow>> collect_past_sale_rows(db::Connection& conn) {
+  return queries::query_collect(conn, kPastSales, map_sale);
+}
+
+db::DbResult<std::optional<std::vector<PastSaleItemRow>>> collect_past_sale_item_rows(db::Connection& conn,
+                                                                                     const std::string& sale_id) {
+  const auto rows = TRY(queries::query_list(conn, kPastSaleItems, map_item, sale_id));
+  std::vector<PastSaleItemRow> items;
+  items.reserve(rows.size());
+  for (const auto& row : rows) {
+    if (!row) return std::optional<std::vector<PastSaleItemRow>>{};
+    items.push_back(*row);
+  }
+  return std::optional<std::vector<PastSaleItemRow>>(std::move(items));
+}
+
+db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn) {
+  const std::int64_t now = platform::unix_now();
+  auto tx = TRY(db::Transaction::begin(conn));
+
+  TRY_VOID(db::execute(conn, kEnsureAccount, kRetailAccountId, now));
+  (void)db::execute(conn, kEnsureUnit);
+  (void)db::execute(conn, kEnsureProduct, kGenericProductId, now);
+  const std::string warehouse_id = TRY(invoice_warehouse(conn, now));
+
+  const std::vector<PastSaleRow> sales = TRY(collect_past_sale_rows(conn));
+  std::uint64_t invoiced = 0;
+  for (const PastSaleRow& sale : sales) {
+    const auto items = TRY(collect_past_sale_item_rows(conn, sale.id));
+    if (!items) {
+      log()->warn("Geçmiş satış faturalanmadı, satış kalemi okunamadı ({}); sonraki çalıştırmada yeniden denenecek",
+                  sale.receipt_no);
+      continue;
+    }
+    TRY_VOID(invoice_one_sale(conn, sale, *items, warehouse_id, now));
+    ++invoiced;
+  }
+
+  TRY_VOID(db::commit_transaction(tx));
+  return invoiced;
+}
+
+db::DbResult<std::uint64_t> erp_sync_past_sales(const db::DbState& db) {
+  return db.write([](db::Connection& c) { return invoice_past_sales(c); });
+}
+
+void sync_past_sales_at_startup(const db::DbState& db) { (void)erp_sync_past_sales(db); }
+
+}  // namespace pelvaro::invoicing

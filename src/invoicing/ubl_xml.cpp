@@ -1,0 +1,282 @@
+#include "invoicing/ubl_xml.hpp"
+
+#include <fmt/format.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <pugixml.hpp>
+
+#include "platform/text.hpp"
+#include "platform/money_text.hpp"
+
+namespace pelvaro::invoicing {
+namespace {
+
+// The root's namespace declarations, in the order they are written.
+constexpr std::array<std::pair<const char*, const char*>, 7> kNamespaces{{
+    {"xmlns", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
+    {"xmlns:cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
+    {"xmlns:cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"},
+    {"xmlns:ccts", "urn:un:unece:uncefact:documentation:2"},
+    {"xmlns:ds", "http://www.w3.org/2000/09/xmldsig#"},
+    {"xmlns:ext", "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"},
+    {"xmlns:ubltr", "urn:oasis:names:specification:ubl:schema:xsd:TurkishCustomizationExtensionComponents"},
+}};
+
+// Compound elements written on one line with their single child.
+bool written_inline(std::string_view name) {
+  return name == "cac:PartyIdentification" || name == "cac:PartyName" || name == "cac:Country" ||
+         name == "cac:TaxScheme";
+}
+
+bool allowed_in_xml(UChar32 c) {
+  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+// Calls keep(c, bytes) for every character XML allows, in order.
+template <class Keep>
+void for_each_allowed(std::string_view text, Keep&& keep) {
+  const char* data = text.data();
+  const auto n = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < n) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(data, i, n, c);
+    if (c >= 0 && allowed_in_xml(c)) keep(c, std::string_view(data + start, static_cast<std::size_t>(i - start)));
+  }
+}
+
+// The text without the characters XML does not allow (also NUL, which the
+// tree could not hold).
+std::string xml_chars_only(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_allowed(text, [&](UChar32, std::string_view bytes) { out += bytes; });
+  return out;
+}
+
+// Builds the tree: element(parent, name) and text elements with attributes.
+struct Tree {
+  pugi::xml_node add(pugi::xml_node parent, const char* name) { return parent.append_child(name); }
+  pugi::xml_node text(pugi::xml_node parent, const char* name, std::string_view value) {
+    pugi::xml_node el = parent.append_child(name);
+    el.append_child(pugi::node_pcdata).set_value(xml_chars_only(value).c_str());
+    return el;
+  }
+  pugi::xml_node amount(pugi::xml_node parent, const char* name, std::int64_t kurus, const std::string& currency) {
+    pugi::xml_node el = text(parent, name, ubl_amount_text(kurus));
+    el.append_attribute("currencyID").set_value(xml_chars_only(currency).c_str());
+    return el;
+  }
+};
+
+std::string percent_text(double percent) { return fmt::format("{:.1f}", percent); }
+
+const char* scheme_of(std::string_view id) { return id.size() == 11 ? "TCKN" : "VKN"; }
+
+void add_address(Tree& t, pugi::xml_node party, const std::string& street, const std::string& district,
+                 const std::string& city, const std::string& country) {
+  pugi::xml_node address = t.add(party, "cac:PostalAddress");
+  t.text(address, "cbc:StreetName", street);
+  t.text(address, "cbc:CitySubdivisionName", district);
+  t.text(address, "cbc:CityName", city);
+  t.text(t.add(address, "cac:Country"), "cbc:Name", country);
+}
+
+void add_tax_scheme(Tree& t, pugi::xml_node party, const std::string& tax_office) {
+  t.text(t.add(t.add(party, "cac:PartyTaxScheme"), "cac:TaxScheme"), "cbc:Name", tax_office);
+}
+
+void add_kdv_category(Tree& t, pugi::xml_node subtotal) {
+  pugi::xml_node scheme = t.add(t.add(subtotal, "cac:TaxCategory"), "cac:TaxScheme");
+  t.text(scheme, "cbc:Name", "KDV");
+  t.text(scheme, "cbc:TaxTypeCode", "0015");
+}
+
+void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
+  Tree t;
+  const std::string& cur = doc.currency;
+  t.text(root, "cbc:UBLVersionID", "2.1");
+  t.text(root, "cbc:CustomizationID", "TR1.2");
+  t.text(root, "cbc:ProfileID", doc.profile);
+  t.text(root, "cbc:ID", doc.invoice_no);
+  t.text(root, "cbc:CopyIndicator", "false");
+  t.text(root, "cbc:UUID", doc.invoice_uuid);
+  t.text(root, "cbc:IssueDate", doc.issue_date);
+  t.text(root, "cbc:IssueTime", doc.issue_time);
+  t.text(root, "cbc:InvoiceTypeCode", doc.invoice_type);
+  for (const auto& note : doc.notes) t.text(root, "cbc:Note", note);
+  t.text(root, "cbc:DocumentCurrencyCode", doc.currency);
+  t.text(root, "cbc:LineCountNumeric", fmt::format("{}", doc.lines.size()));
+
+  {
+    const EArchiveSellerParty& s = doc.seller;
+    pugi::xml_node party = t.add(t.add(root, "cac:AccountingSupplierParty"), "cac:Party");
+    t.text(t.add(party, "cac:PartyIdentification"), "cbc:ID", s.tax_number)
+        .append_attribute("schemeID")
+        .set_value(scheme_of(s.tax_number));
+    t.text(t.add(party, "cac:PartyName"), "cbc:Name", s.name);
+    add_address(t, party, s.street, s.district, s.city, s.country);
+    add_tax_scheme(t, party, s.tax_office);
+    if (s.email) t.text(t.add(party, "cac:Contact"), "cbc:ElectronicMail", *s.email);
+  }
+  {
+    const EArchiveBuyerParty& b = doc.buyer;
+    pugi::xml_node party = t.add(t.add(root, "cac:AccountingCustomerParty"), "cac:Party");
+    t.text(t.add(party, "cac:PartyIdentification"), "cbc:ID", b.tax_id)
+        .append_attribute("schemeID")
+        .set_value(scheme_of(b.tax_id));
+    if (b.is_company) {
+      t.text(t.add(party, "cac:PartyName"), "cbc:Name", b.name);
+    } else {
+      t.text(t.add(party, "cac:Person"), "cbc:FirstName", b.name);
+    }
+    add_address(t, party, b.street, b.district, b.city, b.country);
+    if (b.tax_office) add_tax_scheme(t, party, *b.tax_office);
+  }
+
+  t.text(t.add(root, "cac:PaymentMeans"), "cbc:PaymentMeansCode", ubl_payment_means_code(doc.payment_method));
+
+  pugi::xml_node tax_total = t.add(root, "cac:TaxTotal");
+  t.amount(tax_total, "cbc:TaxAmount", doc.total_vat, cur);
+  for (const auto& s : doc.vat_subtotals) {
+    pugi::xml_node sub = t.add(tax_total, "cac:TaxSubtotal");
+    t.amount(sub, "cbc:TaxableAmount", s.taxable_amount, cur);
+    t.amount(sub, "cbc:TaxAmount", s.vat_amount, cur);
+    t.text(sub, "cbc:Percent", percent_text(s.percent));
+    add_kdv_category(t, sub);
+  }
+
+  const std::int64_t payable = payable_total(doc);
+  pugi::xml_node monetary = t.add(root, "cac:LegalMonetaryTotal");
+  t.amount(monetary, "cbc:LineExtensionAmount", doc.total_taxable, cur);
+  t.amount(monetary, "cbc:TaxExclusiveAmount", doc.total_taxable, cur);
+  t.amount(monetary, "cbc:TaxInclusiveAmount", payable, cur);
+  t.amount(monetary, "cbc:AllowanceTotalAmount", doc.total_discount, cur);
+  t.amount(monetary, "cbc:PayableAmount", payable, cur);
+
+  for (const auto& l : doc.lines) {
+    pugi::xml_node line = t.add(root, "cac:InvoiceLine");
+    t.text(line, "cbc:ID", fmt::format("{}", l.line_no));
+    t.text(line, "cbc:InvoicedQuantity", fmt::format("{}", l.quantity))
+        .append_attribute("unitCode")
+        .set_value("C62");
+    t.amount(line, "cbc:LineExtensionAmount", l.net_amount, cur);
+    pugi::xml_node line_tax = t.add(line, "cac:TaxTotal");
+    t.amount(line_tax, "cbc:TaxAmount", l.vat_amount, cur);
+    pugi::xml_node sub = t.add(line_tax, "cac:TaxSubtotal");
+    t.amount(sub, "cbc:TaxableAmount", l.net_amount, cur);
+    t.amount(sub, "cbc:TaxAmount", l.vat_amount, cur);
+    t.text(sub, "cbc:Percent", percent_text(static_cast<double>(l.vat_rate) / 100.0));
+    add_kdv_category(t, sub);
+    pugi::xml_node item = t.add(line, "cac:Item");
+    t.text(item, "cbc:Name", l.name);
+    t.text(t.add(item, "cac:SellersItemIdentification"), "cbc:ID", l.code);
+    t.amount(t.add(line, "cac:Price"), "cbc:PriceAmount", l.unit_price_net, cur);
+  }
+}
+
+// ---- writing the tree in the fixed layout ----
+
+bool has_element_children(pugi::xml_node node) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) return true;
+  return false;
+}
+
+void write_start_tag(std::string& out, pugi::xml_node node) {
+  out += '<';
+  out += node.name();
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    out += ' ';
+    out += a.name();
+    out += "=\"";
+    out += escape_xml_text(a.value());
+    out += '"';
+  }
+  out += '>';
+}
+
+void write_end_tag(std::string& out, pugi::xml_node node) {
+  out += "</";
+  out += node.name();
+  out += '>';
+}
+
+// An element without element children: start tag, text, end tag.
+void write_leaf(std::string& out, pugi::xml_node node) {
+  write_start_tag(out, node);
+  out += escape_xml_text(node.text().get());
+  write_end_tag(out, node);
+}
+
+void write_element(std::string& out, pugi::xml_node node, std::size_t depth) {
+  out.append(depth * 4, ' ');
+  if (!has_element_children(node)) {
+    write_leaf(out, node);
+  } else if (written_inline(node.name()) && node.first_child() == node.last_child() &&
+             !has_element_children(node.first_child())) {
+    write_start_tag(out, node);
+    write_leaf(out, node.first_child());
+    write_end_tag(out, node);
+  } else {
+    write_start_tag(out, node);
+    out += '\n';
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) write_element(out, c, depth + 1);
+    out.append(depth * 4, ' ');
+    write_end_tag(out, node);
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string escape_xml_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_allowed(text, [&](UChar32 c, std::string_view bytes) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += bytes;
+    }
+  });
+  return out;
+}
+
+std::string ubl_amount_text(std::int64_t kurus) { return platform::lira_text(kurus); }
+
+std::string_view ubl_payment_means_code(std::string_view payment_method) {
+  const std::string upper = platform::to_upper(payment_method);
+  if (upper == "CARD") return "48";
+  if (upper == "MIXED") return "1";
+  return "10";
+}
+
+std::string build_ubl_tr_invoice_xml(const EArchiveDocument& doc) {
+  pugi::xml_document tree;
+  pugi::xml_node root = tree.append_child("Invoice");
+  build_tree(doc, root);
+
+  std::string out;
+  out.reserve(4096);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<Invoice";
+  for (std::size_t i = 0; i < kNamespaces.size(); ++i) {
+    out += i == 0 ? " " : "\n         ";
+    out += fmt::format("{}=\"{}\"", kNamespaces[i].first, kNamespaces[i].second);
+  }
+  out += ">\n";
+  for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) write_element(out, c, 1);
+  out += "</Invoice>\n";
+  return out;
+}
+
+}  // namespace pelvaro::invoicing

@@ -1,0 +1,27 @@
+#include "platform/money_text.hpp"
+
+#include <fmt/format.h>
+
+namespace pelvaro::platform {
+namespace {
+
+std::string lira_with(std::int64_t kurus, char separator) {
+  const bool negative = kurus < 0;
+  // Two's complement negation in unsigned arithmetic: exact for INT64_MIN too.
+  const std::uint64_t magnitude = negative ? (~static_cast<std::uint64_t>(kurus) + 1) : static_cast<std::uint64_t>(kurus);
+  return fmt::format("{}{}{}{:02}", negative ? "-" : "", magnitude / 100, separator, magnitude % 100);
+}
+
+}  // namespace
+
+std::string lira_text(std::int64_t kurus) { return lira_with(kurus, '.'); }
+
+std::string lira_tl_text(std::int64_t kurus) { return lira_with(kurus, '.') + " TL"; }
+
+std::string lira_comma_text(std::int64_t kurus) { return lira_with(kurus, ','); }
+
+std::int64_t whole_lira(std::int64_t kurus) { return kurus / 100; }
+
+std::string rate_label(std::int64_t basis_points) { return fmt::format("%{}", basis_points / 100); }
+
+}  // namespace pelvaro::platform

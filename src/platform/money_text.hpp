@@ -1,0 +1,22 @@
+#pragma once
+// Display texts of money and rates shared by the cart, receipts, payment
+// slips, Z reports and messages. Amounts are kuruş; every form is exact integer
+// arithmetic (no floating point), and the magnitude is taken unsigned so the
+// most negative amount prints without overflow.
+#include <cstdint>
+#include <string>
+
+namespace pelvaro::platform {
+
+// "19.99", "-5.00", "0.05": lira with a point and two kuruş digits.
+std::string lira_text(std::int64_t kurus);
+// "19.99 TL": the receipt and slip form.
+std::string lira_tl_text(std::int64_t kurus);
+// "1234,56", "-2,50": the Z report form (comma, no unit).
+std::string lira_comma_text(std::int64_t kurus);
+// Whole lira, the kuruş dropped (truncated toward zero): 99999 gives 999, -150 gives -1.
+std::int64_t whole_lira(std::int64_t kurus);
+// "%" and the basis points divided by 100, truncated: 2000 "%20", 1850 "%18", 0 "%0".
+std::string rate_label(std::int64_t basis_points);
+
+}  // namespace pelvaro::platform

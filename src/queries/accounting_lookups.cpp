@@ -1,0 +1,30 @@
+#include "queries/accounting_lookups.hpp"
+
+#include "db/try.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::queries {
+
+db::DbResult<std::optional<CashAccountRow>> default_cash_account(db::Connection& conn, std::string_view account_type) {
+  return or_absent(query_row(
+      conn,
+      "SELECT id, balance FROM cash_bank_accounts WHERE account_type = ?1 "
+      "ORDER BY is_default DESC, created_at ASC, id ASC LIMIT 1",
+      [](const Row& r) -> db::DbResult<CashAccountRow> { return CashAccountRow{TRY(r.text(0)), TRY(r.integer(1))}; },
+      account_type));
+}
+
+db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id) {
+  return query_row(
+      conn, "SELECT current_balance, credit_limit, is_active FROM accounts WHERE id = ?1;",
+      [](const Row& r) -> db::DbResult<CreditAccountRow> {
+        return CreditAccountRow{TRY(r.integer(0)), TRY(r.integer(1)), TRY(r.integer(2))};
+      },
+      account_id);
+}
+
+db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn) {
+  return query_row(conn, "SELECT COUNT(*) FROM journal_entries", integer_column);
+}
+
+}  // namespace pelvaro::queries

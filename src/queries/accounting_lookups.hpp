@@ -1,0 +1,33 @@
+#pragma once
+// Lookups on the cash, bank and terminal accounts, the current accounts and
+// the general journal. See lookups.hpp for how failures come back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/connection.hpp"
+
+namespace pelvaro::queries {
+
+struct CashAccountRow {
+  std::string id;
+  std::int64_t balance = 0;
+};
+// The first account of a type ("CASH", "BANK", "POS"), the default one first,
+// else the oldest (ties by id); none when the type has no account.
+[[nodiscard]] db::DbResult<std::optional<CashAccountRow>> default_cash_account(db::Connection& conn,
+                                                                              std::string_view account_type);
+
+struct CreditAccountRow {
+  std::int64_t current_balance = 0;
+  std::int64_t credit_limit = 0;
+  std::int64_t is_active = 0;
+};
+// An unknown account is "Query returned no rows".
+[[nodiscard]] db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id);
+
+// How many journal entries are stored.
+[[nodiscard]] db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn);
+
+}  // namespace pelvaro::queries

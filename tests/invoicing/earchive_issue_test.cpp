@@ -1,0 +1,187 @@
+#include <nlohmann/json.hpp>
+
+#include "invoicing/document_digest.hpp"
+#include "sale_seed.hpp"
+
+namespace pelvaro {
+namespace {
+
+using nlohmann::json;
+using EArchiveIssue = test::SaleSeedFixture;
+using test::SeedSale;
+
+std::string send_args(const std::string& sale, const std::string& no, json extra = json::object()) {
+  json a = {{"saleId", sale}, {"invoiceNo", no}};
+  a.update(extra);
+  return a.dump();
+}
+
+constexpr const char* kOfflineText =
+    "İç Sistem Hatası: Ağ Kesintisi: Özel Entegratör API zaman aşımı (Timeout). Fatura Outbox kuyruğuna alınacak.";
+
+TEST_F(EArchiveIssue, OfflineQueuesTheInvoiceWithItsOutboxEvent) {
+  plant(three_line_sale("S-1", "R-1"));
+  const json r = json::parse(ok("send_earchive_invoice", send_args("S-1", " F-1 ", {{"simulateOffline", true}})));
+  const std::string uuid = r["invoice_uuid"];
+  EXPECT_EQ(r.size(), 9u);
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["status"], "QUEUED");
+  EXPECT_EQ(r["invoice_no"], " F-1 ");
+  EXPECT_TRUE(r["pdf_url"].is_null());
+  EXPECT_TRUE(r["qr_code_url"].is_null());
+  EXPECT_EQ(r["queued_in_outbox"], true);
+  EXPECT_EQ(r["message"], std::string("Ağ kesintisi nedeniyle fatura kuyruğa alındı. İnternet bağlandığında otomatik "
+                                      "imzalanacak. (Hata: ") +
+                              kOfflineText + ")");
+
+  const json row = json::parse(ok("get_earchive_invoice", json{{"uuid", uuid}}.dump()));
+  EXPECT_EQ(row["id"], "einv-" + uuid);
+  EXPECT_EQ(row["status"], "QUEUED");
+  EXPECT_EQ(row["customer_title"], "Nihai Tüketici");
+  EXPECT_EQ(row["customer_tax_id"], "11111111111");
+  EXPECT_EQ(row["total_payable"], 1000);
+  EXPECT_EQ(row["error_message"], kOfflineText);
+  EXPECT_EQ(r["signed_hash"], invoicing::sha256_lower_hex(row["ubl_xml"].get<std::string>()));
+  EXPECT_EQ(row["signed_hash"], r["signed_hash"]);
+  EXPECT_NE(row["ubl_xml"].get<std::string>().find("<cbc:ID> F-1 </cbc:ID>"), std::string::npos);
+
+  EXPECT_EQ(query_text("SELECT aggregate_type || '|' || aggregate_id || '|' || status || '|' || retry_count || '|' || "
+                       "last_error || '|' || substr(event_id, 1, 4) FROM outbox_events WHERE idempotency_key = "
+                       "'EARSIV: F-1 '"),
+            "EARSIV_INVOICE|" + uuid + "|PENDING|0|" + kOfflineText + "|evt-");
+  const json payload = json::parse(query_text("SELECT payload FROM outbox_events"));
+  EXPECT_EQ(payload["invoice_uuid"], uuid);
+  EXPECT_EQ(payload["ubl_xml"], row["ubl_xml"]);
+  EXPECT_TRUE(payload["customer_email"].is_null());
+  EXPECT_EQ(payload["total_gross"], 1000);
+  EXPECT_EQ(payload["total_vat"], 160);
+}
+
+TEST_F(EArchiveIssue, OnlineIsApprovedWithTheIntegratorsLinks) {
+  SeedSale s = three_line_sale("S-1", "R-1");
+  s.total_discount = 100;
+  plant(s);
+  for (const json& flag : {json(nullptr), json(false)}) {
+    const std::string no = flag.is_null() ? "F-A" : "F-B";
+    const json r = json::parse(ok("send_earchive_invoice",
+                                  send_args("S-1", no,
+                                            {{"simulateOffline", flag},
+                                             {"customerTitle", "Ayşe & Co"},
+                                             {"customerEmail", "a@b.c"}})));
+    const std::string uuid = r["invoice_uuid"];
+    EXPECT_EQ(r["status"], "APPROVED");
+    EXPECT_EQ(r["queued_in_outbox"], false);
+    EXPECT_EQ(r["message"], "e-Arşiv Faturası GİB onaylı olarak başarıyla düzenlendi.");
+    EXPECT_EQ(r["pdf_url"], "https://earsivportal.efatura.gov.tr/earsiv-okuma/download?uuid=" + uuid + "&token=sandbox");
+    EXPECT_EQ(r["qr_code_url"],
+              "https://earsivportal.efatura.gov.tr/earsiv-sorgu?uuid=" + uuid + "&faturano=" + no + "&tutar=900");
+    const json row = json::parse(ok("get_earchive_invoice", json{{"uuid", uuid}}.dump()));
+    EXPECT_EQ(row["status"], "APPROVED");
+    EXPECT_TRUE(row["error_message"].is_null());
+    EXPECT_EQ(row["signed_hash"], r["signed_hash"]);
+    EXPECT_EQ(row["signed_hash"], invoicing::sha256_lower_hex(row["ubl_xml"].get<std::string>()));
+    EXPECT_EQ(row["pdf_url"], r["pdf_url"]);
+    EXPECT_EQ(row["customer_title"], "Ayşe & Co");
+    EXPECT_EQ(row["customer_tax_id"], "11111111111");
+    EXPECT_EQ(row["total_payable"], 900);
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events"), 0);
+}
+
+TEST_F(EArchiveIssue, ARepeatedNumberIsRefusedBeforeTheIntegrator) {
+  plant(three_line_sale("S-1", "R-1"));
+  plant(three_line_sale("S-2", "R-2"));
+  ok("send_earchive_invoice", send_args("S-1", "F-1"));
+  const std::string unique = "SQLite Veritabanı Hatası: UNIQUE constraint failed: earchive_invoices.invoice_no";
+  for (const json& offline : {json(false), json(true)}) {
+    EXPECT_EQ(fails("send_earchive_invoice", send_args("S-2", "F-1", {{"simulateOffline", offline}})), unique);
+  }
+  // A placeholder row of an automatic invoice holds the receipt number too.
+  exec("INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
+       "total_payable, total_vat, status, ubl_xml, created_at, updated_at) VALUES ('einv-p', 'S-2', 'p', 'R-2', "
+       "'Nihai Tüketici', '11111111111', 1, 0, 'APPROVED', '<!-- -->', 1, 1)");
+  EXPECT_EQ(fails("send_earchive_invoice", send_args("S-2", "R-2", {{"simulateOffline", true}})), unique);
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
+  EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events"), 0);
+}
+
+TEST_F(EArchiveIssue, RefusalsAndBuyerArguments) {
+  plant(three_line_sale("S-1", "R-1"));
+  SeedSale empty;
+  empty.id = "S-0";
+  empty.receipt_no = "R-0";
+  empty.total_gross = 500;
+  empty.total_vat = 50;
+  empty.status = "CANCELLED";
+  plant(empty);
+
+  EXPECT_EQ(fails("send_earchive_invoice", send_args("nope", "  ")), "Kayıt Bulunamadı: Satış bulunamadı: nope");
+  EXPECT_EQ(fails("send_earchive_invoice", send_args("S-1", " \t")), "Doğrulama Hatası: Fatura numarası boş olamaz");
+  EXPECT_NE(fails("send_earchive_invoice", R"({"saleId":"S-1"})").find("invoiceNo"), std::string::npos);
+
+  struct Case {
+    json extra;
+    const char* title;
+    const char* tax_id;
+    json email;
+  };
+  const Case cases[] = {
+      {{{"customerTaxId", "1234567890"}, {"customerEmail", "x@y.z"}}, "Nihai Tüketici", "11111111111", nullptr},
+      {{{"customerTitle", "Ali Veli"}, {"customerEmail", "a@v.tr"}}, "Ali Veli", "11111111111", "a@v.tr"},
+      {{{"customerTitle", ""}, {"customerTaxId", ""}}, "", "", nullptr},
+      {{{"customerTitle", "Firma"}, {"customerTaxId", "1234567890"}}, "Firma", "1234567890", nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    json extra = c.extra;
+    extra["simulateOffline"] = true;
+    const json r = json::parse(ok("send_earchive_invoice", send_args("S-1", "B-" + std::to_string(++n), extra)));
+    const json row = json::parse(ok("get_earchive_invoice", json{{"uuid", r["invoice_uuid"]}}.dump()));
+    EXPECT_EQ(row["customer_title"], c.title);
+    EXPECT_EQ(row["customer_tax_id"], c.tax_id);
+    const json payload = json::parse(
+        query_text("SELECT payload FROM outbox_events WHERE aggregate_id = '" + r["invoice_uuid"].get<std::string>() +
+                   "'"));
+    EXPECT_EQ(payload["customer_email"], c.email);
+    // The buyer's e-mail goes to the integrator only, never into the XML.
+    EXPECT_EQ(row["ubl_xml"].get<std::string>().find("ElectronicMail>a@v.tr"), std::string::npos);
+  }
+
+  // A cancelled sale without lines is invoiced like any other.
+  const json r = json::parse(ok("send_earchive_invoice", send_args("S-0", "E-0")));
+  const json row = json::parse(ok("get_earchive_invoice", json{{"uuid", r["invoice_uuid"]}}.dump()));
+  EXPECT_NE(row["ubl_xml"].get<std::string>().find("<cbc:LineCountNumeric>0</cbc:LineCountNumeric>"),
+            std::string::npos);
+}
+
+TEST_F(EArchiveIssue, Records) {
+  EXPECT_EQ(ok("list_earchive_invoices"), "[]");
+  EXPECT_EQ(ok("get_earchive_invoice", R"({"uuid":"none"})"), "null");
+  SeedSale s = three_line_sale("S-1", "R-1");
+  plant(s);
+  for (int i = 0; i < 23; ++i)
+    exec(fmt::format("INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, "
+                     "customer_tax_id, total_payable, total_vat, status, ubl_xml, created_at, updated_at) VALUES "
+                     "('einv-u{0}', 'S-1', 'u{0}', 'N{0}', 'T', '1', {0}, 0, 'APPROVED', 'x', {0}, {0})",
+                     i));
+  const json all = json::parse(ok("list_earchive_invoices"));
+  ASSERT_EQ(all.size(), 20u);
+  EXPECT_EQ(all[0]["invoice_uuid"], "u22");
+  EXPECT_EQ(all[19]["invoice_uuid"], "u3");
+  EXPECT_EQ(all[0].size(), 16u);
+  EXPECT_TRUE(all[0]["signed_hash"].is_null());
+  EXPECT_TRUE(all[0]["pdf_url"].is_null());
+  EXPECT_EQ(ok("list_earchive_invoices", R"({"limit":0})"), "[]");
+  EXPECT_EQ(json::parse(ok("list_earchive_invoices", R"({"limit":100})")).size(), 23u);
+  EXPECT_EQ(json::parse(ok("list_earchive_invoices", R"({"limit":18446744073709551615})")).size(), 23u);
+  EXPECT_FALSE(call("list_earchive_invoices", R"({"limit":-1})"));
+  EXPECT_FALSE(call("list_earchive_invoices", R"({"limit":1.5})"));
+  EXPECT_EQ(ok("get_earchive_invoice", R"({"uuid":"U1"})"), "null");
+  EXPECT_EQ(json::parse(ok("get_earchive_invoice", R"({"uuid":"u1"})"))["invoice_no"], "N1");
+  // A row goes with its sale.
+  exec("DELETE FROM sales WHERE id = 'S-1'");
+  EXPECT_EQ(ok("list_earchive_invoices"), "[]");
+}
+
+}  // namespace
+}  // namespace pelvaro

@@ -1,0 +1,200 @@
+#include <nlohmann/json.hpp>
+
+#include "sale_seed.hpp"
+#include "support/inspect_db.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pelvaro {
+namespace {
+
+using nlohmann::json;
+using test::SeedItem;
+using test::SeedSale;
+using PastSales = test::SaleSeedFixture;
+
+std::int64_t synced(const std::string& answer) { return json::parse(answer).get<std::int64_t>(); }
+
+SeedSale bare_sale(const std::string& id, std::string method, std::int64_t gross, std::int64_t vat,
+                   std::int64_t created_at = 1735732800) {
+  SeedSale s;
+  s.id = id;
+  s.receipt_no = "R-" + id;
+  s.total_gross = gross;
+  s.total_vat = vat;
+  s.payment_method = std::move(method);
+  s.created_at = created_at;
+  return s;
+}
+
+std::string documents_count_sql() {
+  return "SELECT (SELECT count(*) FROM invoices) || '/' || (SELECT count(*) FROM invoice_items) || '/' || "
+         "(SELECT count(*) FROM earchive_invoices) || '/' || (SELECT count(*) FROM journal_entries) || '/' || "
+         "(SELECT count(*) FROM journal_entry_lines)";
+}
+
+TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
+  SeedSale first = three_line_sale("S-1", "R-1");
+  first.total_discount = 100;
+  first.created_at = 1735684200;  // 01:30 on 1 January 2025 in Türkiye, still 2024 in UTC
+  plant(first);
+  SeedSale mixed = bare_sale("S-2", "cash", 500, 0);
+  mixed.items = {{"v9", 2, 250, 0, 0, 500, "Katalog dışı", "869-9"}};
+  plant(mixed);
+  plant(bare_sale("S-3", "CREDIT_CARD", 300, 50));  // no lines
+  plant(bare_sale("S-4", "VERESIYE", 100, 0));
+  SeedSale cancelled = bare_sale("S-5", "CASH", 100, 10);
+  cancelled.status = "CANCELLED";
+  plant(cancelled);
+  plant(bare_sale("S-6", "CASH", 100, 10));
+  exec("INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('sup', 'SUPPLIER', 'T1', 'T', 1);"
+       "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES ('P-1', 'PURCHASE', 'R-S-6', 'sup', 'wh-02', 1, 1, 1, "
+       "0, 1, 1)");
+
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 4);
+  EXPECT_EQ(query_text(documents_count_sql()), "5/6/4/4/10");
+
+  // The invoice of S-1 with its three lines and its placeholder e-Archive row.
+  EXPECT_EQ(query_text("SELECT invoice_type || invoice_no || account_id || warehouse_id || issue_date || due_date || "
+                       "gross_total || '|' || discount_total || '|' || taxable_total || '|' || tax_total || '|' || "
+                       "net_total || status || gib_status || notes FROM invoices WHERE id = 'INV-S-1'"),
+            "SALER-1acc-retail-genericwh-0117356842001735684200"
+            "1000|100|740|160|900APPROVEDAPPROVEDGeçmiş Satış Faturası - Ödeme: CASH");
+  EXPECT_EQ(query_text("SELECT group_concat(id || ':' || product_id || ':' || COALESCE(variant_id, '-') || ':' || "
+                       "quantity || ':' || tax_rate || ':' || taxable_amount || ':' || code_snapshot || ':' || "
+                       "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items WHERE invoice_id = 'INV-S-1' "
+                       "ORDER BY id)"),
+            "INVL-S-1-0:t1:v1:1.0:2000:295:v1:8690000000011 INVL-S-1-1:t1:v2:2.0:2000:197:v2:8690000000028 "
+            "INVL-S-1-2:sp1:-:4.0:1000:348:sp1:8690000000035");
+  const std::string uuid = query_text("SELECT gib_uuid FROM invoices WHERE id = 'INV-S-1'");
+  EXPECT_EQ(query_text("SELECT id || '|' || invoice_no || '|' || customer_title || '|' || total_payable || '|' || "
+                       "status || '|' || ubl_xml || '|' || qr_code_url || '|' || created_at FROM earchive_invoices "
+                       "WHERE sale_id = 'S-1'"),
+            "einv-" + uuid + "|R-1|Nihai Tüketici|900|APPROVED|<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|"
+                "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=R-1&ettn=" + uuid +
+                "|1735684200");
+
+  // Journal: oldest first, the year of the UTC date, the debit by method.
+  EXPECT_EQ(query_text("SELECT group_concat(entry_no || ':' || reference_id || ':' || total_debit, ' ') FROM "
+                       "(SELECT * FROM journal_entries ORDER BY entry_no)"),
+            "YEV-2024-00001:INV-S-1:900 YEV-2025-00002:INV-S-2:500 YEV-2025-00003:INV-S-3:300 "
+            "YEV-2025-00004:INV-S-4:100");
+  EXPECT_EQ(query_text("SELECT description FROM journal_entries WHERE id = 'jrn-S-2'"),
+            "R-S-2 No'lu Satış Faturası (cash)");
+  struct Lines {
+    const char* entry;
+    const char* expected;
+  };
+  for (const auto& l : {Lines{"jrn-S-1", "100.01:900:0 600.01:0:740 391.01:0:160"},
+                        Lines{"jrn-S-2", "100.01:500:0 600.01:0:500"},
+                        Lines{"jrn-S-3", "108.01:300:0 600.01:0:250 391.01:0:50"},
+                        Lines{"jrn-S-4", "120.01:100:0 600.01:0:100"}}) {
+    EXPECT_EQ(query_text(fmt::format("SELECT group_concat(account_code || ':' || debit || ':' || credit, ' ') FROM "
+                                     "(SELECT * FROM journal_entry_lines WHERE entry_id = '{}' ORDER BY "
+                                     "substr(id, -1))",
+                                     l.entry)),
+              l.expected);
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entry_lines WHERE id GLOB 'jrnl-S-1-[0-9a-f][0-9a-f][0-9a-f]"
+                      "[0-9a-f][0-9a-f][0-9a-f]-[012]'"),
+            3);
+
+  // S-2's variant belongs to no product; S-3 had no lines.
+  EXPECT_EQ(query_text("SELECT product_id || ':' || COALESCE(variant_id, '-') || ':' || name_snapshot FROM "
+                       "invoice_items WHERE invoice_id = 'INV-S-2'"),
+            "prod-generic:-:Katalog dışı");
+  EXPECT_EQ(query_text("SELECT id || ':' || product_id || ':' || quantity || ':' || unit_price || ':' || tax_rate || "
+                       "':' || taxable_amount || ':' || tax_amount || ':' || total_amount || ':' || name_snapshot || "
+                       "':' || code_snapshot FROM invoice_items WHERE invoice_id = 'INV-S-3'"),
+            "INVL-S-3-0:prod-generic:1.0:300:1000:250:50:300:Perakende Satış Kalemi:URN-GEN");
+
+  // Nothing else of the sales is touched, and a second run finds nothing.
+  EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events") + query_int("SELECT count(*) FROM account_transactions") +
+                query_int("SELECT current_balance FROM accounts WHERE id = 'acc-retail-generic'"),
+            0);
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 0);
+  EXPECT_EQ(query_text(documents_count_sql()), "5/6/4/4/10");
+}
+
+TEST_F(PastSales, NothingToDoStillEnsuresTheFixedRows) {
+  exec("UPDATE warehouses SET is_default = 0");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 0);
+  EXPECT_EQ(query_text("SELECT name FROM accounts WHERE id = 'acc-retail-generic'"),
+            "Perakende Müşteri (Nihai Tüketici)");
+  EXPECT_EQ(query_text("SELECT code FROM products WHERE id = 'prod-generic'"), "URN-GENEL");
+  // No active default warehouse: the invoices go to wh-01.
+  plant(bare_sale("S-1", "CASH", 100, 0));
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  EXPECT_EQ(query_text("SELECT warehouse_id FROM invoices"), "wh-01");
+}
+
+TEST_F(PastSales, AnUnreadableItemRowHoldsItsSaleBack) {
+  SeedSale broken = bare_sale("S-1", "CASH", 200, 0);
+  broken.items = {{"v1", 1, 100, 0, 0, 100}, {"v2", 1, 100, 0, 0, 100}};
+  plant(broken);
+  plant(bare_sale("S-2", "CASH", 100, 0));
+  exec("UPDATE sale_items SET quantity = 'bir' WHERE id = 'S-1-1'");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-1'"), 0);
+  exec("UPDATE sale_items SET quantity = 1 WHERE id = 'S-1-1'");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoice_items WHERE invoice_id = 'INV-S-1'"), 2);
+}
+
+TEST_F(PastSales, AnExistingEntryGetsNoLines) {
+  plant(bare_sale("S-1", "CASH", 100, 10));
+  plant(bare_sale("S-2", "CASH", 100, 10));
+  exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, total_debit, "
+       "total_credit, created_at) VALUES ('jrn-S-1', 'YEV-X-1', 0, 'SATIS', NULL, 'eski', 5, 5, 0), "
+       "('other', 'YEV-X-2', 0, 'SATIS', 'INV-S-2', 'eski', 5, 5, 0)");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 2);
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices"), 2);
+  EXPECT_EQ(query_text(documents_count_sql()), "2/2/2/2/0");
+}
+
+TEST_F(PastSales, ATakenEntryNumberFailsTheWholeRun) {
+  plant(bare_sale("S-1", "CASH", 100, 10));
+  plant(bare_sale("S-2", "CASH", 100, 10, 1735732801));
+  exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
+       "created_at) VALUES ('other', 'YEV-2025-00003', 0, 'MAHSUP', 'x', 0, 0, 0)");
+  EXPECT_EQ(fails("erp_sync_past_sales"),
+            "SQLite Veritabanı Hatası: Yevmiye kaydı yazılamadı: YEV-2025-00003 numarası başka bir kayıtta "
+            "kullanılıyor");
+  EXPECT_EQ(query_text(documents_count_sql()), "0/0/0/1/0");
+}
+
+// The headless host invoices past sales by itself at start, silently.
+TEST(PastSalesAtStart, ServeInvoicesThemOnce) {
+  test::TempDir dir;
+  const std::string db = dir.file("pelvaro.db");
+  ASSERT_EQ(test::run_cli(db, {"migrate"}).exit_code, 0);
+  test::inspect_exec(db,
+                     "INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, "
+                     "created_at) VALUES ('t1', 'M1', 'Gömlek', 1, 1, '[]', 0);"
+                     "INSERT INTO product_variants (id, template_id, sku, attribute_values, created_at) VALUES "
+                     "('v1', 't1', 'S1', '{}', 0);"
+                     "INSERT INTO sales (id, receipt_no, total_gross, total_vat, payment_method, created_at) VALUES "
+                     "('S-1', 'R-1', 590, 90, 'CASH', 1700000000), ('S-2', 'R-2', 100, 0, 'CARD', 1700000001);"
+                     "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, "
+                     "vat_rate, vat_amount, line_total) VALUES ('i1', 'S-1', 'v1', 'b', 'Gömlek', 1, 590, 1800, 90, "
+                     "590);");
+  for (int run = 0; run < 2; ++run) {
+    auto r = test::run_cli(db, {"serve", "--seconds", "0.5"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("atura"), std::string::npos) << r.err;
+    EXPECT_EQ(test::inspect_text(db, "SELECT group_concat(id, ',') FROM (SELECT id FROM invoices ORDER BY id)"),
+              "INV-S-1,INV-S-2");
+    EXPECT_EQ(test::inspect_int(db, "SELECT count(*) FROM journal_entries"), 2);
+  }
+  // A one-shot call does not run it: the command does.
+  test::inspect_exec(db, "INSERT INTO sales (id, receipt_no, total_gross, total_vat, payment_method, created_at) "
+                         "VALUES ('S-3', 'R-3', 100, 0, 'CASH', 1700000002)");
+  EXPECT_EQ(test::run_cli(db, {"call", "erp_list_invoices"}).exit_code, 0);
+  EXPECT_EQ(test::inspect_int(db, "SELECT count(*) FROM invoices"), 2);
+  EXPECT_EQ(test::run_cli(db, {"call", "erp_sync_past_sales"}).out, "1\n");
+}
+
+}  // namespace
+}  // namespace pelvaro

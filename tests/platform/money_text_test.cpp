@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "platform/money_text.hpp"
+
+namespace {
+using namespace pelvaro::platform;
+
+TEST(MoneyText, Forms) {
+  struct Case { std::int64_t kurus; const char* point; const char* comma; std::int64_t lira; };
+  const Case cases[] = {
+      {1999, "19.99", "19,99", 19},
+      {-500, "-5.00", "-5,00", -5},
+      {5, "0.05", "0,05", 0},
+      {0, "0.00", "0,00", 0},
+      {-50, "-0.50", "-0,50", 0},
+      {-150, "-1.50", "-1,50", -1},
+      {123456, "1234.56", "1234,56", 1234},
+      {90876543210987, "908765432109.87", "908765432109,87", 908765432109},
+      {INT64_MIN, "-92233720368547758.08", "-92233720368547758,08", INT64_MIN / 100},
+      {INT64_MAX, "92233720368547758.07", "92233720368547758,07", INT64_MAX / 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lira_text(c.kurus), c.point) << c.kurus;
+    EXPECT_EQ(lira_tl_text(c.kurus), std::string(c.point) + " TL") << c.kurus;
+    EXPECT_EQ(lira_comma_text(c.kurus), c.comma) << c.kurus;
+    EXPECT_EQ(whole_lira(c.kurus), c.lira) << c.kurus;
+  }
+}
+
+TEST(MoneyText, RateLabels) {
+  struct Case { std::int64_t bps; const char* label; };
+  for (const auto& c : {Case{2000, "%20"}, Case{1850, "%18"}, Case{100, "%1"}, Case{150, "%1"}, Case{0, "%0"},
+                        Case{100000, "%1000"}})
+    EXPECT_EQ(rate_label(c.bps), c.label) << c.bps;
+}
+
+}  // namespace
