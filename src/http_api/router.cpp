@@ -167,6 +167,18 @@ std::vector<Route> local_api_routes() {
   routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "stock"}, http_warehouse_stock_lookup));
   routes.push_back(
       get({"api", "v1", "warehouse", "{warehouse_id}", "products", "{identifier}"}, http_get_warehouse_product));
+  routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "batch"}, http_batch_stock_get));
+  routes.push_back(Route{"POST", {"api", "v1", "warehouse", "{warehouse_id}", "batch"}, http_batch_stock_post});
+  routes.push_back(get({"api", "v1", "accounts"}, http_list_accounts));
+  routes.push_back(get({"api", "v1", "accounts", "lookup"}, http_lookup_account));
+  routes.push_back(get({"api", "v1", "accounts", "{id}"}, http_get_account));
+  routes.push_back(get({"api", "v1", "invoices"}, http_list_invoices));
+  routes.push_back(get({"api", "v1", "invoices", "{id}"}, http_get_invoice));
+  routes.push_back(get({"api", "v1", "finance", "accounts"}, http_finance_accounts));
+  routes.push_back(get({"api", "v1", "finance", "expenses"}, http_list_expenses));
+  routes.push_back(get({"api", "v1", "finance", "expense-categories"}, http_list_expense_categories));
+  routes.push_back(get({"api", "v1", "reports", "financial-summary"}, http_financial_summary));
+  routes.push_back(get({"api", "v1", "reports", "vat-summary"}, http_vat_summary));
   return routes;
 }
 

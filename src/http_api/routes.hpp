@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_api/local_api_state.hpp"
 
@@ -18,6 +19,21 @@ ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& r
 
 ApiResponse http_warehouse_stock_lookup(const LocalApiState& state, const RouteRequest& req);
 ApiResponse http_get_warehouse_product(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_batch_stock_get(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_batch_stock_post(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_list_accounts(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_lookup_account(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_get_account(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_list_invoices(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_get_invoice(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_finance_accounts(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_list_expenses(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_list_expense_categories(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_financial_summary(const LocalApiState& state, const RouteRequest& req);
+ApiResponse http_vat_summary(const LocalApiState& state, const RouteRequest& req);
+
+// Split at ",", pieces trimmed, empty ones dropped, order and repeats kept.
+std::vector<std::string> split_comma_list(std::string_view text);
 
 // 404 {"error":"WAREHOUSE_NOT_FOUND","message":"{text} ID veya kodlu depo bulunamadı."}
 ApiResponse warehouse_not_found_response(std::string_view text);

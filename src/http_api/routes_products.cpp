@@ -1,4 +1,5 @@
 #include "http_api/access_checks.hpp"
+#include "http_api/paging.hpp"
 #include "http_api/queries/api_product_query.hpp"
 #include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
@@ -28,11 +29,9 @@ ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& r
   request.warehouse_id = std::move(*warehouse_id);
   request.in_stock = in_stock->value_or(false);
   request.is_active = is_active->value_or(true);
-  request.page = page->value_or(1);
-  if (request.page == 0) request.page = 1;
-  request.limit = limit->value_or(50);
-  if (request.limit == 0) request.limit = 1;
-  if (request.limit > 250) request.limit = 250;
+  const Paging paging = normalise_paging(*page, *limit);
+  request.page = paging.page;
+  request.limit = paging.limit;
 
   auto outcome = api_pooled_products(state.db, request);
   if (!outcome) return db_error_response(outcome.error());

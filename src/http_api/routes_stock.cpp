@@ -20,12 +20,6 @@ struct StockLookupRequest {
   std::optional<std::string> fields;
 };
 
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string t = platform::trim(*text);
-  if (t.empty()) return std::nullopt;
-  return t;
-}
 
 // The found/not-found bodies share their last key.
 ApiResponse not_found_body(const std::string& warehouse_id) {

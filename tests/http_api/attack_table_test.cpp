@@ -88,7 +88,9 @@ TEST_F(AttackTable, EachRefusedWithItsStatusAndBody) {
   for (const auto& c : cases) {
     const std::string answer = raw_http(port(), c.request + "Connection: close\r\n\r\n");
     EXPECT_EQ(raw_status(answer), c.status) << c.name << "\n" << answer;
-    if (c.body != "*") EXPECT_EQ(body_of(answer), c.body) << c.name;
+    if (c.body != "*") {
+      EXPECT_EQ(body_of(answer), c.body) << c.name;
+    }
     EXPECT_FALSE(has_header(answer, "access-control-allow-origin")) << c.name;
   }
   auto dup = raw_http(port(), "GET /api/v1/categories?q=a&q=b HTTP/1.1\r\nHost: localhost\r\nx-local-token: " + t +

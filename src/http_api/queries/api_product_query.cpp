@@ -4,10 +4,12 @@
 
 #include "db/try.hpp"
 #include "http_api/queries/api_warehouse_queries.hpp"
+#include "http_api/paging.hpp"
 #include "http_api/queries/bound_values.hpp"
 #include "http_api/routes.hpp"
 #include "platform/text.hpp"
 #include "http_api/queries/api_pool.hpp"
+#include "http_api/queries/row_fallbacks.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -19,26 +21,6 @@ constexpr std::string_view kStockInWarehouse =
 constexpr std::string_view kStockEverywhere =
     "(SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id)";
 
-template <class T>
-T or_value(db::DbResult<T> v, T fallback) {
-  return v ? std::move(*v) : std::move(fallback);
-}
-
-// (page - 1) * limit; an offset past what SQLite can take reads as the end.
-std::int64_t page_offset(std::uint64_t page, std::uint64_t limit) {
-  const std::uint64_t first = page == 0 ? 0 : page - 1;
-  std::uint64_t offset = 0;
-  if (__builtin_mul_overflow(first, limit, &offset) ||
-      offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  return static_cast<std::int64_t>(offset);
-}
-
-std::int64_t clamp_to_i64(std::uint64_t v) {
-  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(v > max ? max : v);
-}
 
 }  // namespace
 

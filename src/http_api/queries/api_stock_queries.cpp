@@ -5,6 +5,7 @@
 #include "db/try.hpp"
 #include "invoicing/journal_numbering.hpp"
 #include "platform/text.hpp"
+#include "http_api/queries/row_fallbacks.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -45,14 +46,7 @@ WHERE p.is_active = 1 AND (p.name LIKE ?2 OR p.code LIKE ?2)
 ORDER BY p.name ASC
 LIMIT 100)";
 
-template <class T>
-T or_value(db::DbResult<T> v, T fallback) {
-  return v ? std::move(*v) : std::move(fallback);
-}
 
-double lira_or_zero(db::DbResult<std::int64_t> kurus) {
-  return kurus ? static_cast<double>(*kurus) / 100.0 : 0.0;
-}
 
 }  // namespace
 
@@ -121,6 +115,21 @@ json::ObjectBuilder warehouse_product_brief_to_json(const WarehouseProductBrief&
   return o;
 }
 
+db::DbResult<void> map_stock_columns(const queries::Row& r, WarehouseProductItem& item) {
+  item.name = TRY(r.text(3));
+  item.category = TRY(r.opt_text(4));
+  item.unit = or_value(r.text(5), std::string("ADET"));
+  auto vat = r.integer(6);
+  item.vat_rate = vat ? static_cast<double>(*vat) / 100.0 : 10.0;
+  item.buy_price = lira_or_zero(r.integer(7));
+  item.sale_price = lira_or_zero(r.integer(8));
+  const double minimum = or_value(r.real(9), 0.0);
+  item.quantity = or_value(r.real(10), 0.0);
+  item.status = std::string(stock_status(item.quantity, minimum));
+  item.updated_at = format_rfc3339_timestamp(or_value(r.integer(11), std::int64_t{0}));
+  return {};
+}
+
 db::DbResult<std::optional<WarehouseProductItem>> find_warehouse_product_item(
     db::Connection& conn, const std::string& warehouse_id, const std::optional<std::string>& barcode,
     const std::optional<std::string>& product_code) {
@@ -134,17 +143,7 @@ db::DbResult<std::optional<WarehouseProductItem>> find_warehouse_product_item(
   item.product_code = TRY(r.text(1));
   item.barcode = TRY(r.opt_text(2));
   if (!item.barcode && barcode) item.barcode = *barcode;
-  item.name = TRY(r.text(3));
-  item.category = TRY(r.opt_text(4));
-  item.unit = or_value(r.text(5), std::string("ADET"));
-  auto vat = r.integer(6);
-  item.vat_rate = vat ? static_cast<double>(*vat) / 100.0 : 10.0;
-  item.buy_price = lira_or_zero(r.integer(7));
-  item.sale_price = lira_or_zero(r.integer(8));
-  const double minimum = or_value(r.real(9), 0.0);
-  item.quantity = or_value(r.real(10), 0.0);
-  item.status = std::string(stock_status(item.quantity, minimum));
-  item.updated_at = format_rfc3339_timestamp(or_value(r.integer(11), std::int64_t{0}));
+  TRY_VOID(map_stock_columns(r, item));
   return std::optional<WarehouseProductItem>(std::move(item));
 }
 

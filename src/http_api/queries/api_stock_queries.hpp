@@ -11,6 +11,7 @@
 
 #include "db/connection.hpp"
 #include "json/json.hpp"
+#include "queries/row.hpp"
 
 namespace pelvaro::http_api {
 
@@ -54,6 +55,12 @@ void write_warehouse_product_item(json::Writer& w, const WarehouseProductItem& i
 std::string warehouse_product_item_json(const WarehouseProductItem& item,
                                         const std::set<std::string, std::less<>>* keep = nullptr);
 json::ObjectBuilder warehouse_product_brief_to_json(const WarehouseProductBrief& item);
+
+// Columns 3 to 11 of a stock row (name, category name, unit code, VAT rate,
+// purchase price, sale price, minimum stock, quantity, time of the last
+// change) into the item, with the fallbacks of unreadable numbers; the name
+// and the category must read.
+db::DbResult<void> map_stock_columns(const queries::Row& r, WarehouseProductItem& item);
 
 // One active product whose barcode or code matches exactly, with its stock in
 // the warehouse; none when no row matches. A failing statement or an
