@@ -1,5 +1,7 @@
 #include "http_api/access_checks.hpp"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 
 #include "platform/text.hpp"
@@ -57,8 +59,12 @@ std::string presented_token(const HttpHeaders& headers) {
   return {};
 }
 
+bool digests_equal(const platform::Sha256& a, const platform::Sha256& b) {
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool tokens_match(std::string_view presented, std::string_view expected) {
-  return platform::digests_equal(platform::sha256(presented), platform::sha256(expected));
+  return digests_equal(platform::sha256(presented), platform::sha256(expected));
 }
 
 ApiResponse unauthorized_response() {
@@ -69,13 +75,13 @@ ApiResponse forbidden_host_response() {
   return error_response(403, "Forbidden", "Geçersiz Host başlığı (DNS Rebinding engellendi).");
 }
 
-std::optional<ApiResponse> local_api_auth_check(const platform::Sha256Digest& server_digest, const std::string& path,
+std::optional<ApiResponse> local_api_auth_check(const platform::Sha256& server_digest, const std::string& path,
                                                 const HttpHeaders& headers) {
   if (!is_local_host_header(headers)) return forbidden_host_response();
   if (path == "/api/v1/ping" || path == "/api/v1/health") return std::nullopt;
   // The server token is never empty, so an empty presented token never matches.
   const std::string presented = presented_token(headers);
-  if (presented.empty() || !platform::digests_equal(platform::sha256(presented), server_digest)) {
+  if (presented.empty() || !digests_equal(platform::sha256(presented), server_digest)) {
     return unauthorized_response();
   }
   return std::nullopt;

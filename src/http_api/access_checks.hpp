@@ -9,7 +9,7 @@
 
 #include "http_api/api_response.hpp"
 #include "http_api/http_server.hpp"
-#include "platform/sha256.hpp"
+#include "platform/digest.hpp"
 
 namespace pelvaro::http_api {
 
@@ -23,6 +23,9 @@ bool is_local_host_header(const HttpHeaders& headers);
 // else an "authorization" value of the form "Bearer <token>"; empty if none.
 std::string presented_token(const HttpHeaders& headers);
 
+// Two digests compared in time independent of where they differ.
+bool digests_equal(const platform::Sha256& a, const platform::Sha256& b);
+
 // Compares the SHA-256 digests of the two texts in constant time, so neither
 // the length nor the place of a difference shows in the time taken.
 bool tokens_match(std::string_view presented, std::string_view expected);
@@ -30,7 +33,7 @@ bool tokens_match(std::string_view presented, std::string_view expected);
 // The middleware's verdict for a request that is not an OPTIONS request:
 // nothing to go on, or the 403/401 refusal.
 // `server_digest` is the SHA-256 digest of the server token.
-std::optional<ApiResponse> local_api_auth_check(const platform::Sha256Digest& server_digest, const std::string& path,
+std::optional<ApiResponse> local_api_auth_check(const platform::Sha256& server_digest, const std::string& path,
                                                 const HttpHeaders& headers);
 
 // First step of every data route: with PELVARO_LOCAL_API_TOKEN set, the

@@ -6,8 +6,9 @@
 #include "http_api/queries/api_pool.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
+#include "platform/clock.hpp"
 #include "platform/random_id.hpp"
-#include "platform/sha256.hpp"
+#include "platform/digest.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 
@@ -110,7 +111,7 @@ SettledToken settle_local_api_token(const db::DbState& db, const std::optional<s
     if (is_hex_digest(digest) && token_dir) {
       if (auto file = platform::read_small_file(*token_dir / kTokenFileName, 4096)) {
         std::string token = platform::trim(*file);
-        if (!token.empty() && tokens_match(platform::sha256_hex(token), digest)) return {std::move(token), std::nullopt};
+        if (!token.empty() && tokens_match(platform::hex_lower(platform::sha256(token)), digest)) return {std::move(token), std::nullopt};
       }
     }
   } else if (stored.value) {
@@ -118,13 +119,13 @@ SettledToken settle_local_api_token(const db::DbState& db, const std::optional<s
     std::string legacy = platform::trim(*stored.value);
     if (!legacy.empty()) {
       write_token_file(token_dir, legacy);
-      std::string digest = platform::sha256_hex(legacy);
+      std::string digest = platform::hex_lower(platform::sha256(legacy));
       return {std::move(legacy), std::move(digest)};
     }
   }
   std::string token = generate_local_api_token();
   write_token_file(token_dir, token);
-  std::string digest = platform::sha256_hex(token);
+  std::string digest = platform::hex_lower(platform::sha256(token));
   return {std::move(token), std::move(digest)};
 }
 

@@ -8,14 +8,14 @@
 #include "db/db_state.hpp"
 #include "http_api/api_response.hpp"
 #include "http_api/http_server.hpp"
-#include "platform/sha256.hpp"
+#include "platform/digest.hpp"
 
 namespace pelvaro::http_api {
 
 struct LocalApiState {
   // SHA-256 of the server token: the token itself is not kept in memory
   // longer than start-up needs it.
-  platform::Sha256Digest api_token_digest{};
+  platform::Sha256 api_token_digest{};
   db::DbState db;
 };
 

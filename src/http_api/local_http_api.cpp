@@ -6,7 +6,7 @@
 #include "http_api/local_api_config.hpp"
 #include "http_api/router.hpp"
 #include "platform/log.hpp"
-#include "platform/sha256.hpp"
+#include "platform/digest.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelvaro::http_api {

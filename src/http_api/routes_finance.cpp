@@ -5,7 +5,7 @@
 #include "http_api/queries/api_report_queries.hpp"
 #include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
-#include "platform/random_id.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::http_api {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/data_dir.hpp"
-#include "platform/sha256.hpp"
+#include "platform/digest.hpp"
 
 #include "api_fixture.hpp"
 
@@ -141,7 +141,7 @@ TEST_F(LocalApiServer, LegacyPlainTokenIsHashedInPlaceAndKeptInAPrivateFile) {
   EXPECT_EQ(get("/api/v1/units").status, 200);
   api_->stop();  // joins the storing of the digest
   const std::string digest = query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token'");
-  EXPECT_EQ(digest, platform::sha256_hex(kApiToken));
+  EXPECT_EQ(digest, platform::hex_lower(platform::sha256(kApiToken)));
   EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token_format'"), "sha256");
   EXPECT_EQ(token_file(), kApiToken);
   struct stat st {};
@@ -162,7 +162,7 @@ TEST_F(LocalApiServer, BlankEnvironmentTokenFallsBackAndGeneratedTokenIsStoredOn
   const std::string token = token_file();
   EXPECT_EQ(token.size(), 64u);
   const std::string stored = query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token'");
-  EXPECT_EQ(stored, platform::sha256_hex(token));
+  EXPECT_EQ(stored, platform::hex_lower(platform::sha256(token)));
   EXPECT_NE(stored, token);
   EXPECT_GT(query_int("SELECT updated_at FROM _system_meta WHERE key = 'local_api_token'"), 0);
   api_.reset();
