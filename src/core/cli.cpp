@@ -141,6 +141,10 @@ int serve(const CliArgs& args) {
   options.db_path = args.db_path;
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
+  const std::string& api = (*core)->api_address();
+  fmt::print(stderr, "Pelvaro çalışıyor — veritabanı: {} — yerel API: {} — durdurmak için Ctrl+C (SIGINT/SIGTERM)\n",
+             (*core)->db_path(), api.empty() ? std::string("kapalı") : "http://" + api);
+  std::fflush(stderr);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigaction(SIGTERM, &sa, nullptr);

@@ -32,15 +32,6 @@ db::DbResult<std::pair<std::int64_t, std::int64_t>> pooled_count_catalog_rows(co
   });
 }
 
-db::DbResult<std::optional<std::string>> pooled_local_api_token(const db::DbState& db) {
-  auto conn = db.read();
-  if (!conn) return std::unexpected(conn.error());
-  auto token = query_row(conn->get(), "SELECT value FROM _system_meta WHERE key = 'local_api_token' LIMIT 1;",
-                         [](const Row& r) { return r.text(0); });
-  if (!token) return std::optional<std::string>{};
-  return std::optional<std::string>(std::move(*token));
-}
-
 db::DbResult<std::string> tenant_owner_uid(db::Connection& conn) {
   return query_row(conn, "SELECT value FROM _system_meta WHERE key = 'owner_uid' LIMIT 1;",
                    [](const Row& r) { return r.text(0); });
