@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libcurl4-openssl-dev libasio-dev libzstd-dev libbrotli-dev
   libssl-dev libpugixml-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  cups faketime
+  cups faketime sqlite3
   chromium
 )
 # The front-end needs Node and npm; a machine that already has a node of its
