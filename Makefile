@@ -39,8 +39,14 @@ fuzz:
 	CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DPELVARO_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
+# The window where there is a display; elsewhere the headless host.
 run: build
-	./$(BUILD)/pelvaro-cli serve
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  exec ./$(BUILD)/pelvaro-pos; \
+	else \
+	  echo "Ekran yok (DISPLAY ve WAYLAND_DISPLAY boş): pencere yerine 'pelvaro-cli serve' başlıyor; pencere için bir masaüstü oturumunda 'make run' ya da './$(BUILD)/pelvaro-pos' çalıştırın."; \
+	  exec ./$(BUILD)/pelvaro-cli serve; \
+	fi
 
 clean:
 	rm -rf build build-san build-bench build-fuzz

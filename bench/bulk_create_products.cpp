@@ -17,6 +17,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "json/json.hpp"
+#include "platform/clock.hpp"
 
 namespace {
 using namespace pelvaro;
@@ -60,7 +61,7 @@ void clear_catalog(const db::DbState& state) {
 // The same rows, the same columns, no checks or lookups.
 db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProductPayload>& input) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = catalog::unix_now();
+  const std::int64_t now = platform::unix_now();
   auto product = TRY(c.prepare(
       "INSERT INTO products (id, product_type, code, name, category_id, brand_id, unit_id, vat_rate, purchase_price, "
       "sale_price, min_stock_level, has_variants, is_active, created_at, updated_at) "

@@ -10,13 +10,17 @@ packages=(
   libssl-dev libpugixml-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups faketime sqlite3
+  # The desktop program and its window tests (a private X server, a session
+  # bus, a window manager, WebKitWebDriver, screenshots).
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  xvfb openbox dbus-x11 webkit2gtk-driver xdotool x11-xserver-utils x11-utils imagemagick
   chromium
 )
 # The front-end needs Node and npm; a machine that already has a node of its
 # own keeps it (the distribution's packages would conflict with it).
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 case "${1:-}" in
-  --desktop) packages+=(libgtk-3-dev libwebkit2gtk-4.1-dev) ;;
+  --desktop) ;;  # the desktop packages are part of the list above
   # clang 14 cannot compile libstdc++ 12's <expected>; the fuzz build takes 16.
   --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
 esac

@@ -14,8 +14,6 @@ namespace pelvaro::accounting {
 
 namespace {
 
-constexpr std::string_view kFallbackCashAccountId = "cb-01";
-
 struct AccountHead {
   std::string account_type;
   std::int64_t balance = 0;
@@ -32,12 +30,6 @@ db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::str
         return AccountHead{std::move(*type), *balance};
       },
       id);
-}
-
-// The account flagged as default; none when no account carries the flag.
-db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn) {
-  return queries::or_absent(queries::query_row(conn, "SELECT id FROM cash_bank_accounts WHERE is_default = 1 LIMIT 1",
-                                               queries::text_column));
 }
 
 }  // namespace
@@ -97,29 +89,15 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
     }
   }
 
-  const std::string chosen =
-      platform::trim(p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string()));
-  std::string target;
-  if (!chosen.empty()) {
-    auto exists = cash_bank_account_exists(conn, chosen);
-    if (!exists || !*exists)
-      return std::unexpected(
-          db::DbError::validation(fmt::format("Seçilen kasa/banka hesabı bulunamadı: {}", chosen)));
-    target = chosen;
-  } else {
-    // No flagged account falls back on the main cash box; a real read
-    // error ends the payment.
-    auto flagged = TRY(default_cash_bank_account_id(conn));
-    target = flagged ? *flagged : std::string(kFallbackCashAccountId);
-  }
+  // No flagged account falls back on the main cash box; a real read error
+  // ends the payment.
+  const auto chosen = TRY(choose_cash_bank_account(
+      conn, p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string())));
+  const std::string target = chosen.value_or(std::string(kMainCashAccountId));
 
-  const std::int64_t delta = collection ? p.amount : -p.amount;
-  // The balance is changed in the UPDATE itself; checking it first keeps
-  // SQLite from turning an overflowing sum into a REAL.
-  auto current = TRY(queries::or_absent(cash_bank_account_balance(conn, target)));
-  if (std::int64_t sum = 0; current && __builtin_add_overflow(*current, delta, &sum))
-    return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
-  TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = balance + ?1 WHERE id = ?2", delta, target));
+  // A missing target (the main cash box gone) changes nothing here; the
+  // movement's balance_after then fails its NOT NULL rule.
+  (void)TRY(move_cash_bank_balance(conn, target, collection ? p.amount : -p.amount));
   TRY_VOID(db::execute(conn,
                        "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
                        "reference_id, description, created_at) VALUES (?1, ?2, ?3, ?4, "

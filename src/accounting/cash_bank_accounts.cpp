@@ -34,6 +34,29 @@ db::DbResult<std::int64_t> cash_bank_account_balance(db::Connection& conn, const
                             id);
 }
 
+db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection& conn, std::string_view requested) {
+  std::string chosen = platform::trim(requested);
+  if (chosen.empty()) return default_cash_bank_account_id(conn);
+  auto exists = cash_bank_account_exists(conn, chosen);
+  if (!exists || !*exists)
+    return std::unexpected(db::DbError::validation(fmt::format("Seçilen kasa/banka hesabı bulunamadı: {}", chosen)));
+  return std::optional<std::string>(std::move(chosen));
+}
+
+db::DbResult<bool> move_cash_bank_balance(db::Connection& conn, const std::string& id, std::int64_t delta) {
+  const auto balance = TRY(queries::or_absent(cash_bank_account_balance(conn, id)));
+  if (!balance) return false;
+  if (std::int64_t sum = 0; __builtin_add_overflow(*balance, delta, &sum))
+    return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
+  TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = balance + ?1 WHERE id = ?2", delta, id));
+  return true;
+}
+
+db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn) {
+  return queries::or_absent(queries::query_row(conn, "SELECT id FROM cash_bank_accounts WHERE is_default = 1 LIMIT 1",
+                                               queries::text_column));
+}
+
 db::DbResult<CashBankAccountRow> erp_create_cash_bank_account(const db::DbState& db,
                                                               const CreateCashBankAccountPayload& payload) {
   return db.write([payload](db::Connection& c) { return create_cash_bank_account_body(c, payload); });

@@ -2,12 +2,17 @@
 // Cash, bank and card-terminal accounts: creating and deleting them, and the
 // two look-ups that other write jobs run inside their own transaction.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/db_state.hpp"
 #include "json/types/accounting_types.hpp"
 
 namespace pelvaro::accounting {
+
+// The seeded main cash box, the fallback of jobs that find no flagged default.
+inline constexpr std::string_view kMainCashAccountId = "cb-01";
 
 db::DbResult<CashBankAccountRow> erp_create_cash_bank_account(const db::DbState& db,
                                                               const CreateCashBankAccountPayload& payload);
@@ -22,6 +27,20 @@ db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std
 db::DbResult<bool> cash_bank_account_exists(db::Connection& conn, const std::string& id);
 // A missing account is the "Query returned no rows" error.
 db::DbResult<std::int64_t> cash_bank_account_balance(db::Connection& conn, const std::string& id);
+// The account a posting moves money in: the requested id (trimmed) when it
+// is not blank and exists, else the flagged default; none when nothing was
+// requested and no account is flagged. A requested id that no account has,
+// or whose look-up fails, is "Seçilen kasa/banka hesabı bulunamadı: {id}".
+db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection& conn, std::string_view requested);
+
+// Adds delta (negative to lower) to an account's balance inside the caller's
+// transaction; false when no account has the id (nothing changes). A sum
+// beyond the 64-bit range is refused with "Kasa/banka bakiye taşması"
+// rather than left to SQLite, which would turn it into a REAL.
+db::DbResult<bool> move_cash_bank_balance(db::Connection& conn, const std::string& id, std::int64_t delta);
+// The account flagged as default (is_default = 1); none when no account
+// carries the flag.
+db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn);
 
 // "BANK" and "POS" stand for themselves; every other text is a cash box.
 std::string normalize_cash_bank_type(const std::string& account_type);

@@ -19,15 +19,10 @@ constexpr std::string_view kInsertMovement =
     "description, created_at) VALUES (?1, ?2, ?3, ?4, (SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?5, "
     "?6, ?7)";
 
-// Moves `delta` on one account. The balance is read first so that a sum
-// beyond the 64-bit range is refused instead of SQLite turning it into a REAL.
-db::DbResult<void> move_balance(db::Connection& conn, const std::string& id, std::int64_t delta,
-                                std::string_view missing) {
-  const auto balance = TRY(queries::or_absent(cash_bank_account_balance(conn, id)));
-  if (!balance) return std::unexpected(db::DbError::validation(std::string(missing)));
-  if (std::int64_t sum = 0; __builtin_add_overflow(*balance, delta, &sum))
-    return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
-  return db::execute(conn, "UPDATE cash_bank_accounts SET balance = balance + ?1 WHERE id = ?2", delta, id);
+db::DbResult<void> move_or_refuse(db::Connection& conn, const std::string& id, std::int64_t delta,
+                                  std::string_view missing) {
+  if (!TRY(move_cash_bank_balance(conn, id, delta))) return std::unexpected(db::DbError::validation(std::string(missing)));
+  return {};
 }
 
 }  // namespace
@@ -50,8 +45,8 @@ db::DbResult<std::string> execute_virman_job(db::Connection& conn, const Execute
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
   // amount >= 1, so its negation cannot overflow.
-  TRY_VOID(move_balance(conn, p.from_account_id, -p.amount, "Çıkış kasa/banka hesabı bulunamadı"));
-  TRY_VOID(move_balance(conn, p.to_account_id, p.amount, "Giriş kasa/banka hesabı bulunamadı"));
+  TRY_VOID(move_or_refuse(conn, p.from_account_id, -p.amount, "Çıkış kasa/banka hesabı bulunamadı"));
+  TRY_VOID(move_or_refuse(conn, p.to_account_id, p.amount, "Giriş kasa/banka hesabı bulunamadı"));
   const std::string notes = p.notes ? *p.notes : std::string(kDefaultNotes);
   TRY_VOID(db::execute(conn, kInsertMovement, fmt::format("cbt1-{}-{}", now, platform::uuid_prefix(8)),
                        p.from_account_id, std::string("TRANSFER_OUT"), p.amount, reference,

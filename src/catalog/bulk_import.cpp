@@ -11,6 +11,7 @@
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
+#include "platform/clock.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::catalog {
@@ -93,7 +94,7 @@ db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayloa
 db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
                                                         const std::vector<CreateProductPayload>& rows) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   const std::string fallback_warehouse =
       TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
 

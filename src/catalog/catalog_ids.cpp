@@ -11,8 +11,6 @@ namespace {
 std::string upper_prefix(std::size_t n) { return platform::to_upper(platform::uuid_prefix(n)); }
 }  // namespace
 
-std::int64_t unix_now() { return platform::unix_now(); }
-
 std::string new_product_id() { return "prod-" + platform::uuid_v4(); }
 std::string new_stock_code() { return "URN-" + upper_prefix(8); }
 std::string code_clash_suffix() { return "-" + upper_prefix(4); }

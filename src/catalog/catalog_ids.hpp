@@ -1,5 +1,5 @@
 #pragma once
-// The clock and the generated ids, stock codes and suffixes of the catalog's
+// The generated ids, stock codes and suffixes of the catalog's
 // writes. Every generated value draws a fresh random (version 4) UUID.
 #include <cstdint>
 #include <string>
@@ -9,9 +9,6 @@ namespace pelvaro::catalog {
 
 // The unit a card falls back on when the one it names does not exist.
 inline constexpr std::string_view kFallbackUnit = "unit-adet";
-
-// Unix seconds; 0 when the clock reads earlier than 1970.
-std::int64_t unix_now();
 
 // Single product card: "prod-{uuid}", "URN-{8 HEX}", "-{4 HEX}", "ws-{uuid}".
 std::string new_product_id();

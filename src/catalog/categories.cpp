@@ -4,12 +4,13 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/clock.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::catalog {
 
 CategoryRow prepare_category(const std::string& name, std::optional<std::string> parent_id) {
-  return CategoryRow{new_category_id(unix_now()), platform::trim(name), std::move(parent_id)};
+  return CategoryRow{new_category_id(platform::unix_now()), platform::trim(name), std::move(parent_id)};
 }
 
 db::DbResult<CategoryRow> create_category_job(db::Connection& c, const CategoryRow& row) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "hardware/barcode_generator.hpp"
+#include "platform/clock.hpp"
 #include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -22,7 +23,7 @@ db::DbResult<std::string> free_generated_barcode_from(db::Connection& c, std::ui
 }
 
 db::DbResult<std::string> free_generated_barcode(db::Connection& c) {
-  return free_generated_barcode_from(c, static_cast<std::uint64_t>(hardware::unix_millis_now()));
+  return free_generated_barcode_from(c, static_cast<std::uint64_t>(platform::unix_now_ms()));
 }
 
 }  // namespace pelvaro::catalog

@@ -11,6 +11,7 @@
 #include "db/try.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
+#include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -85,7 +86,7 @@ CreateProductInput prepare_create_product(CreateProductPayload payload) {
 db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProductInput& in) {
   const CreateProductPayload& p = in.payload;
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   const std::string unit = TRY(queries::unit_exists(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;

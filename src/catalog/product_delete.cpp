@@ -4,6 +4,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/clock.hpp"
 #include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -20,7 +21,7 @@ constexpr std::string_view kDeleteProduct = "DELETE FROM products WHERE id = ?1"
 
 db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   TRY_VOID(execute(c, kDeleteStockRows, id));
   TRY_VOID(execute(c, kDeleteBarcodes, id));
@@ -61,7 +62,7 @@ db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, 
 
 db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   std::uint64_t handled = 0;
   for (const auto& id : ids) {
     TRY_VOID(delete_one_of_many(c, id, now));

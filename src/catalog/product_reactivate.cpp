@@ -7,6 +7,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -29,7 +30,7 @@ constexpr std::string_view kInsertBarcode =
 
 db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivateProductInput& in) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   const std::string& id = in.product_id;
 
   TRY_VOID(execute(c, kActivate, id, now));

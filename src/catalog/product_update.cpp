@@ -9,6 +9,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -48,7 +49,7 @@ std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
 
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   const std::int64_t changed =
       TRY(execute_changes(c, kUpdateProduct, p.product_type, platform::trim(p.code), platform::trim(p.name),

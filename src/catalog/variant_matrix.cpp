@@ -164,8 +164,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   result.success = true;
   result.total_processed = result.updated_variants.size();
-  auto elapsed = std::chrono::steady_clock::now() - started;
-  result.duration_ms = std::chrono::duration<double, std::milli>(elapsed).count();
+  result.duration_ms = platform::milliseconds_since(started);
   return result;
 }
 

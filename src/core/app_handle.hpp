@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/window_host.hpp"
+
 namespace pelvaro::core {
 
 class AppHandle {
@@ -12,6 +14,8 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Sends an event with its JSON payload to every page.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
+  // The windows of the desktop program; null in the headless host.
+  virtual WindowHost* windows() { return nullptr; }
 };
 
 }  // namespace pelvaro::core

@@ -1,20 +1,18 @@
 #include "core/status.hpp"
 
-#include <chrono>
-
+#include "platform/clock.hpp"
 #include "queries/status_queries.hpp"
 
 namespace pelvaro::core {
 
 SystemInfo system_info_now() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
 #if defined(_WIN32)
   const char* os = "windows";
 #else
   const char* os = "linux";
 #endif
   return SystemInfo{"OK", "1.0.4", "Pelvaro POS Core Engine", os,
-                    secs.count() < 0 ? 0 : static_cast<std::uint64_t>(secs.count())};
+                    static_cast<std::uint64_t>(platform::unix_now())};
 }
 
 db::DbResult<DbHealthReport> db_status(const db::DbState& db) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "db/transaction.hpp"
+#include "platform/clock.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -28,15 +29,10 @@ constexpr const char* kResetTables[] = {
     "product_variants",    "product_templates", "products",        "draft_cart_items",
 };
 
-std::int64_t unix_now() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  return secs.count() < 0 ? 0 : secs.count();
-}
-
 db::DbResult<void> write_owner(db::Connection& conn, const std::string& uid) {
   auto st = conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', ?1, ?2)");
   if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(uid, unix_now()); !r) return r;
+  if (auto r = st->bind_all(uid, platform::unix_now()); !r) return r;
   return st->run();
 }
 
@@ -54,7 +50,7 @@ db::DbResult<std::optional<std::string>> stored_owner(db::Connection& conn) {
 // A fresh private file that the copy goes into; an existing name is never
 // overwritten but gets a numeric suffix.
 db::DbResult<fs::path> reserve_backup_file(const fs::path& dir, const std::string& safe_id) {
-  const std::string stem = fmt::format("pelvaro_tenant_{}_{}", safe_id, unix_now());
+  const std::string stem = fmt::format("pelvaro_tenant_{}_{}", safe_id, platform::unix_now());
   for (int n = 0; n < 1000; ++n) {
     fs::path candidate = dir / (n == 0 ? stem + ".db" : fmt::format("{}_{}.db", stem, n));
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -6,10 +6,6 @@
 
 namespace pelvaro::customers {
 
-std::int64_t unix_now() { return platform::unix_now(); }
-
-std::string random_uuid() { return platform::uuid_v4(); }
-
 std::string timed_id(const char* prefix, std::int64_t seconds) {
   return fmt::format("{}_{}_{}", prefix, seconds, platform::uuid_prefix(8));
 }

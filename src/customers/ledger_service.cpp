@@ -9,10 +9,12 @@
 #include "customers/manager_pin.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/clock.hpp"
 #include "platform/log.hpp"
+#include "platform/money_text.hpp"
+#include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
-#include "sales/money_text.hpp"
 
 namespace pelvaro::customers {
 namespace {
@@ -105,7 +107,7 @@ std::optional<db::DbError> check_override(std::int64_t credit_limit, std::int64_
   if (!given) {
     return limit_refusal(fmt::format(
         "Müşteri kredi limiti yetersiz! Limit: {} TL, Talep: {} TL. Devam etmek için yönetici PIN kodu gereklidir.",
-        sales::whole_lira(credit_limit), sales::whole_lira(projected)));
+        platform::whole_lira(credit_limit), platform::whole_lira(projected)));
   }
   if (!configured || !manager_pin_matches(*given, configured->view())) {
     log()->warn("Kredi limiti aşımı için yönetici onayı reddedildi");
@@ -131,7 +133,7 @@ std::string ledger_event_payload(const CustomerLedgerEntry& e) {
 }
 
 db::DbResult<CustomerRecord> insert_customer(db::Connection& conn, const NewCustomer& c) {
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   CustomerRecord record{timed_id("cust", now), c.name, c.phone, c.tax_number, c.credit_limit, true, 0, now};
   auto insert = TRY(conn.prepare_cached(kInsertCustomer));
   TRY_VOID(insert.bind_all(record.id, record.name, record.phone, record.tax_number, record.credit_limit, now));
@@ -159,7 +161,7 @@ db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const
                                                      const std::optional<std::string>& reference_id,
                                                      std::optional<std::string_view> manager_pin) {
   if (amount <= 0) return std::unexpected(db::DbError::validation("Veresiye tutarı 0'dan büyük olmalıdır"));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
 
   struct Customer {
     std::int64_t credit_limit;
@@ -196,7 +198,7 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
                                                              std::int64_t amount, const std::string& description,
                                                              const std::optional<std::string>& reference_id) {
   if (amount <= 0) return std::unexpected(db::DbError::validation("Tahsilat tutarı 0'dan büyük olmalıdır"));
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   const auto entry = new_entry(customer_id, "CREDIT", amount, description, reference_id, now);
 
   auto tx = TRY(db::Transaction::begin(conn));
@@ -215,7 +217,7 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
       TRY_VOID(update.run());
     }
     auto movement = TRY(conn.prepare_cached(kInsertCashMovement));
-    TRY_VOID(movement.bind_all("cbt_" + random_uuid(), cash->id, amount, new_balance, reference_id.value_or(entry.id),
+    TRY_VOID(movement.bind_all("cbt_" + platform::uuid_v4(), cash->id, amount, new_balance, reference_id.value_or(entry.id),
                                description, now));
     TRY_VOID(movement.run());
   }

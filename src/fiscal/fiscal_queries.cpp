@@ -4,6 +4,7 @@
 
 #include "db/try.hpp"
 #include "queries/runner.hpp"
+#include "platform/money_text.hpp"
 
 namespace pelvaro::fiscal {
 namespace {
@@ -94,6 +95,6 @@ db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connectio
   return queries::query_list(conn, kOpenDayBreakdown, read_breakdown_row, register_code);
 }
 
-std::string vat_rate_label(std::int64_t rate_bp) { return fmt::format("%{}", rate_bp / 100); }
+std::string vat_rate_label(std::int64_t rate_bp) { return platform::rate_label(rate_bp); }
 
 }  // namespace pelvaro::fiscal

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/money_text.hpp"
+
 namespace pelvaro::fiscal {
 namespace {
 
@@ -42,12 +44,7 @@ void amount_line(std::string& out, std::string_view label, std::int64_t kurus, s
 
 }  // namespace
 
-std::string z_amount_text(std::int64_t kurus) {
-  // The magnitude as unsigned, so INT64_MIN has one too.
-  const std::uint64_t magnitude =
-      kurus < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(kurus) : static_cast<std::uint64_t>(kurus);
-  return fmt::format("{}{},{:02}", kurus < 0 ? "-" : "", magnitude / 100, magnitude % 100);
-}
+std::string z_amount_text(std::int64_t kurus) { return platform::lira_comma_text(kurus); }
 
 std::string z_report_text(const ZReportRecord& r) {
   const std::string rule_eq(48, '=');

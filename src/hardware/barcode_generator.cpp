@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/random_id.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::hardware {
 
@@ -60,9 +60,7 @@ std::expected<std::string, BarcodeError> time_barcode_at(std::int64_t unix_milli
   return time_barcode_from_value(ms);
 }
 
-std::int64_t unix_millis_now() { return platform::unix_now_ms(); }
-
-std::expected<std::string, BarcodeError> generate_time_based_barcode() { return time_barcode_at(unix_millis_now()); }
+std::expected<std::string, BarcodeError> generate_time_based_barcode() { return time_barcode_at(platform::unix_now_ms()); }
 
 std::expected<std::string, BarcodeError> generate_internal_barcode(std::uint64_t counter) {
   return generate_counter_barcode(counter);

@@ -33,8 +33,6 @@ inline constexpr std::uint64_t kTimeModulus = 1'000'000'000ULL;
 [[nodiscard]] std::expected<std::string, BarcodeError> time_barcode_from_value(std::uint64_t value);
 // The same for a clock reading in milliseconds since the epoch (negative: 0).
 [[nodiscard]] std::expected<std::string, BarcodeError> time_barcode_at(std::int64_t unix_millis);
-// The clock now, in milliseconds since the epoch; 0 before 1970.
-std::int64_t unix_millis_now();
 [[nodiscard]] std::expected<std::string, BarcodeError> generate_time_based_barcode();
 
 // Command bodies.

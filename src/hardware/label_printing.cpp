@@ -1,9 +1,8 @@
 #include "hardware/label_printing.hpp"
 
-#include <chrono>
-
 #include "hardware/label_engine.hpp"
 #include "hardware/printer_target.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::hardware {
 
@@ -19,8 +18,7 @@ std::expected<PrintResult, PrintError> print_variant_labels(const PrinterTarget&
   auto description =
       send_to_target(target, *bytes, kLabelDocumentName, {"USB Barkod Yazıcı ({})", "Ağ Barkod Yazıcı ({}:{})"});
   if (!description) return std::unexpected(std::move(description.error()));
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  return PrintResult{true, bytes->size(), std::move(*description), elapsed.count()};
+  return PrintResult{true, bytes->size(), std::move(*description), platform::milliseconds_since(start)};
 }
 
 }  // namespace pelvaro::hardware

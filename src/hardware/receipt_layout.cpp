@@ -7,6 +7,7 @@
 
 #include "hardware/escpos_builder.hpp"
 #include "platform/text.hpp"
+#include "platform/money_text.hpp"
 
 namespace pelvaro::hardware {
 namespace {
@@ -33,9 +34,7 @@ void append_footer(EscPosBuilder& b, const std::optional<std::string>& footer_no
 
 }  // namespace
 
-std::string format_amount(std::int64_t kurus) {
-  return fmt::format("{:.2f} TL", static_cast<double>(kurus) / 100.0);
-}
+std::string format_amount(std::int64_t kurus) { return platform::lira_tl_text(kurus); }
 
 std::string format_quantity(std::int64_t quantity) { return fmt::format("{}x", quantity); }
 

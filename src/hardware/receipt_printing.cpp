@@ -1,9 +1,8 @@
 #include "hardware/receipt_printing.hpp"
 
-#include <chrono>
-
 #include "hardware/printer_target.hpp"
 #include "hardware/receipt_layout.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::hardware {
 
@@ -13,8 +12,7 @@ std::expected<PrintResult, PrintError> print_receipt(const ReceiptPrintJob& job)
   auto description =
       send_to_target(job.target, bytes, job.receipt_no, {"USB/Windows Spooler ({})", "Ağ TCP/IP ({}:{})"});
   if (!description) return std::unexpected(std::move(description.error()));
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  return PrintResult{true, bytes.size(), std::move(*description), elapsed.count()};
+  return PrintResult{true, bytes.size(), std::move(*description), platform::milliseconds_since(start)};
 }
 
 }  // namespace pelvaro::hardware

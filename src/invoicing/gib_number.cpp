@@ -7,46 +7,13 @@
 #include "invoicing/journal_numbering.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/journal_queries.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
 
 constexpr std::string_view kEntryExists = "SELECT EXISTS(SELECT 1 FROM journal_entries WHERE reference_id = ?1)";
-constexpr std::string_view kEntryByReference =
-    "SELECT id, entry_no, date, doc_type, reference_id, description, total_debit, total_credit, is_balanced, "
-    "created_at FROM journal_entries WHERE reference_id = ?1 LIMIT 1";
-constexpr std::string_view kEntryLines =
-    "SELECT id, entry_id, account_code, account_name, debit, credit, description FROM journal_entry_lines "
-    "WHERE entry_id = ?1 ORDER BY debit DESC, account_code ASC";
-
-db::DbResult<JournalEntryRow> map_entry(const queries::Row& r) {
-  JournalEntryRow e;
-  e.id = TRY(r.text(0));
-  e.entry_no = TRY(r.text(1));
-  e.date = TRY(r.integer(2));
-  e.doc_type = TRY(r.text(3));
-  e.reference_id = TRY(r.opt_text(4));
-  e.description = TRY(r.text(5));
-  e.total_debit = TRY(r.integer(6));
-  e.total_credit = TRY(r.integer(7));
-  e.is_balanced = TRY(r.flag(8));
-  e.created_at = TRY(r.integer(9));
-  return e;
-}
-
-db::DbResult<JournalLineRow> map_line(const queries::Row& r) {
-  JournalLineRow l;
-  l.id = TRY(r.text(0));
-  l.entry_id = TRY(r.text(1));
-  l.account_code = TRY(r.text(2));
-  l.account_name = TRY(r.text(3));
-  l.debit = TRY(r.integer(4));
-  l.credit = TRY(r.integer(5));
-  l.description = TRY(r.opt_text(6));
-  return l;
-}
-
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
@@ -87,10 +54,7 @@ db::DbResult<void> post_gib_invoice_entry(db::Connection& conn, const GibPosting
 
 db::DbResult<std::optional<JournalEntryRow>> find_journal_entry_by_reference(db::Connection& conn,
                                                                             const std::string& reference_id) {
-  auto entry = TRY(queries::or_absent(queries::query_row(conn, kEntryByReference, map_entry, reference_id)));
-  if (!entry) return std::optional<JournalEntryRow>{};
-  entry->lines = TRY(queries::query_collect(conn, kEntryLines, map_line, entry->id));
-  return entry;
+  return queries::journal_entry_by_reference(conn, reference_id);
 }
 
 }  // namespace pelvaro::invoicing

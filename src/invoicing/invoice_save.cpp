@@ -11,6 +11,7 @@
 #include "db/try.hpp"
 #include "invoicing/invoice_postings.hpp"
 #include "invoicing/saturating.hpp"
+#include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
@@ -75,15 +76,6 @@ struct Totals {
 };
 
 db::DbError invalid(std::string text) { return db::DbError::validation(std::move(text)); }
-
-// Kuruş as lira with two decimals, exact.
-std::string lira(std::int64_t kurus) {
-  const bool negative = kurus < 0;
-  const unsigned __int128 abs = negative ? static_cast<unsigned __int128>(-static_cast<__int128>(kurus))
-                                         : static_cast<unsigned __int128>(kurus);
-  return fmt::format("{}{}.{:02}", negative ? "-" : "", static_cast<std::uint64_t>(abs / 100),
-                     static_cast<unsigned>(abs % 100));
-}
 
 db::DbResult<bool> exists(db::Connection& conn, std::string_view sql, const std::string& id) {
   return queries::query_row(conn, sql, queries::boolean_column, id);
@@ -225,7 +217,7 @@ db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInv
 
   if (is_sale && payload.account_id != "acc-retail-generic" && account.limit > 0 && new_balance > account.limit)
     return std::unexpected(invalid(fmt::format("Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
-                                               lira(account.limit), lira(new_balance))));
+                                               platform::lira_text(account.limit), platform::lira_text(new_balance))));
 
   TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, type, payload.invoice_no, payload.account_id, warehouse,
                        payload.issue_date, payload.due_date, totals.gross, totals.discount, totals.taxable, totals.tax,

@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 
 #include "platform/text.hpp"
-#include "sales/money_text.hpp"
+#include "platform/money_text.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
@@ -251,7 +251,7 @@ std::string escape_xml_text(std::string_view text) {
   return out;
 }
 
-std::string ubl_amount_text(std::int64_t kurus) { return sales::lira_text(kurus); }
+std::string ubl_amount_text(std::int64_t kurus) { return platform::lira_text(kurus); }
 
 std::string_view ubl_payment_means_code(std::string_view payment_method) {
   const std::string upper = platform::to_upper(payment_method);

@@ -3,7 +3,6 @@
 #include <openssl/rand.h>
 
 #include <array>
-#include <chrono>
 #include <random>
 
 namespace pelvaro::platform {
@@ -29,16 +28,5 @@ std::string uuid_v4() {
 }
 
 std::string uuid_prefix(std::size_t n) { return uuid_v4().substr(0, n); }
-
-std::int64_t unix_now() {
-  auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return s < 0 ? 0 : s;
-}
-
-std::int64_t unix_now_ms() {
-  auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return ms < 0 ? 0 : ms;
-}
 
 }  // namespace pelvaro::platform

@@ -1,8 +1,11 @@
 #pragma once
-// Random identifiers and the clock that ids and rows are stamped with.
+// Random identifiers. Most ids are stamped with the clock as well, so the
+// clock comes with them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/clock.hpp"
 
 namespace pelvaro::platform {
 
@@ -10,9 +13,5 @@ namespace pelvaro::platform {
 std::string uuid_v4();
 // The first n characters of a fresh uuid_v4() (n <= 8 gives n hex digits).
 std::string uuid_prefix(std::size_t n = 8);
-// Unix seconds now; 0 when the clock reads a time before 1970.
-std::int64_t unix_now();
-// Unix milliseconds now; 0 before 1970.
-std::int64_t unix_now_ms();
 
 }  // namespace pelvaro::platform

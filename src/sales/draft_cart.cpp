@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <string>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/clock.hpp"
 #include "queries/row.hpp"
 #include "queries/runner.hpp"
 
@@ -22,11 +22,6 @@ constexpr std::string_view kSelectLines =
     "SELECT line_id, variant_id, sku, product_name, unit_price, quantity, tax_rate, line_discount, created_at "
     "FROM draft_cart_items ORDER BY sort_order ASC";
 constexpr std::string_view kSelectDiscount = "SELECT value FROM draft_cart_meta WHERE key = 'global_discount';";
-
-std::int64_t unix_now() {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return std::max<std::int64_t>(s, 0);
-}
 
 struct StoredLine {
   CartLineInput line;
@@ -51,7 +46,7 @@ db::DbResult<StoredLine> map_line(const queries::Row& r) {
 
 db::DbResult<void> write_draft_cart(db::Connection& conn, std::span<const CartLineInput> lines,
                                     std::int64_t global_discount) {
-  const std::int64_t now = unix_now();
+  const std::int64_t now = platform::unix_now();
   auto tx = TRY(db::Transaction::begin(conn));
   TRY_VOID(conn.exec("DELETE FROM draft_cart_items"));
   {

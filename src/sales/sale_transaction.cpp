@@ -9,13 +9,13 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
+#include "platform/money_text.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
-#include "sales/money_text.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -132,7 +132,7 @@ db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecor
   if (row->credit_limit > 0 && balance > row->credit_limit) {
     return std::unexpected(db::DbError::validation(
         fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
-                    lira_text(balance), lira_text(row->credit_limit))));
+                    platform::lira_text(balance), platform::lira_text(row->credit_limit))));
   }
   TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1 WHERE id = ?2", balance, account_id));
   return db::execute(conn,

@@ -4,7 +4,7 @@
 #include <climits>
 #include <numeric>
 
-#include "sales/money_text.hpp"
+#include "platform/money_text.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -151,7 +151,7 @@ std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const Ca
     std::size_t end = begin;
     CartVatGroup group;
     group.tax_rate = rate;
-    group.tax_rate_percent = rate_label(rate);
+    group.tax_rate_percent = platform::rate_label(rate);
     // Group sums are bounded by the cart's gross sum, which did not overflow.
     while (end < by_rate.size() && out[by_rate[end]].tax_rate == rate) {
       const auto& line = out[by_rate[end]];

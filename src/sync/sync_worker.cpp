@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
@@ -20,11 +21,6 @@ std::shared_ptr<spdlog::logger> sync_log() { return platform::logger("pelvaro_po
 std::string short_duration(std::chrono::milliseconds d) {
   if (d.count() % 1000 == 0) return fmt::format("{}s", d.count() / 1000);
   return fmt::format("{}ms", d.count());
-}
-
-std::int64_t unix_seconds_now() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return secs < 0 ? 0 : static_cast<std::int64_t>(secs);
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ CycleOutcome SyncWorker::cycle_locked() {
     std::vector<std::string> ids;
     ids.reserve(batch->size());
     for (const auto& e : *batch) ids.push_back(e.event_id);
-    const std::int64_t synced_at = unix_seconds_now();
+    const std::int64_t synced_at = platform::unix_now();
     auto marked = s.db.write([ids = std::move(ids), synced_at](db::Connection& c) {
       return mark_outbox_synced(c, ids, synced_at);
     });

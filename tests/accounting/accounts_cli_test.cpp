@@ -4,38 +4,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_session.hpp"
 #include "support/inspect_db.hpp"
-#include "support/run_process.hpp"
-#include "support/temp_dir.hpp"
 
 namespace pelvaro {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
-class AccountsCliTest : public ::testing::Test {
+class AccountsCliTest : public test::CliSession {
  protected:
-  json ok(const std::string& name, const std::string& args = "{}") {
-    auto r = test::run_cli(path_, {"call", name, args});
-    EXPECT_EQ(r.exit_code, 0) << name << " " << args << ": " << r.out << r.err;
-    return json::parse(r.out, nullptr, /*allow_exceptions=*/false);
-  }
-  std::string fails(const std::string& name, const std::string& args) {
-    auto r = test::run_cli(path_, {"call", name, args});
-    EXPECT_EQ(r.exit_code, 1) << name << " " << args << ": " << r.out << r.err;
-    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-    return r.out;
-  }
   std::vector<std::string> account_names(const std::string& args = "{}") {
     std::vector<std::string> out;
     for (const auto& a : ok("erp_list_accounts", args)) out.push_back(a["name"].get<std::string>());
     return out;
-  }
-  std::int64_t cash(const std::string& id) {
-    for (const auto& a : ok("erp_list_cash_bank_accounts"))
-      if (a["id"] == id) return a["balance"].get<std::int64_t>();
-    ADD_FAILURE() << "no cash account " << id;
-    return 0;
   }
   // Every current balance is the sum of its postings and the last posting's
   // balance_after; every cash balance is the sum of its movements.
@@ -58,9 +40,6 @@ class AccountsCliTest : public ::testing::Test {
           << id;
     }
   }
-
-  test::TempDir dir_;
-  std::string path_ = dir_.file("cli.db");
 };
 
 TEST_F(AccountsCliTest, CardsPaymentsDeletionAndTransfers) {

@@ -3,7 +3,11 @@
 #include "accounting/accounting_listings.hpp"
 #include "accounting/account_payments.hpp"
 #include "accounting/cash_bank_accounts.hpp"
+#include "accounting/cheques.hpp"
 #include "accounting/current_accounts.hpp"
+#include "accounting/dashboard.hpp"
+#include "accounting/expenses.hpp"
+#include "accounting/journal_listings.hpp"
 #include "accounting/virman.hpp"
 #include "core/command.hpp"
 #include "json/types/accounting_types.hpp"
@@ -69,17 +73,41 @@ void add_accounting_commands(CommandTable& t) {
       },
       arg<OptText>("accountId"), arg<std::optional<std::int64_t>>("limit"), db_handle));
   t.push_back(task_command("erp_list_expense_categories", accounting::erp_list_expense_categories, db_handle));
-  t.push_back(task_command("erp_record_expense", pending, arg<Text>("categoryId"), arg<Text>("cashBankAccountId"),
-                           arg<std::int64_t>("amount"), arg<OptText>("receiptNo"), arg<OptText>("description"),
-                           db_handle));
-  t.push_back(task_command("erp_delete_expense", pending, arg<Text>("expenseId"), db_handle));
+  t.push_back(task_command(
+      "erp_record_expense",
+      [](Text category, Text account, std::int64_t amount, OptText receipt, OptText description,
+         const db::DbState& db) {
+        return accounting::erp_record_expense(
+            db, {std::move(category), std::move(account), amount, std::move(receipt), std::move(description)});
+      },
+      arg<Text>("categoryId"), arg<Text>("cashBankAccountId"), arg<std::int64_t>("amount"), arg<OptText>("receiptNo"),
+      arg<OptText>("description"), db_handle));
+  t.push_back(task_command(
+      "erp_delete_expense",
+      [](Text id, const db::DbState& db) { return accounting::erp_delete_expense(db, std::move(id)); },
+      arg<Text>("expenseId"), db_handle));
   t.push_back(task_command("erp_list_cheques", accounting::erp_list_cheques, db_handle));
-  t.push_back(task_command("erp_create_cheque", pending, arg<CreateChequePayload>("payload"), db_handle));
-  t.push_back(task_command("erp_update_cheque_status", pending, arg<Text>("id"), arg<Text>("newStatus"),
-                           arg<OptText>("cashBankAccountId"), db_handle));
-  t.push_back(task_command("erp_list_journal_entries", pending, arg<std::optional<std::uint64_t>>("limit"), db_handle));
-  t.push_back(task_command("erp_get_invoice_journal_entry", pending, arg<Text>("invoiceId"), db_handle));
-  t.push_back(task_command("erp_get_dashboard_metrics", pending, db_handle));
+  t.push_back(task_command(
+      "erp_create_cheque",
+      [](const CreateChequePayload& p, const db::DbState& db) { return accounting::erp_create_cheque(db, p); },
+      arg<CreateChequePayload>("payload"), db_handle));
+  t.push_back(task_command(
+      "erp_update_cheque_status",
+      [](const Text& id, const Text& status, const OptText& account, const db::DbState& db) {
+        return accounting::erp_update_cheque_status(db, id, status, account);
+      },
+      arg<Text>("id"), arg<Text>("newStatus"), arg<OptText>("cashBankAccountId"), db_handle));
+  t.push_back(task_command(
+      "erp_list_journal_entries",
+      [](std::optional<std::uint64_t> limit, const db::DbState& db) {
+        return accounting::erp_list_journal_entries(db, limit);
+      },
+      arg<std::optional<std::uint64_t>>("limit"), db_handle));
+  t.push_back(task_command(
+      "erp_get_invoice_journal_entry",
+      [](Text id, const db::DbState& db) { return accounting::erp_get_invoice_journal_entry(db, std::move(id)); },
+      arg<Text>("invoiceId"), db_handle));
+  t.push_back(task_command("erp_get_dashboard_metrics", accounting::erp_get_dashboard_metrics, db_handle));
 }
 
 }  // namespace pelvaro::core

@@ -16,6 +16,7 @@
 #include "hardware/okc/http_body_text.hpp"
 #include "json/json.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -303,7 +304,7 @@ TerminalResult<CardPaymentResult> AndroidPosClient::sale(std::int64_t amount_kur
   out.slip_customer_copy = dto->customer_slip.value_or("");
   out.amount_kurus = amount_kurus;
   out.installment = installment;
-  out.timestamp = unix_seconds_now();
+  out.timestamp = static_cast<std::uint64_t>(platform::unix_now());
   return out;
 }
 

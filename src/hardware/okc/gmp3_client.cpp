@@ -9,6 +9,7 @@
 
 #include "hardware/okc/gmp3_frame.hpp"
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -252,7 +253,7 @@ TerminalResult<CardPaymentResult> Gmp3Client::sale(std::int64_t amount_kurus, st
   Exchange exchange(host_, port_, connect_timeout_, read_timeout_);
   auto reply = exchange.run(frame, gmp3_sale_reply_cap, sale_texts);
   if (!reply) return std::unexpected(std::move(reply.error()));
-  return judge_gmp3_sale_reply(*reply, amount_kurus, installment, unix_seconds_now());
+  return judge_gmp3_sale_reply(*reply, amount_kurus, installment, static_cast<std::uint64_t>(platform::unix_now()));
 }
 
 TerminalResult<bool> Gmp3Client::cancel(std::string_view reference) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/text.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -73,7 +74,7 @@ CardPaymentResult mock_sale_result(std::int64_t amount_kurus, std::uint8_t insta
 TerminalResult<CardPaymentResult> MockPosTerminal::sale(std::int64_t amount_kurus, std::uint8_t installment) {
   if (amount_kurus <= 0) return std::unexpected(PaymentTerminalError::invalid_amount(amount_kurus));
   wait_ms(latency_ms_);
-  return mock_sale_result(amount_kurus, installment, unix_seconds_now());
+  return mock_sale_result(amount_kurus, installment, static_cast<std::uint64_t>(platform::unix_now()));
 }
 
 TerminalResult<bool> MockPosTerminal::cancel(std::string_view reference) {

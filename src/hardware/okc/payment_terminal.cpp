@@ -10,6 +10,7 @@
 #include "hardware/okc/mock_pos.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "platform/money_text.hpp"
 
 namespace pelvaro::hardware::okc {
 
@@ -62,10 +63,6 @@ TerminalResult<bool> cancel_card_payment(const std::string& reference_id, const 
   return terminal->cancel(reference_id);
 }
 
-std::uint64_t unix_seconds_now() { return static_cast<std::uint64_t>(platform::unix_now()); }
-
-std::string slip_amount_text(std::int64_t amount_kurus) {
-  return fmt::format("{:.2f} TL", static_cast<double>(amount_kurus) / 100.0);
-}
+std::string slip_amount_text(std::int64_t amount_kurus) { return platform::lira_tl_text(amount_kurus); }
 
 }  // namespace pelvaro::hardware::okc

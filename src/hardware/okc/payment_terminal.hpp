@@ -88,9 +88,6 @@ inline constexpr std::uint64_t default_mock_latency_ms = 400;
 [[nodiscard]] TerminalResult<bool> cancel_card_payment(const std::string& reference_id,
                                                        const std::optional<PosDeviceMode>& mode);
 
-// Unix time in whole seconds; 0 when the clock reads a time before 1970.
-std::uint64_t unix_seconds_now();
-
 // An amount in kuruş as slips print it: "123.45 TL".
 std::string slip_amount_text(std::int64_t amount_kurus);
 

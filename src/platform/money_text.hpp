@@ -1,12 +1,12 @@
 #pragma once
 // Display texts of money and rates shared by the cart, receipts, payment
-// slips and Z reports. Amounts are kuruş; every form is exact integer
+// slips, Z reports and messages. Amounts are kuruş; every form is exact integer
 // arithmetic (no floating point), and the magnitude is taken unsigned so the
 // most negative amount prints without overflow.
 #include <cstdint>
 #include <string>
 
-namespace pelvaro::sales {
+namespace pelvaro::platform {
 
 // "19.99", "-5.00", "0.05": lira with a point and two kuruş digits.
 std::string lira_text(std::int64_t kurus);
@@ -19,4 +19,4 @@ std::int64_t whole_lira(std::int64_t kurus);
 // "%" and the basis points divided by 100, truncated: 2000 "%20", 1850 "%18", 0 "%0".
 std::string rate_label(std::int64_t basis_points);
 
-}  // namespace pelvaro::sales
+}  // namespace pelvaro::platform

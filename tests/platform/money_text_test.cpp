@@ -2,10 +2,10 @@
 
 #include <climits>
 
-#include "sales/money_text.hpp"
+#include "platform/money_text.hpp"
 
 namespace {
-using namespace pelvaro::sales;
+using namespace pelvaro::platform;
 
 TEST(MoneyText, Forms) {
   struct Case { std::int64_t kurus; const char* point; const char* comma; std::int64_t lira; };

@@ -1,8 +1,8 @@
-#include "sales/money_text.hpp"
+#include "platform/money_text.hpp"
 
 #include <fmt/format.h>
 
-namespace pelvaro::sales {
+namespace pelvaro::platform {
 namespace {
 
 std::string lira_with(std::int64_t kurus, char separator) {
@@ -24,4 +24,4 @@ std::int64_t whole_lira(std::int64_t kurus) { return kurus / 100; }
 
 std::string rate_label(std::int64_t basis_points) { return fmt::format("%{}", basis_points / 100); }
 
-}  // namespace pelvaro::sales
+}  // namespace pelvaro::platform

@@ -1,0 +1,36 @@
+# The desktop program: the embedded front-end, the GTK/WebKitGTK shell and
+# build/pelvaro-pos.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+# Build-time packer: compresses the front-end's files with Brotli and writes
+# the asset table with the script hashes.
+add_executable(pelvaro-embed-assets apps/embed_assets.cpp)
+target_link_libraries(pelvaro-embed-assets PRIVATE pelvaro_core PkgConfig::BROTLIENC)
+
+# The built front-end when it is there, else the small stand-in page kept in
+# the repository. The packer decides at every build and rewrites its output
+# only when the files changed.
+set(PELVARO_FRONTEND_DIST ${CMAKE_SOURCE_DIR}/frontend/dist)
+set(PELVARO_PLACEHOLDER_DIST ${CMAKE_SOURCE_DIR}/src/shell/placeholder_dist)
+set(PELVARO_ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
+set(PELVARO_ASSETS_BIN ${CMAKE_BINARY_DIR}/generated/embedded_assets.bin)
+add_custom_target(pelvaro_embed_front_end ALL
+  COMMAND pelvaro-embed-assets ${PELVARO_ASSETS_CPP} ${PELVARO_ASSETS_BIN}
+          ${PELVARO_FRONTEND_DIST} ${PELVARO_PLACEHOLDER_DIST}
+  BYPRODUCTS ${PELVARO_ASSETS_CPP} ${PELVARO_ASSETS_BIN}
+  COMMENT "Embedding the front-end"
+  VERBATIM)
+add_library(pelvaro_assets STATIC ${PELVARO_ASSETS_CPP})
+set_source_files_properties(${PELVARO_ASSETS_CPP} PROPERTIES OBJECT_DEPENDS ${PELVARO_ASSETS_BIN})
+add_dependencies(pelvaro_assets pelvaro_embed_front_end)
+target_link_libraries(pelvaro_assets PUBLIC pelvaro_core)
+
+# The window system's side of the shell and of the platform layer.
+file(GLOB_RECURSE PELVARO_DESKTOP_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/shell/desktop/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/desktop/*.cpp)
+add_library(pelvaro_desktop STATIC ${PELVARO_DESKTOP_SOURCES})
+target_link_libraries(pelvaro_desktop PUBLIC pelvaro_core PkgConfig::GTK3 PkgConfig::WEBKIT)
+
+add_executable(pelvaro-pos apps/pelvaro_pos.cpp)
+target_link_libraries(pelvaro-pos PRIVATE pelvaro_desktop pelvaro_assets)

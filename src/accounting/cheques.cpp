@@ -1,0 +1,153 @@
+#include "accounting/cheques.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <limits>
+
+#include "accounting/cash_bank_accounts.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/random_id.hpp"
+#include "platform/text.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::accounting {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kStatuses = {"PORTFOLIO", "COLLECTED", "PAID",
+                                                       "BOUNCED",   "ENDORSED",  "CANCELLED"};
+
+bool settled(std::string_view status) { return status == "PAID" || status == "COLLECTED"; }
+
+struct ChequeHead {
+  std::int64_t amount = 0;
+  std::string direction;
+  std::string status;
+};
+
+db::DbResult<ChequeHead> cheque_status_row(db::Connection& conn, const std::string& id) {
+  return queries::query_row(conn,
+                            "SELECT amount, UPPER(COALESCE(doc_direction, 'INCOMING')), "
+                            "UPPER(COALESCE(status, 'PORTFOLIO')) FROM cheques_promissory WHERE id = ?1",
+                            [](const queries::Row& r) -> db::DbResult<ChequeHead> {
+                              ChequeHead h;
+                              h.amount = TRY(r.integer(0));
+                              h.direction = TRY(r.text(1));
+                              h.status = TRY(r.text(2));
+                              return h;
+                            },
+                            id);
+}
+
+struct Posting {
+  std::int64_t delta;
+  const char* trans_type;
+  const char* text;
+};
+
+// Incoming documents bring money in when settled; outgoing ones take it out.
+// Leaving the settled side reverses the posting.
+Posting posting_for(bool outgoing, bool now_settled, std::int64_t amount) {
+  if (!outgoing)
+    return now_settled ? Posting{amount, "INCOME", "Çek/Senet Tahsilat Girişi"}
+                       : Posting{-amount, "EXPENSE", "Çek/Senet Tahsilat İptali"};
+  return now_settled ? Posting{-amount, "EXPENSE", "Çek/Senet Ödeme Çıkışı"}
+                     : Posting{amount, "INCOME", "Çek/Senet Ödeme İptali"};
+}
+
+}  // namespace
+
+std::string normalize_cheque_direction(const std::string& text) {
+  return platform::normalize_kind(text) == "OUTGOING" ? "OUTGOING" : "INCOMING";
+}
+
+std::string normalize_cheque_type(const std::string& text) {
+  return platform::normalize_kind(text) == "PROMISSORY" ? "PROMISSORY" : "CHEQUE";
+}
+
+std::optional<std::string> normalize_cheque_status(const std::string& text) {
+  std::string status = platform::normalize_kind(text);
+  for (auto s : kStatuses)
+    if (status == s) return status;
+  return std::nullopt;
+}
+
+std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db, const CreateChequePayload& p) {
+  if (p.amount < 1) return std::unexpected(std::string("Çek tutarı sıfırdan büyük olmalıdır"));
+  CreateChequePayload doc = p;
+  doc.doc_direction = normalize_cheque_direction(p.doc_direction);
+  doc.doc_type = normalize_cheque_type(p.doc_type);
+  doc.portfolio_no = platform::trim(p.portfolio_no);
+  if (doc.account_id) {
+    doc.account_id = platform::trim(*doc.account_id);
+    if (doc.account_id->empty()) doc.account_id.reset();
+  }
+  std::string id = fmt::format("chk-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
+  auto done = db.write([doc = std::move(doc), id](db::Connection& c) -> db::DbResult<std::string> {
+    TRY_VOID(db::execute(c,
+                         "INSERT INTO cheques_promissory (id, doc_direction, doc_type, portfolio_no, due_date, amount, "
+                         "bank_name, branch_name, drawer, account_id, status, created_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'PORTFOLIO', ?11)",
+                         id, doc.doc_direction, doc.doc_type, doc.portfolio_no, doc.due_date, doc.amount, doc.bank_name,
+                         doc.branch_name, doc.drawer, doc.account_id, platform::unix_now()));
+    return id;
+  });
+  if (!done) return std::unexpected(done.error().display());
+  return std::move(*done);
+}
+
+std::expected<std::string, std::string> erp_update_cheque_status(const db::DbState& db, const std::string& id,
+                                                                 const std::string& new_status,
+                                                                 const std::optional<std::string>& cash_bank_account_id) {
+  auto status = normalize_cheque_status(new_status);
+  if (!status) return std::unexpected(fmt::format("Geçersiz çek/senet durumu: {}", new_status));
+  auto done = db.write([id, status = std::move(*status), cash_bank_account_id](db::Connection& c) {
+    return update_cheque_status_job(c, id, status, cash_bank_account_id);
+  });
+  if (!done) return std::unexpected(done.error().display());
+  return std::move(*done);
+}
+
+db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const std::string& id,
+                                                   const std::string& status,
+                                                   const std::optional<std::string>& cash_bank_account_id) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  const std::int64_t now = platform::unix_now();
+  const ChequeHead head = TRY(cheque_status_row(conn, id));
+  if (head.status == status) {
+    TRY_VOID(db::commit_transaction(tx));
+    return id;
+  }
+  TRY_VOID(db::execute(conn, "UPDATE cheques_promissory SET status = ?1 WHERE id = ?2", status, id));
+  const bool now_settled = settled(status);
+  if (settled(head.status) == now_settled) {
+    TRY_VOID(db::commit_transaction(tx));
+    return id;
+  }
+
+  // Without a requested or flagged account the status change stands and no
+  // money moves; a failing read ends the job instead.
+  const auto account = TRY(choose_cash_bank_account(conn, cash_bank_account_id.value_or(std::string())));
+  if (!account) {
+    TRY_VOID(db::commit_transaction(tx));
+    return id;
+  }
+
+  if (head.amount == std::numeric_limits<std::int64_t>::min())
+    return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
+  const Posting post = posting_for(head.direction == "OUTGOING", now_settled, head.amount);
+  (void)TRY(move_cash_bank_balance(conn, *account, post.delta));
+  const std::int64_t balance = TRY(cash_bank_account_balance(conn, *account));
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
+                       "reference_id, description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                       fmt::format("cbt-{}-{}", now, platform::uuid_prefix(8)), *account, std::string(post.trans_type),
+                       head.amount, balance, id, std::string(post.text), now));
+  TRY_VOID(db::commit_transaction(tx));
+  return id;
+}
+
+}  // namespace pelvaro::accounting

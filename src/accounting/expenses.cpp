@@ -1,0 +1,110 @@
+#include "accounting/expenses.hpp"
+
+#include <fmt/format.h>
+
+#include "accounting/cash_bank_accounts.hpp"
+#include "db/execute.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
+#include "platform/random_id.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::accounting {
+
+namespace {
+
+constexpr std::string_view kCatchAllCategoryId = "exp-diger";
+
+// The given category when it exists, else any category, else the catch-all
+// row (brought back when the table is empty). A failing read ends the job:
+// booking the expense under a guessed category is worse than refusing it.
+db::DbResult<std::string> resolve_category(db::Connection& conn, const std::string& category_id) {
+  if (TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM expense_categories WHERE id = ?1)",
+                             queries::boolean_column, category_id)))
+    return category_id;
+  auto any = TRY(queries::or_absent(
+      queries::query_row(conn, "SELECT id FROM expense_categories LIMIT 1", queries::text_column)));
+  if (any) return std::move(*any);
+  {
+    // Best effort: if the row cannot be written the expense's reference
+    // fails on its own.
+    auto sp = TRY(db::Savepoint::begin(conn, "expense_catch_all"));
+    if (db::execute(conn,
+                    "INSERT OR IGNORE INTO expense_categories (id, name, code) "
+                    "VALUES ('exp-diger', 'Diğer Genel Masraflar', 'G-06')")) {
+      TRY_VOID(sp.release());
+    }
+  }
+  return std::string(kCatchAllCategoryId);
+}
+
+// The given account when it exists, else the flagged default, else the
+// main cash box (not created here: a missing one fails the expense's
+// reference).
+db::DbResult<std::string> resolve_account(db::Connection& conn, const std::string& account_id) {
+  if (TRY(cash_bank_account_exists(conn, account_id))) return account_id;
+  auto flagged = TRY(default_cash_bank_account_id(conn));
+  return flagged ? std::move(*flagged) : std::string(kMainCashAccountId);
+}
+
+}  // namespace
+
+db::DbResult<std::string> erp_record_expense(const db::DbState& db, ExpenseInput input) {
+  return db.write([input = std::move(input)](db::Connection& c) { return record_expense_body(c, input); });
+}
+
+db::DbResult<void> erp_delete_expense(const db::DbState& db, std::string expense_id) {
+  return db.write([id = std::move(expense_id)](db::Connection& c) { return delete_expense_body(c, id); });
+}
+
+db::DbResult<std::string> record_expense_body(db::Connection& conn, const ExpenseInput& in) {
+  if (in.amount < 1) return std::unexpected(db::DbError::validation("Masraf tutarı pozitif olmalıdır"));
+  const std::string id = fmt::format("EXP-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
+  auto tx = TRY(db::Transaction::begin(conn));
+  const std::string category = TRY(resolve_category(conn, in.category_id));
+  const std::string account = TRY(resolve_account(conn, in.cash_bank_account_id));
+  const std::int64_t now = platform::unix_now();
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, receipt_no, "
+                       "description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?5)",
+                       id, category, account, in.amount, now, in.receipt_no, in.description));
+  // amount >= 1, so its negation cannot overflow.
+  (void)TRY(move_cash_bank_balance(conn, account, -in.amount));
+  const std::string text =
+      in.description ? *in.description : fmt::format("Masraf Kaydı: {}", in.receipt_no.value_or(std::string()));
+  // The movement belongs to the expense: if it cannot be written, nothing is.
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
+                       "reference_id, description, created_at) VALUES (?1, ?2, 'EXPENSE', ?3, "
+                       "(SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?4, ?5, ?6)",
+                       fmt::format("CBT-EXP-{}", platform::uuid_prefix(8)), account, in.amount, id, text,
+                       platform::unix_now()));
+  TRY_VOID(db::commit_transaction(tx));
+  return id;
+}
+
+db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& expense_id) {
+  struct Stored {
+    std::int64_t amount = 0;
+    std::string account;
+  };
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto stored = TRY(queries::or_absent(queries::query_row(
+      conn, "SELECT amount, cash_bank_account_id FROM expenses WHERE id = ?1",
+      [](const queries::Row& r) -> db::DbResult<Stored> {
+        Stored s;
+        s.amount = TRY(r.integer(0));
+        s.account = TRY(r.text(1));
+        return s;
+      },
+      expense_id)));
+  if (stored) {
+    // An account that is gone gets nothing back; the expense still goes.
+    (void)TRY(move_cash_bank_balance(conn, stored->account, stored->amount));
+    TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE reference_id = ?1", expense_id));
+    TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
+  }
+  return db::commit_transaction(tx);
+}
+
+}  // namespace pelvaro::accounting

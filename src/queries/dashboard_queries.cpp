@@ -1,0 +1,98 @@
+#include "queries/dashboard_queries.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "db/try.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::queries {
+
+namespace {
+
+using Pair = std::pair<std::int64_t, std::int64_t>;
+
+db::DbResult<Pair> pair_columns(const Row& r) {
+  Pair p;
+  p.first = TRY(r.integer(0));
+  p.second = TRY(r.integer(1));
+  return p;
+}
+
+// Sales totals stay at the range's edge rather than wrap.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+}  // namespace
+
+db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn) {
+  DashboardMetrics m;
+  m.total_products =
+      TRY(query_row(conn, "SELECT COUNT(*) FROM products WHERE is_active = 1", integer_column));
+  m.total_stock_quantity = TRY(query_row(conn,
+                                         "SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws "
+                                         "JOIN products p ON ws.product_id = p.id WHERE p.is_active = 1",
+                                         real_column));
+  m.critical_stock_count = TRY(query_row(conn,
+                                         "SELECT COUNT(DISTINCT p.id) FROM products p "
+                                         "JOIN warehouse_stocks ws ON p.id = ws.product_id "
+                                         "WHERE p.is_active = 1 AND ws.quantity <= p.min_stock_level "
+                                         "AND p.min_stock_level > 0",
+                                         integer_column));
+  m.total_stock_cost_kurus =
+      TRY(query_row(conn,
+                    "SELECT COALESCE(SUM(CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER)), 0) "
+                    "FROM warehouse_stocks ws JOIN products p ON ws.product_id = p.id "
+                    "WHERE p.is_active = 1 AND ws.quantity > 0",
+                    integer_column));
+  m.total_customer_receivables_kurus =
+      TRY(query_row(conn,
+                    "SELECT COALESCE(SUM(current_balance), 0) FROM accounts "
+                    "WHERE account_type = 'CUSTOMER' AND is_active = 1 AND current_balance > 0",
+                    integer_column));
+  m.total_supplier_payables_kurus =
+      TRY(query_row(conn,
+                    "SELECT COALESCE(ABS(SUM(current_balance)), 0) FROM accounts "
+                    "WHERE account_type = 'SUPPLIER' AND is_active = 1 AND current_balance < 0",
+                    integer_column));
+  m.total_cash_bank_kurus = TRY(query_row(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts",
+                                          integer_column));
+
+  // Local midnight of the 1st, as a true Unix time.
+  const std::int64_t month_start =
+      TRY(query_row(conn, "SELECT unixepoch('now', 'localtime', 'start of month', 'utc')", integer_column));
+
+  const Pair invoiced = TRY(query_row(conn,
+                                      "SELECT COALESCE(SUM(net_total), 0), COALESCE(SUM(tax_total), 0) FROM invoices "
+                                      "WHERE invoice_type = 'SALE' AND status = 'APPROVED' AND issue_date >= ?1",
+                                      pair_columns, month_start));
+  // Completed sales that no invoice (of any type or status) stands for.
+  const Pair uninvoiced =
+      TRY(query_row(conn,
+                    "SELECT COALESCE(SUM(s.total_gross - s.total_discount), 0), COALESCE(SUM(s.total_vat), 0) "
+                    "FROM sales s WHERE s.status = 'COMPLETED' AND s.created_at >= ?1 "
+                    "AND NOT EXISTS (SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id OR i.invoice_no = s.receipt_no)",
+                    pair_columns, month_start));
+  m.monthly_sales_kurus = saturating_add(invoiced.first, uninvoiced.first);
+  m.monthly_sales_vat_kurus = saturating_add(invoiced.second, uninvoiced.second);
+
+  const Pair purchases = TRY(query_row(conn,
+                                       "SELECT COALESCE(SUM(net_total), 0), COALESCE(SUM(tax_total), 0) FROM invoices "
+                                       "WHERE invoice_type = 'PURCHASE' AND status = 'APPROVED' AND issue_date >= ?1",
+                                       pair_columns, month_start));
+  m.monthly_purchases_kurus = purchases.first;
+  m.monthly_purchases_vat_kurus = purchases.second;
+  m.monthly_expenses_kurus = TRY(
+      query_row(conn, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE expense_date >= ?1", integer_column,
+                month_start));
+  return m;
+}
+
+db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db) {
+  return pooled(db, [](db::Connection& c) { return dashboard_metrics_query(c); });
+}
+
+}  // namespace pelvaro::queries

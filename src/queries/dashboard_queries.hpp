@@ -1,0 +1,15 @@
+#pragma once
+// The back-office dashboard's twelve figures, computed afresh on every call
+// on one pooled connection.
+#include "db/db_state.hpp"
+#include "json/types/accounting_types.hpp"
+
+namespace pelvaro::queries {
+
+// Monthly figures count from local midnight of the first day of the current
+// month and have no upper bound. Any failing statement fails the whole read
+// (a zero that only looks real is never answered); an empty shop gives zeros.
+db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db);
+db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn);
+
+}  // namespace pelvaro::queries

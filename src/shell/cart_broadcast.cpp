@@ -1,0 +1,13 @@
+#include "shell/cart_broadcast.hpp"
+
+#include "json/json.hpp"
+
+namespace pelvaro::shell {
+
+std::expected<bool, std::string> broadcast_cart_to_customer(core::AppHandle& app,
+                                                           const CustomerCartPayload& payload) {
+  app.emit(kCartEvent, json::to_json(payload));
+  return true;
+}
+
+}  // namespace pelvaro::shell

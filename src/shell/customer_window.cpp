@@ -1,0 +1,97 @@
+#include "shell/customer_window.hpp"
+
+#include <fmt/format.h>
+
+#include "shell/app_config.hpp"
+
+namespace pelvaro::shell {
+namespace {
+
+constexpr std::string_view kCustomer = kCustomerLabel;
+constexpr std::string_view kNoWindowSystem = "bu ortamda pencere sistemi yok";
+
+bool same_place(const core::Monitor& a, const core::Monitor& b) { return a.x == b.x && a.y == b.y; }
+
+// Where the window goes: fullscreen and frameless on the first monitor that
+// is not at the primary's place; framed and windowed on a single monitor.
+void place_customer_window(core::WindowHost& w) {
+  auto monitors = w.available_monitors();
+  if (!monitors) return;
+  if (monitors->size() < 2) {
+    (void)w.set_fullscreen(kCustomer, false);
+    (void)w.set_decorations(kCustomer, true);
+    return;
+  }
+  auto primary = w.primary_monitor();
+  const core::Monitor* target = nullptr;
+  if (!primary || !*primary) {
+    target = &monitors->front();
+  } else {
+    for (const auto& m : *monitors) {
+      if (!same_place(m, **primary)) {
+        target = &m;
+        break;
+      }
+    }
+  }
+  if (!target) return;  // mirrored displays: leave the window where it is
+  (void)w.set_position(kCustomer, target->x, target->y);
+  (void)w.set_decorations(kCustomer, false);
+  (void)w.set_fullscreen(kCustomer, true);
+}
+
+}  // namespace
+
+std::expected<bool, std::string> show_customer_window(core::AppHandle& app) {
+  core::WindowHost* w = app.windows();
+  if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
+  if (!w->exists(kCustomer)) {
+    const WindowSpec& spec = window_spec(app_config(), kCustomer);
+    core::WindowBuild build{spec.label, spec.url, spec.title, spec.width, spec.height, true};
+    if (auto built = w->build(build); !built) {
+      return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
+    }
+  }
+  place_customer_window(*w);
+  if (auto r = w->show(kCustomer); !r) return std::unexpected(r.error());
+  if (auto r = w->set_focus(kCustomer); !r) return std::unexpected(r.error());
+  return true;
+}
+
+std::expected<bool, std::string> open_customer_display_window(core::AppHandle& app) {
+  return show_customer_window(app);
+}
+
+std::expected<bool, std::string> close_customer_display_window(core::AppHandle& app) {
+  core::WindowHost* w = app.windows();
+  if (!w || !w->exists(kCustomer)) return false;
+  if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
+  return true;
+}
+
+std::expected<bool, std::string> toggle_customer_display_window(core::AppHandle& app) {
+  core::WindowHost* w = app.windows();
+  if (w && w->exists(kCustomer) && w->is_visible(kCustomer).value_or(false)) {
+    if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
+    return false;
+  }
+  return show_customer_window(app);
+}
+
+std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(core::AppHandle& app) {
+  std::vector<MonitorInfo> out;
+  core::WindowHost* w = app.windows();
+  if (!w) return out;
+  auto monitors = w->available_monitors();
+  if (!monitors) return std::unexpected(monitors.error());
+  auto primary = w->primary_monitor();
+  const core::Monitor* p = primary && *primary ? &**primary : nullptr;
+  for (const auto& m : *monitors) {
+    const bool is_primary =
+        p && p->width == m.width && p->height == m.height && p->x == m.x && p->y == m.y;
+    out.push_back(MonitorInfo{m.name, is_primary, m.width, m.height, m.x, m.y});
+  }
+  return out;
+}
+
+}  // namespace pelvaro::shell

@@ -1,0 +1,20 @@
+#pragma once
+// The customer display window ("customer"): shown full-screen without a
+// frame on a second monitor when there is one, as an ordinary framed window
+// otherwise; hidden, never destroyed, so its page keeps its state.
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "core/app_handle.hpp"
+#include "json/types/device_types.hpp"
+
+namespace pelvaro::shell {
+
+[[nodiscard]] std::expected<bool, std::string> show_customer_window(core::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> open_customer_display_window(core::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> close_customer_display_window(core::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> toggle_customer_display_window(core::AppHandle& app);
+[[nodiscard]] std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(core::AppHandle& app);
+
+}  // namespace pelvaro::shell

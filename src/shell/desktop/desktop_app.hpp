@@ -1,0 +1,112 @@
+#pragma once
+// The desktop program on GTK 3 and WebKitGTK: one application (single
+// instance on the session bus), one web context shared by the windows
+// "main" and "customer", the embedded front-end served at
+// pelvaro://localhost/, and the bridge between the pages and the core.
+//
+// GTK is used from its main thread only. Window operations and events that
+// commands start on other threads are handed to the main loop; a caller on
+// the main thread runs them directly.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app_handle.hpp"
+#include "core/core.hpp"
+#include "shell/app_config.hpp"
+
+namespace pelvaro::shell {
+
+struct DesktopOptions {
+  bool automation = false;  // WebKitWebDriver may drive the main view
+};
+
+struct DesktopWindow {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool fullscreen = false;  // the state asked for last, or reported by the window manager
+  std::optional<std::pair<std::int32_t, std::int32_t>> position;  // physical, when set
+};
+
+class DesktopApp final : public core::AppHandle, public core::WindowHost {
+ public:
+  DesktopApp(AppContext context, DesktopOptions options);
+  ~DesktopApp() override;
+
+  // Runs the application; returns the process's exit code.
+  int run(int argc, char** argv);
+
+  // core::AppHandle
+  void emit(std::string_view event, std::string payload_json) override;
+  core::WindowHost* windows() override { return this; }
+
+  // core::WindowHost
+  bool exists(std::string_view label) override;
+  core::WindowResult<> build(const core::WindowBuild& spec) override;
+  core::WindowResult<std::vector<core::Monitor>> available_monitors() override;
+  core::WindowResult<std::optional<core::Monitor>> primary_monitor() override;
+  core::WindowResult<bool> is_visible(std::string_view label) override;
+  core::WindowResult<bool> is_fullscreen(std::string_view label) override;
+  core::WindowResult<bool> is_focused(std::string_view label) override;
+  core::WindowResult<> show(std::string_view label) override;
+  core::WindowResult<> hide(std::string_view label) override;
+  core::WindowResult<> set_focus(std::string_view label) override;
+  core::WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) override;
+  core::WindowResult<> set_fullscreen(std::string_view label, bool on) override;
+  core::WindowResult<> set_decorations(std::string_view label, bool on) override;
+  core::WindowResult<> set_resizable(std::string_view label, bool on) override;
+  core::WindowResult<> set_always_on_top(std::string_view label, bool on) override;
+  core::WindowResult<> unminimize(std::string_view label) override;
+  core::WindowResult<> request_user_attention(std::string_view label) override;
+  void after(std::chrono::milliseconds delay, std::function<void()> step) override;
+
+  // Used by the GTK callbacks.
+  const AppContext& context() const { return context_; }
+  core::Core* core() { return core_.get(); }
+  DesktopWindow* find(std::string_view label);
+  void on_window_destroyed(DesktopWindow* w);
+  void on_page_message(DesktopWindow* w, JSCValue* message, WebKitScriptMessageReply* reply);
+  WebKitWebView* automation_view();
+
+ private:
+  int on_command_line(GApplicationCommandLine* cmdline);
+  int start_primary();
+  DesktopWindow* create_window(const WindowSpec& spec);
+  void setup_web_context();
+  // Runs fn on the main loop and waits for its answer; a closing program
+  // answers with an error instead of waiting.
+  template <class R>
+  R on_main(std::function<R()> fn, R closing);
+
+  AppContext context_;
+  DesktopOptions options_;
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::unique_ptr<core::Core> core_;
+  std::map<std::string, std::unique_ptr<DesktopWindow>, std::less<>> windows_;
+  std::vector<std::unique_ptr<DesktopWindow>> retired_;
+  bool started_ = false;
+  std::atomic<bool> closing_{false};
+
+  friend struct DesktopCallbacks;
+};
+
+// Registered on the web context: answers pelvaro://localhost/… from the
+// embedded table.
+void register_asset_scheme(WebKitWebContext* context, const AssetProvider* assets);
+
+// The page side of the bridge: the document-start script of a view.
+std::string bridge_user_script(std::string_view label);
+
+// Answers an admitted shell operation ("plugin:event|listen") of a page.
+core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
+                                  std::string_view args_json);
+
+}  // namespace pelvaro::shell

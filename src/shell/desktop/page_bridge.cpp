@@ -1,0 +1,228 @@
+// The bridge between the pages and the core.
+//
+// Page → core: window.webkit.messageHandlers.pelvaro.postMessage({cmd, args})
+// answers a promise with {ok: result} or {err: "text"}. Names beginning
+// "plugin:" are shell operations and pass the admission list first; every
+// other name goes to the dispatcher. Messages count only while the view
+// shows a page of our own origin.
+//
+// Core → page: window.__pelvaro.emit(event, payload), called with the event
+// name and the payload's JSON text as arguments of a function call, never
+// spliced into script text.
+#include <fmt/format.h>
+
+#include <atomic>
+#include <memory>
+
+#include "core/dispatcher.hpp"
+#include "platform/log.hpp"
+#include "shell/asset_serving.hpp"
+#include "shell/desktop/desktop_app.hpp"
+
+namespace pelvaro::shell {
+namespace {
+
+constexpr const char* kEmitBody =
+    "if (window.__pelvaro && typeof window.__pelvaro.emit === 'function') {"
+    "  window.__pelvaro.emit(event, JSON.parse(payload));"
+    "}";
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  std::optional<std::string> out;
+  if (v && jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    out = s;
+    g_free(s);
+  }
+  if (v) g_object_unref(v);
+  return out;
+}
+
+// The JSON text of the message's args ("{}" when absent).
+std::string args_json(JSCValue* message) {
+  JSCValue* v = jsc_value_object_get_property(message, "args");
+  std::string out = "{}";
+  if (v && !jsc_value_is_undefined(v)) {
+    if (char* s = jsc_value_to_json(v, 0)) {
+      out = s;
+      g_free(s);
+    }
+  }
+  if (v) g_object_unref(v);
+  return out;
+}
+
+// Answers are built in a context of our own (main thread only): the
+// message's context is WebKit's and lives no longer than the signal.
+JSCContext* answer_context() {
+  static JSCContext* js = jsc_context_new();
+  return js;
+}
+
+// One pending answer to a page; settled once, on the main loop.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+};
+
+void settle_now(PendingReply& p, const core::Outcome& outcome) {
+  JSCValue* answer = jsc_value_new_object(p.js, nullptr, nullptr);
+  if (outcome) {
+    JSCValue* result = jsc_value_new_from_json(p.js, outcome->c_str());
+    if (!result) result = jsc_value_new_null(p.js);
+    jsc_value_object_set_property(answer, "ok", result);
+    g_object_unref(result);
+  } else {
+    JSCValue* text = jsc_value_new_string(p.js, outcome.error().c_str());
+    jsc_value_object_set_property(answer, "err", text);
+    g_object_unref(text);
+  }
+  webkit_script_message_reply_return_value(p.reply, answer);
+  g_object_unref(answer);
+}
+
+struct Settlement {
+  std::shared_ptr<PendingReply> pending;
+  core::Outcome outcome;
+};
+
+gboolean settle_on_main(gpointer data) {
+  std::unique_ptr<Settlement> s(static_cast<Settlement*>(data));
+  settle_now(*s->pending, s->outcome);
+  return G_SOURCE_REMOVE;
+}
+
+// Settles from any thread; on the main thread at once.
+void settle(std::shared_ptr<PendingReply> pending, core::Outcome outcome) {
+  g_main_context_invoke(nullptr, settle_on_main, new Settlement{std::move(pending), std::move(outcome)});
+}
+
+struct EmitJob {
+  DesktopApp* app;
+  std::string event;
+  std::string payload;
+};
+
+gboolean emit_on_main(gpointer data) {
+  std::unique_ptr<EmitJob> job(static_cast<EmitJob*>(data));
+  for (const char* label : {"main", "customer"}) {
+    DesktopWindow* w = job->app->find(label);
+    if (!w || !w->view) continue;
+    const char* uri = webkit_web_view_get_uri(w->view);
+    if (!uri || !app_origin_path(uri)) continue;
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(job->event.c_str()));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(job->payload.c_str()));
+    webkit_web_view_call_async_javascript_function(w->view, kEmitBody, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+std::atomic<std::uint64_t> g_listener_ids{1};
+
+}  // namespace
+
+std::string bridge_user_script(std::string_view label) {
+  // The label is one of the two fixed window labels.
+  return fmt::format(R"JS((() => {{
+  const listeners = new Map();
+  const api = {{
+    label: "{}",
+    emit(event, payload) {{
+      const set = listeners.get(event);
+      if (set) for (const cb of Array.from(set)) {{
+        try {{ cb(payload, event); }} catch (e) {{ console.error(e); }}
+      }}
+      window.dispatchEvent(new CustomEvent("pelvaro:event", {{ detail: {{ event, payload }} }}));
+    }},
+    listen(event, cb) {{
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event).add(cb);
+      return () => {{ const set = listeners.get(event); if (set) set.delete(cb); }};
+    }},
+  }};
+  Object.defineProperty(window, "__pelvaro", {{ value: api, configurable: false, enumerable: false, writable: false }});
+}})();)JS",
+                     label);
+}
+
+void DesktopApp::on_page_message(DesktopWindow* w, JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{webkit_script_message_reply_ref(reply), answer_context()});
+  if (!jsc_value_is_object(message)) {
+    settle(pending, std::unexpected(std::string("Geçersiz komut çağrısı")));
+    return;
+  }
+  const std::string cmd = string_property(message, "cmd").value_or("");
+  const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
+  const bool own_page = uri && app_origin_path(uri).has_value();
+  const auto named_label = string_property(message, "label");
+  if (!own_page || (named_label && *named_label != w->label)) {
+    settle(pending, std::unexpected(acl_refusal(cmd)));
+    return;
+  }
+  const std::string args = args_json(message);
+  if (is_shell_operation(cmd)) {
+    if (auto refusal = context_.acl.admit(cmd, w->label, own_page)) {
+      settle(pending, std::unexpected(std::move(*refusal)));
+      return;
+    }
+    settle(pending, run_shell_operation(*this, *w, cmd, args));
+    return;
+  }
+  if (!core_) {
+    settle(pending, std::unexpected(core::Dispatcher::not_found_text(cmd)));
+    return;
+  }
+  core::Reply answer{[pending](std::string json) { settle(pending, std::move(json)); },
+                     [pending](std::string error) { settle(pending, std::unexpected(std::move(error))); }};
+  if (!core_->dispatcher().dispatch(cmd, core::Payload{args, false}, this, std::move(answer))) {
+    settle(pending, std::unexpected(core::Dispatcher::not_found_text(cmd)));
+  }
+}
+
+void DesktopApp::emit(std::string_view event, std::string payload_json) {
+  if (closing_) return;
+  g_main_context_invoke(nullptr, emit_on_main, new EmitJob{this, std::string(event), std::move(payload_json)});
+}
+
+core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
+                                  std::string_view args_json) {
+  auto flag = [](core::WindowResult<bool> r) -> core::Outcome {
+    if (!r) return std::unexpected(r.error());
+    return std::string(*r ? "true" : "false");
+  };
+  const std::string_view label = caller.label;
+  if (operation == "plugin:event|listen") return std::to_string(g_listener_ids++);
+  if (operation == "plugin:event|unlisten") return std::string("null");
+  if (operation == "plugin:event|emit" || operation == "plugin:event|emit_to") {
+    auto doc = json::parse_call_document(args_json);
+    if (!doc) return std::unexpected(std::string("Geçersiz olay bilgisi"));
+    const json::Value* event = doc->find("event");
+    if (!event || !event->is_string()) return std::unexpected(std::string("Geçersiz olay bilgisi"));
+    const json::Value* payload = doc->find("payload");
+    app.emit(event->as_string(), payload ? json::to_json(*payload) : std::string("null"));
+    return std::string("null");
+  }
+  if (operation == "plugin:window|title") {
+    const char* t = gtk_window_get_title(caller.window);
+    return json::to_json(std::string(t ? t : ""));
+  }
+  if (operation == "plugin:window|is_fullscreen") return flag(app.is_fullscreen(label));
+  if (operation == "plugin:window|is_visible") return flag(app.is_visible(label));
+  if (operation == "plugin:window|is_focused") return flag(app.is_focused(label));
+  if (operation == "plugin:window|is_decorated") return flag(gtk_window_get_decorated(caller.window) != FALSE);
+  if (operation == "plugin:window|is_resizable") return flag(gtk_window_get_resizable(caller.window) != FALSE);
+  if (operation == "plugin:window|is_maximized") return flag(gtk_window_is_maximized(caller.window) != FALSE);
+  if (operation == "plugin:window|is_closable") return flag(gtk_window_get_deletable(caller.window) != FALSE);
+  if (operation == "plugin:app|version") return json::to_json(std::string(kVersion));
+  if (operation == "plugin:app|name") return json::to_json(std::string(kProductName));
+  if (operation == "plugin:app|identifier") return json::to_json(std::string(kIdentifier));
+  return std::unexpected(fmt::format("Bu kabuk işlemi masaüstü programında yok: {}", operation));
+}
+
+}  // namespace pelvaro::shell

@@ -1,0 +1,129 @@
+#include "shell/main_window_controls.hpp"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/open_url.hpp"
+#include "platform/text.hpp"
+#include "shell/app_config.hpp"
+
+namespace pelvaro::shell {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::string_view kMain = kMainLabel;
+
+constexpr std::string_view kBadLink = "Geçersiz bağlantı adresi.";
+constexpr std::string_view kBadUrl = "Geçersiz URL biçimi.";
+constexpr std::string_view kWebOnly = "Güvenlik nedeniyle yalnızca http ve https bağlantıları açılabilir.";
+
+// C0 controls, DEL and the C1 controls (U+0080..U+009F, C2 80..C2 9F in UTF-8).
+bool has_control(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < s.size()) {
+      const auto n = static_cast<unsigned char>(s[i + 1]);
+      if (n >= 0x80 && n <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+// The scheme of an absolute address (ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"),
+// lower-cased; nothing when the text does not begin with one.
+std::optional<std::string> url_scheme(std::string_view s) {
+  const std::size_t colon = s.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+  std::string scheme;
+  for (std::size_t i = 0; i < colon; ++i) {
+    char c = s[i];
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!alpha && (i == 0 || !other)) return std::nullopt;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    scheme.push_back(c);
+  }
+  return scheme;
+}
+
+struct CurlUrl {
+  CURLU* h = curl_url();
+  ~CurlUrl() { curl_url_cleanup(h); }
+  std::optional<std::string> get(CURLUPart part) const {
+    char* out = nullptr;
+    if (curl_url_get(h, part, &out, 0) != CURLUE_OK || !out) return std::nullopt;
+    std::string s(out);
+    curl_free(out);
+    return s;
+  }
+};
+
+struct RaiseState {
+  bool focused = false;
+};
+
+}  // namespace
+
+std::expected<bool, std::string> toggle_kiosk_mode(core::AppHandle& app, std::optional<bool> enable) {
+  core::WindowHost* w = app.windows();
+  if (!w || !w->exists(kMain)) return std::unexpected(std::string("Ana kasa penceresi bulunamadı"));
+  const bool target = enable.value_or(!w->is_fullscreen(kMain).value_or(false));
+  if (auto r = w->set_fullscreen(kMain, target); !r) return std::unexpected(r.error());
+  (void)w->set_resizable(kMain, !target);
+  (void)w->set_decorations(kMain, !target);
+  return target;
+}
+
+void bring_main_window_forward(core::AppHandle& app) {
+  core::WindowHost* w = app.windows();
+  if (!w || !w->exists(kMain)) return;
+  (void)w->unminimize(kMain);
+  (void)w->show(kMain);
+  auto state = std::make_shared<RaiseState>();
+  w->after(150ms, [w, state] {
+    (void)w->set_always_on_top(kMain, true);
+    state->focused = w->set_focus(kMain).has_value();
+    (void)w->set_always_on_top(kMain, false);
+    w->after(150ms, [w, state] {
+      if (state->focused && w->is_focused(kMain).value_or(false)) return;
+      (void)w->request_user_attention(kMain);
+    });
+  });
+}
+
+std::expected<void, std::string> focus_main_window(core::AppHandle& app) {
+  bring_main_window_forward(app);
+  return {};
+}
+
+std::expected<std::string, std::string> check_browser_url(std::string_view url) {
+  const std::string text = platform::trim(url);
+  if (text.empty() || has_control(text)) return std::unexpected(std::string(kBadLink));
+  const auto scheme = url_scheme(text);
+  if (!scheme) return std::unexpected(std::string(kBadUrl));
+  if (*scheme != "http" && *scheme != "https") return std::unexpected(std::string(kWebOnly));
+  CurlUrl u;
+  if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return std::unexpected(std::string(kBadUrl));
+  }
+  auto host = u.get(CURLUPART_HOST);
+  if (!host || host->empty()) return std::unexpected(std::string(kBadUrl));
+  const std::string lower_host = platform::to_lower(*host);
+  if (curl_url_set(u.h, CURLUPART_HOST, lower_host.c_str(), 0) != CURLUE_OK) {
+    return std::unexpected(std::string(kBadUrl));
+  }
+  auto normalized = u.get(CURLUPART_URL);
+  if (!normalized) return std::unexpected(std::string(kBadUrl));
+  return *normalized;
+}
+
+std::expected<void, std::string> open_in_browser(const std::string& url) {
+  auto checked = check_browser_url(url);
+  if (!checked) return std::unexpected(checked.error());
+  return platform::launch_url_handler(*checked);
+}
+
+}  // namespace pelvaro::shell

@@ -1,0 +1,183 @@
+// Cheques and promissory notes: recording and status changes with their
+// cash postings.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/core_fixture.hpp"
+
+namespace pelvaro {
+namespace {
+
+class ChequesTest : public test::CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    exec("INSERT INTO accounts (id, account_type, code, name, current_balance, created_at) VALUES "
+         "('cust', 'CUSTOMER', 'C', 'Müşteri', 0, 0)");
+  }
+  core::Outcome create(const std::string& fields, std::int64_t amount = 50000) {
+    return call("erp_create_cheque", R"({"payload":{"due_date":1800000000,"amount":)" + std::to_string(amount) +
+                                         R"(,"bank_name":"Ziraat",)" + fields + "}");
+  }
+  std::string created(const std::string& fields, std::int64_t amount = 50000) {
+    auto r = create(fields, amount);
+    EXPECT_TRUE(r) << (r ? "" : r.error());
+    return r ? r->substr(1, r->size() - 2) : std::string();
+  }
+  core::Outcome set_status(const std::string& id, const std::string& status, const std::string& extra = "") {
+    return call("erp_update_cheque_status", R"({"id":")" + id + R"(","newStatus":")" + status + "\"" + extra + "}");
+  }
+  std::string cheque(const std::string& id, const std::string& columns) {
+    return query_text("SELECT " + columns + " FROM cheques_promissory WHERE id = '" + id + "'");
+  }
+  std::int64_t balance(const std::string& id) {
+    return query_int("SELECT balance FROM cash_bank_accounts WHERE id = '" + id + "'");
+  }
+  std::int64_t movements() { return query_int("SELECT count(*) FROM cash_bank_transactions"); }
+};
+
+TEST_F(ChequesTest, RecordingNormalisesKindsAndStoresThePortfolio) {
+  struct Case {
+    const char* direction;
+    const char* type;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"  outgoing ", "promissory", "OUTGOING|PROMISSORY"},
+      {"INCOMING", "CHEQUE", "INCOMING|CHEQUE"},
+      {"outgoin", "", "INCOMING|CHEQUE"},
+      {"", "senet", "INCOMING|CHEQUE"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = created(std::string(R"("doc_direction":")") + c.direction + R"(","doc_type":")" + c.type +
+                                   R"(","portfolio_no":"  P-)" + std::to_string(++n) + R"( ","account_id":"  "})");
+    EXPECT_TRUE(std::regex_match(id, std::regex(R"(chk-\d+-[0-9a-f]{8})"))) << id;
+    EXPECT_EQ(cheque(id, "doc_direction || '|' || doc_type"), c.stored) << c.direction << "/" << c.type;
+    EXPECT_EQ(cheque(id, "portfolio_no || '|' || status || '|' || COALESCE(account_id, 'NULL') || '|' || "
+                         "COALESCE(branch_name, 'NULL') || '|' || COALESCE(account_number, 'NULL')"),
+              "P-" + std::to_string(n) + "|PORTFOLIO|NULL|NULL|NULL");
+  }
+  const std::string full = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-9",)"
+                                   R"("branch_name":" Merkez ","drawer":"Ali","account_id":" cust "})");
+  EXPECT_EQ(cheque(full, "branch_name || '|' || drawer || '|' || account_id || '|' || due_date || '|' || amount"),
+            " Merkez |Ali|cust|1800000000|50000");
+  EXPECT_EQ(movements(), 0);
+}
+
+TEST_F(ChequesTest, RecordingRefusals) {
+  created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-1"})");
+  struct Case {
+    std::string fields;
+    std::int64_t amount;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-2")", 0,
+       "Çek tutarı sıfırdan büyük olmalıdır"},
+      {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":" P-1 ")", 100,
+       "SQLite Veritabanı Hatası: UNIQUE constraint failed: cheques_promissory.portfolio_no"},
+      {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-3","account_id":"yok")", 100,
+       "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed"},
+  };
+  for (const auto& c : cases) {
+    auto r = create(c.fields + "}", c.amount);
+    ASSERT_FALSE(r) << c.fields;
+    EXPECT_EQ(r.error(), c.message);
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM cheques_promissory"), 1);
+  EXPECT_TRUE(fails("erp_create_cheque", R"({"payload":{"doc_direction":"INCOMING"}})").starts_with("invalid args `payload`"));
+}
+
+TEST_F(ChequesTest, StatusChangesPostAcrossTheSettledLine) {
+  const std::string in = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"IN-1"})");
+  const std::string out =
+      created(R"("doc_direction":"OUTGOING","doc_type":"PROMISSORY","portfolio_no":"OUT-1"})", 20000);
+  struct Case {
+    std::string id;
+    std::string status;  // as sent
+    std::string extra;
+    std::string stored;
+    const char* account;  // where money moves; nullptr: no movement
+    std::int64_t balance_after;
+    const char* trans_type;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {in, "COLLECTED", R"(,"cashBankAccountId":" cb-02 ")", "COLLECTED", "cb-02", 50000, "INCOME",
+       "Çek/Senet Tahsilat Girişi"},
+      {in, "BOUNCED", R"(,"cashBankAccountId":"cb-02")", "BOUNCED", "cb-02", 0, "EXPENSE", "Çek/Senet Tahsilat İptali"},
+      {in, "bounced", R"(,"cashBankAccountId":"yok")", "BOUNCED", nullptr, 0, "", ""},
+      {in, "  paid ", "", "PAID", "cb-01", 50000, "INCOME", "Çek/Senet Tahsilat Girişi"},
+      {in, "COLLECTED", R"(,"cashBankAccountId":"yok")", "COLLECTED", nullptr, 0, "", ""},
+      {in, "ENDORSED", R"(,"cashBankAccountId":null)", "ENDORSED", "cb-01", 0, "EXPENSE", "Çek/Senet Tahsilat İptali"},
+      {in, "PORTFOLIO", R"(,"cashBankAccountId":"yok")", "PORTFOLIO", nullptr, 0, "", ""},
+      {out, "PAID", R"(,"cashBankAccountId":"cb-03")", "PAID", "cb-03", -20000, "EXPENSE", "Çek/Senet Ödeme Çıkışı"},
+      {out, "CANCELLED", R"(,"cashBankAccountId":"cb-03")", "CANCELLED", "cb-03", 0, "INCOME",
+       "Çek/Senet Ödeme İptali"},
+  };
+  for (const auto& c : cases) {
+    const auto before = movements();
+    auto r = set_status(c.id, c.status, c.extra);
+    ASSERT_TRUE(r) << c.status << ": " << r.error();
+    EXPECT_EQ(*r, "\"" + c.id + "\"");
+    EXPECT_EQ(cheque(c.id, "status"), c.stored);
+    EXPECT_EQ(movements(), before + (c.account ? 1 : 0)) << c.status << c.extra;
+    if (!c.account) continue;
+    EXPECT_EQ(balance(c.account), c.balance_after) << c.status;
+    const std::string last = query_text(
+        "SELECT id || '|' || account_id || '|' || trans_type || '|' || amount || '|' || balance_after || '|' || "
+        "reference_id || '|' || description || '|' || (id = 'cbt-' || created_at || substr(id, -9)) "
+        "FROM cash_bank_transactions ORDER BY rowid DESC LIMIT 1");
+    const std::string amount = c.id == in ? "50000" : "20000";
+    EXPECT_TRUE(std::regex_match(last, std::regex("cbt-\\d+-[0-9a-f]{8}\\|" + std::string(c.account) + "\\|" +
+                                                  c.trans_type + "\\|" + amount + "\\|" +
+                                                  std::to_string(c.balance_after) + "\\|" + c.id + "\\|" + c.text +
+                                                  "\\|1")))
+        << last;
+  }
+}
+
+TEST_F(ChequesTest, RefusedChangesLeaveTheOldStatus) {
+  const std::string id = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-1"})");
+  struct Case {
+    std::string id;
+    std::string status;
+    std::string extra;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {id, " Tahsil ", "", "Geçersiz çek/senet durumu:  Tahsil "},
+      {"chk-yok", "PAID", "", "SQLite Veritabanı Hatası: Query returned no rows"},
+      {id + " ", "PAID", "", "SQLite Veritabanı Hatası: Query returned no rows"},
+      {id, "PAID", R"(,"cashBankAccountId":"  cb-99 ")",
+       "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
+  };
+  for (const auto& c : cases) {
+    auto r = set_status(c.id, c.status, c.extra);
+    ASSERT_FALSE(r) << c.status;
+    EXPECT_EQ(r.error(), c.message);
+  }
+  // A failing movement write undoes the status change too.
+  exec("CREATE TRIGGER no_movement BEFORE INSERT ON cash_bank_transactions "
+       "BEGIN SELECT RAISE(ABORT, 'hareket yazılamadı'); END;");
+  auto r = set_status(id, "COLLECTED");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: hareket yazılamadı");
+  EXPECT_EQ(cheque(id, "status"), "PORTFOLIO");
+  EXPECT_EQ(balance("cb-01"), 0);
+  EXPECT_EQ(movements(), 0);
+}
+
+TEST_F(ChequesTest, WithoutADefaultAccountTheStatusChangesAndNoMoneyMoves) {
+  const std::string id = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-1"})");
+  exec("UPDATE cash_bank_accounts SET is_default = 0");
+  ASSERT_TRUE(set_status(id, "COLLECTED", R"(,"cashBankAccountId":"   ")"));
+  EXPECT_EQ(cheque(id, "status"), "COLLECTED");
+  EXPECT_EQ(movements(), 0);
+  EXPECT_EQ(query_int("SELECT SUM(balance) FROM cash_bank_accounts"), 0);
+}
+
+}  // namespace
+}  // namespace pelvaro

@@ -1,0 +1,139 @@
+// The dashboard's twelve figures on an empty shop, on a fixture, at the
+// month's edges in local time, and when a figure cannot be read.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "support/core_fixture.hpp"
+#include "support/inspect_db.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pelvaro {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class DashboardTest : public test::CoreFixture {
+ protected:
+  json metrics() {
+    auto r = call("erp_get_dashboard_metrics");
+    EXPECT_TRUE(r) << (r ? "" : r.error());
+    return r ? json::parse(*r) : json();
+  }
+};
+
+constexpr const char* kZeros =
+    R"({"total_products":0,"total_stock_quantity":0.0,"critical_stock_count":0,"total_stock_cost_kurus":0,)"
+    R"("total_customer_receivables_kurus":0,"total_supplier_payables_kurus":0,"total_cash_bank_kurus":0,)"
+    R"("monthly_sales_kurus":0,"monthly_purchases_kurus":0,"monthly_expenses_kurus":0,"monthly_sales_vat_kurus":0,)"
+    R"("monthly_purchases_vat_kurus":0})";
+
+TEST_F(DashboardTest, AnEmptyShopAnswersZeros) { EXPECT_EQ(metrics().dump(), json::parse(kZeros).dump()); }
+
+TEST_F(DashboardTest, FiguresOfAFixture) {
+  exec(R"sql(
+    CREATE TEMP TABLE t AS SELECT unixepoch('now', 'localtime', 'start of month', 'utc') AS month, unixepoch() AS now;
+    INSERT INTO products (id, code, name, unit_id, purchase_price, min_stock_level, is_active, created_at) VALUES
+      ('pA', 'A', 'A', 'unit-adet', 100, 5, 1, 0),
+      ('pB', 'B', 'B', 'unit-adet', 333, 0, 1, 0),
+      ('pC', 'C', 'C', 'unit-adet', 50, NULL, 1, 0),
+      ('pD', 'D', 'D', 'unit-adet', 10, 5, 0, 0),
+      ('pE', 'E', 'E', 'unit-adet', 10, 5, 1, 0);
+    INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) VALUES
+      ('s1', 'wh-01', 'pA', 3, 0), ('s2', 'wh-02', 'pA', 3, 0), ('s3', 'wh-01', 'pB', 1.5, 0),
+      ('s4', 'wh-01', 'pC', -4, 0), ('s5', 'wh-01', 'pD', 100, 0);
+    INSERT INTO accounts (id, account_type, code, name, current_balance, is_active, created_at) VALUES
+      ('c1', 'CUSTOMER', 'C1', 'C1', 1000, 1, 0), ('c2', 'CUSTOMER', 'C2', 'C2', -400, 1, 0),
+      ('c3', 'CUSTOMER', 'C3', 'C3', 5000, 0, 0), ('s1', 'SUPPLIER', 'S1', 'S1', -700, 1, 0),
+      ('s2', 'SUPPLIER', 'S2', 'S2', 200, 1, 0);
+    UPDATE cash_bank_accounts SET balance = CASE id WHEN 'cb-01' THEN 2500 WHEN 'cb-02' THEN -500 ELSE 0 END;
+    INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, status, created_at)
+      SELECT 'x1', 'R-1', 1180, 180, 0, 'CASH', 'COMPLETED', now FROM t UNION ALL
+      SELECT 'x2', 'R-2', 600, 50, 100, 'CASH', 'COMPLETED', now FROM t UNION ALL
+      SELECT 'x3', 'R-3', 700, 70, 0, 'CASH', 'CANCELLED', now FROM t UNION ALL
+      SELECT 'x4', 'R-4', 800, 80, 0, 'CASH', 'COMPLETED', now FROM t UNION ALL
+      SELECT 'x5', 'R-5', 300, 30, 0, 'CASH', 'COMPLETED', now FROM t UNION ALL
+      SELECT 'x6', 'R-6', 900, 90, 0, 'CASH', 'COMPLETED', month - 1 FROM t;
+    INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total,
+                          taxable_total, tax_total, net_total, status, created_at)
+      SELECT 'INV-x1', 'SALE', 'F-1', 'c1', 'wh-01', now, 1180, 1000, 180, 1180, 'APPROVED', 0 FROM t UNION ALL
+      SELECT 'INV-x5', 'SALE', 'F-5', 'c1', 'wh-01', now, 300, 270, 30, 300, 'CANCELLED', 0 FROM t UNION ALL
+      SELECT 'draft', 'SALE', 'F-D', 'c1', 'wh-01', now, 999, 900, 99, 999, 'DRAFT', 0 FROM t UNION ALL
+      SELECT 'next', 'SALE', 'F-N', 'c1', 'wh-01', now + 40 * 86400, 50, 41, 9, 50, 'APPROVED', 0 FROM t UNION ALL
+      SELECT 'buy', 'PURCHASE', 'R-4', 's1', 'wh-01', now, 400, 328, 72, 400, 'APPROVED', 0 FROM t UNION ALL
+      SELECT 'old', 'PURCHASE', 'F-O', 's1', 'wh-01', month - 1, 77, 70, 7, 77, 'APPROVED', 0 FROM t;
+    INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at)
+      SELECT 'e1', 'exp-kira', 'cb-01', 250, now, now FROM t UNION ALL
+      SELECT 'e2', 'exp-kira', 'cb-01', 999, month - 1, now FROM t;
+  )sql");
+  EXPECT_EQ(metrics().dump(),
+            R"({"total_products":4,"total_stock_quantity":3.5,"critical_stock_count":1,"total_stock_cost_kurus":1100,)"
+            R"("total_customer_receivables_kurus":1000,"total_supplier_payables_kurus":700,"total_cash_bank_kurus":2000,)"
+            R"("monthly_sales_kurus":1730,"monthly_purchases_kurus":400,"monthly_expenses_kurus":250,)"
+            R"("monthly_sales_vat_kurus":239,"monthly_purchases_vat_kurus":72})");
+}
+
+TEST_F(DashboardTest, SalesTotalsSaturate) {
+  exec(R"sql(
+    INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('c1', 'CUSTOMER', 'C1', 'C1', 0);
+    INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total,
+                          taxable_total, tax_total, net_total, created_at) VALUES
+      ('big', 'SALE', 'F-1', 'c1', 'wh-01', unixepoch(), 0, 0, 9223372036854775000, 9223372036854775000, 0);
+    INSERT INTO sales (id, receipt_no, total_gross, total_vat, payment_method, created_at) VALUES
+      ('x1', 'R-1', 5000, 5000, 'CASH', unixepoch());
+  )sql");
+  const json m = metrics();
+  EXPECT_EQ(m["monthly_sales_kurus"], 9223372036854775807);
+  EXPECT_EQ(m["monthly_sales_vat_kurus"], 9223372036854775807);
+}
+
+TEST_F(DashboardTest, AFigureThatCannotBeReadFailsTheAnswer) {
+  struct Case {
+    const char* setup;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"UPDATE cash_bank_accounts SET balance = 9223372036854775807", "integer overflow"},
+      {"UPDATE cash_bank_accounts SET balance = 0; DROP TABLE expenses", "no such table: expenses"},
+  };
+  for (const auto& c : cases) {
+    exec(c.setup);
+    auto r = call("erp_get_dashboard_metrics");
+    ASSERT_FALSE(r) << c.setup;
+    EXPECT_EQ(r.error(), std::string("SQLite Veritabanı Hatası: ") + c.error);
+  }
+}
+
+// The month starts at local midnight of the 1st, not at UTC midnight.
+TEST(DashboardCliTest, MonthStartsAtLocalMidnight) {
+  using namespace std::chrono;
+  test::TempDir dir;
+  const std::string db = dir.file("pelvaro.db");
+  ASSERT_EQ(test::run_cli(db, {"migrate"}).exit_code, 0);
+  // Istanbul is UTC+3: 01:30 on 1 March is 22:30 UTC on 28 February, and
+  // 23:30 on 28 February is 20:30 UTC.
+  const auto utc = [](year_month_day d, hours h, minutes m) {
+    return (sys_days{d} + h + m).time_since_epoch() / 1s;
+  };
+  const auto inside = utc(2026y / February / 28, 22h, 30min);
+  const auto before = utc(2026y / February / 28, 20h, 30min);
+  test::inspect_exec(db, "INSERT INTO sales (id, receipt_no, total_gross, total_vat, payment_method, created_at) VALUES "
+                         "('in', 'R-1', 1000, 100, 'CASH', " + std::to_string(inside) + "), "
+                         "('out', 'R-2', 7000, 700, 'CASH', " + std::to_string(before) + ");"
+                         "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at) "
+                         "VALUES ('e-in', 'exp-kira', 'cb-01', 40, " + std::to_string(inside) + ", 0), "
+                         "('e-out', 'exp-kira', 'cb-01', 90, " + std::to_string(before) + ", 0);");
+  auto r = test::run_process({"/usr/bin/faketime", "2026-03-15 12:00:00", PELVARO_CLI_PATH, "--db", db, "call",
+                              "erp_get_dashboard_metrics"},
+                             {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const json m = json::parse(r.out);
+  EXPECT_EQ(m["monthly_sales_kurus"], 1000);
+  EXPECT_EQ(m["monthly_sales_vat_kurus"], 100);
+  EXPECT_EQ(m["monthly_expenses_kurus"], 40);
+}
+
+}  // namespace
+}  // namespace pelvaro

@@ -1,0 +1,101 @@
+#include "webdriver.hpp"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pelvaro::test {
+namespace {
+
+int free_loopback_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const int port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace
+
+nlohmann::json WebDriverSession::request(const std::string& method, const std::string& path,
+                                         const nlohmann::json& body) {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_read_timeout(60, 0);
+  httplib::Result r = method == "POST"     ? c.Post(path, body.dump(), "application/json")
+                      : method == "DELETE" ? c.Delete(path)
+                                           : c.Get(path);
+  if (!r) return nlohmann::json{{"error", "no answer"}};
+  auto parsed = nlohmann::json::parse(r->body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.contains("value")) return nlohmann::json{{"error", r->body}};
+  return parsed["value"];
+}
+
+std::unique_ptr<WebDriverSession> WebDriverSession::start(const DesktopSession& desktop,
+                                                          const std::map<std::string, std::string>& env,
+                                                          std::string& why) {
+  std::unique_ptr<WebDriverSession> s(new WebDriverSession());
+  s->port_ = free_loopback_port();
+  s->driver_ = desktop.spawn({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(s->port_)},
+                             "webdriver", env);
+  const bool up = DesktopSession::eventually(
+      [&] {
+        httplib::Client c("127.0.0.1", s->port_);
+        return static_cast<bool>(c.Get("/status"));
+      },
+      10);
+  if (!up) {
+    why = "WebKitWebDriver başlamadı: " + s->driver_->err();
+    return nullptr;
+  }
+  nlohmann::json caps = {
+      {"capabilities",
+       {{"alwaysMatch",
+         {{"webkitgtk:browserOptions", {{"binary", PELVARO_POS_PATH}, {"args", nlohmann::json::array({"--automation"})}}}}}}}};
+  nlohmann::json v = s->request("POST", "/session", caps);
+  if (!v.is_object() || !v.contains("sessionId")) {
+    why = "oturum açılamadı: " + v.dump();
+    return nullptr;
+  }
+  s->session_ = v["sessionId"].get<std::string>();
+  // Wait for our page and its bridge.
+  const bool ready = DesktopSession::eventually(
+      [&] {
+        auto r = s->execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "done(document.readyState === 'complete' && !!window.__pelvaro && location.protocol === 'pelvaro:');");
+        return r.is_boolean() && r.get<bool>();
+      },
+      20);
+  if (!ready) {
+    why = "sayfa yüklenmedi";
+    return nullptr;
+  }
+  return s;
+}
+
+WebDriverSession::~WebDriverSession() {
+  if (!session_.empty()) request("DELETE", "/session/" + session_, nullptr);
+  driver_.reset();
+}
+
+nlohmann::json WebDriverSession::execute_async(const std::string& script, const nlohmann::json& args) {
+  return request("POST", "/session/" + session_ + "/execute/async", {{"script", script}, {"args", args}});
+}
+
+nlohmann::json WebDriverSession::invoke(const std::string& cmd, const nlohmann::json& args,
+                                        const std::optional<std::string>& label) {
+  nlohmann::json message = {{"cmd", cmd}, {"args", args}};
+  if (label) message["label"] = *label;
+  return execute_async(
+      "const [message, done] = arguments;"
+      "window.webkit.messageHandlers.pelvaro.postMessage(message).then(done, e => done({thrown: String(e)}));",
+      nlohmann::json::array({message}));
+}
+
+}  // namespace pelvaro::test
