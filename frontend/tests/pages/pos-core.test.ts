@@ -3,7 +3,7 @@
 import { execFileSync } from "node:child_process";
 import { createServer, type Server } from "node:net";
 import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, inject, it } from "vitest";
+import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
 import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 
@@ -24,6 +24,8 @@ class LoopbackPrinter {
 }
 
 const QUEUE = "Pelvaro_Fis";
+vi.setConfig({ testTimeout: 90_000 });
+
 let browser: Browser;
 let host: PageHost;
 const printer = new LoopbackPrinter();

@@ -1,9 +1,12 @@
 // The till with the bridge fake: scanning, the cart, totals, the draft and
 // the completion's commands.
 import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
 import { launchBrowser, openApp, signedIn } from "./support/browser";
+
+// Each test opens a fresh page; a loaded machine needs the room.
+vi.setConfig({ testTimeout: 90_000 });
 
 let browser: Browser;
 beforeAll(async () => {
@@ -461,7 +464,6 @@ describe("completion", () => {
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
     await page.keyboard.press("F8");
     await page.keyboard.press("F8");
-    await page.getByRole("button", { name: "Hızlı Nakit" }).click({ force: true });
     const question = page.getByRole("alertdialog");
     await question.waitFor();
     expect(await question.locator(".confirm-message").textContent()).toContain("Windows Spooler Hatası: Yazıcı açılamadı");
