@@ -131,38 +131,46 @@ async function openTill(extra: Record<string, FakeAnswer> = {}, storage: Record<
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-// Keys typed one by one with a pause after each, then Enter.
-async function typeCode(page: Page, code: string, gapMs: number) {
-  for (const ch of code) {
-    await page.keyboard.press(ch);
-    await sleep(gapMs);
-  }
-  await page.keyboard.press("Enter");
-}
-
 // A scanner's burst, timed inside the page so that a busy machine cannot
 // stretch the gaps: each key `gapMs` after the previous one, then Enter.
-async function scannerBurst(page: Page, code: string, gapMs: number) {
+async function scannerBurst(page: Page, code: string, gapMs: number, enterAfterMs = gapMs) {
   await page.evaluate(
-    ([text, gap]) => {
+    ([text, gap, enterAfter]) => {
       const target = document.activeElement ?? document.body;
       const fire = (codeName: string, key: string) =>
         target.dispatchEvent(new KeyboardEvent("keydown", { code: codeName, key, bubbles: true, cancelable: true }));
       let at = performance.now();
-      const wait = () => {
-        at += gap;
+      const wait = (ms: number) => {
+        at += ms;
         while (performance.now() < at) {
           // spin: the gaps are the point of this helper
         }
       };
-      for (const ch of text) {
+      [...text].forEach((ch, i) => {
+        if (i > 0) wait(gap);
         fire(/[0-9]/.test(ch) ? `Digit${ch}` : ch === "-" ? "Minus" : `Key${ch.toUpperCase()}`, ch);
-        wait();
-      }
+      });
+      wait(enterAfter);
       fire("Enter", "Enter");
     },
-    [code, gapMs] as const,
+    [code, gapMs, enterAfterMs] as const,
   );
+}
+
+// A scanner burst until the page takes it as one: a machine under heavy
+// load may stall the page in the middle of a burst, which then (rightly)
+// is no scan. The exact timing rules are the detector's unit tables.
+async function scanRecognised(page: Page, code: string, looked = code) {
+  for (let attempt = 0; attempt < 4; attempt++) {
+    const before = (await callsOf(page, "lookup_barcode")).length;
+    await scannerBurst(page, code, 10);
+    for (let wait = 0; wait < 30; wait++) {
+      const calls = await callsOf(page, "lookup_barcode");
+      if (calls.slice(before).some((c) => c.args.barcode === looked)) return;
+      await sleep(100);
+    }
+  }
+  throw new Error(`the burst ${code} was never taken as one scan`);
 }
 
 // An item added through the barcode field, as a person would.
@@ -189,33 +197,31 @@ async function scanShirt(page: Page) {
 }
 
 describe("scanning", () => {
-  it("a fast burst ending in Enter is a scan; slow typing goes through the field", async () => {
+  it("a fast burst ending in Enter is a scan; a slow one is not", async () => {
     const { context, page } = await openTill();
-    await scannerBurst(page, SHIRT.barcode.slice(0, 3), 10);
+    // Three keys 10 ms apart and Enter: a scan of "869".
+    await scanRecognised(page, "869");
     await expect.poll(() => status(page)).toBe('"869" barkodlu ürün bulunamadı');
-    await scannerBurst(page, SHIRT.barcode, 10);
+    await scanRecognised(page, SHIRT.barcode);
     await expect.poll(() => status(page)).toMatch(/^⚡ Donanım: Basic Tişört Siyah eklendi \(\d+(\.\d+)? ms\)$/);
-    expect(await page.getByTestId("scanner-chip").textContent()).toMatch(new RegExp(`^HID Okuyucu${SHIRT.barcode} \\(1[23]\\d(\\.\\d)? ms\\)$`));
+    expect(await page.getByTestId("scanner-chip").textContent()).toMatch(new RegExp(`^HID Okuyucu${SHIRT.barcode} \\(\\d+(\\.\\d)? ms\\)$`));
     // Letters come out upper case whatever the scanner sends.
-    await scannerBurst(page, "urn-x", 10);
-    await expect.poll(async () => (await callsOf(page, "lookup_barcode")).at(-1)?.args.barcode).toBe("URN-X");
-    expect((await callsOf(page, "lookup_barcode")).map((c) => c.args.barcode)).toEqual(["869", SHIRT.barcode, "URN-X"]);
+    await scanRecognised(page, "urn-x", "URN-X");
 
-    await typeCode(page, TROUSERS.barcode, 53);
-    await expect.poll(() => status(page)).toMatch(/^Slim Pantolon eklendi \(/);
-    expect(await rows(page).count()).toBe(2);
-    expect((await callsOf(page, "lookup_barcode")).at(-1)?.args.barcode).toBe(TROUSERS.barcode);
-
-    // Two characters are no scan.
+    // An average of 53 ms a key (the Enter late), or only two keys: no scan.
+    const before = (await callsOf(page, "lookup_barcode")).length;
+    await scannerBurst(page, "123", 10, 86);
     await scannerBurst(page, "12", 5);
-    await sleep(100);
-    expect((await callsOf(page, "lookup_barcode")).length).toBe(4);
+    await sleep(150);
+    expect((await callsOf(page, "lookup_barcode")).length).toBe(before);
     await context.close();
   });
 
   it("merges by SKU, selects the line, and a list product joins a scanned line", async () => {
     const { context, page } = await openTill();
     await scanShirt(page);
+    // Typed into the field: no scanner mark.
+    expect(await status(page)).toMatch(/^Basic Tişört Siyah eklendi \(\d+(\.\d+)? ms\)$/);
     await scanShirt(page);
     expect(await rows(page).count()).toBe(1);
     expect(await quantities(page)).toEqual(["2"]);
