@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 
+#include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "hardware/barcode_generator.hpp"
@@ -63,12 +64,7 @@ db::DbResult<std::string> ensure_barcode(db::Connection& conn, const std::string
   return std::unexpected(db::DbError::validation("Varyant için boş bir mağaza içi barkod bulunamadı"));
 }
 
-db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out))
-    return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
-  return out;
-}
+constexpr std::string_view kStockOutOfRange = "Stok miktarı izin verilen aralığın dışına çıkıyor";
 
 }  // namespace
 
@@ -119,7 +115,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
     std::string variant_id;
     std::int64_t stock_after = 0;
     if (found) {
-      auto next = checked_add(found->stock, cell.quantity);
+      auto next = db::checked_add(found->stock, cell.quantity, kStockOutOfRange);
       if (!next) return std::unexpected(next.error());
       variant_id = found->id;
       stock_after = *next;
@@ -155,7 +151,7 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
                               movement_id, variant_id, cell.quantity, "MATRIX-" + model->code, now);
           !r)
         return std::unexpected(r.error());
-      auto total = checked_add(result.total_stock_added, cell.quantity);
+      auto total = db::checked_add(result.total_stock_added, cell.quantity, kStockOutOfRange);
       if (!total) return std::unexpected(total.error());
       result.total_stock_added = *total;
     }

@@ -4,23 +4,19 @@
 
 #include <limits>
 
+#include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
+#include "sync/outbox_repository.hpp"
 
 namespace pelvaro::inventory {
 namespace {
 
-db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) {
-    return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
-  }
-  return out;
-}
+constexpr std::string_view kStockOutOfRange = "Stok miktarı izin verilen aralığın dışına çıkıyor";
 
 }  // namespace
 
@@ -46,7 +42,7 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
   if (!tx) return std::unexpected(tx.error());
   auto previous = queries::variant_stock(conn, variant_id);
   if (!previous) return std::unexpected(previous.error());
-  auto next = checked_add(*previous, delta);
+  auto next = db::checked_add(*previous, delta, kStockOutOfRange);
   if (!next) return std::unexpected(next.error());
   if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *next, variant_id); !r)
     return std::unexpected(r.error());
@@ -60,12 +56,7 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
   const std::string key = "STOCK_MOV:" + movement_id;
   const std::string payload = inventory_delta_payload(now, delta, movement_id, reason, reference_id, variant_id);
   const std::string event_id = fmt::format("evt_{}_{}", now, platform::uuid_prefix(8));
-  if (auto r = db::execute(conn,
-                          "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, "
-                          "payload, status, retry_count, created_at)\n"
-                          "         VALUES (?1, ?2, 'INVENTORY_DELTA', ?3, ?4, 'PENDING', 0, ?5);",
-                          event_id, key, variant_id, payload, now);
-      !r)
+  if (auto r = sync::enqueue_outbox_event(conn, {event_id, key, "INVENTORY_DELTA", variant_id, payload, now}); !r)
     return std::unexpected(r.error());
   if (auto r = tx->commit(); !r) return std::unexpected(r.error());
   return StockMovementResult{movement_id, variant_id, delta, *previous, *next, now};
@@ -88,22 +79,20 @@ db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& 
   if (!previous) return std::unexpected(previous.error());
   auto pending = queries::variant_movements_since(conn, variant_id, snapshot_timestamp);
   if (!pending) return std::unexpected(pending.error());
-  auto final_stock = checked_add(server_baseline, *pending);
+  auto final_stock = db::checked_add(server_baseline, *pending, kStockOutOfRange);
   if (!final_stock) return std::unexpected(final_stock.error());
   if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *final_stock,
                           variant_id);
       !r)
     return std::unexpected(r.error());
   if (*final_stock != *previous) {
-    std::int64_t delta = 0;
-    if (__builtin_sub_overflow(*final_stock, *previous, &delta)) {
-      return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
-    }
+    auto delta = db::checked_sub(*final_stock, *previous, kStockOutOfRange);
+    if (!delta) return std::unexpected(delta.error());
     const std::string id = fmt::format("recon_{}_{}", now, platform::uuid_prefix(8));
     if (auto r = db::execute(conn,
                             "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
                             "             VALUES (?1, ?2, ?3, 'ADJUSTMENT', 'SERVER_RECONCILIATION', ?4);",
-                            id, variant_id, delta, now);
+                            id, variant_id, *delta, now);
         !r)
       return std::unexpected(r.error());
   }
