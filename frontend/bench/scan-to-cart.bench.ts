@@ -134,7 +134,11 @@ it(`scan to priced cart with ${PRODUCTS} products`, async () => {
     }
     const i = Math.floor(((n + 1) * PRODUCTS) / (SCANS + 1));
     await page.getByTestId("barcode-input").focus();
+    // Each measurement starts on a quiet bridge: the page's draft save and
+    // display snapshot of the scan before have been answered.
+    await page.waitForTimeout(250);
     ours.push(await scanOnce(page, barcodeOf(i)));
+    await page.waitForTimeout(250);
     const b = await bareOnce(page, barcodeOf(i), bareLines);
     bare.push(b.ms);
     bareLines = b.lines;
