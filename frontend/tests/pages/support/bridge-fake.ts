@@ -4,7 +4,10 @@
 // window.__pelvaro.emit as the program does.
 import type { BrowserContext, Page } from "playwright-core";
 
-export type FakeAnswer = { ok: unknown; delayMs?: number } | { err: string; delayMs?: number } | { pending: true };
+export type PlainAnswer = { ok: unknown; delayMs?: number } | { err: string; delayMs?: number } | { pending: true };
+// An answer chosen by the text of one argument (e.g. the barcode looked up).
+export type KeyedAnswer = { byArg: string; answers: Record<string, PlainAnswer>; otherwise: PlainAnswer };
+export type FakeAnswer = PlainAnswer | KeyedAnswer;
 
 export interface BridgeFakeOptions {
   label?: "main" | "customer";
@@ -60,7 +63,11 @@ export async function installBridgeFake(context: BrowserContext, options: Bridge
           pelvaro: {
             postMessage(message: { cmd: string; args: unknown }) {
               calls.push(JSON.parse(JSON.stringify(message)));
-              const a = answers[message.cmd];
+              let a = answers[message.cmd];
+              if (a && "byArg" in a) {
+                const key = String((message.args as Record<string, unknown>)?.[a.byArg]);
+                a = a.answers[key] ?? a.otherwise;
+              }
               if (!a) return Promise.resolve({ err: `Command ${message.cmd} not found` });
               if ("pending" in a) return new Promise(() => {});
               const reply = "err" in a ? { err: a.err } : { ok: a.ok };
