@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "json/json.hpp"
-#include "sync/http_answer_text.hpp"
+#include "platform/http_text.hpp"
 #include "updater/release_version.hpp"
 #include "updater/sha256_digest.hpp"
 #include "updater/update_messages.hpp"
@@ -12,7 +12,7 @@
 
 namespace pelvaro::updater {
 
-std::string status_text(long status) { return sync::status_with_reason(status); }
+std::string status_text(long status) { return platform::status_with_reason(status); }
 
 std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view body) {
   return json::read_straight<ReleaseManifest>(body);
