@@ -132,7 +132,7 @@ void BM_Job(benchmark::State& state) {
     clear_catalog(b.db());
     auto input = b.input;
     state.ResumeTiming();
-    auto r = catalog::bulk_create_products(std::move(input), b.db());
+    auto r = catalog::bulk_create_products(b.db(), std::move(input));
     if (!r) return state.SkipWithError(r.error().display().c_str());
     if (r->success_count != kRows) return state.SkipWithError(r->errors.empty() ? "short" : r->errors[0].c_str());
   }

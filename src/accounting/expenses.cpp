@@ -49,7 +49,12 @@ db::DbResult<std::string> resolve_account(db::Connection& conn, const std::strin
 
 }  // namespace
 
-db::DbResult<std::string> erp_record_expense(const db::DbState& db, ExpenseInput input) {
+db::DbResult<std::string> erp_record_expense(const db::DbState& db, std::string category_id,
+                                             std::string cash_bank_account_id, std::int64_t amount,
+                                             std::optional<std::string> receipt_no,
+                                             std::optional<std::string> description) {
+  ExpenseInput input{std::move(category_id), std::move(cash_bank_account_id), amount, std::move(receipt_no),
+                     std::move(description)};
   return db.write([input = std::move(input)](db::Connection& c) { return record_expense_body(c, input); });
 }
 

@@ -129,8 +129,7 @@ db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
   return result;
 }
 
-db::DbResult<BulkCreateResult> bulk_create_products(std::vector<CreateProductPayload> products,
-                                                    const db::DbState& db) {
+db::DbResult<BulkCreateResult> bulk_create_products(const db::DbState& db, std::vector<CreateProductPayload> products) {
   return db.write(
       [rows = std::move(products)](db::Connection& c) { return bulk_create_products_job(c, rows); });
 }

@@ -13,7 +13,6 @@ db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
                                                         const std::vector<CreateProductPayload>& rows);
 
 // erp_bulk_create_products.
-db::DbResult<BulkCreateResult> bulk_create_products(std::vector<CreateProductPayload> products,
-                                                    const db::DbState& db);
+db::DbResult<BulkCreateResult> bulk_create_products(const db::DbState& db, std::vector<CreateProductPayload> products);
 
 }  // namespace pelvaro::catalog

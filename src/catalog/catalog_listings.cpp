@@ -5,9 +5,8 @@
 
 namespace pelvaro::catalog {
 
-db::DbResult<std::vector<ProductListRow>> list_products(std::optional<bool> include_inactive,
-                                                        std::optional<std::string> warehouse_id,
-                                                        const db::DbState& db) {
+db::DbResult<std::vector<ProductListRow>> list_products(const db::DbState& db, std::optional<bool> include_inactive,
+                                                        std::optional<std::string> warehouse_id) {
   return queries::pooled_product_list(db, std::move(warehouse_id), include_inactive.value_or(false));
 }
 

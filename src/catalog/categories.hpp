@@ -18,8 +18,8 @@ db::DbResult<CategoryRow> create_category_job(db::Connection& c, const CategoryR
 db::DbResult<void> delete_category_job(db::Connection& c, const std::string& category_id);
 
 // erp_create_category, erp_delete_category.
-db::DbResult<CategoryRow> create_category(std::string name, std::optional<std::string> parent_id,
-                                          const db::DbState& db);
-db::DbResult<void> delete_category(std::string category_id, const db::DbState& db);
+db::DbResult<CategoryRow> create_category(const db::DbState& db, std::string name,
+                                          std::optional<std::string> parent_id);
+db::DbResult<void> delete_category(const db::DbState& db, std::string category_id);
 
 }  // namespace pelvaro::catalog

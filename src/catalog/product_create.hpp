@@ -30,6 +30,6 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
 
 // erp_create_product: the checks, then the job. Failed checks answer their bare
 // sentence, job failures the error's display text.
-std::expected<std::string, std::string> create_product(CreateProductPayload payload, const db::DbState& db);
+std::expected<std::string, std::string> create_product(const db::DbState& db, CreateProductPayload payload);
 
 }  // namespace pelvaro::catalog

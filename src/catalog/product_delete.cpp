@@ -72,11 +72,11 @@ db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const st
   return handled;
 }
 
-db::DbResult<void> delete_product(std::string product_id, const db::DbState& db) {
+db::DbResult<void> delete_product(const db::DbState& db, std::string product_id) {
   return db.write([id = std::move(product_id)](db::Connection& c) { return delete_product_job(c, id); });
 }
 
-db::DbResult<std::uint64_t> bulk_delete_products(std::vector<std::string> product_ids, const db::DbState& db) {
+db::DbResult<std::uint64_t> bulk_delete_products(const db::DbState& db, std::vector<std::string> product_ids) {
   return db.write([ids = std::move(product_ids)](db::Connection& c) { return bulk_delete_products_job(c, ids); });
 }
 

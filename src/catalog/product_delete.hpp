@@ -21,7 +21,7 @@ db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id);
 db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids);
 
 // erp_delete_product, erp_bulk_delete_products.
-db::DbResult<void> delete_product(std::string product_id, const db::DbState& db);
-db::DbResult<std::uint64_t> bulk_delete_products(std::vector<std::string> product_ids, const db::DbState& db);
+db::DbResult<void> delete_product(const db::DbState& db, std::string product_id);
+db::DbResult<std::uint64_t> bulk_delete_products(const db::DbState& db, std::vector<std::string> product_ids);
 
 }  // namespace pelvaro::catalog

@@ -17,6 +17,6 @@ std::optional<std::string> check_update_payload(const UpdateProductPayload& p);
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p);
 
 // erp_update_product.
-std::expected<void, std::string> update_product(UpdateProductPayload payload, const db::DbState& db);
+std::expected<void, std::string> update_product(const db::DbState& db, UpdateProductPayload payload);
 
 }  // namespace pelvaro::catalog

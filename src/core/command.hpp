@@ -232,15 +232,15 @@ using CommandTable = std::vector<CommandEntry>;
 // The 100 commands, subsystem by subsystem.
 const CommandTable& command_table();
 
-void add_core_commands(CommandTable& table);
-void add_catalog_commands(CommandTable& table);
-void add_inventory_commands(CommandTable& table);
-void add_sales_commands(CommandTable& table);
-void add_device_commands(CommandTable& table);
-void add_fiscal_commands(CommandTable& table);
-void add_accounting_commands(CommandTable& table);
-void add_invoicing_commands(CommandTable& table);
-void add_sync_commands(CommandTable& table);
-void add_shell_commands(CommandTable& table);
+void add_core_rows(CommandTable& table);
+void add_catalog_rows(CommandTable& table);
+void add_inventory_rows(CommandTable& table);
+void add_sales_rows(CommandTable& table);
+void add_device_rows(CommandTable& table);
+void add_fiscal_rows(CommandTable& table);
+void add_accounting_rows(CommandTable& table);
+void add_invoicing_rows(CommandTable& table);
+void add_sync_rows(CommandTable& table);
+void add_shell_rows(CommandTable& table);
 
 }  // namespace pelvaro::core

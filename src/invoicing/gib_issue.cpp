@@ -190,7 +190,7 @@ db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connectio
   return result;
 }
 
-db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const std::string& invoice_id, const db::DbState& db) {
+db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const db::DbState& db, const std::string& invoice_id) {
   return db.write([invoice_id](db::Connection& c) { return issue_gib_invoice_with_journal(c, invoice_id); });
 }
 

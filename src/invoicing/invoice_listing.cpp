@@ -73,8 +73,8 @@ db::DbResult<std::vector<InvoiceListRow>> erp_list_invoices(const db::DbState& d
   return queries::pooled(db, [](db::Connection& c) { return list_invoices_with_names(c); });
 }
 
-db::DbResult<std::vector<InvoiceItemRow>> erp_get_invoice_details(const std::string& invoice_id,
-                                                                 const db::DbState& db) {
+db::DbResult<std::vector<InvoiceItemRow>> erp_get_invoice_details(const db::DbState& db,
+                                                                  const std::string& invoice_id) {
   return queries::pooled(db, [&](db::Connection& c) { return invoice_details(c, invoice_id); });
 }
 

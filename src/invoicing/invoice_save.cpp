@@ -259,7 +259,7 @@ db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInv
   return invoice_id;
 }
 
-db::DbResult<std::string> erp_save_invoice(CreateInvoicePayload payload, const db::DbState& db) {
+db::DbResult<std::string> erp_save_invoice(const db::DbState& db, CreateInvoicePayload payload) {
   return db.write([payload = std::move(payload)](db::Connection& c) -> db::DbResult<std::string> {
     return save_erp_invoice(c, payload);
   });
