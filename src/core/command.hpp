@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "db/db_state.hpp"
 #include "json/json.hpp"
 #include "sync/sync_worker_handle.hpp"
@@ -42,7 +42,7 @@ struct Invocation {
   std::string_view command;
   const json::Value* args = nullptr;  // the call document; null for a raw byte payload
   const StateRegistry* state = nullptr;
-  AppHandle* app = nullptr;
+  platform::AppHandle* app = nullptr;
 };
 
 // The outcome of a command: JSON text or one Turkish message.
@@ -110,7 +110,7 @@ struct ParamValue<WorkerParam> {
 };
 template <>
 struct ParamValue<AppParam> {
-  using type = AppHandle*;
+  using type = platform::AppHandle*;
 };
 
 // Arguments are read by the json layer's reader, with its exact texts.
@@ -128,7 +128,7 @@ inline std::expected<sync::SyncWorkerHandle*, std::string> read_param(const Invo
   if (!inv.state || !inv.state->worker) return std::unexpected(missing_state("worker", inv.command));
   return inv.state->worker;
 }
-inline std::expected<AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
+inline std::expected<platform::AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
   if (!inv.app) return std::unexpected(missing_state("app", inv.command));
   return inv.app;
 }

@@ -51,7 +51,7 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
 
 Core::~Core() { shutdown(); }
 
-Outcome Core::call(std::string_view name, std::string payload_json, AppHandle* app) {
+Outcome Core::call(std::string_view name, std::string payload_json, platform::AppHandle* app) {
   std::promise<Outcome> settled;
   auto answer = settled.get_future();
   auto shared = std::make_shared<std::promise<Outcome>>(std::move(settled));

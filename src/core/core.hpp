@@ -33,7 +33,7 @@ class Core {
   TaskPool& tasks() { return tasks_; }
 
   // Calls a command and waits for its outcome (the headless host's path).
-  Outcome call(std::string_view name, std::string payload_json, AppHandle* app);
+  Outcome call(std::string_view name, std::string payload_json, platform::AppHandle* app);
 
   // Orderly end: waits for running commands, stops the services, lets the
   // writer finish its queue.

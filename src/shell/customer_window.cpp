@@ -10,11 +10,11 @@ namespace {
 constexpr std::string_view kCustomer = kCustomerLabel;
 constexpr std::string_view kNoWindowSystem = "bu ortamda pencere sistemi yok";
 
-bool same_place(const core::Monitor& a, const core::Monitor& b) { return a.x == b.x && a.y == b.y; }
+bool same_place(const platform::Monitor& a, const platform::Monitor& b) { return a.x == b.x && a.y == b.y; }
 
 // Where the window goes: fullscreen and frameless on the first monitor that
 // is not at the primary's place; framed and windowed on a single monitor.
-void place_customer_window(core::WindowHost& w) {
+void place_customer_window(platform::WindowHost& w) {
   auto monitors = w.available_monitors();
   if (!monitors) return;
   if (monitors->size() < 2) {
@@ -23,7 +23,7 @@ void place_customer_window(core::WindowHost& w) {
     return;
   }
   auto primary = w.primary_monitor();
-  const core::Monitor* target = nullptr;
+  const platform::Monitor* target = nullptr;
   if (!primary || !*primary) {
     target = &monitors->front();
   } else {
@@ -42,13 +42,13 @@ void place_customer_window(core::WindowHost& w) {
 
 }  // namespace
 
-std::expected<bool, std::string> show_customer_window(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+std::expected<bool, std::string> show_customer_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
   if (!w->exists(kCustomer)) {
     const AppConfig config = app_config();
     const WindowSpec& spec = window_spec(config, kCustomer);
-    core::WindowBuild build{spec.label, spec.url, spec.title, spec.width, spec.height, true};
+    platform::WindowBuild build{spec.label, spec.url, spec.title, spec.width, spec.height, true};
     if (auto built = w->build(build); !built) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
     }
@@ -59,19 +59,19 @@ std::expected<bool, std::string> show_customer_window(core::AppHandle& app) {
   return true;
 }
 
-std::expected<bool, std::string> open_customer_display_window(core::AppHandle& app) {
+std::expected<bool, std::string> open_customer_display_window(platform::AppHandle& app) {
   return show_customer_window(app);
 }
 
-std::expected<bool, std::string> close_customer_display_window(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+std::expected<bool, std::string> close_customer_display_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kCustomer)) return false;
   if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
   return true;
 }
 
-std::expected<bool, std::string> toggle_customer_display_window(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+std::expected<bool, std::string> toggle_customer_display_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (w && w->exists(kCustomer) && w->is_visible(kCustomer).value_or(false)) {
     if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
     return false;
@@ -79,14 +79,14 @@ std::expected<bool, std::string> toggle_customer_display_window(core::AppHandle&
   return show_customer_window(app);
 }
 
-std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(core::AppHandle& app) {
+std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(platform::AppHandle& app) {
   std::vector<MonitorInfo> out;
-  core::WindowHost* w = app.windows();
+  platform::WindowHost* w = app.windows();
   if (!w) return out;
   auto monitors = w->available_monitors();
   if (!monitors) return std::unexpected(monitors.error());
   auto primary = w->primary_monitor();
-  const core::Monitor* p = primary && *primary ? &**primary : nullptr;
+  const platform::Monitor* p = primary && *primary ? &**primary : nullptr;
   for (const auto& m : *monitors) {
     const bool is_primary =
         p && p->width == m.width && p->height == m.height && p->x == m.x && p->y == m.y;

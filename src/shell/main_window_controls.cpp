@@ -67,8 +67,8 @@ struct RaiseState {
 
 }  // namespace
 
-std::expected<bool, std::string> toggle_kiosk_mode(core::AppHandle& app, std::optional<bool> enable) {
-  core::WindowHost* w = app.windows();
+std::expected<bool, std::string> toggle_kiosk_mode(platform::AppHandle& app, std::optional<bool> enable) {
+  platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kMain)) return std::unexpected(std::string("Ana kasa penceresi bulunamadı"));
   const bool target = enable.value_or(!w->is_fullscreen(kMain).value_or(false));
   if (auto r = w->set_fullscreen(kMain, target); !r) return std::unexpected(r.error());
@@ -77,8 +77,8 @@ std::expected<bool, std::string> toggle_kiosk_mode(core::AppHandle& app, std::op
   return target;
 }
 
-void bring_main_window_forward(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+void bring_main_window_forward(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kMain)) return;
   (void)w->unminimize(kMain);
   (void)w->show(kMain);
@@ -94,7 +94,7 @@ void bring_main_window_forward(core::AppHandle& app) {
   });
 }
 
-std::expected<void, std::string> focus_main_window(core::AppHandle& app) {
+std::expected<void, std::string> focus_main_window(platform::AppHandle& app) {
   bring_main_window_forward(app);
   return {};
 }

@@ -66,7 +66,7 @@ double elapsed_ms(BootstrapClock::time_point started) {
   return std::chrono::duration<double, std::milli>(BootstrapClock::now() - started).count();
 }
 
-void send_progress(core::AppHandle* app, const BootstrapProgress& progress) {
+void send_progress(platform::AppHandle* app, const BootstrapProgress& progress) {
   if (!app) return;
   try {
     app->emit(kBootstrapProgressEvent, json::to_json(progress));
@@ -92,7 +92,7 @@ db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::s
 
 }  // namespace
 
-void emit_bootstrap_progress(core::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
+void emit_bootstrap_progress(platform::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
                              std::uint8_t percent, std::string message) {
   if (!app) return;
   BootstrapProgress p;
@@ -218,7 +218,7 @@ db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const s
 
 db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
                                                         const std::optional<std::filesystem::path>& local_package,
-                                                        core::AppHandle* app, db::Connection& conn) {
+                                                        platform::AppHandle* app, db::Connection& conn) {
   const auto started = BootstrapClock::now();
   auto progress = [&](BootstrapStage stage, std::uint8_t percent, std::string_view text) {
     emit_bootstrap_progress(app, started, stage, percent, std::string(text));
@@ -276,9 +276,9 @@ db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std:
   return result;
 }
 
-db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(core::AppHandle& app, const db::DbState& db,
+db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
                                                             std::optional<std::string> download_url) {
-  core::AppHandle* handle = &app;
+  platform::AppHandle* handle = &app;
   return db.write([handle, url = std::move(download_url)](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
     return run_catalog_bootstrap(url, std::nullopt, handle, conn);
   });

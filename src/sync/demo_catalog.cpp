@@ -65,7 +65,7 @@ std::expected<void, std::string> build_demo_catalog_database(const std::filesyst
   // The connection closes here, before the file is packed.
 }
 
-std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::AppHandle& app, const db::DbState& db) {
+std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(platform::AppHandle& app, const db::DbState& db) {
   auto dir = TRY(platform::PrivateTempDir::create("pelvaro-demo-"));
   const auto database = dir.file("demo_catalog.sqlite");
   const auto package = dir.file("demo_catalog.sqlite.zst");
@@ -75,7 +75,7 @@ std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::Ap
     return std::unexpected(packed.error().display());
   }
 
-  core::AppHandle* handle = &app;
+  platform::AppHandle* handle = &app;
   // demo_catalog_import_job: the import of the package on the writer.
   auto imported = db.write([handle, package](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
     return run_catalog_bootstrap(std::nullopt, package, handle, conn);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "db/db_state.hpp"
 #include "json/types/sale_types.hpp"
 
@@ -22,6 +22,6 @@ std::expected<void, std::string> build_demo_catalog_database(const std::filesyst
 // The command. Failures answer the texts of the failing step: the system's
 // or SQLite's own text for the folder and the demo database, the DbError
 // display for the migrations, the package and the import.
-std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::AppHandle& app, const db::DbState& db);
+std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(platform::AppHandle& app, const db::DbState& db);
 
 }  // namespace pelvaro::sync

@@ -75,7 +75,7 @@ class File {
 
 }  // namespace
 
-std::expected<bool, std::string> download_and_install_update(core::AppHandle& app) {
+std::expected<bool, std::string> download_and_install_update(platform::AppHandle& app) {
   auto emit = [&app](std::string_view stage, std::uint64_t done, std::uint64_t total, std::uint8_t percent) {
     app.emit(kProgressEvent, json::to_json(UpdateProgress{std::string(stage), done, total, percent}));
   };

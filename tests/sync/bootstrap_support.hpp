@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
 #include "support/temp_dir.hpp"
@@ -23,7 +23,7 @@
 
 namespace pelvaro::test {
 
-class RecordingApp : public core::AppHandle {
+class RecordingApp : public platform::AppHandle {
  public:
   void emit(std::string_view event, std::string payload_json) override {
     std::lock_guard lock(mu_);

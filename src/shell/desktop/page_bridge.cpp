@@ -199,7 +199,7 @@ void DesktopApp::emit(std::string_view event, std::string payload_json) {
 
 core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
                                   std::string_view args_json) {
-  auto flag = [](core::WindowResult<bool> r) -> core::Outcome {
+  auto flag = [](platform::WindowResult<bool> r) -> core::Outcome {
     if (!r) return std::unexpected(r.error());
     return std::string(*r ? "true" : "false");
   };

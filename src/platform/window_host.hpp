@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelvaro::core {
+namespace pelvaro::platform {
 
 struct Monitor {
   std::optional<std::string> name;
@@ -39,7 +39,7 @@ class WindowHost {
   virtual ~WindowHost() = default;
 
   virtual bool exists(std::string_view label) = 0;
-  virtual WindowResult<> build(const WindowBuild& spec) = 0;
+  virtual WindowResult<> build(const WindowBuild& window) = 0;
   virtual WindowResult<std::vector<Monitor>> available_monitors() = 0;
   // Nothing when the window system names no primary monitor.
   virtual WindowResult<std::optional<Monitor>> primary_monitor() = 0;
@@ -63,4 +63,4 @@ class WindowHost {
   virtual void after(std::chrono::milliseconds delay, std::function<void()> step) = 0;
 };
 
-}  // namespace pelvaro::core
+}  // namespace pelvaro::platform
