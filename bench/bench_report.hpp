@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelvaro::bench {
+namespace pelvaro::benchmarks {
 
 class Report : public benchmark::ConsoleReporter {
  public:
@@ -71,4 +71,4 @@ class Report : public benchmark::ConsoleReporter {
   std::vector<std::string> failures_;
 };
 
-}  // namespace pelvaro::bench
+}  // namespace pelvaro::benchmarks

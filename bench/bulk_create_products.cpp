@@ -214,7 +214,7 @@ BENCHMARK(BM_Import100kKeepsEveryRow)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bench::Report report;
+  benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
   const double command = report.seconds("BM_Command"), bare = report.seconds("BM_BarePreparedInserts");
   report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", command, bare, 1.5);

@@ -74,7 +74,7 @@ BENCHMARK(BM_DirectNormalSync)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  pelvaro::bench::Report report;
+  pelvaro::benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
   const double writer = report.seconds("BM_WriterRoundTrip"), full = report.seconds("BM_DirectFullSync");
   report.ratio("writer/direct (same durability, FULL)", writer, full);
