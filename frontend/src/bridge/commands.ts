@@ -7,9 +7,16 @@ import type {
   BarcodeItem,
   CartLineInput,
   CartTotals,
+  CategoryRow,
   CreateAccountPayload,
+  CreateInvoicePayload,
+  CreateProductPayload,
   CustomerCartPayload,
   DraftCart,
+  GibInvoiceIssueResult,
+  InvoiceItemRow,
+  InvoiceRow,
+  JournalEntry,
   LabelData,
   OutboxEvent,
   PrinterTarget,
@@ -18,7 +25,9 @@ import type {
   ReceiptPrintJob,
   SaleRecord,
   SystemInfo,
+  UnitRow,
   UpdateCheckResult,
+  WarehouseRow,
 } from "./types";
 
 // ---- core ----
@@ -38,6 +47,12 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
 
 // ---- catalog ----
 export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
+export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
+export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
+
+// ---- stock ----
+export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
@@ -52,6 +67,15 @@ export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale
 // ---- fiscal ----
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>
   invoke<string>("get_next_invoice_number", { registerCode, year });
+
+// ---- invoices ----
+export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");
+export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow[]>("erp_get_invoice_details", { invoiceId });
+export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
+  invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
+export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
+export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
 
 // ---- accounts ----
 export const erpListAccounts = (accountType: "CUSTOMER" | "SUPPLIER" | null) =>
