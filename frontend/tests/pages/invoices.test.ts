@@ -196,7 +196,7 @@ describe("document and journal", () => {
   });
 
   it("approves a sale: the core's number and UUID, a notice that says it was approved here, the list reloaded", async () => {
-    const page = await openInvoices({ erp_issue_gib_invoice: { ok: ISSUED, delayMs: 300 } });
+    const page = await openInvoices({ erp_issue_gib_invoice: { ok: ISSUED, delayMs: 800 } });
     await page.getByTestId("invoice-row").first().click();
     await page.getByRole("button", { name: "⚡ GİB Onayla" }).click();
     await page.getByRole("button", { name: "Kesiliyor..." }).waitFor();
