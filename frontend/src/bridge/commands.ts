@@ -2,7 +2,21 @@
 // command name or build its argument object themselves. Add a command here,
 // next to its neighbours, when a page first needs it.
 import { invoke } from "./invoke";
-import type { SystemInfo, UpdateCheckResult } from "./types";
+import type {
+  AccountCardPayload,
+  AccountPaymentPayload,
+  AccountRow,
+  CashBankAccountPayload,
+  CashBankAccountRow,
+  CurrentAccountType,
+  DashboardMetrics,
+  ExpenseCategoryRow,
+  ExpenseInput,
+  ExpenseRow,
+  StatementRow,
+  SystemInfo,
+  UpdateCheckResult,
+} from "./types";
 
 // ---- core ----
 export const ping = () => invoke<SystemInfo>("ping");
@@ -20,3 +34,30 @@ export const openInBrowser = (url: string) => invoke<null>("open_in_browser", { 
 // ---- updates ----
 export const checkAppUpdate = () => invoke<UpdateCheckResult>("check_app_update");
 export const downloadAndInstallUpdate = () => invoke<boolean>("download_and_install_update");
+
+// ---- current accounts ----
+export const erpListAccounts = (accountType: CurrentAccountType | null, includeInactive: boolean) =>
+  invoke<AccountRow[]>("erp_list_accounts", { accountType, includeInactive });
+export const erpCreateAccount = (payload: AccountCardPayload) => invoke<string>("erp_create_account", { payload });
+export const erpUpdateAccount = (payload: AccountCardPayload & { id: string }) =>
+  invoke<unknown>("erp_update_account", { payload });
+export const erpDeleteAccount = (accountId: string) => invoke<unknown>("erp_delete_account", { accountId });
+export const erpBulkDeleteAccounts = (accountIds: string[]) => invoke<unknown>("erp_bulk_delete_accounts", { accountIds });
+export const erpReactivateAccount = (accountId: string) => invoke<unknown>("erp_reactivate_account", { accountId });
+export const erpGetAccountStatement = (accountId: string) =>
+  invoke<StatementRow[]>("erp_get_account_statement", { accountId });
+export const erpRecordAccountPayment = (payload: AccountPaymentPayload) =>
+  invoke<string>("erp_record_account_payment", { payload });
+
+// ---- treasury ----
+export const erpListCashBankAccounts = () => invoke<CashBankAccountRow[]>("erp_list_cash_bank_accounts");
+export const erpCreateCashBankAccount = (payload: CashBankAccountPayload) =>
+  invoke<CashBankAccountRow>("erp_create_cash_bank_account", { payload });
+export const erpDeleteCashBankAccount = (accountId: string) => invoke<unknown>("erp_delete_cash_bank_account", { accountId });
+export const erpListExpenseCategories = () => invoke<ExpenseCategoryRow[]>("erp_list_expense_categories");
+export const erpListExpenses = (limit: number) => invoke<ExpenseRow[]>("erp_list_expenses", { limit });
+export const erpRecordExpense = (input: ExpenseInput) => invoke<string>("erp_record_expense", { ...input });
+export const erpDeleteExpense = (expenseId: string) => invoke<unknown>("erp_delete_expense", { expenseId });
+
+// ---- reports ----
+export const erpGetDashboardMetrics = () => invoke<DashboardMetrics>("erp_get_dashboard_metrics");

@@ -80,3 +80,15 @@ export async function installHostAdapter(context: BrowserContext, host: PageHost
     { token: host.token, label },
   );
 }
+
+// A command sent straight to the host's core, as a test's own look at the data.
+export async function hostCall<T = unknown>(host: PageHost, cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const res = await fetch(`${host.url}/__bridge`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "x-pelvaro-token": host.token },
+    body: JSON.stringify({ cmd, args }),
+  });
+  const body = (await res.json()) as { ok?: T; err?: string };
+  if ("err" in body && body.err !== undefined) throw new Error(body.err);
+  return body.ok as T;
+}
