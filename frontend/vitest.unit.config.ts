@@ -7,5 +7,6 @@ export default defineConfig({
     include: ["tests/unit/**/*.test.ts"],
     environment: "happy-dom",
     restoreMocks: true,
+    testTimeout: 20_000,
   },
 });

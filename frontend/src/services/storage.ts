@@ -59,3 +59,12 @@ export function removeKey(key: string): void {
 export function isPlainObject(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === "object" && !Array.isArray(v);
 }
+
+// What to tell the user when the browser refused a write.
+export function storageFailureText(error: unknown): string {
+  const name = error instanceof DOMException || error instanceof Error ? error.name : "";
+  if (name === "QuotaExceededError" || name === "NS_ERROR_DOM_QUOTA_REACHED") {
+    return "Bu cihazın tarayıcı depolama alanı dolu; kayıt yazılamadı.";
+  }
+  return "Tarayıcı depolaması kaydı yazmayı reddetti.";
+}

@@ -1,4 +1,4 @@
-import type { Browser, Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { bridgeCalls, setAnswer } from "./support/bridge-fake";
 import { hash, launchBrowser, openApp, signedIn } from "./support/browser";
@@ -16,6 +16,7 @@ async function historyLength(page: Page) {
 }
 
 describe("routes", () => {
+  let routes: { context: BrowserContext; page: Page } | undefined;
   it.each<[string, string, string]>([
     ["/", "#/inventory", "Stok & Ürünler"],
     ["/inventory", "#/inventory", "Stok & Ürünler"],
@@ -29,10 +30,28 @@ describe("routes", () => {
     ["/guide", "#/guide", "Kullanım Rehberi"],
     ["/no-such-page", "#/inventory", "Stok & Ürünler"],
   ])("%s shows %s", async (route, expected, heading) => {
-    const { context, page } = await openApp(browser, { storage: signedIn(), route });
+    if (!routes) routes = await openApp(browser, { storage: signedIn(), route: "/reports" });
+    const { page } = routes;
+    await page.getByRole("heading", { level: 1, name: "Finansal Raporlar" }).waitFor();
+    await page.evaluate((r) => {
+      location.hash = `#${r}`;
+    }, route);
     await expect.poll(() => hash(page)).toBe(expected);
     await page.getByRole("heading", { level: 1, name: heading }).waitFor();
-    await context.close();
+    await page.evaluate(() => {
+      location.hash = "#/reports";
+    });
+  });
+
+  it("a reload keeps the route and its query", async () => {
+    const { page } = routes!;
+    await page.evaluate(() => {
+      location.hash = "#/settings?tab=system";
+    });
+    await page.reload();
+    await page.getByRole("heading", { level: 1, name: "Sistem & Ayarlar" }).waitFor();
+    expect(hash(page)).toBe("#/settings?tab=system");
+    await routes!.context.close();
   });
 
   it("replaces a redirected route in the history, so back does not return to it", async () => {

@@ -27,12 +27,17 @@ export function NoticeCard({ notice, onRemove }: { notice: Notice; onRemove: (id
   hoveredRef.current = hovered;
   const timed = notice.duration > 0;
 
+  // The bar runs down with the clock (ticks every 25 ms), and stands still
+  // while the pointer rests on the notice.
   useEffect(() => {
     if (!timed || leaving) return;
-    const step = TICK_MS / notice.duration;
+    let last = Date.now();
     const timer = window.setInterval(() => {
+      const now = Date.now();
+      const elapsed = now - last;
+      last = now;
       if (hoveredRef.current) return;
-      setLeft((v) => Math.max(0, v - step));
+      setLeft((v) => Math.max(0, v - elapsed / notice.duration));
     }, TICK_MS);
     return () => window.clearInterval(timer);
   }, [timed, leaving, notice.duration]);

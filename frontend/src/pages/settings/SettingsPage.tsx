@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { actionButton } from "../../components/PagePlaceholder";
 import { useToast } from "../../components/notices";
-import { errorText } from "../../bridge";
+import { storageFailureText } from "../../services/storage";
 import { getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 
 // The business identity with the shared save; the other sections follow.
@@ -17,10 +17,7 @@ export default function SettingsPage() {
         "İşletme profili, fiş tasarımı ve donanım parametreleri başarıyla güncellendi.",
       );
     } else {
-      toast.error(
-        "Ayarlar Kaydedilemedi",
-        `Ayarlar bu cihazın tarayıcı depolamasına yazılamadı; önceki ayarlar geçerli. (${errorText(saved.error)})`,
-      );
+      toast.error("Ayarlar Kaydedilemedi", `${storageFailureText(saved.error)} Önceki ayarlar geçerliliğini koruyor.`);
       setDraft(getSettings());
     }
   };

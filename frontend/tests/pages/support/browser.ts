@@ -45,6 +45,8 @@ export interface OpenOptions extends BridgeFakeOptions {
   // The address's query, e.g. "?window=customer".
   search?: string;
   baseUrl?: string;
+  // Runs on the new context before the page opens (extra init scripts).
+  before?: (context: BrowserContext) => Promise<unknown>;
 }
 
 export async function seedStorage(context: BrowserContext, storage: Record<string, string>): Promise<void> {
@@ -61,6 +63,7 @@ export async function openApp(browser: Browser, options: OpenOptions = {}): Prom
   const context = await newContext(browser);
   if (options.storage) await seedStorage(context, options.storage);
   if (!options.plainBrowser) await installBridgeFake(context, options);
+  if (options.before) await options.before(context);
   const page = await context.newPage();
   const base = options.baseUrl ?? inject("appUrl");
   await page.goto(`${base}/${options.search ?? ""}#${options.route ?? "/"}`);
