@@ -24,7 +24,8 @@ add_custom_target(pelvaro_embed_front_end ALL
 add_library(pelvaro_assets STATIC ${PELVARO_ASSETS_CPP})
 set_source_files_properties(${PELVARO_ASSETS_CPP} PROPERTIES OBJECT_DEPENDS ${PELVARO_ASSETS_BIN})
 add_dependencies(pelvaro_assets pelvaro_embed_front_end)
-target_link_libraries(pelvaro_assets PUBLIC pelvaro_core)
+# Only the core's headers: the program (or a test) links the core it runs on.
+target_link_libraries(pelvaro_assets PUBLIC pelvaro_core_settings)
 
 # The window system's side of the shell and of the platform layer.
 file(GLOB_RECURSE PELVARO_DESKTOP_SOURCES CONFIGURE_DEPENDS

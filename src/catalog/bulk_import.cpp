@@ -8,6 +8,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -80,6 +81,7 @@ db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayloa
   const double quantity = p.initial_stock.value_or(0.0);
   const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
   if (updated == 0) TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, quantity, now));
+  TRY_VOID(inventory::check_product_stock_total(c, id));
 
   for (const auto& raw : p.barcodes) {
     const std::string barcode = platform::trim(raw);

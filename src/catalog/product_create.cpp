@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "catalog/catalog_ids.hpp"
-#include "db/execute.hpp"
 #include "catalog/generated_barcode.hpp"
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "platform/clock.hpp"
@@ -126,6 +127,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
   // A failing DELETE is left to the insert, which then meets the unique row.
   (void)execute(c, kDeleteStockRow, warehouse, product_id);
   TRY_VOID(execute(c, kInsertStockRow, new_stock_row_id(), warehouse, product_id, in.initial_stock, now));
+  TRY_VOID(inventory::check_product_stock_total(c, product_id));
 
   std::vector<std::string> barcodes;
   for (const auto& b : p.barcodes) {

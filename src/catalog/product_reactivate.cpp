@@ -6,6 +6,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -39,6 +40,7 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
   if (in.initial_stock) {
     (void)execute(c, kDeleteStockRow, warehouse, id);
     TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, *in.initial_stock, now));
+    TRY_VOID(inventory::check_product_stock_total(c, id));
   } else if (!TRY(queries::product_stock_row_exists(c, warehouse, id))) {
     TRY_VOID(execute(c, kInsertEmptyStockRow, timed_stock_row_id(now), warehouse, id, now));
   }

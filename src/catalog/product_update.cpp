@@ -8,6 +8,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/finite_stock.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -72,6 +73,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
     if (updated == 0) {
       TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, p.id, *p.current_stock, now));
     }
+    TRY_VOID(inventory::check_product_stock_total(c, p.id));
   }
 
   return tx.commit();

@@ -4,8 +4,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <expected>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,12 +16,13 @@
 
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
+#include "json/value.hpp"
 
 namespace pelvaro::core {
 namespace {
 
 constexpr const char* kUsage =
-    "kullanım: pelvaro-cli [--db YOL] migrate | commands | call AD [JSON] | serve [--seconds N]\n";
+    "kullanım: pelvaro-cli [--db YOL] migrate | commands | call AD [JSON | -] | serve [--seconds N]\n";
 constexpr int kStartupFailure = 101;
 
 struct CliArgs {
@@ -37,6 +41,20 @@ CliArgs parse_args(int argc, char** argv) {
     }
   }
   return args;
+}
+
+// All of standard input (`call NAME -`): an argument too large for the
+// command line.
+std::expected<std::string, std::string> read_standard_input() {
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, stdin);
+    text.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(stdin)) return std::unexpected(std::string(std::strerror(errno)));
+  return text;
 }
 
 int start_failure(const db::DbError& err) {
@@ -64,20 +82,41 @@ int call(const CliArgs& args) {
     fputs(kUsage, stderr);
     return 2;
   }
+  // The argument is read here, before anything is opened: text that is not
+  // JSON is the caller's mistake and is named as such (the dispatcher would
+  // take it for a raw byte payload).
+  std::string payload = "{}";
+  if (args.rest.size() == 3) {
+    if (args.rest[2] == "-") {
+      auto text = read_standard_input();
+      if (!text) {
+        fmt::print(stderr, "JSON argümanı standart girdiden okunamadı: {}\n", text.error());
+        return 2;
+      }
+      payload = std::move(*text);
+    } else {
+      payload = args.rest[2];
+    }
+    if (auto parsed = json::parse_call_document(payload); !parsed) {
+      fmt::print(stderr, "JSON argümanı okunamadı: {}\n", parsed.error());
+      return 2;
+    }
+  }
   StartOptions options;
   options.db_path = args.db_path;
   options.background_services = false;
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
   HeadlessApp app;
-  Outcome outcome = (*core)->call(args.rest[1], args.rest.size() == 3 ? args.rest[2] : "{}", &app);
+  Outcome outcome = (*core)->call(args.rest[1], std::move(payload), &app);
+  fmt::print("{}\n", outcome ? *outcome : outcome.error());
+  std::fflush(stdout);
+  // A command that asked to end the program (the update hand-over) gets its
+  // delay and its exit code.
+  const std::optional<int> requested = app.wait_for_requested_exit();
   (*core)->shutdown();
-  if (outcome) {
-    fmt::print("{}\n", *outcome);
-    return 0;
-  }
-  fmt::print("{}\n", outcome.error());
-  return 1;
+  if (requested) return *requested;
+  return outcome ? 0 : 1;
 }
 
 std::atomic<bool> g_stop{false};
@@ -102,6 +141,10 @@ int serve(const CliArgs& args) {
   options.db_path = args.db_path;
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
+  const std::string& api = (*core)->api_address();
+  fmt::print(stderr, "Pelvaro çalışıyor — veritabanı: {} — yerel API: {} — durdurmak için Ctrl+C (SIGINT/SIGTERM)\n",
+             (*core)->db_path(), api.empty() ? std::string("kapalı") : "http://" + api);
+  std::fflush(stderr);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigaction(SIGTERM, &sa, nullptr);

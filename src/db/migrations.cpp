@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "db/transaction.hpp"
 
 namespace pelvaro::db {
@@ -15,6 +17,28 @@ DbResult<int> schema_version(Connection& conn) {
   return static_cast<int>(stmt->get_int64(0));
 }
 
+namespace {
+
+// The refusal of a version this program cannot migrate, if it is one.
+std::optional<DbError> version_refusal(int v) {
+  if (v < 0) return DbError::migration(fmt::format("geçersiz şema sürümü {}", v));
+  if (v > kSchemaVersion) {
+    return DbError::migration(fmt::format(
+        "veritabanı şema sürümü {} bu sürümün bildiği {} sürümünden yeni; dosya değiştirilmedi", v, kSchemaVersion));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DbResult<void> check_schema_version_known(Connection& conn) {
+  // A file that cannot be read at all keeps its SQLite error.
+  auto version = schema_version(conn);
+  if (!version) return std::unexpected(std::move(version).error());
+  if (auto refused = version_refusal(*version)) return std::unexpected(std::move(*refused));
+  return {};
+}
+
 DbResult<void> run_migrations(Connection& conn, int target) {
   auto steps = migration_steps();
   if (target < 0 || target > static_cast<int>(steps.size())) {
@@ -23,13 +47,7 @@ DbResult<void> run_migrations(Connection& conn, int target) {
   auto version = schema_version(conn);
   if (!version) return std::unexpected(DbError::migration(version.error().message));
   const int v = *version;
-  if (v < 0) {
-    return std::unexpected(DbError::migration(fmt::format("geçersiz şema sürümü {}", v)));
-  }
-  if (v > kSchemaVersion) {
-    return std::unexpected(DbError::migration(fmt::format(
-        "veritabanı şema sürümü {} bu sürümün bildiği {} sürümünden yeni; dosya değiştirilmedi", v, kSchemaVersion)));
-  }
+  if (auto refused = version_refusal(v)) return std::unexpected(std::move(*refused));
   if (v >= target) return {};
 
   auto tx = Transaction::begin(conn);

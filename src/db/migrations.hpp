@@ -25,4 +25,9 @@ DbResult<void> run_migrations(Connection& conn, int target = kSchemaVersion);
 
 DbResult<int> schema_version(Connection& conn);
 
+// Refuses a file written by a newer release (or with a negative version)
+// with the Migration error, reading only. The writer calls it before it
+// changes anything of the file, its journal mode included.
+DbResult<void> check_schema_version_known(Connection& conn);
+
 }  // namespace pelvaro::db

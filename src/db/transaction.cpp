@@ -2,10 +2,23 @@
 
 namespace pelvaro::db {
 
-DbResult<Transaction> Transaction::begin(Connection& conn) {
-  auto stmt = conn.prepare_cached("BEGIN DEFERRED");
+namespace {
+
+DbResult<void> run_begin(Connection& conn, std::string_view sql) {
+  auto stmt = conn.prepare_cached(sql);
   if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (auto r = stmt->run(); !r) return std::unexpected(std::move(r).error());
+  return stmt->run();
+}
+
+}  // namespace
+
+DbResult<Transaction> Transaction::begin(Connection& conn) {
+  if (auto r = run_begin(conn, "BEGIN IMMEDIATE"); !r) return std::unexpected(std::move(r).error());
+  return Transaction(&conn);
+}
+
+DbResult<Transaction> Transaction::begin_read(Connection& conn) {
+  if (auto r = run_begin(conn, "BEGIN DEFERRED"); !r) return std::unexpected(std::move(r).error());
   return Transaction(&conn);
 }
 

@@ -1,6 +1,12 @@
 #pragma once
-// BEGIN DEFERRED … COMMIT, with ROLLBACK when the scope ends without a commit
+// BEGIN IMMEDIATE … COMMIT, with ROLLBACK when the scope ends without a commit
 // or the commit fails. Savepoints scope best-effort steps inside one.
+//
+// The write lock is taken at BEGIN: while another process (a second
+// pelvaro-cli, the desktop program) holds it, BEGIN waits for the busy
+// timeout. A deferred transaction that reads first could not be upgraded
+// once the other process had written, and would fail at once with
+// "database is locked".
 #include <string>
 #include <utility>
 
@@ -11,6 +17,9 @@ namespace pelvaro::db {
 class [[nodiscard]] Transaction {
  public:
   static DbResult<Transaction> begin(Connection& conn);
+  // BEGIN DEFERRED: one read snapshot for several statements on a read
+  // connection. It takes no write lock, so it never waits for a writer.
+  static DbResult<Transaction> begin_read(Connection& conn);
 
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -20,6 +20,16 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
     return;
   }
   Connection conn = std::move(*opened);
+  // A file of a newer release is refused before anything of it changes: the
+  // journal-mode switch below would already rewrite its header.
+  if (options.run_migrations) {
+    if (auto r = check_schema_version_known(conn); !r) {
+      conn.close();
+      queue->close_receiver();
+      started.set_value(std::unexpected(std::move(r).error()));
+      return;
+    }
+  }
   if (auto r = apply_connection_pragmas(conn, options.full_sync ? Durability::Full : Durability::Normal); !r) {
     queue->close_receiver();
     started.set_value(std::unexpected(std::move(r).error()));

@@ -16,7 +16,8 @@ namespace pelvaro::hardware {
 inline constexpr std::string_view kFallbackPrinterName = "Microsoft Print to PDF";
 
 // One RAW document to the queue printer_name (used untrimmed; a blank name
-// is refused). Returns the number of bytes written.
+// is refused; an empty stream is no document and sends nothing). Returns
+// the number of bytes written.
 [[nodiscard]] std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view printer_name,
                                                                              std::string_view document_name,
                                                                              std::span<const std::uint8_t> bytes);

@@ -9,6 +9,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/finite_stock.hpp"
 #include "invoicing/invoice_postings.hpp"
 #include "invoicing/saturating.hpp"
 #include "platform/money_text.hpp"
@@ -234,6 +235,7 @@ db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInv
       TRY_VOID(db::execute(conn, kInsertStock, fmt::format("ws-{}-{}-{}", now, i, platform::uuid_prefix(6)),
                            warehouse, l.product_id, delta, now));
     }
+    TRY_VOID(inventory::check_product_stock_total(conn, l.product_id));
   }
 
   TRY_VOID(db::execute(conn, kUpdateBalance, new_balance, now, payload.account_id));

@@ -54,6 +54,16 @@ db::DbResult<bool> product_stock_row_exists(db::Connection& conn, std::string_vi
                    boolean_column, warehouse_id, product_id);
 }
 
+db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn, std::string_view product_id) {
+  // warehouse_stocks is indexed by (warehouse_id, product_id): the sum walks
+  // the warehouses (every row's warehouse is one of them) and searches that
+  // index once per warehouse instead of reading the whole table.
+  return query_row(conn,
+                   "SELECT CASE WHEN COUNT(*) = 0 THEN 0.0 ELSE SUM(quantity) END FROM warehouse_stocks "
+                   "WHERE warehouse_id IN (SELECT id FROM warehouses) AND product_id = ?1",
+                   [](const Row& r) { return r.opt_real(0); }, product_id);
+}
+
 db::DbResult<std::int64_t> variant_stock(db::Connection& conn, std::string_view variant_id) {
   return query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;", integer_column, variant_id);
 }

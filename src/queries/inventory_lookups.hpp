@@ -39,6 +39,12 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<bool> product_stock_row_exists(db::Connection& conn, std::string_view warehouse_id,
                                                           std::string_view product_id);
 
+// A product's stock over every warehouse (product-level and variant rows);
+// 0.0 without a row, none when the sum is not a number (SQLite gives NULL
+// for infinities of both signs).
+[[nodiscard]] db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn,
+                                                                      std::string_view product_id);
+
 // A variant's stock; an unknown variant is "Query returned no rows".
 [[nodiscard]] db::DbResult<std::int64_t> variant_stock(db::Connection& conn, std::string_view variant_id);
 // The sum of the variant's movements strictly after `since`, reconciliation

@@ -2,12 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <system_error>
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
 #include "sync/outbox_repository.hpp"
@@ -25,14 +23,25 @@ std::string short_duration(std::chrono::milliseconds d) {
 
 }  // namespace
 
-SyncWorkerOptions sync_worker_options_from_environment() {
+#if PELVARO_TEST_HOOKS
+namespace {
+std::mutex g_interval_mu;
+std::optional<std::chrono::milliseconds> g_test_interval;
+}  // namespace
+
+namespace test_hooks {
+void set_sync_interval(std::optional<std::chrono::milliseconds> interval) {
+  std::lock_guard lock(g_interval_mu);
+  g_test_interval = interval;
+}
+}  // namespace test_hooks
+#endif
+
+SyncWorkerOptions configured_sync_worker_options() {
   SyncWorkerOptions options;
-#ifdef PELVARO_TEST_HOOKS
-  if (auto v = platform::env_utf8("PELVARO_SYNC_INTERVAL_MS")) {
-    long long ms = 0;
-    auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), ms);
-    if (ec == std::errc() && end == v->data() + v->size() && ms > 0) options.interval = std::chrono::milliseconds(ms);
-  }
+#if PELVARO_TEST_HOOKS
+  std::lock_guard lock(g_interval_mu);
+  if (g_test_interval) options.interval = *g_test_interval;
 #endif
   return options;
 }

@@ -14,6 +14,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,8 +31,17 @@ struct SyncWorkerOptions {
   std::uint32_t max_attempts = 5;
 };
 
-// The defaults; test builds let PELVARO_SYNC_INTERVAL_MS shorten the interval.
-SyncWorkerOptions sync_worker_options_from_environment();
+// The options the program starts its worker with: the defaults, unless a
+// test build has set a shorter interval through test_hooks.
+SyncWorkerOptions configured_sync_worker_options();
+
+#if PELVARO_TEST_HOOKS
+namespace test_hooks {
+// The push interval of workers started from now on (none: the default).
+// Compiled into test builds only; the programs have no such setting.
+void set_sync_interval(std::optional<std::chrono::milliseconds> interval);
+}  // namespace test_hooks
+#endif
 
 struct SyncWorkerSettings {
   std::chrono::milliseconds interval{5000};

@@ -66,5 +66,31 @@ TEST(MigrateCli, RefusesAFileFromANewerRelease) {
   EXPECT_EQ(dump(conn), before);
 }
 
+// The refusal comes before the program changes anything: a file of a newer
+// release that still uses a rollback journal keeps every byte, and no
+// write-ahead log appears beside it.
+TEST(MigrateCli, LeavesTheBytesOfANewerFileAsTheyWere) {
+  TempDir dir;
+  const std::string file = dir.file("newer.db");
+  {
+    auto conn = db::Connection::open(file);
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->exec("CREATE TABLE later_release (x); INSERT INTO later_release VALUES (1);"
+                           "PRAGMA user_version = 24;"));
+    EXPECT_EQ(scalar(*conn, "PRAGMA journal_mode"), "delete");
+  }
+  const std::string before = file_bytes(file);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"migrate"}, std::vector<std::string>{"serve", "--seconds", "1"}}) {
+    SCOPED_TRACE(args[0]);
+    auto r = run_cli(file, args);
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_NE(r.err.find("şema sürümü 24"), std::string::npos) << r.err;
+    EXPECT_EQ(file_bytes(file), before);
+    EXPECT_FALSE(fs::exists(file + "-wal"));
+    EXPECT_FALSE(fs::exists(file + "-shm"));
+  }
+}
+
 }  // namespace
 }  // namespace pelvaro::test

@@ -1,3 +1,4 @@
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -143,6 +144,42 @@ TEST_F(PrinterCommands, SystemPrinters) {
   auto cli = run_cli(dir_.file("cli.db"), {"call", "get_installed_printers"});
   EXPECT_EQ(cli.exit_code, 0) << cli.err;
   EXPECT_NE(cli.out.find(R"(["Kasa_Fis"])"), std::string::npos) << cli.out;
+}
+
+TEST_F(PrinterCommands, EmptyLabelBatchToASystemPrinterSendsNoJob) {
+  PrinterListener device;
+  PrivateCupsServer cups({{"Etiket", device.port()}});
+  if (!cups.failure().empty()) GTEST_SKIP() << "no private CUPS scheduler: " << cups.failure();
+
+  const auto answer = nlohmann::json::parse(ok("print_variant_labels", label_args(usb_target("Etiket"), "tspl", "")));
+  EXPECT_EQ(answer["success"], true);
+  EXPECT_EQ(answer["bytes_sent"], 0);
+  EXPECT_EQ(answer["target_description"], "USB Barkod Yazıcı (Etiket)");
+  cups_job_t* jobs = nullptr;
+  EXPECT_EQ(cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Etiket", 0, CUPS_WHICHJOBS_ALL), 0) << cups.log();
+  cupsFreeJobs(0, jobs);
+  EXPECT_FALSE(device.received(std::chrono::seconds(1)).has_value());
+}
+
+// The loopback switch lives in the test host only: the program refuses
+// 127.0.0.1 whatever its environment says.
+TEST(PrinterShell, OnlyTheTestHostPrintsToLoopback) {
+  TempDir dir;
+  const std::string db = dir.file("shell.db");
+  const std::map<std::string, std::string> env{{"PELVARO_TEST_LOOPBACK_PRINTERS", "1"}};
+  {
+    PrinterListener printer;
+    auto r = run_cli(db, {"call", "print_receipt", receipt_args(network_target("127.0.0.1", printer.port()))}, env);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Ağ Yazıcı Hatası: Geçersiz host/IP adresi\n");
+    EXPECT_FALSE(printer.received(std::chrono::seconds(0)).has_value());
+  }
+  PrinterListener printer;
+  auto r = run_test_cli(db, {"call", "print_receipt", receipt_args(network_target("127.0.0.1", printer.port()))}, env);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  auto got = printer.received();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, kFullReceipt);
 }
 
 }  // namespace

@@ -10,24 +10,24 @@
 namespace pelvaro::sync {
 namespace {
 
-// The headless host with its background worker, as a shop runs it: 120
-// pending events leave in three pushes of 50, 50 and 20, oldest first.
+void plant_backlog(const std::string& db) {
+  ASSERT_EQ(test::run_cli(db, {"migrate"}).exit_code, 0);
+  auto conn = db::Connection::open(db);
+  ASSERT_TRUE(conn);
+  std::string sql;
+  // Written newest first: the push order comes from created_at.
+  for (int i = 119; i >= 0; --i) sql += test::insert_event_sql(fmt::format("evt_{:03}", i), 1'700'000'000 + i);
+  ASSERT_TRUE(conn->exec(sql));
+}
+
+// The headless host with its background worker, as a shop runs it (with the
+// test host's short interval): 120 pending events leave in three pushes of
+// 50, 50 and 20, oldest first.
 TEST(SyncServeTest, ServeDeliversTheBacklogInBatchesOfFifty) {
-#ifndef PELVARO_TEST_HOOKS
-  GTEST_SKIP() << "needs the test build's short sync interval";
-#endif
   test::TempDir dir;
   const std::string db = dir.file("pelvaro.db");
-  ASSERT_EQ(test::run_cli(db, {"migrate"}).exit_code, 0);
+  plant_backlog(db);
   std::vector<OutboxEvent> expected;
-  {
-    auto conn = db::Connection::open(db);
-    ASSERT_TRUE(conn);
-    std::string sql;
-    // Written newest first: the push order comes from created_at.
-    for (int i = 119; i >= 0; --i) sql += test::insert_event_sql(fmt::format("evt_{:03}", i), 1'700'000'000 + i);
-    ASSERT_TRUE(conn->exec(sql));
-  }
   for (int i = 0; i < 120; ++i) {
     const std::string id = fmt::format("evt_{:03}", i);
     expected.push_back({id, "SALE:" + id, "SALE", "sale-" + id,
@@ -36,7 +36,7 @@ TEST(SyncServeTest, ServeDeliversTheBacklogInBatchesOfFifty) {
   }
 
   test::HttpSink sink;
-  auto r = test::run_cli(db, {"serve", "--seconds", "3"},
+  auto r = test::run_test_cli(db, {"serve", "--seconds", "3"},
                          {{"PELVARO_SYNC_URL", sink.url()},
                           {"PELVARO_SYNC_TOKEN", "bulut-anahtari"},
                           {"PELVARO_SYNC_INTERVAL_MS", "100"},
@@ -63,6 +63,23 @@ TEST(SyncServeTest, ServeDeliversTheBacklogInBatchesOfFifty) {
   ASSERT_TRUE(stmt->step());
   EXPECT_EQ(stmt->get_int64(0), 120);
   EXPECT_LE(stmt->get_int64(1), 3);
+}
+
+// The program itself has no short interval: the variable the test host reads
+// changes nothing, and three seconds hold at most one push cycle.
+TEST(SyncServeTest, TheProgramIgnoresTheTestInterval) {
+  test::TempDir dir;
+  const std::string db = dir.file("pelvaro.db");
+  plant_backlog(db);
+  test::HttpSink sink;
+  auto r = test::run_cli(db, {"serve", "--seconds", "3"},
+                         {{"PELVARO_SYNC_URL", sink.url()},
+                          {"PELVARO_SYNC_INTERVAL_MS", "300"},
+                          {"PELVARO_HTTP_PORT", "0"},
+                          {"PELVARO_LOG", "info"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Pelvaro SyncWorker arka plan döngüsü başlatıldı (Aralık: 5s)"), std::string::npos) << r.err;
+  EXPECT_LE(sink.received().size(), 1u);
 }
 
 }  // namespace

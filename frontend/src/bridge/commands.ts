@@ -3,18 +3,31 @@
 // next to its neighbours, when a page first needs it.
 import { invoke } from "./invoke";
 import type {
-  AccountCardPayload,
   AccountPaymentPayload,
   AccountRow,
+  BarcodeItem,
+  CartLineInput,
+  CartTotals,
   CashBankAccountPayload,
   CashBankAccountRow,
+  CreateAccountPayload,
   CurrentAccountType,
+  CustomerCartPayload,
   DashboardMetrics,
+  DraftCart,
   ExpenseCategoryRow,
   ExpenseInput,
   ExpenseRow,
+  LabelData,
+  OutboxEvent,
+  PrintResult,
+  PrinterTarget,
+  ProductListRow,
+  ReceiptPrintJob,
+  SaleRecord,
   StatementRow,
   SystemInfo,
+  UpdateAccountPayload,
   UpdateCheckResult,
 } from "./types";
 
@@ -30,16 +43,40 @@ export const toggleCustomerDisplayWindow = () => invoke<null>("toggle_customer_d
 export const toggleKioskMode = () => invoke<boolean>("toggle_kiosk_mode");
 export const focusMainWindow = () => invoke<null>("focus_main_window");
 export const openInBrowser = (url: string) => invoke<null>("open_in_browser", { url });
+export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
+  invoke<boolean>("broadcast_cart_to_customer", { payload });
+
+// ---- catalog ----
+export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+
+// ---- sales ----
+export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
+export const calculateCart = (lines: CartLineInput[], globalDiscount: number) =>
+  invoke<CartTotals>("calculate_cart", { lines, globalDiscount });
+export const loadDraftCart = () => invoke<DraftCart | null>("load_draft_cart");
+export const saveDraftCart = (items: CartLineInput[], globalDiscount: number) =>
+  invoke<null>("save_draft_cart", { items, globalDiscount });
+export const clearDraftCart = () => invoke<null>("clear_draft_cart");
+export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale", { sale });
+
+// ---- fiscal ----
+export const getNextInvoiceNumber = (registerCode: string, year: number) =>
+  invoke<string>("get_next_invoice_number", { registerCode, year });
+
+// ---- devices ----
+export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
+export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl", labels: LabelData[]) =>
+  invoke<PrintResult>("print_variant_labels", { target, format, labels });
 
 // ---- updates ----
 export const checkAppUpdate = () => invoke<UpdateCheckResult>("check_app_update");
 export const downloadAndInstallUpdate = () => invoke<boolean>("download_and_install_update");
 
 // ---- current accounts ----
-export const erpListAccounts = (accountType: CurrentAccountType | null, includeInactive: boolean) =>
+export const erpListAccounts = (accountType: CurrentAccountType | null, includeInactive = false) =>
   invoke<AccountRow[]>("erp_list_accounts", { accountType, includeInactive });
-export const erpCreateAccount = (payload: AccountCardPayload) => invoke<string>("erp_create_account", { payload });
-export const erpUpdateAccount = (payload: AccountCardPayload & { id: string }) =>
+export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
+export const erpUpdateAccount = (payload: UpdateAccountPayload) =>
   invoke<unknown>("erp_update_account", { payload });
 export const erpDeleteAccount = (accountId: string) => invoke<unknown>("erp_delete_account", { accountId });
 export const erpBulkDeleteAccounts = (accountIds: string[]) => invoke<unknown>("erp_bulk_delete_accounts", { accountIds });

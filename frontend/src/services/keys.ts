@@ -9,6 +9,15 @@ export const KEYS = {
   onboardingDonePrefix: "pelvaro_onboarding_done_",
   deletedProductTombstones: "pelvaro_deleted_product_tombstones",
   deletedCustomerTombstones: "pelvaro_deleted_customer_tombstones",
+  customerCart: "pelvaro_customer_cart",
+  customerPromos: "pelvaro_customer_promos",
+  customerPromoSpeed: "pelvaro_customer_promo_speed",
+} as const;
+
+// Broadcast channels between the pages of one origin.
+export const CHANNELS = {
+  customerCart: "pelvaro_customer_cart",
+  promosSync: "pelvaro_promos_sync",
 } as const;
 
 export const EVENTS = {

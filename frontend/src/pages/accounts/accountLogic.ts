@@ -1,6 +1,6 @@
 // What the current-account page computes from the core's rows: summary,
 // search, the protected retail card, form conversions and the payment texts.
-import type { AccountCardPayload, AccountPaymentType, AccountRow, CurrentAccountType } from "../../bridge/types";
+import type { CreateAccountPayload, AccountPaymentType, AccountRow, CurrentAccountType } from "../../bridge/types";
 import { formatKurus, liraToKurus } from "../../lib/money";
 
 export const RETAIL_ACCOUNT_ID = "acc-retail-generic";
@@ -106,7 +106,7 @@ export function liraTextToKurus(text: string): number {
 const orNull = (t: string) => (t.trim() === "" ? null : t.trim());
 
 // null when the name or the code is missing.
-export function cardPayload(form: CardForm): AccountCardPayload | null {
+export function cardPayload(form: CardForm): CreateAccountPayload | null {
   if (form.name.trim() === "" || form.code.trim() === "") return null;
   return {
     account_type: form.account_type,

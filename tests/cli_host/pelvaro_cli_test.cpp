@@ -1,0 +1,42 @@
+// pelvaro-cli-test: pelvaro-cli for the shell-level tests. The same headless
+// host, linked with the test switches, which it takes from the environment:
+//   PELVARO_SYNC_INTERVAL_MS=N          push cycle every N ms (N > 0)
+//   PELVARO_TEST_LOOPBACK_PRINTERS=1    printers on 127.0.0.1 pass the address policy
+//   PELVARO_TEST_LOOPBACK_CATALOG=1     catalog packages from 127.0.0.1
+// The programs that ship read none of these.
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/cli.hpp"
+#include "hardware/tcp_printer.hpp"
+#include "sync/snapshot_download.hpp"
+#include "sync/sync_worker.hpp"
+
+namespace {
+
+bool flag(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && std::string_view(v) == "1";
+}
+
+void apply_test_switches() {
+  if (const char* v = std::getenv("PELVARO_SYNC_INTERVAL_MS")) {
+    const std::string_view text(v);
+    long long ms = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (ec == std::errc() && end == text.data() + text.size() && ms > 0) {
+      pelvaro::sync::test_hooks::set_sync_interval(std::chrono::milliseconds(ms));
+    }
+  }
+  if (flag("PELVARO_TEST_LOOPBACK_PRINTERS")) pelvaro::hardware::test_hooks::allow_loopback_printer(true);
+  if (flag("PELVARO_TEST_LOOPBACK_CATALOG")) pelvaro::sync::test_hooks::allow_loopback_catalog(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  apply_test_switches();
+  return pelvaro::core::cli_main(argc, argv);
+}

@@ -1,0 +1,76 @@
+// How `pelvaro-cli call` takes its JSON argument: from the command line or,
+// with "-", from standard input; text that is not JSON is named as such.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+#include "support/inspect_db.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pelvaro::core {
+namespace {
+
+TEST(CliArguments, BrokenJsonIsNamedWithTheReasonAndPosition) {
+  test::TempDir dir;
+  const std::string db = dir.file("never.db");
+  struct Case {
+    std::string text, reason;
+  } cases[] = {
+      {R"({"a":)",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
+       "at line 1 column 5"},
+      {"{} x", "syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input "
+               "at line 1 column 4"},
+      {"{\"a\":\"\xff\"}",
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff' "
+       "at line 1 column 7"},
+      {"{\"a\":1,\n \"b\" 2}",
+       "syntax error while parsing object separator - unexpected number literal; expected ':' at line 2 column 6"},
+      {"   ",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
+       "at line 1 column 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (bool from_stdin : {false, true}) {
+      auto r = from_stdin ? test::run_cli(db, {"call", "ping", "-"}, {}, c.text)
+                          : test::run_cli(db, {"call", "ping", c.text});
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "JSON argümanı okunamadı: " + c.reason + "\n");
+    }
+  }
+  // Nothing was opened for a call that never ran.
+  EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+TEST(CliArguments, ALargeArgumentComesThroughStandardInput) {
+  test::TempDir dir;
+  const std::string db = dir.file("big.db");
+  constexpr int kProducts = 20000;
+  nlohmann::json products = nlohmann::json::array();
+  for (int i = 0; i < kProducts; ++i) {
+    const std::string n = std::to_string(i);
+    products.push_back({{"product_type", "SIMPLE"}, {"code", "TOPLU-" + n}, {"name", "Toplu Ürün " + n},
+                        {"category_id", nullptr}, {"brand_id", nullptr}, {"unit_id", "unit-adet"},
+                        {"vat_rate", 1000}, {"purchase_price", 500}, {"sale_price", 900}, {"min_stock_level", 0},
+                        {"barcodes", {"2900000" + std::string(6 - n.size(), '0') + n}}, {"initial_stock", 3}});
+  }
+  const std::string payload = nlohmann::json{{"products", products}}.dump();
+  ASSERT_GT(payload.size(), 2'000'000u);
+
+  auto r = test::run_cli(db, {"call", "erp_bulk_create_products", "-"}, {}, payload);
+  ASSERT_EQ(r.exit_code, 0) << r.out.substr(0, 500) << r.err;
+  const auto answer = nlohmann::json::parse(r.out);
+  EXPECT_EQ(answer["success_count"], kProducts);
+  EXPECT_TRUE(answer["errors"].empty());
+  EXPECT_EQ(test::inspect_int(db, "SELECT COUNT(*) FROM products WHERE code LIKE 'TOPLU-%'"), kProducts);
+  EXPECT_EQ(test::inspect_int(db, "SELECT COUNT(*) FROM barcodes WHERE barcode LIKE '2900000%'"), kProducts);
+  EXPECT_EQ(test::inspect_int(db, "SELECT CAST(SUM(quantity) AS INTEGER) FROM warehouse_stocks"), 3 * kProducts);
+}
+
+}  // namespace
+}  // namespace pelvaro::core
