@@ -1,13 +1,12 @@
 // The invoice page against the real core (the test-only host): approval of a
 // sales invoice, the core's UBL-TR download, the printed A4 document.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
 import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { printedPdf } from "./support/pdf";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -46,31 +45,6 @@ async function openPage(): Promise<Page> {
   return page;
 }
 
-// The page as the print dialog prints it: the PDF's text, its page count and
-// how light its first page is (a printed backdrop or panel darkens it).
-async function printed(page: Page): Promise<{ text: string; pages: number; lightness: number }> {
-  await page.emulateMedia({ media: "print" });
-  const pdf = await page.pdf({ format: "A4", preferCSSPageSize: true, printBackground: true });
-  await page.emulateMedia({ media: "screen" });
-  const dir = mkdtempSync(join(tmpdir(), "pelvaro-invoice-pdf-"));
-  try {
-    const file = join(dir, "out.pdf");
-    writeFileSync(file, pdf);
-    const text = execFileSync("pdftotext", [file, "-"], { encoding: "utf8" }).normalize("NFC").replace(/\s+/g, " ");
-    const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file], { encoding: "utf8" }))?.[1] ?? 0);
-    execFileSync("pdftoppm", ["-r", "20", "-gray", "-f", "1", "-l", "1", "-singlefile", file, join(dir, "page")]);
-    const pgm = readFileSync(join(dir, "page.pgm"));
-    // "P5 <w> <h> 255" then one byte a pixel.
-    const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.subarray(0, 40).toString("latin1"))!;
-    const pixels = pgm.subarray(header[0].length);
-    let sum = 0;
-    for (const p of pixels) sum += p;
-    return { text, pages, lightness: sum / pixels.length / Number(header[3]) };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints only the document", async () => {
   await hostCall(host, "erp_save_invoice", {
     payload: {
@@ -85,13 +59,13 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
   expect(await page.getByTestId("invoice-words").innerText()).toBe("#Yalnız Bin İki Yüz Türk Lirasıdır#");
 
   // Printed: the document alone, on one white A4 page.
-  const pdf = await printed(page);
+  const pdf = await printedPdf(page);
   expect(pdf.pages).toBe(1);
   expect(pdf.text).toContain("SATIŞ FATURASI");
   expect(pdf.text).toContain("Moda Butik Kadıköy");
   expect(pdf.text).toContain("ÖDENECEK TOPLAM: ₺1.200,00");
   for (const hidden of ["Fatura & Evrak Listesi", "Alış & Satış Faturaları", "Fatura Belgesi", "GİB Onayla", "Yazdır"]) expect(pdf.text).not.toContain(hidden);
-  expect(pdf.lightness).toBeGreaterThan(0.9);
+  expect(pdf.lightness[0]).toBeGreaterThan(0.9);
 
   await page.getByRole("button", { name: "⚡ GİB Onayla" }).click();
   await page.getByRole("button", { name: "XML İndir" }).waitFor({ timeout: 30_000 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { InvoiceRow, JournalEntry, ProductListRow } from "../../src/bridge/types";
+import type { AccountRow, InvoiceRow, JournalEntry, ProductListRow } from "../../src/bridge/types";
 import { amountInWords } from "../../src/lib/amountWords";
 import { ean13CheckDigit, localEan13 } from "../../src/lib/barcode";
 import { invoicePriceOf, mergeLines, parsePasted, toFormLines, withBarcode, emptyBulkRow } from "../../src/pages/invoices/bulkEntry";
@@ -124,9 +124,10 @@ const product = (over: Partial<ProductListRow>): ProductListRow => ({
 });
 
 describe("invoice form", () => {
-  const accounts = [
-    { id: "c1", account_type: "CUSTOMER", code: "C1", name: "Müşteri", credit_limit: 0, current_balance: 0, is_active: true, created_at: 0 },
-    { id: "s1", account_type: "SUPPLIER", code: "S1", name: "Tedarikçi", credit_limit: 0, current_balance: 0, is_active: true, created_at: 0 },
+  const blank = { tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0, current_balance: 0, is_active: true, created_at: 0 };
+  const accounts: AccountRow[] = [
+    { ...blank, id: "c1", account_type: "CUSTOMER", code: "C1", name: "Müşteri" },
+    { ...blank, id: "s1", account_type: "SUPPLIER", code: "S1", name: "Tedarikçi" },
   ];
   const refs = { accounts, warehouses: [{ id: "wh-01", branch_id: "b", code: "D1", name: "Depo", is_default: true, is_active: true }], products: [product({})], categories: [], units: [] };
 
@@ -138,7 +139,7 @@ describe("invoice form", () => {
     const f = openForm({ type: "SALE", invoiceNo: "", accountId: "c1", warehouseId: "", notes: "x", lines: [] }, "PURCHASE", refs);
     expect(f).toMatchObject({ accountId: "s1", warehouseId: "wh-01", notes: "" });
     expect(f.lines).toEqual([{ product_id: "prod-1", product_name: "Keten Gömlek", quantity: 1, unit_price_tl: 200, tax_rate: 1000 }]);
-    expect(accountsFor([...accounts, { ...accounts[0]!, id: "all", account_type: "ALL" }], "SALE").map((a) => a.id)).toEqual(["c1", "all"]);
+    expect(accountsFor([...accounts, { ...accounts[0]!, id: "all", account_type: "ALL" as AccountRow["account_type"] }], "SALE").map((a) => a.id)).toEqual(["c1", "all"]);
   });
   it.each<[string, ProductListRow | undefined, "SALE" | "PURCHASE", number, number]>([
     ["sale price", product({}), "SALE", 459.9, 1000],

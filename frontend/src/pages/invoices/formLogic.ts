@@ -82,7 +82,7 @@ export const isNewLine = (l: FormLine) => l.is_new === true || l.product_id.star
 // purchases, and accounts of the type ALL for both.
 export function accountsFor(accounts: AccountRow[], type: InvoiceType): AccountRow[] {
   const want = type === "SALE" ? "CUSTOMER" : "SUPPLIER";
-  return accounts.filter((a) => a.account_type === want || a.account_type === "ALL");
+  return accounts.filter((a) => a.account_type === want || String(a.account_type) === "ALL");
 }
 
 // The price of a product as a line of this type takes it, in lira.
