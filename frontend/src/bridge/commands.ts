@@ -6,11 +6,13 @@ import type {
   AccountPaymentPayload,
   AccountRow,
   BarcodeItem,
+  BulkCreateResult,
   CartLineInput,
   CartTotals,
   CashBankAccountPayload,
   CashBankAccountRow,
   CreateAccountPayload,
+  CreateProductPayload,
   CurrentAccountType,
   CustomerCartPayload,
   DashboardMetrics,
@@ -29,6 +31,7 @@ import type {
   SystemInfo,
   UpdateAccountPayload,
   UpdateCheckResult,
+  UpdateProductPayload,
 } from "./types";
 
 // ---- core ----
@@ -47,7 +50,12 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
   invoke<boolean>("broadcast_cart_to_customer", { payload });
 
 // ---- catalog ----
-export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
+  invoke<ProductListRow[]>("erp_list_products", { ...filter });
+export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>("erp_update_product", { payload });
+export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
+export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
+  invoke<BulkCreateResult>("erp_bulk_create_products", { products });
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });

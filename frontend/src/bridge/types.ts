@@ -129,6 +129,35 @@ export interface ProductListRow {
   updated_at?: number | null;
 }
 
+// The argument of erp_create_product and one row of erp_bulk_create_products.
+export interface CreateProductPayload {
+  id?: string;
+  product_type: string;
+  code: string;
+  name: string;
+  category_id: string | null;
+  brand_id: string | null;
+  unit_id: string;
+  vat_rate: number;
+  purchase_price: number;
+  sale_price: number;
+  min_stock_level: number;
+  barcodes: string[];
+  initial_stock?: number;
+  warehouse_id?: string;
+}
+
+export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
+  id: string;
+  current_stock?: number;
+}
+
+export interface BulkCreateResult {
+  success_count: number;
+  created_ids: string[];
+  errors: string[];
+}
+
 // ---- accounting ----
 export type CurrentAccountType = "CUSTOMER" | "SUPPLIER";
 
@@ -146,6 +175,8 @@ export interface AccountRow {
   current_balance: number;
   is_active: boolean;
   created_at: number;
+  // The last change; null for an account never changed since its creation.
+  updated_at?: number | null;
 }
 
 export interface CreateAccountPayload {

@@ -40,3 +40,15 @@ export function forgetDeleted(kind: DeletedKind, id: string): StoredWrite {
     readDeleted(kind).filter((e) => e.id !== id),
   );
 }
+
+// Removes the entries of the given ids (a backup that passed them on); with
+// no ids, or an empty list, the whole list goes. Entries recorded meanwhile
+// stay.
+export function clearDeleted(kind: DeletedKind, ids?: readonly string[]): StoredWrite {
+  if (!ids || ids.length === 0) return writeJson(keyOf(kind), []);
+  const gone = new Set(ids);
+  return writeJson(
+    keyOf(kind),
+    readDeleted(kind).filter((e) => !gone.has(e.id)),
+  );
+}
