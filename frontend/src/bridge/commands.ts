@@ -11,7 +11,9 @@ import type {
   CartTotals,
   CashBankAccountPayload,
   CashBankAccountRow,
+  CategoryRow,
   CreateAccountPayload,
+  CreateInvoicePayload,
   CreateProductPayload,
   CurrentAccountType,
   CustomerCartPayload,
@@ -20,6 +22,10 @@ import type {
   ExpenseCategoryRow,
   ExpenseInput,
   ExpenseRow,
+  GibInvoiceIssueResult,
+  InvoiceItemRow,
+  InvoiceRow,
+  JournalEntry,
   LabelData,
   OutboxEvent,
   PrintResult,
@@ -29,9 +35,11 @@ import type {
   SaleRecord,
   StatementRow,
   SystemInfo,
+  UnitRow,
   UpdateAccountPayload,
   UpdateCheckResult,
   UpdateProductPayload,
+  WarehouseRow,
 } from "./types";
 
 // ---- core ----
@@ -52,10 +60,16 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
 // ---- catalog ----
 export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
   invoke<ProductListRow[]>("erp_list_products", { ...filter });
+export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
 export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>("erp_update_product", { payload });
 export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
 export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
   invoke<BulkCreateResult>("erp_bulk_create_products", { products });
+export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
+export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
+
+// ---- stock ----
+export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
@@ -70,6 +84,15 @@ export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale
 // ---- fiscal ----
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>
   invoke<string>("get_next_invoice_number", { registerCode, year });
+
+// ---- invoices ----
+export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");
+export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow[]>("erp_get_invoice_details", { invoiceId });
+export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
+  invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
+export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
+export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
 
 // ---- devices ----
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
