@@ -8,3 +8,15 @@ export function printUnderTitle(title: string): void {
     document.title = previous;
   }, 1000);
 }
+
+// A text offered as a file download.
+export function downloadText(fileName: string, text: string, type: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = fileName;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  window.setTimeout(() => URL.revokeObjectURL(url), 1000);
+}

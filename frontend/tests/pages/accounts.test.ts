@@ -120,6 +120,7 @@ it("the statement prints only its printable region", async () => {
   expect(pdf.text).toContain("TAHSİLAT");
   for (const absent of ["Cari Hesap Yönetimi", "Yeni Cari Kart", "Ekstreyi Yazdır", "Ege Toptan"]) expect(pdf.text).not.toContain(absent);
   expect(pdf.pages).toBe(1);
+  expect(pdf.lightness[0]).toBeGreaterThan(0.9);
   await page.getByTestId("statement-dialog").getByRole("button", { name: "Kapat" }).click();
 }, 90_000);
 

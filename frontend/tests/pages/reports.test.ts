@@ -145,6 +145,7 @@ describe("against the real core", () => {
       expect(pdf.text).not.toContain(absent);
     }
     expect(pdf.pages).toBe(1);
+    expect(pdf.lightness[0]).toBeGreaterThan(0.9);
     await dialog.getByRole("button", { name: "Kapat" }).click();
     await dialog.waitFor({ state: "detached" });
   }, 90_000);

@@ -8,8 +8,8 @@ import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
-import { forgetDeleted, recordDeleted } from "../../services/deletedRecords";
 import { printUnderTitle } from "../../lib/print";
+import { forgetDeleted, recordDeleted } from "../../services/deletedRecords";
 import { getSettings } from "../../services/storeSettings";
 import {
   affectsCash,
