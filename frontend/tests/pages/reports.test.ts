@@ -179,7 +179,7 @@ describe("with the bridge fake", () => {
     monthly_purchases_vat_kurus: 900,
   };
 
-  it("a month without sales: margins %0.0, no VAT owed, a negative net difference, the report's stand-ins", async () => {
+  it("a month without sales: margins %0.0, no VAT owed, a negative net difference, the report's stand-ins; a failed refresh keeps them", async () => {
     const { context, page } = await openApp(browser, {
       storage: storage(EMPTY_STORE),
       route: "/reports",
@@ -208,24 +208,18 @@ describe("with the bridge fake", () => {
     await dialog.getByRole("button", { name: "Yazdır / PDF Kaydet" }).click();
     expect(await page.evaluate(() => (window as unknown as { __printed?: number }).__printed)).toBe(1);
     expect(await dialog.isVisible()).toBe(true);
-    await context.close();
-  });
+    await dialog.getByRole("button", { name: "Kapat" }).click();
 
-  it("a failed refresh keeps the figures shown; a later one brings negative margins", async () => {
-    const { context, page } = await openApp(browser, {
-      storage: storage(STORE),
-      route: "/reports",
-      fixtures: { erp_get_dashboard_metrics: { ok: { ...ZERO, monthly_sales_kurus: 100000, monthly_purchases_kurus: 80000 } } },
-    });
-    await expect.poll(() => cardValue(page, "net")).toBe("+₺200,00");
+    // A failed refresh keeps the figures shown; a later one brings negative margins.
     await setAnswer(page, "erp_get_dashboard_metrics", { err: "Veritabanı meşgul" });
     await page.getByRole("button", { name: "Yenile" }).click();
     await expect.poll(async () => (await bridgeCalls(page)).filter((c) => c.cmd === "erp_get_dashboard_metrics").length).toBe(2);
-    expect(await cardValue(page, "net")).toBe("+₺200,00");
+    expect(await cardValue(page, "net")).toBe("-₺57,00");
     await setAnswer(page, "erp_get_dashboard_metrics", { ok: { ...ZERO, monthly_sales_kurus: 100000, monthly_purchases_kurus: 125000 } });
     await page.getByRole("button", { name: "Yenile" }).click();
     await expect.poll(() => cardValue(page, "net")).toBe("-₺250,00");
     expect(await page.getByTestId("card-purchases").getByText("Brüt Kâr Marjı:").innerText()).toBe("Brüt Kâr Marjı: %-25.0");
+    expect(await page.getByTestId("card-net").getByText(/^Net %/).innerText()).toBe("Net %-25.0");
     await context.close();
   });
 
