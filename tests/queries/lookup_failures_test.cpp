@@ -68,11 +68,7 @@ TEST_F(LookupFailureTest, AFailingLookupEndsTheCommandAndChangesNothing) {
        "SQLite Veritabanı Hatası: no such table: warehouse_stocks"},
       {"inventory: default warehouse", "DROP TABLE warehouses", "erp_reactivate_product",
        R"({"productId":"p-off"})", "SQLite Veritabanı Hatası: no such table: warehouses"},
-      {"accounting: cash account of a sale", "DROP TABLE cash_bank_accounts", "record_sale",
-       R"({"sale":{"id":"S-1","receipt_no":"R-1","total_gross":200,"total_vat":0,"total_discount":0,)"
-       R"("payment_method":"CASH","account_id":null,"items":[{"id":"L-1","variant_id":"p-1","barcode":"869",)"
-       R"("item_name":"Gömlek","quantity":1,"unit_price":200,"vat_rate":0,"vat_amount":0,"line_total":200}],)"
-       R"("created_at":1700000000}})",
+      {"accounting: cash account of a sale", "DROP TABLE cash_bank_accounts", "record_sale", kSale,
        "SQLite Veritabanı Hatası: no such table: cash_bank_accounts"},
       {"accounting: cash account of a customer payment", "DROP TABLE cash_bank_accounts", "record_customer_payment",
        R"({"customerId":"cust-001","amountKurus":500,"description":"Tahsilat"})",
