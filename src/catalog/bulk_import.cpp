@@ -55,7 +55,7 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
 
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
-db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
+[[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
                                     std::int64_t now, const std::string& default_warehouse) {
   std::string id = p.id && !platform::is_blank(*p.id) ? platform::trim(*p.id) : bulk_product_id(now);
   const bool exists = TRY(queries::product_exists(c, id));
