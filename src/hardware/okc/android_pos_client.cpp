@@ -262,7 +262,7 @@ TerminalResult<CardPaymentResult> AndroidPosClient::sale(std::int64_t amount_kur
   out.rrn = dto.rrn.value_or("000000000000");
   // The app should report a masked number; a full one is masked here so it
   // never reaches slips, screens or logs.
-  out.card_masked_pan = dto.card_masked_pan ? mask_card_number(dto.card_masked_pan) : "**** **** **** ****";
+  out.card_masked_pan = dto.card_masked_pan ? mask_card_number(*dto.card_masked_pan) : "**** **** **** ****";
   out.card_brand = dto.card_brand.value_or("Banka Kartı");
   out.slip_merchant_copy = dto.merchant_slip.value_or("");
   out.slip_customer_copy = dto.customer_slip.value_or("");

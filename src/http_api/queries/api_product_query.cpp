@@ -162,7 +162,7 @@ ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequ
   }
   auto page = TRY(query_api_products_page(conn.get(), request.q, request.category_id, warehouse, request.in_stock,
                                       request.is_active, request.page, request.limit));
-  return std::move(page);
+  return page;
 }
 
 }  // namespace pelvaro::http_api
