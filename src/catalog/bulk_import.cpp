@@ -52,7 +52,7 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
 
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
-db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
+[[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
                                     std::int64_t now, const std::string& default_warehouse) {
   const bool id_sent = p.id && !platform::is_blank(*p.id);
   const std::string id = id_sent ? platform::trim(*p.id) : TRY(free_bulk_product_id(c, now));

@@ -13,11 +13,11 @@
 namespace pelvaro::catalog {
 
 // erp_list_products: includeInactive absent means false.
-db::DbResult<std::vector<ProductListRow>> list_products(const db::DbState& db, std::optional<bool> include_inactive,
+[[nodiscard]] db::DbResult<std::vector<ProductListRow>> list_products(const db::DbState& db, std::optional<bool> include_inactive,
                                                         std::optional<std::string> warehouse_id);
 // erp_list_units
-db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
 // erp_list_categories
-db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
 
 }  // namespace pelvaro::catalog

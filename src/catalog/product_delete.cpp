@@ -39,7 +39,7 @@ db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) 
 
 namespace {
 
-db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
+[[nodiscard]] db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
   auto savepoint = TRY(db::Savepoint::begin(c, "bulk_delete_product"));
   TRY_VOID(execute(c, kDeleteStockRows, id));
   TRY_VOID(execute(c, kDeleteBarcodes, id));

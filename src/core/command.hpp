@@ -115,20 +115,20 @@ struct ParamValue<AppParam> {
 
 // Arguments are read by the json layer's reader, with its exact texts.
 template <class T>
-std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
+[[nodiscard]] std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
   if (!inv.args) return std::unexpected(json::bytes_payload_message(a.key, inv.command));
   return json::read_argument<T>(*inv.args, inv.command, a.key);
 }
 
-inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {
+[[nodiscard]] inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {
   if (!inv.state || !inv.state->db) return std::unexpected(missing_state("db", inv.command));
   return inv.state->db;
 }
-inline std::expected<sync::SyncWorkerHandle*, std::string> read_param(const Invocation& inv, WorkerParam) {
+[[nodiscard]] inline std::expected<sync::SyncWorkerHandle*, std::string> read_param(const Invocation& inv, WorkerParam) {
   if (!inv.state || !inv.state->worker) return std::unexpected(missing_state("worker", inv.command));
   return inv.state->worker;
 }
-inline std::expected<platform::AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
+[[nodiscard]] inline std::expected<platform::AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
   if (!inv.app) return std::unexpected(missing_state("app", inv.command));
   return inv.app;
 }
@@ -147,14 +147,14 @@ inline std::string error_text(const std::string& s) { return s; }
 inline std::string error_text(const db::DbError& e) { return e.display(); }
 
 template <class R>
-Outcome write_result(R&& value) {
+[[nodiscard]] Outcome write_result(R&& value) {
   return json::to_json(value);
 }
 
 // A handler answers R, std::expected<R, E> or std::expected<void, E>; E is a
 // DbError, a text, or a subsystem error with an error_text overload.
 template <class Result>
-Outcome settle(Result&& result) {
+[[nodiscard]] Outcome settle(Result&& result) {
   using R = std::remove_cvref_t<Result>;
   if constexpr (is_expected<R>::value) {
     if (!result) return std::unexpected(error_text(result.error()));

@@ -7,15 +7,15 @@
 #include "invoicing/past_sales.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport_choice.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::core {
 
 db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   std::unique_ptr<Core> core(new Core());
   core->db_path_ = options.db_path ? *options.db_path : db::resolve_database_path();
-  auto opened = db::open_database(core->db_path_, options.database);
-  if (!opened) return std::unexpected(std::move(opened).error());
-  core->database_ = std::move(*opened);
+  auto opened = TRY(db::open_database(core->db_path_, options.database));
+  core->database_ = std::move(opened);
   core->registry_.db = &core->database_.state;
   // Background services are started here as they are built.
   // Local HTTP API: a port that cannot be bound is logged and the program runs

@@ -18,7 +18,7 @@ inline constexpr int kDefaultOpenFlags =
 
 class Connection {
  public:
-  static DbResult<Connection> open(const std::string& path, int flags = kDefaultOpenFlags);
+  [[nodiscard]] static DbResult<Connection> open(const std::string& path, int flags = kDefaultOpenFlags);
 
   Connection() = default;
   Connection(const Connection&) = delete;
@@ -31,11 +31,11 @@ class Connection {
   explicit operator bool() const { return db_ != nullptr; }
 
   // Runs a batch of statements (no values bound).
-  DbResult<void> exec(std::string_view sql);
+  [[nodiscard]] DbResult<void> exec(std::string_view sql);
   // A fresh statement, finalized when dropped.
-  DbResult<Statement> prepare(std::string_view sql);
+  [[nodiscard]] DbResult<Statement> prepare(std::string_view sql);
   // A statement from the connection's cache; goes back to it (reset) when dropped.
-  DbResult<Statement> prepare_cached(std::string_view sql);
+  [[nodiscard]] DbResult<Statement> prepare_cached(std::string_view sql);
 
   std::int64_t changes() const { return sqlite3_changes64(db_); }
   std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }

@@ -1,24 +1,24 @@
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
 namespace {
 
-DbResult<void> run_begin(Connection& conn, std::string_view sql) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  return stmt->run();
+[[nodiscard]] DbResult<void> run_begin(Connection& conn, std::string_view sql) {
+  auto stmt = TRY(conn.prepare_cached(sql));
+  return stmt.run();
 }
 
 }  // namespace
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {
-  if (auto r = run_begin(conn, "BEGIN IMMEDIATE"); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(run_begin(conn, "BEGIN IMMEDIATE"));
   return Transaction(&conn);
 }
 
 DbResult<Transaction> Transaction::begin_read(Connection& conn) {
-  if (auto r = run_begin(conn, "BEGIN DEFERRED"); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(run_begin(conn, "BEGIN DEFERRED"));
   return Transaction(&conn);
 }
 
@@ -43,7 +43,7 @@ void Transaction::rollback() {
 }
 
 DbResult<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
-  if (auto r = conn.exec("SAVEPOINT " + name); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(conn.exec("SAVEPOINT " + name));
   return Savepoint(&conn, std::move(name));
 }
 

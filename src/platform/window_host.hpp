@@ -39,24 +39,24 @@ class WindowHost {
   virtual ~WindowHost() = default;
 
   virtual bool exists(std::string_view label) = 0;
-  virtual WindowResult<> build(const WindowBuild& window) = 0;
-  virtual WindowResult<std::vector<Monitor>> available_monitors() = 0;
+  [[nodiscard]] virtual WindowResult<> build(const WindowBuild& window) = 0;
+  [[nodiscard]] virtual WindowResult<std::vector<Monitor>> available_monitors() = 0;
   // Nothing when the window system names no primary monitor.
-  virtual WindowResult<std::optional<Monitor>> primary_monitor() = 0;
+  [[nodiscard]] virtual WindowResult<std::optional<Monitor>> primary_monitor() = 0;
 
-  virtual WindowResult<bool> is_visible(std::string_view label) = 0;
-  virtual WindowResult<bool> is_fullscreen(std::string_view label) = 0;
-  virtual WindowResult<bool> is_focused(std::string_view label) = 0;
-  virtual WindowResult<> show(std::string_view label) = 0;
-  virtual WindowResult<> hide(std::string_view label) = 0;
-  virtual WindowResult<> set_focus(std::string_view label) = 0;
-  virtual WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) = 0;
-  virtual WindowResult<> set_fullscreen(std::string_view label, bool on) = 0;
-  virtual WindowResult<> set_decorations(std::string_view label, bool on) = 0;
-  virtual WindowResult<> set_resizable(std::string_view label, bool on) = 0;
-  virtual WindowResult<> set_always_on_top(std::string_view label, bool on) = 0;
-  virtual WindowResult<> unminimize(std::string_view label) = 0;
-  virtual WindowResult<> request_user_attention(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<bool> is_visible(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<bool> is_fullscreen(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<bool> is_focused(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<> show(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<> hide(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<> set_focus(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) = 0;
+  [[nodiscard]] virtual WindowResult<> set_fullscreen(std::string_view label, bool on) = 0;
+  [[nodiscard]] virtual WindowResult<> set_decorations(std::string_view label, bool on) = 0;
+  [[nodiscard]] virtual WindowResult<> set_resizable(std::string_view label, bool on) = 0;
+  [[nodiscard]] virtual WindowResult<> set_always_on_top(std::string_view label, bool on) = 0;
+  [[nodiscard]] virtual WindowResult<> unminimize(std::string_view label) = 0;
+  [[nodiscard]] virtual WindowResult<> request_user_attention(std::string_view label) = 0;
 
   // Runs `step` on the window system's own thread after `delay`; returns at
   // once.

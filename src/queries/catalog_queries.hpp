@@ -11,9 +11,9 @@
 namespace pelvaro::queries {
 
 // Every unit, by name (byte order).
-db::DbResult<std::vector<UnitRow>> pooled_units(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<UnitRow>> pooled_units(const db::DbState& db);
 // Every category as one flat list by name; parent_id as stored.
-db::DbResult<std::vector<CategoryRow>> pooled_categories(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<CategoryRow>> pooled_categories(const db::DbState& db);
 
 // The barcodes of a new product: each trimmed of Unicode white space, blank
 // ones dropped, input order and duplicates kept.

@@ -15,7 +15,7 @@ namespace pelvaro::queries {
 // warehouse; any other text (trimmed) is the one warehouse whose stock
 // counts. Without include_inactive only products whose is_active is 1.
 // Newest created first, then by name.
-db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive);
 
@@ -26,6 +26,6 @@ std::string product_list_sql(bool every_warehouse, bool include_inactive);
 // One row of the product list statement (20 columns; created_at is column
 // 16, before total_stock, barcode and updated_at). An updated_at that is not
 // an integer reads as none.
-db::DbResult<ProductListRow> map_product_list_row(const Row& r);
+[[nodiscard]] db::DbResult<ProductListRow> map_product_list_row(const Row& r);
 
 }  // namespace pelvaro::queries

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "shell/app_config.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::shell {
 namespace {
@@ -42,7 +43,7 @@ void place_customer_window(platform::WindowHost& w) {
 
 }  // namespace
 
-std::expected<bool, std::string> show_customer_window(platform::AppHandle& app) {
+[[nodiscard]] std::expected<bool, std::string> show_customer_window(platform::AppHandle& app) {
   platform::WindowHost* w = app.windows();
   if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
   if (!w->exists(kCustomer)) {
@@ -54,40 +55,39 @@ std::expected<bool, std::string> show_customer_window(platform::AppHandle& app) 
     }
   }
   place_customer_window(*w);
-  if (auto r = w->show(kCustomer); !r) return std::unexpected(r.error());
-  if (auto r = w->set_focus(kCustomer); !r) return std::unexpected(r.error());
+  TRY_VOID(w->show(kCustomer));
+  TRY_VOID(w->set_focus(kCustomer));
   return true;
 }
 
-std::expected<bool, std::string> open_customer_display_window(platform::AppHandle& app) {
+[[nodiscard]] std::expected<bool, std::string> open_customer_display_window(platform::AppHandle& app) {
   return show_customer_window(app);
 }
 
-std::expected<bool, std::string> close_customer_display_window(platform::AppHandle& app) {
+[[nodiscard]] std::expected<bool, std::string> close_customer_display_window(platform::AppHandle& app) {
   platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kCustomer)) return false;
-  if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
+  TRY_VOID(w->hide(kCustomer));
   return true;
 }
 
-std::expected<bool, std::string> toggle_customer_display_window(platform::AppHandle& app) {
+[[nodiscard]] std::expected<bool, std::string> toggle_customer_display_window(platform::AppHandle& app) {
   platform::WindowHost* w = app.windows();
   if (w && w->exists(kCustomer) && w->is_visible(kCustomer).value_or(false)) {
-    if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
+    TRY_VOID(w->hide(kCustomer));
     return false;
   }
   return show_customer_window(app);
 }
 
-std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(platform::AppHandle& app) {
+[[nodiscard]] std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(platform::AppHandle& app) {
   std::vector<MonitorInfo> out;
   platform::WindowHost* w = app.windows();
   if (!w) return out;
-  auto monitors = w->available_monitors();
-  if (!monitors) return std::unexpected(monitors.error());
+  auto monitors = TRY(w->available_monitors());
   auto primary = w->primary_monitor();
   const platform::Monitor* p = primary && *primary ? &**primary : nullptr;
-  for (const auto& m : *monitors) {
+  for (const auto& m : monitors) {
     const bool is_primary =
         p && p->width == m.width && p->height == m.height && p->x == m.x && p->y == m.y;
     out.push_back(MonitorInfo{m.name, is_primary, m.width, m.height, m.x, m.y});

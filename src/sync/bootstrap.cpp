@@ -56,7 +56,7 @@ File open_file(const std::filesystem::path& p, const char* mode) {
 }
 
 // Closes and reports a failure to write the last buffered bytes.
-db::DbResult<void> close_file(File& f) {
+[[nodiscard]] db::DbResult<void> close_file(File& f) {
   std::FILE* raw = f.release();
   if (std::fclose(raw) != 0) return std::unexpected(io_errno());
   return {};
@@ -75,13 +75,13 @@ void send_progress(platform::AppHandle* app, const BootstrapProgress& progress) 
   }
 }
 
-db::DbResult<std::uint64_t> run_changes(db::Connection& conn, std::string_view sql) {
+[[nodiscard]] db::DbResult<std::uint64_t> run_changes(db::Connection& conn, std::string_view sql) {
   auto stmt = TRY(conn.prepare(sql));
   TRY_VOID(stmt.run());
   return static_cast<std::uint64_t>(conn.changes());
 }
 
-db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::string& bytes) {
+[[nodiscard]] db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::string& bytes) {
   File f = open_file(p, "wb");
   if (!f) return std::unexpected(io_errno());
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {

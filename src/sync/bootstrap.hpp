@@ -38,23 +38,23 @@ void emit_bootstrap_progress(platform::AppHandle* app, BootstrapClock::time_poin
 // Unpacks the zstd stream at `package` into `output` (created or truncated)
 // through 8 KiB buffers. More than max_bytes of unpacked data is refused and
 // the output file removed.
-db::DbResult<void> decompress_catalog_package(const std::filesystem::path& package, const std::filesystem::path& output,
+[[nodiscard]] db::DbResult<void> decompress_catalog_package(const std::filesystem::path& package, const std::filesystem::path& output,
                                               std::uint64_t max_bytes = kMaxUnpackedSnapshotBytes);
 
 // Writes `source` as one zstd stream (level 3) to `package`. Io on any failure.
-db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
+[[nodiscard]] db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
 
 // ATTACH … AS temp_snapshot, three INSERT OR REPLACE copies in one
 // transaction, DETACH. The counts are the copies' change counts.
-db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
+[[nodiscard]] db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
 
 // The whole import on the writer's connection. A local package wins over a URL.
-db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
+[[nodiscard]] db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
                                                         const std::optional<std::filesystem::path>& local_package,
                                                         platform::AppHandle* app, db::Connection& conn);
 
 // The command: one writer job that downloads and imports the package.
-db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
+[[nodiscard]] db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
                                                             std::optional<std::string> download_url);
 
 }  // namespace pelvaro::sync

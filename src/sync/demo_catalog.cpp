@@ -24,7 +24,7 @@ constexpr std::string_view kInsertBarcode =
 
 // The step's SQLite text alone.
 template <class... Args>
-std::expected<void, std::string> insert(db::Connection& conn, std::string_view sql, const Args&... args) {
+[[nodiscard]] std::expected<void, std::string> insert(db::Connection& conn, std::string_view sql, const Args&... args) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error().message);
   if (auto b = stmt->bind_all(args...); !b) return std::unexpected(b.error().message);
@@ -32,7 +32,7 @@ std::expected<void, std::string> insert(db::Connection& conn, std::string_view s
   return {};
 }
 
-std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
+[[nodiscard]] std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error().message);
   for (int i = 1; i <= kDemoModels; ++i) {
@@ -48,7 +48,7 @@ std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
           !r) {
         return r;
       }
-      if (auto r = insert(conn, kInsertBarcode, fmt::format("869{:04}{:06}", i, j), variant_id); !r) return r;
+      TRY_VOID(insert(conn, kInsertBarcode, fmt::format("869{:04}{:06}", i, j), variant_id));
     }
   }
   if (auto c = db::commit_transaction(*tx); !c) return std::unexpected(c.error().message);

@@ -53,22 +53,22 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
 
   // platform::WindowHost
   bool exists(std::string_view label) override;
-  platform::WindowResult<> build(const platform::WindowBuild& spec) override;
-  platform::WindowResult<std::vector<platform::Monitor>> available_monitors() override;
-  platform::WindowResult<std::optional<platform::Monitor>> primary_monitor() override;
-  platform::WindowResult<bool> is_visible(std::string_view label) override;
-  platform::WindowResult<bool> is_fullscreen(std::string_view label) override;
-  platform::WindowResult<bool> is_focused(std::string_view label) override;
-  platform::WindowResult<> show(std::string_view label) override;
-  platform::WindowResult<> hide(std::string_view label) override;
-  platform::WindowResult<> set_focus(std::string_view label) override;
-  platform::WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) override;
-  platform::WindowResult<> set_fullscreen(std::string_view label, bool on) override;
-  platform::WindowResult<> set_decorations(std::string_view label, bool on) override;
-  platform::WindowResult<> set_resizable(std::string_view label, bool on) override;
-  platform::WindowResult<> set_always_on_top(std::string_view label, bool on) override;
-  platform::WindowResult<> unminimize(std::string_view label) override;
-  platform::WindowResult<> request_user_attention(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> build(const platform::WindowBuild& spec) override;
+  [[nodiscard]] platform::WindowResult<std::vector<platform::Monitor>> available_monitors() override;
+  [[nodiscard]] platform::WindowResult<std::optional<platform::Monitor>> primary_monitor() override;
+  [[nodiscard]] platform::WindowResult<bool> is_visible(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<bool> is_fullscreen(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<bool> is_focused(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> show(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> hide(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> set_focus(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) override;
+  [[nodiscard]] platform::WindowResult<> set_fullscreen(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> set_decorations(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> set_resizable(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> set_always_on_top(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> unminimize(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> request_user_attention(std::string_view label) override;
   void after(std::chrono::milliseconds delay, std::function<void()> step) override;
 
   // Used by the GTK callbacks.
@@ -116,7 +116,7 @@ void register_asset_scheme(WebKitWebContext* context, const AssetProvider* asset
 std::string bridge_user_script(std::string_view label);
 
 // Answers an admitted shell operation ("plugin:event|listen") of a page.
-core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
+[[nodiscard]] core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
                                   std::string_view args_json);
 
 }  // namespace pelvaro::shell
