@@ -240,16 +240,22 @@ describe("document and journal", () => {
   });
 });
 
-describe("past sales", () => {
-  it.each<[string, FakeAnswer, string, string]>([
-    ["some invoiced", { ok: 3, delayMs: 300 }, "success", "3 adet geçmiş satış için resmi fatura"],
-    ["none left", { ok: 0 }, "info", "Tüm geçmiş satışlar zaten faturalandırılmış"],
-    ["a refusal", { err: "veritabanı kilitli" }, "error", "veritabanı kilitli"],
-  ])("%s", async (_, answer, type, message) => {
-    const page = await openInvoices({ erp_sync_past_sales: answer });
+it("invoices past sales and says what happened each time", async () => {
+  const page = await openInvoices();
+  const cases: [FakeAnswer, string, string][] = [
+    [{ ok: 3, delayMs: 800 }, "success", "3 adet geçmiş satış için resmi fatura"],
+    [{ ok: 0 }, "info", "Tüm geçmiş satışlar zaten faturalandırılmış"],
+    [{ err: "veritabanı kilitli" }, "error", "veritabanı kilitli"],
+  ];
+  let reloads = 1;
+  for (const [answer, type, message] of cases) {
+    await setAnswer(page, "erp_sync_past_sales", answer);
     await page.getByRole("button", { name: "Geçmiş Satışları Faturalandır" }).click();
+    if (type === "success") await page.getByRole("button", { name: "Faturalandırılıyor..." }).waitFor();
     await expect.poll(() => page.locator(`[data-notice-type=${type}]`).count()).toBe(1);
     expect(await noticeText(page, type)).toContain(message);
-    if (type !== "error") await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).length).toBe(2);
-  });
+    if (type !== "error") reloads++;
+    await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).length).toBe(reloads);
+  }
+  expect(await page.locator("[data-notice-type=error] .notice-title").innerText()).toBe("Geçmiş Satış Senkronizasyon Hatası");
 });
