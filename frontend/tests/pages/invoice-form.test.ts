@@ -5,6 +5,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
 import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { watchText } from "./support/seen";
 
 vi.setConfig({ testTimeout: 90_000 });
 
@@ -31,7 +32,7 @@ const FIXTURES: Record<string, FakeAnswer> = {
   erp_list_categories: { ok: [{ id: "cat-1", name: "Gömlek", parent_id: null }] },
   erp_list_units: { ok: [{ id: "unit-adet", name: "Adet", code: "ADET" }] },
   erp_create_product: { ok: "prod-new-1" },
-  erp_save_invoice: { ok: "INV-NEW", delayMs: 800 },
+  erp_save_invoice: { ok: "INV-NEW", delayMs: 300 },
 };
 
 async function openForm(type: "Yeni Alış Faturası" | "Yeni Satış Faturası", fixtures: Record<string, FakeAnswer> = {}): Promise<Page> {
@@ -61,9 +62,10 @@ describe("invoice form", () => {
     expect(await page.getByTestId("form-total-vat").innerText()).toBe("₺5,00");
     expect(await page.getByTestId("form-total").innerText()).toBe("₺30,00");
     await page.getByTestId("form-notes").fill("  İrsaliye 42 ");
+    const busy = await watchText(page, "Kaydediliyor...");
     await saveButton(page).click();
-    await page.getByRole("button", { name: "Kaydediliyor..." }).waitFor();
     await notice(page, "success").waitFor();
+    expect(await busy()).toBe(true);
     expect(await notice(page, "success").innerText()).toContain("no'lu fatura ve resmi muhasebe yevmiye fişi oluşturuldu.");
     await page.getByTestId("invoice-form").waitFor({ state: "detached" });
     const [save] = await callsOf(page, "erp_save_invoice");
