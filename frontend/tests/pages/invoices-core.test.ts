@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 import { printedPdf } from "./support/pdf";
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -31,10 +31,7 @@ afterAll(async () => {
   await Promise.all([browser?.close(), host?.close()]);
 });
 
-function sql<T>(query: string): T[] {
-  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
-  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
-}
+const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function openPage(): Promise<Page> {
   const context = await newContext(browser);

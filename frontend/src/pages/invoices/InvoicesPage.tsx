@@ -9,6 +9,7 @@ import { isDesktopShell } from "../../bridge/shell";
 import type { InvoiceRow, InvoiceType } from "../../bridge/types";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import { SummaryCard } from "../../components/SummaryCard";
 import { fromUnixSeconds, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
 import { downloadText, printUnderTitle } from "../../lib/print";
@@ -234,9 +235,9 @@ export default function InvoicesPage() {
         </div>
 
         <div className="grid gap-4 sm:grid-cols-3" data-testid="invoice-cards">
-          <Card title="Toplam Satış Faturaları" value={`${summary.saleCount} Satış`} amount={formatKurus(summary.saleTotal)} />
-          <Card title="Toplam Alış Faturaları" value={`${summary.purchaseCount} Alış`} amount={formatKurus(summary.purchaseTotal)} />
-          <Card title="Toplam Evrak Sayısı" value={String(summary.count)} amount="Evrak" />
+          <SummaryCard title="Toplam Satış Faturaları" badge={`${summary.saleCount} Satış`} value={formatKurus(summary.saleTotal)} note="" testId="invoice-card-sales" />
+          <SummaryCard title="Toplam Alış Faturaları" badge={`${summary.purchaseCount} Alış`} value={formatKurus(summary.purchaseTotal)} note="" testId="invoice-card-purchases" />
+          <SummaryCard title="Toplam Evrak Sayısı" badge="Evrak" value={String(summary.count)} note="" testId="invoice-card-count" />
         </div>
 
         <div className="flex flex-wrap items-center justify-between gap-3">
@@ -354,15 +355,5 @@ export default function InvoicesPage() {
         />
       )}
     </section>
-  );
-}
-
-function Card({ title, value, amount }: { title: string; value: string; amount: string }) {
-  return (
-    <div className="rounded-2xl border border-zinc-200 bg-white p-4">
-      <div className="text-xs font-semibold uppercase text-zinc-500">{title}</div>
-      <div className="mt-2 text-xl font-semibold text-zinc-900">{value}</div>
-      <div className="mt-1 text-sm text-zinc-600">{amount}</div>
-    </div>
   );
 }
