@@ -48,8 +48,8 @@ void place_customer_window(platform::WindowHost& w) {
   if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
   if (!w->exists(kCustomer)) {
     const AppConfig config = app_config();
-    const WindowSpec& spec = window_spec(config, kCustomer);
-    platform::WindowBuild build{spec.label, spec.url, spec.title, spec.width, spec.height, true};
+    const WindowLayout& layout = window_layout(config, kCustomer);
+    platform::WindowBuild build{layout.label, layout.url, layout.title, layout.width, layout.height, true};
     if (auto built = w->build(build); !built) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
     }

@@ -53,7 +53,7 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
 
   // platform::WindowHost
   bool exists(std::string_view label) override;
-  [[nodiscard]] platform::WindowResult<> build(const platform::WindowBuild& spec) override;
+  [[nodiscard]] platform::WindowResult<> build(const platform::WindowBuild& layout) override;
   [[nodiscard]] platform::WindowResult<std::vector<platform::Monitor>> available_monitors() override;
   [[nodiscard]] platform::WindowResult<std::optional<platform::Monitor>> primary_monitor() override;
   [[nodiscard]] platform::WindowResult<bool> is_visible(std::string_view label) override;
@@ -82,7 +82,7 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
  private:
   int on_command_line(GApplicationCommandLine* cmdline);
   int start_primary();
-  DesktopWindow* create_window(const WindowSpec& spec);
+  DesktopWindow* create_window(const WindowLayout& layout);
   void setup_web_context();
   // Runs fn on the main loop and waits for its answer; a closing program
   // answers with an error instead of waiting.
