@@ -7,9 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libicu-dev
   libcpp-httplib-dev libcurl4-openssl-dev libasio-dev libzstd-dev libbrotli-dev
-  libssl-dev libpugixml-dev libcups2-dev
+  libssl-dev libpugixml-dev libcups2-dev libboost1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  cups faketime
+  cups faketime sqlite3
   # The desktop program and its window tests (a private X server, a session
   # bus, a window manager, WebKitWebDriver, screenshots).
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -5,7 +5,9 @@ import { WEB_FONT_STYLESHEET } from "./config";
 import "./index.css";
 
 // The web fonts load beside the page; without network the system fonts stand.
+// Automated sessions (the window tests) keep to the system fonts.
 function loadWebFonts(): void {
+  if (navigator.webdriver) return;
   const link = document.createElement("link");
   link.rel = "stylesheet";
   link.href = WEB_FONT_STYLESHEET;

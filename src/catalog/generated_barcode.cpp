@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/try.hpp"
 #include "hardware/barcode_generator.hpp"
 #include "platform/clock.hpp"
 #include "queries/catalog_lookups.hpp"
@@ -14,9 +15,8 @@ db::DbResult<std::string> free_generated_barcode_from(db::Connection& c, std::ui
                                 hardware::kTimeModulus;
     auto code = hardware::time_barcode_from_value(value);
     if (!code) return std::unexpected(db::DbError::validation(hardware::error_text(code.error())));
-    auto taken = queries::barcode_exists(c, *code);
-    if (!taken) return std::unexpected(std::move(taken).error());
-    if (!*taken) return std::move(*code);
+    auto taken = TRY(queries::barcode_exists(c, *code));
+    if (!taken) return std::move(*code);
   }
   return std::unexpected(db::DbError::validation(
       fmt::format("Boş bir mağaza içi barkod bulunamadı ({} numara denendi)", kGeneratedBarcodeTries)));

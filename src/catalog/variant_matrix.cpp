@@ -5,8 +5,10 @@
 #include <chrono>
 #include <set>
 
+#include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "hardware/barcode_generator.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
@@ -30,23 +32,19 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 // INSERT OR IGNORE of one barcode; true when the row went in.
 db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcode, const std::string& variant_id,
                                  std::int64_t now) {
-  if (auto r = db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3);",
-                          barcode, variant_id, now);
-      !r)
-    return std::unexpected(r.error());
+  TRY_VOID(db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3);",
+                       barcode, variant_id, now));
   return conn.changes() == 1;
 }
 
 // The barcode the cell ends with; always one that the variant owns.
 db::DbResult<std::string> ensure_barcode(db::Connection& conn, const std::string& variant_id,
                                          const MatrixVariantInput& cell, std::int64_t now, std::size_t position) {
-  auto existing = queries::barcode_of_variant(conn, variant_id);
-  if (!existing) return std::unexpected(std::move(existing).error());
-  if (*existing) return std::move(**existing);
+  auto existing = TRY(queries::barcode_of_variant(conn, variant_id));
+  if (existing) return std::move(*existing);
   if (cell.custom_barcode) {
-    auto claimed = claim_barcode(conn, *cell.custom_barcode, variant_id, now);
-    if (!claimed) return std::unexpected(claimed.error());
-    if (!*claimed) {
+    auto claimed = TRY(claim_barcode(conn, *cell.custom_barcode, variant_id, now));
+    if (!claimed) {
       return std::unexpected(db::DbError::validation(
           fmt::format("Barkod {} başka bir ürüne ait; matris kaydedilmedi", *cell.custom_barcode)));
     }
@@ -56,19 +54,13 @@ db::DbResult<std::string> ensure_barcode(db::Connection& conn, const std::string
   for (int attempt = 0; attempt < kBarcodeTries; ++attempt, ++counter) {
     auto code = hardware::generate_counter_barcode(counter);
     if (!code) break;
-    auto claimed = claim_barcode(conn, *code, variant_id, now);
-    if (!claimed) return std::unexpected(claimed.error());
-    if (*claimed) return *code;
+    auto claimed = TRY(claim_barcode(conn, *code, variant_id, now));
+    if (claimed) return *code;
   }
   return std::unexpected(db::DbError::validation("Varyant için boş bir mağaza içi barkod bulunamadı"));
 }
 
-db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out))
-    return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
-  return out;
-}
+constexpr std::string_view kStockOutOfRange = "Stok miktarı izin verilen aralığın dışına çıkıyor";
 
 }  // namespace
 
@@ -90,78 +82,66 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
                                                                      const BatchCreateVariantsRequest& request) {
   const auto started = std::chrono::steady_clock::now();
   const std::int64_t now = platform::unix_now();
-  auto model = queries::model_code_and_price(conn, request.template_id);
-  if (!model) return std::unexpected(model.error());
+  auto model = TRY(queries::model_code_and_price(conn, request.template_id));
   std::int64_t default_cost = 0;
-  if (__builtin_mul_overflow(model->base_price, std::int64_t{40}, &default_cost)) {
+  if (__builtin_mul_overflow(model.base_price, std::int64_t{40}, &default_cost)) {
     return std::unexpected(db::DbError::validation("Model fiyatı izin verilen aralığın dışında"));
   }
   default_cost /= 100;
 
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
+  auto tx = TRY(db::Transaction::begin(conn));
   BatchCreateVariantsResult result;
   for (std::size_t i = 0; i < request.variants.size(); ++i) {
     const MatrixVariantInput& cell = request.variants[i];
     const std::string color = platform::trim(cell.color);
     const std::string size = platform::trim(cell.size);
     if (color.empty() || size.empty()) continue;
-    const std::string sku = cell.custom_sku ? *cell.custom_sku
-                                            : model->code + "-" + matrix_color_code(color) + "-" + matrix_size_code(size);
+    const std::string sku =
+        cell.custom_sku ? *cell.custom_sku : model.code + "-" + matrix_color_code(color) + "-" + matrix_size_code(size);
     json::ObjectBuilder attrs;
     attrs.set("Beden", size).set("Renk", color);
     const std::string attribute_values = attrs.to_json();
     const std::int64_t cost = cell.cost_price_kurus.value_or(default_cost);
 
-    auto looked_up = queries::variant_with_sku(conn, sku);
-    if (!looked_up) return std::unexpected(std::move(looked_up).error());
-    const std::optional<queries::VariantStockRow>& found = *looked_up;
+    auto looked_up = TRY(queries::variant_with_sku(conn, sku));
+    const std::optional<queries::VariantStockRow>& found = looked_up;
     std::string variant_id;
     std::int64_t stock_after = 0;
     if (found) {
-      auto next = checked_add(found->stock, cell.quantity);
-      if (!next) return std::unexpected(next.error());
+      auto next = TRY(db::checked_add(found->stock, cell.quantity, kStockOutOfRange));
       variant_id = found->id;
-      stock_after = *next;
-      if (auto r = db::execute(conn,
-                              "UPDATE product_variants \n"
-                              "                 SET stock_quantity = ?1,\n"
-                              "                     price_override = COALESCE(?2, price_override),\n"
-                              "                     cost_price = ?3\n"
-                              "                 WHERE id = ?4;",
-                              stock_after, cell.price_override_kurus, cost, variant_id);
-          !r)
-        return std::unexpected(r.error());
+      stock_after = next;
+      TRY_VOID(db::execute(conn,
+                           "UPDATE product_variants \n"
+                           "                 SET stock_quantity = ?1,\n"
+                           "                     price_override = COALESCE(?2, price_override),\n"
+                           "                     cost_price = ?3\n"
+                           "                 WHERE id = ?4;",
+                           stock_after, cell.price_override_kurus, cost, variant_id));
     } else {
       variant_id = fmt::format("var_{}_{}_{}", now, i, platform::uuid_prefix(6));
       stock_after = cell.quantity;
-      if (auto r = db::execute(conn,
-                              "INSERT INTO product_variants \n"
-                              "                 (id, template_id, sku, attribute_values, cost_price, price_override, "
-                              "stock_quantity, created_at)\n"
-                              "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8);",
-                              variant_id, request.template_id, sku, attribute_values, cost, cell.price_override_kurus,
-                              cell.quantity, now);
-          !r)
-        return std::unexpected(r.error());
+      TRY_VOID(db::execute(conn,
+                           "INSERT INTO product_variants \n"
+                           "                 (id, template_id, sku, attribute_values, cost_price, price_override, "
+                           "stock_quantity, created_at)\n"
+                           "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8);",
+                           variant_id, request.template_id, sku, attribute_values, cost, cell.price_override_kurus,
+                           cell.quantity, now));
     }
-    auto barcode = ensure_barcode(conn, variant_id, cell, now, i);
-    if (!barcode) return std::unexpected(barcode.error());
+    auto barcode = TRY(ensure_barcode(conn, variant_id, cell, now, i));
     if (cell.quantity != 0) {
       const std::string movement_id = fmt::format("mov_{}_{}_{}", now, i, platform::uuid_prefix(6));
-      if (auto r = db::execute(conn,
-                              "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
-                              "                 VALUES (?1, ?2, ?3, 'MATRIX_ENTRY', ?4, ?5);",
-                              movement_id, variant_id, cell.quantity, "MATRIX-" + model->code, now);
-          !r)
-        return std::unexpected(r.error());
-      auto total = checked_add(result.total_stock_added, cell.quantity);
-      if (!total) return std::unexpected(total.error());
-      result.total_stock_added = *total;
+      TRY_VOID(db::execute(conn,
+                           "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
+                           "                 VALUES (?1, ?2, ?3, 'MATRIX_ENTRY', ?4, ?5);",
+                           movement_id, variant_id, cell.quantity, "MATRIX-" + model.code, now));
+      auto total = TRY(db::checked_add(result.total_stock_added, cell.quantity, kStockOutOfRange));
+      result.total_stock_added = total;
     }
-    result.updated_variants.push_back(MatrixVariantSummary{variant_id, sku, *barcode, color, size, stock_after});
+    result.updated_variants.push_back(MatrixVariantSummary{variant_id, sku, barcode, color, size, stock_after});
   }
-  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  TRY_VOID(tx.commit());
   result.success = true;
   result.total_processed = result.updated_variants.size();
   result.duration_ms = platform::milliseconds_since(started);
@@ -177,28 +157,19 @@ namespace {
 
 db::DbResult<ProductModelSummary> map_model(const queries::Row& r, bool with_totals) {
   ProductModelSummary m;
-  auto id = r.text(0);
-  if (!id) return std::unexpected(id.error());
-  auto code = r.text(1);
-  if (!code) return std::unexpected(code.error());
-  auto name = r.text(2);
-  if (!name) return std::unexpected(name.error());
-  auto brand = r.opt_text(3);
-  if (!brand) return std::unexpected(brand.error());
-  auto season = r.opt_text(4);
-  if (!season) return std::unexpected(season.error());
-  auto price = r.integer(5);
-  if (!price) return std::unexpected(price.error());
-  auto tax = r.integer(6);
-  if (!tax) return std::unexpected(tax.error());
-  m = ProductModelSummary{*id, *code, *name, *brand, *season, *price, *tax, 0, 0};
+  auto id = TRY(r.text(0));
+  auto code = TRY(r.text(1));
+  auto name = TRY(r.text(2));
+  auto brand = TRY(r.opt_text(3));
+  auto season = TRY(r.opt_text(4));
+  auto price = TRY(r.integer(5));
+  auto tax = TRY(r.integer(6));
+  m = ProductModelSummary{id, code, name, brand, season, price, tax, 0, 0};
   if (with_totals) {
-    auto count = r.integer(7);
-    if (!count) return std::unexpected(count.error());
-    auto stock = r.integer(8);
-    if (!stock) return std::unexpected(stock.error());
-    m.variant_count = *count;
-    m.total_stock = *stock;
+    auto count = TRY(r.integer(7));
+    auto stock = TRY(r.integer(8));
+    m.variant_count = count;
+    m.total_stock = stock;
   }
   return m;
 }
@@ -224,31 +195,26 @@ db::DbResult<std::vector<ProductModelSummary>> list_product_models(db::Connectio
 }
 
 db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const std::string& template_id) {
-  auto model = queries::query_row(conn,
-                                  "\n        SELECT id, model_code, name, brand, season, base_price, tax_rate\n        "
-                                  "FROM product_templates WHERE id = ?1 LIMIT 1;\n    ",
-                                  [](const queries::Row& r) { return map_model(r, false); }, template_id);
-  if (!model) return std::unexpected(model.error());
+  auto model = TRY(queries::query_row(
+      conn,
+      "\n        SELECT id, model_code, name, brand, season, base_price, tax_rate\n        "
+      "FROM product_templates WHERE id = ?1 LIMIT 1;\n    ",
+      [](const queries::Row& r) { return map_model(r, false); }, template_id));
   auto lines = queries::query_list(
       conn,
       "\n        SELECT \n            v.id, v.sku, v.attribute_values, v.stock_quantity,\n            "
       "COALESCE(b.barcode, '') AS barcode\n        FROM product_variants v\n        LEFT JOIN barcodes b ON v.id = "
       "b.variant_id\n        WHERE v.template_id = ?1;\n    ",
       [](const queries::Row& r) -> db::DbResult<MatrixVariantSummary> {
-        auto id = r.text(0);
-        if (!id) return std::unexpected(id.error());
-        auto sku = r.text(1);
-        if (!sku) return std::unexpected(sku.error());
-        auto attrs = r.text(2);
-        if (!attrs) return std::unexpected(attrs.error());
-        auto stock = r.integer(3);
-        if (!stock) return std::unexpected(stock.error());
-        auto barcode = r.text(4);
-        if (!barcode) return std::unexpected(barcode.error());
-        auto doc = json::parse_call_document(*attrs);
+        auto id = TRY(r.text(0));
+        auto sku = TRY(r.text(1));
+        auto attrs = TRY(r.text(2));
+        auto stock = TRY(r.integer(3));
+        auto barcode = TRY(r.text(4));
+        auto doc = json::parse_call_document(attrs);
         const json::Value* root = doc ? &*doc : nullptr;
-        return MatrixVariantSummary{*id, *sku, *barcode, attribute(root, "Renk", "color"),
-                                    attribute(root, "Beden", "size"), *stock};
+        return MatrixVariantSummary{
+            id, sku, barcode, attribute(root, "Renk", "color"), attribute(root, "Beden", "size"), stock};
       },
       template_id);
   if (!lines) return std::unexpected(lines.error());
@@ -257,7 +223,7 @@ db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const s
     if (!line.color.empty()) colors.insert(line.color);
     if (!line.size.empty()) sizes.insert(line.size);
   }
-  return MatrixTemplateInfo{*model, std::move(*lines), {colors.begin(), colors.end()}, {sizes.begin(), sizes.end()}};
+  return MatrixTemplateInfo{model, std::move(*lines), {colors.begin(), colors.end()}, {sizes.begin(), sizes.end()}};
 }
 
 db::DbResult<std::vector<ProductModelSummary>> list_models_for_matrix(const db::DbState& db) {

@@ -109,13 +109,14 @@ int call(const CliArgs& args) {
   if (!core) return start_failure(core.error());
   HeadlessApp app;
   Outcome outcome = (*core)->call(args.rest[1], std::move(payload), &app);
+  fmt::print("{}\n", outcome ? *outcome : outcome.error());
+  std::fflush(stdout);
+  // A command that asked to end the program (the update hand-over) gets its
+  // delay and its exit code.
+  const std::optional<int> requested = app.wait_for_requested_exit();
   (*core)->shutdown();
-  if (outcome) {
-    fmt::print("{}\n", *outcome);
-    return 0;
-  }
-  fmt::print("{}\n", outcome.error());
-  return 1;
+  if (requested) return *requested;
+  return outcome ? 0 : 1;
 }
 
 std::atomic<bool> g_stop{false};
@@ -140,6 +141,10 @@ int serve(const CliArgs& args) {
   options.db_path = args.db_path;
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
+  const std::string& api = (*core)->api_address();
+  fmt::print(stderr, "Pelvaro çalışıyor — veritabanı: {} — yerel API: {} — durdurmak için Ctrl+C (SIGINT/SIGTERM)\n",
+             (*core)->db_path(), api.empty() ? std::string("kapalı") : "http://" + api);
+  std::fflush(stderr);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigaction(SIGTERM, &sa, nullptr);

@@ -1,5 +1,6 @@
 #include "core/core.hpp"
 
+#include <filesystem>
 #include <future>
 
 #include "http_api/local_http_api.hpp"
@@ -20,8 +21,16 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   // Local HTTP API: a port that cannot be bound is logged and the program runs
   // on without it.
   if (options.background_services) {
-    std::shared_ptr<http_api::LocalHttpApi> api = http_api::start_local_http_api(core->database_.state);
-    if (api) core->stop_services_.push_back([api] { api->stop(); });
+    http_api::LocalApiOptions api_options;
+    if (!db::is_memory_path(core->db_path_)) {
+      api_options.token_dir = std::filesystem::absolute(core->db_path_).parent_path();
+    }
+    std::shared_ptr<http_api::LocalHttpApi> api =
+        http_api::start_local_http_api(core->database_.state, std::move(api_options));
+    if (api) {
+      core->api_address_ = api->address();
+      core->stop_services_.push_back([api] { api->stop(); });
+    }
     // Completed sales still without an invoice get one, in the background and
     // silently (shutdown waits for it like for any task).
     core->tasks_.spawn([db = &core->database_.state] { invoicing::sync_past_sales_at_startup(*db); });

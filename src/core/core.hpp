@@ -27,6 +27,8 @@ class Core {
   Dispatcher& dispatcher() { return *dispatcher_; }
   const db::DbState& db() const { return database_.state; }
   const std::string& db_path() const { return db_path_; }
+  // "127.0.0.1:{port}" of the local HTTP API; empty when it is not running.
+  const std::string& api_address() const { return api_address_; }
   StateRegistry& registry() { return registry_; }
   TaskPool& tasks() { return tasks_; }
 
@@ -40,6 +42,7 @@ class Core {
  private:
   Core() = default;
   std::string db_path_;
+  std::string api_address_;
   db::OpenedDatabase database_;
   StateRegistry registry_;
   TaskPool tasks_;

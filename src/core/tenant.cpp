@@ -1,14 +1,15 @@
 #include "core/tenant.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fmt/format.h>
 
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "platform/clock.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
@@ -30,10 +31,10 @@ constexpr const char* kResetTables[] = {
 };
 
 db::DbResult<void> write_owner(db::Connection& conn, const std::string& uid) {
-  auto st = conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', ?1, ?2)");
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(uid, platform::unix_now()); !r) return r;
-  return st->run();
+  auto st =
+      TRY(conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', ?1, ?2)"));
+  if (auto r = st.bind_all(uid, platform::unix_now()); !r) return r;
+  return st.run();
 }
 
 // Only "no row" and NULL mean there is no owner; any other failure is real.
@@ -68,14 +69,13 @@ db::DbResult<void> backup(db::Connection& conn, const std::optional<fs::path>& d
   if (auto ec = platform::create_private_dirs(*dir)) {
     return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", ec.message())));
   }
-  auto file = reserve_backup_file(*dir, tenant_safe_id(old_owner));
-  if (!file) return std::unexpected(file.error());
+  auto file = TRY(reserve_backup_file(*dir, tenant_safe_id(old_owner)));
   auto st = conn.prepare("VACUUM INTO ?1;");
-  db::DbResult<void> copied = st ? st->bind_all(file->string()) : db::DbResult<void>(std::unexpected(st.error()));
+  db::DbResult<void> copied = st ? st->bind_all(file.string()) : db::DbResult<void>(std::unexpected(st.error()));
   if (copied) copied = st->run();
   if (!copied) {
     std::error_code ec;
-    fs::remove(*file, ec);
+    fs::remove(file, ec);
     return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", copied.error().message)));
   }
   return {};
@@ -102,27 +102,25 @@ std::optional<fs::path> tenant_backup_dir() {
 
 db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const std::string& uid,
                                             const std::optional<fs::path>& backup_dir) {
-  auto owner = stored_owner(conn);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || platform::is_blank(**owner) || **owner == uid) {
-    if (auto r = write_owner(conn, uid); !r) return std::unexpected(r.error());
+  auto owner = TRY(stored_owner(conn));
+  if (!owner || platform::is_blank(*owner) || *owner == uid) {
+    TRY_VOID(write_owner(conn, uid));
     return false;
   }
   // The reset is destructive: it runs only once the old data is safely copied.
-  if (auto r = backup(conn, backup_dir, **owner); !r) return std::unexpected(r.error());
+  TRY_VOID(backup(conn, backup_dir, *owner));
 
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
+  auto tx = TRY(db::Transaction::begin(conn));
   for (const char* table : kResetTables) {
-    if (auto r = conn.exec(fmt::format("DELETE FROM {};", table)); !r) return std::unexpected(r.error());
+    TRY_VOID(conn.exec(fmt::format("DELETE FROM {};", table)));
   }
   for (const char* sql : {"DELETE FROM accounts WHERE id != 'acc-retail-generic';",
                           "UPDATE accounts SET current_balance = 0 WHERE id = 'acc-retail-generic';",
                           "UPDATE cash_bank_accounts SET balance = 0;"}) {
-    if (auto r = conn.exec(sql); !r) return std::unexpected(r.error());
+    TRY_VOID(conn.exec(sql));
   }
-  if (auto r = write_owner(conn, uid); !r) return std::unexpected(r.error());
-  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  TRY_VOID(write_owner(conn, uid));
+  TRY_VOID(tx.commit());
   platform::logger("pelvaro_pos")->info("yerel veritabanı yeni bir hesaba bağlandı; önceki veriler yedeklendi ve temizlendi");
   return true;
 }

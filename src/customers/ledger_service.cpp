@@ -1,7 +1,6 @@
 #include "customers/ledger_service.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <limits>
 
@@ -9,12 +8,14 @@
 #include "customers/manager_pin.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "json/json.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
+#include "sync/outbox_repository.hpp"
 
 namespace pelvaro::customers {
 namespace {
@@ -38,9 +39,6 @@ constexpr std::string_view kCustomerForSale = "SELECT credit_limit, is_active FR
 constexpr std::string_view kInsertEntry =
     "INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, reference_id, description, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view kInsertEvent =
-    "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
-    "retry_count, created_at) VALUES (?1, ?2, 'CUSTOMER_LEDGER', ?3, ?4, 'PENDING', 0, ?5)";
 constexpr std::string_view kSetCashBalance = "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2";
 constexpr std::string_view kInsertCashMovement =
     "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, reference_id, "
@@ -87,10 +85,9 @@ db::DbResult<void> insert_entry(db::Connection& conn, const CustomerLedgerEntry&
 
 // The entry's CUSTOMER_LEDGER event, in the entry's transaction.
 db::DbResult<void> insert_event(db::Connection& conn, const CustomerLedgerEntry& e) {
-  auto event = TRY(conn.prepare_cached(kInsertEvent));
-  TRY_VOID(event.bind_all(timed_id("evt", e.created_at), "LEDGER:" + e.id, e.customer_id, ledger_event_payload(e),
-                          e.created_at));
-  return event.run();
+  TRY(sync::enqueue_outbox_event(conn, {timed_id("evt", e.created_at), "LEDGER:" + e.id, "CUSTOMER_LEDGER",
+                                       e.customer_id, ledger_event_payload(e), e.created_at}));
+  return {};
 }
 
 CustomerLedgerEntry new_entry(const std::string& customer_id, const char* type, std::int64_t amount,
@@ -119,17 +116,16 @@ std::optional<db::DbError> check_override(std::int64_t credit_limit, std::int64_
 }  // namespace
 
 std::string ledger_event_payload(const CustomerLedgerEntry& e) {
-  // nlohmann's object is a std::map: the keys come out in byte order.
-  nlohmann::json payload = {
-      {"amount", e.amount},
-      {"created_at", e.created_at},
-      {"customer_id", e.customer_id},
-      {"description", e.description},
-      {"entry_id", e.id},
-      {"entry_type", e.entry_type},
-      {"reference_id", e.reference_id ? nlohmann::json(*e.reference_id) : nlohmann::json(nullptr)},
-  };
-  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The builder writes its keys in byte order.
+  json::ObjectBuilder payload;
+  payload.set("amount", e.amount)
+      .set("created_at", e.created_at)
+      .set("customer_id", e.customer_id)
+      .set("description", e.description)
+      .set("entry_id", e.id)
+      .set("entry_type", e.entry_type)
+      .set("reference_id", e.reference_id);
+  return payload.to_json();
 }
 
 db::DbResult<CustomerRecord> insert_customer(db::Connection& conn, const NewCustomer& c) {

@@ -1,28 +1,12 @@
 #include "customers/manager_pin.hpp"
 
 #include <openssl/crypto.h>
-#include <unicode/utf8.h>
 
 #include <cstdlib>
 
 #include "platform/text.hpp"
 
 namespace pelvaro::customers {
-namespace {
-
-bool valid_utf8(std::string_view s) {
-  int32_t i = 0;
-  const auto n = static_cast<int32_t>(s.size());
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s.data(), i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // A copy, then a wipe of the source: a move would leave short texts behind
 // in the source's inline buffer.
 SecretText::SecretText(SecretText&& other) noexcept : text_(other.text_) { other.wipe(); }
@@ -40,7 +24,7 @@ std::optional<SecretText> configured_manager_pin() {
   const char* raw = std::getenv(kManagerPinVariable);
   if (!raw) return std::nullopt;
   const std::string_view value(raw);
-  if (!valid_utf8(value)) return std::nullopt;
+  if (!platform::is_valid_utf8(value)) return std::nullopt;
   const std::string_view trimmed = platform::trim_view(value);
   if (trimmed.empty()) return std::nullopt;
   return SecretText(trimmed);

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "fiscal/fiscal_queries.hpp"
 #include "fiscal/fiscal_reads.hpp"
 #include "fiscal/invoice_sequencer.hpp"
@@ -111,38 +112,32 @@ db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view reg
   std::string fiscal_date = fiscal_date_today(conn);  // outside the transaction
   const std::int64_t now = platform::unix_now();
 
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(std::move(tx).error());
-  auto sales = open_sales(conn, code);
-  if (!sales) return std::unexpected(std::move(sales).error());
-  auto breakdown = open_day_vat_breakdown(conn, code);
-  if (!breakdown) return std::unexpected(std::move(breakdown).error());
-  const std::string breakdown_json = vat_breakdown_to_json(*breakdown);
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto sales = TRY(open_sales(conn, code));
+  auto breakdown = TRY(open_day_vat_breakdown(conn, code));
+  const std::string breakdown_json = vat_breakdown_to_json(breakdown);
 
-  auto z = summarize(*sales, std::move(*breakdown), code, fiscal_date, now);
-  if (!z) return std::unexpected(std::move(z).error());
+  auto z = TRY(summarize(sales, std::move(breakdown), code, fiscal_date, now));
 
-  auto z_no = next_z_number(conn, z_counter_key(code), code, fiscal_year_of(fiscal_date), now);
-  if (!z_no) return std::unexpected(std::move(z_no).error());
-  z->z_no = *z_no;
-  z->id = fmt::format("Z-{}-{}-{:04}", code, compact_date(fiscal_date), *z_no);
-  z->status = "CLOSED";
-  z->escpos_receipt = z_report_text(*z);
+  auto z_no = TRY(next_z_number(conn, z_counter_key(code), code, fiscal_year_of(fiscal_date), now));
+  z.z_no = z_no;
+  z.id = fmt::format("Z-{}-{}-{:04}", code, compact_date(fiscal_date), z_no);
+  z.status = "CLOSED";
+  z.escpos_receipt = z_report_text(z);
 
-  if (auto r = insert_z_report(conn, *z, breakdown_json); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(insert_z_report(conn, z, breakdown_json));
 
-  auto stamp = conn.prepare("UPDATE sales SET z_report_id = ?1 WHERE id = ?2");
-  if (!stamp) return std::unexpected(std::move(stamp).error());
-  for (const auto& s : *sales) {
-    stamp->reset();
-    if (auto r = stamp->bind_all(z->id, s.id); !r) return std::unexpected(std::move(r).error());
-    if (auto r = stamp->run(); !r) return std::unexpected(std::move(r).error());
+  auto stamp = TRY(conn.prepare("UPDATE sales SET z_report_id = ?1 WHERE id = ?2"));
+  for (const auto& s : sales) {
+    stamp.reset();
+    TRY_VOID(stamp.bind_all(z.id, s.id));
+    TRY_VOID(stamp.run());
   }
   stamp = db::Statement{};  // finished before the commit
 
-  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r).error());
-  platform::logger("pelvaro_pos::fiscal")->info("Gün sonu kapatıldı: {} ({} fiş)", z->id, z->receipt_count);
-  return std::move(*z);
+  TRY_VOID(tx.commit());
+  platform::logger("pelvaro_pos::fiscal")->info("Gün sonu kapatıldı: {} ({} fiş)", z.id, z.receipt_count);
+  return z;
 }
 
 db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_view register_code) {
@@ -151,21 +146,17 @@ db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_v
   const std::int64_t now = platform::unix_now();
 
   // One read snapshot for both statements.
-  auto tx = db::Transaction::begin_read(conn);
-  if (!tx) return std::unexpected(std::move(tx).error());
-  auto sales = open_sales(conn, code);
-  if (!sales) return std::unexpected(std::move(sales).error());
-  auto breakdown = open_day_vat_breakdown(conn, code);
-  if (!breakdown) return std::unexpected(std::move(breakdown).error());
-  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r).error());
+  auto tx = TRY(db::Transaction::begin_read(conn));
+  auto sales = TRY(open_sales(conn, code));
+  auto breakdown = TRY(open_day_vat_breakdown(conn, code));
+  TRY_VOID(tx.commit());
 
-  auto z = summarize(*sales, std::move(*breakdown), code, std::move(fiscal_date), now);
-  if (!z) return std::unexpected(std::move(z).error());
-  z->id = fmt::format("X-{}-PREVIEW", code);
-  z->z_no = 0;
-  z->end_time = sales->empty() ? now : sales->back().created_at;
-  z->status = "OPEN";
-  return std::move(*z);
+  auto z = TRY(summarize(sales, std::move(breakdown), code, std::move(fiscal_date), now));
+  z.id = fmt::format("X-{}-PREVIEW", code);
+  z.z_no = 0;
+  z.end_time = sales.empty() ? now : sales.back().created_at;
+  z.status = "OPEN";
+  return z;
 }
 
 db::DbResult<ZReportRecord> close_fiscal_day(const db::DbState& db, const std::optional<std::string>& register_code) {

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "fiscal/fiscal_queries.hpp"
 #include "fiscal/fiscal_reads.hpp"
 #include "fiscal/local_calendar.hpp"
@@ -63,21 +64,19 @@ db::DbResult<std::string> next_invoice_number(db::Connection& conn, std::string_
   const std::int32_t fiscal_year = year ? *year : current_fiscal_year(conn);
   const std::string key = invoice_counter_key(code, fiscal_year);
 
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(std::move(tx).error());
-  auto sequence = counter_upsert(conn, key, code, fiscal_year, now);
-  if (!sequence) return std::unexpected(std::move(sequence).error());
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto sequence = TRY(counter_upsert(conn, key, code, fiscal_year, now));
 
-  std::string number = format_invoice_number(code, fiscal_year, *sequence);
+  std::string number = format_invoice_number(code, fiscal_year, sequence);
   // Only years 1000–9999 and sequences 1–999,999,999 give the 16-character
   // form; anything else is refused here, and dropping tx rolls the counter back.
-  const bool well_formed = fiscal_year >= 1000 && fiscal_year <= 9999 && *sequence >= 1 && *sequence <= kMaxSequence &&
+  const bool well_formed = fiscal_year >= 1000 && fiscal_year <= 9999 && sequence >= 1 && sequence <= kMaxSequence &&
                            number.size() == kInvoiceNumberLength;
   if (!well_formed) {
     return std::unexpected(db::DbError::validation(
         fmt::format("Üretilen fatura numarası 16 hane olmalıdır: {} ({} hane)", number, number.size())));
   }
-  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(tx.commit());
   return number;
 }
 

@@ -58,13 +58,11 @@ db::DbResult<ZReportRecord> read_z_report(const Row& r) {
 }  // namespace
 
 db::DbResult<void> insert_z_report(db::Connection& conn, const ZReportRecord& z, std::string_view vat_breakdown_json) {
-  auto st = queries::prepare_one(conn, kInsert);
-  if (!st) return std::unexpected(std::move(st).error());
-  TRY_VOID(st->bind_all(z.id, z.z_no, z.register_code, z.fiscal_date, z.start_time, z.end_time, z.first_receipt_no,
-                        z.last_receipt_no, z.receipt_count, z.total_cash, z.total_card, z.total_veresiye,
-                        z.total_gross, z.total_discount, z.total_net, z.total_vat, vat_breakdown_json,
-                        z.escpos_receipt, z.created_at));
-  return st->run();
+  auto st = TRY(queries::prepare_one(conn, kInsert));
+  TRY_VOID(st.bind_all(z.id, z.z_no, z.register_code, z.fiscal_date, z.start_time, z.end_time, z.first_receipt_no,
+                       z.last_receipt_no, z.receipt_count, z.total_cash, z.total_card, z.total_veresiye, z.total_gross,
+                       z.total_discount, z.total_net, z.total_vat, vat_breakdown_json, z.escpos_receipt, z.created_at));
+  return st.run();
 }
 
 db::DbResult<std::vector<ZReportRecord>> query_z_reports(db::Connection& conn,

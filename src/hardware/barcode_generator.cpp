@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/try.hpp"
 #include "platform/clock.hpp"
 
 namespace pelvaro::hardware {
@@ -37,9 +38,8 @@ std::expected<std::uint8_t, BarcodeError> ean13_check_digit(std::string_view bas
 
 namespace {
 std::expected<std::string, BarcodeError> with_check_digit(std::string base) {
-  auto digit = ean13_check_digit(base);
-  if (!digit) return std::unexpected(std::move(digit).error());
-  base.push_back(static_cast<char>('0' + *digit));
+  auto digit = TRY(ean13_check_digit(base));
+  base.push_back(static_cast<char>('0' + digit));
   return base;
 }
 }  // namespace

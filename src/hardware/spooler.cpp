@@ -1,34 +1,10 @@
 #include "hardware/spooler.hpp"
 
-#include <unicode/utf8.h>
-
 #include "platform/log.hpp"
 #include "platform/printing.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::hardware {
-namespace {
-
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  const auto n = static_cast<std::int32_t>(s.size());
-  std::int32_t i = 0;
-  while (i < n) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s.data(), i, n, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s.data() + start, static_cast<std::size_t>(i - start));
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view printer_name,
                                                                std::string_view document_name,
                                                                std::span<const std::uint8_t> bytes) {
@@ -76,7 +52,7 @@ std::vector<std::string> collect_printer_names(std::span<const std::string> raw_
   std::vector<std::string> names;
   names.reserve(raw_names.size());
   for (const auto& raw : raw_names) {
-    std::string name = platform::trim(utf8_lossy(raw));
+    std::string name = platform::trim(platform::utf8_lossy(raw));
     if (!name.empty()) names.push_back(std::move(name));
   }
   return names;

@@ -10,10 +10,7 @@ namespace pelvaro::http_api {
 
 namespace {
 
-const std::string* header(const httplib::Headers& headers, const char* name) {
-  auto it = headers.find(name);  // names compare without regard to case
-  return it == headers.end() ? nullptr : &it->second;
-}
+const std::string* header(const HttpHeaders& headers, const char* name) { return find_header(headers, name); }
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -33,7 +30,7 @@ bool is_printable_header_value(std::string_view value) {
   return true;
 }
 
-bool is_local_host_header(const httplib::Headers& headers) {
+bool is_local_host_header(const HttpHeaders& headers) {
   const std::string* host = header(headers, "host");
   if (host == nullptr) return true;
   if (!is_printable_header_value(*host)) return false;
@@ -50,7 +47,7 @@ bool is_local_host_header(const httplib::Headers& headers) {
   return lower == "localhost" || lower == "127.0.0.1" || lower == "[::1]";
 }
 
-std::string presented_token(const httplib::Headers& headers) {
+std::string presented_token(const HttpHeaders& headers) {
   for (const char* name : {"x-local-token", "x-pelvaro-token"}) {
     const std::string* v = header(headers, name);
     if (v != nullptr && is_printable_header_value(*v)) return platform::trim(*v);
@@ -62,10 +59,12 @@ std::string presented_token(const httplib::Headers& headers) {
   return {};
 }
 
+bool digests_equal(const platform::Sha256& a, const platform::Sha256& b) {
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool tokens_match(std::string_view presented, std::string_view expected) {
-  if (presented.size() != expected.size()) return false;
-  if (expected.empty()) return true;
-  return CRYPTO_memcmp(presented.data(), expected.data(), expected.size()) == 0;
+  return digests_equal(platform::sha256(presented), platform::sha256(expected));
 }
 
 ApiResponse unauthorized_response() {
@@ -76,12 +75,13 @@ ApiResponse forbidden_host_response() {
   return error_response(403, "Forbidden", "Geçersiz Host başlığı (DNS Rebinding engellendi).");
 }
 
-std::optional<ApiResponse> local_api_auth_check(std::string_view server_token, const std::string& path,
-                                                const httplib::Headers& headers) {
+std::optional<ApiResponse> local_api_auth_check(const platform::Sha256& server_digest, const std::string& path,
+                                                const HttpHeaders& headers) {
   if (!is_local_host_header(headers)) return forbidden_host_response();
   if (path == "/api/v1/ping" || path == "/api/v1/health") return std::nullopt;
   // The server token is never empty, so an empty presented token never matches.
-  if (server_token.empty() || !tokens_match(presented_token(headers), server_token)) {
+  const std::string presented = presented_token(headers);
+  if (presented.empty() || !digests_equal(platform::sha256(presented), server_digest)) {
     return unauthorized_response();
   }
   return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<std::string> environment_api_token() {
   return trimmed;
 }
 
-std::optional<ApiResponse> check_local_api_access(const httplib::Headers& headers) {
+std::optional<ApiResponse> check_local_api_access(const HttpHeaders& headers) {
   auto expected = environment_api_token();
   if (!expected) return std::nullopt;
   const std::string* v = header(headers, "x-local-token");

@@ -3,13 +3,13 @@
 // know the API token: the Host rule (against DNS rebinding from web pages)
 // with the token check in the access middleware, and the handler-level check
 // against the token set in the environment.
-#include <httplib.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "http_api/api_response.hpp"
+#include "http_api/http_server.hpp"
+#include "platform/digest.hpp"
 
 namespace pelvaro::http_api {
 
@@ -17,23 +17,28 @@ namespace pelvaro::http_api {
 bool is_printable_header_value(std::string_view value);
 
 // True when the Host header (if any) names the loopback host.
-bool is_local_host_header(const httplib::Headers& headers);
+bool is_local_host_header(const HttpHeaders& headers);
 
 // The token a request presents: "x-local-token", else "x-pelvaro-token",
 // else an "authorization" value of the form "Bearer <token>"; empty if none.
-std::string presented_token(const httplib::Headers& headers);
+std::string presented_token(const HttpHeaders& headers);
 
-// Equal lengths first, then every byte compared without stopping early.
+// Two digests compared in time independent of where they differ.
+bool digests_equal(const platform::Sha256& a, const platform::Sha256& b);
+
+// Compares the SHA-256 digests of the two texts in constant time, so neither
+// the length nor the place of a difference shows in the time taken.
 bool tokens_match(std::string_view presented, std::string_view expected);
 
 // The middleware's verdict for a request that is not an OPTIONS request:
 // nothing to go on, or the 403/401 refusal.
-std::optional<ApiResponse> local_api_auth_check(std::string_view server_token, const std::string& path,
-                                                const httplib::Headers& headers);
+// `server_digest` is the SHA-256 digest of the server token.
+std::optional<ApiResponse> local_api_auth_check(const platform::Sha256& server_digest, const std::string& path,
+                                                const HttpHeaders& headers);
 
 // First step of every data route: with PELVARO_LOCAL_API_TOKEN set, the
 // request must carry it in "x-local-token".
-std::optional<ApiResponse> check_local_api_access(const httplib::Headers& headers);
+std::optional<ApiResponse> check_local_api_access(const HttpHeaders& headers);
 
 // The environment token, trimmed; none when unset, not UTF-8 or blank.
 std::optional<std::string> environment_api_token();

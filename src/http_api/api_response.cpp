@@ -2,13 +2,11 @@
 
 namespace pelvaro::http_api {
 
-std::string compact_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+ApiResponse json_response(int status, std::string json_text) {
+  return ApiResponse{status, std::move(json_text), std::string(kJsonContentType)};
 }
 
-ApiResponse json_response(int status, const nlohmann::json& value) {
-  return ApiResponse{status, compact_json(value), std::string(kJsonContentType)};
-}
+ApiResponse json_response(int status, const json::ObjectBuilder& value) { return json_response(status, value.to_json()); }
 
 ApiResponse text_response(int status, std::string body) {
   return ApiResponse{status, std::move(body), std::string(kTextContentType)};
@@ -16,10 +14,10 @@ ApiResponse text_response(int status, std::string body) {
 
 ApiResponse empty_response(int status) { return ApiResponse{status, {}, {}}; }
 
-nlohmann::json error_object(std::string_view error, std::string_view message) {
-  nlohmann::json o = nlohmann::json::object();
-  o["error"] = std::string(error);
-  o["message"] = std::string(message);
+json::ObjectBuilder error_object(std::string_view error, std::string_view message) {
+  json::ObjectBuilder o;
+  o.set("error", error);
+  o.set("message", message);
   return o;
 }
 

@@ -1,6 +1,13 @@
 #pragma once
 // Start-up settings of the local API: the port and the server token.
+//
+// The token is a secret: _system_meta keeps only its SHA-256 digest (row
+// "local_api_token", marked by the row "local_api_token_format" = "sha256"),
+// and the token itself lives in the owner-only file "local_api_token" in the
+// data folder (the database's folder), where local programs read it. A plain
+// value stored by an older version is hashed in place and written to the file.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +17,7 @@
 namespace pelvaro::http_api {
 
 inline constexpr std::uint16_t kDefaultHttpPort = 4040;
+inline constexpr std::string_view kTokenFileName = "local_api_token";
 
 // An optional "+", then decimal digits only, at most 65535; anything else
 // (blank, white space, a sign "-", other characters, overflow) gives 4040.
@@ -20,15 +28,19 @@ std::uint16_t http_port_from_environment();
 // 64 lower-case hex digits: two random version-4 UUIDs without hyphens.
 std::string generate_local_api_token();
 
-// The writer job that stores a generated token in _system_meta.
-db::DbResult<void> store_local_api_token_job(db::Connection& conn, const std::string& token);
+// The writer job that stores a token's digest (64 hex digits) and its marker.
+db::DbResult<void> store_local_api_token_job(db::Connection& conn, const std::string& digest_hex);
 
 struct SettledToken {
   std::string token;
-  bool generated = false;  // true: not stored yet, the caller persists it
+  // The digest to store through the writer (a new or a legacy plain token).
+  std::optional<std::string> digest_to_store;
 };
 
-// The environment token, else the stored one (trimmed), else a new one.
-SettledToken settle_local_api_token(const db::DbState& db);
+// The environment token (never stored); else the token file's token while its
+// digest matches the stored one; else a legacy plain stored value, now to be
+// hashed; else a new token. A new or legacy token is written to the token file
+// in token_dir (none: no file, as for a database in memory).
+SettledToken settle_local_api_token(const db::DbState& db, const std::optional<std::filesystem::path>& token_dir);
 
 }  // namespace pelvaro::http_api

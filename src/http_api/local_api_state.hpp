@@ -1,25 +1,28 @@
 #pragma once
-// What every route receives: the server token and the shared database handle.
-#include <httplib.h>
-
+// What every route receives: the server token's digest and the shared
+// database handle.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "db/db_state.hpp"
 #include "http_api/api_response.hpp"
+#include "http_api/http_server.hpp"
+#include "platform/digest.hpp"
 
 namespace pelvaro::http_api {
 
 struct LocalApiState {
-  std::string api_token;
+  // SHA-256 of the server token: the token itself is not kept in memory
+  // longer than start-up needs it.
+  platform::Sha256 api_token_digest{};
   db::DbState db;
 };
 
-// One request as a route sees it: the parsed request and the percent-decoded
-// path parameters in path order.
+// One request as a route sees it: the request and the percent-decoded path
+// parameters in path order.
 struct RouteRequest {
-  const httplib::Request& http;
+  const HttpRequest& http;
   std::vector<std::string> params;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The local HTTP API on 127.0.0.1: start-up (port, token, router) and the
 // serving thread.
-#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,15 +10,15 @@
 
 #include "db/db_state.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace pelvaro::http_api {
+
+class HttpServer;
 
 struct LocalApiOptions {
   // Port to listen on; none reads PELVARO_HTTP_PORT (default 4040).
   std::optional<std::uint16_t> port;
+  // The data folder that holds the token file; none keeps no file.
+  std::optional<std::filesystem::path> token_dir;
 };
 
 class LocalHttpApi {
@@ -29,15 +29,16 @@ class LocalHttpApi {
 
   // The port the listener is bound to (the chosen one when 0 was asked).
   int bound_port() const { return bound_port_; }
+  // "127.0.0.1:{port}" with the bound port.
+  std::string address() const;
   // Stops serving and joins the serving and token-storing threads.
   void stop();
 
  private:
   friend std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState&, LocalApiOptions);
   LocalHttpApi() = default;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<HttpServer> server_;
   std::thread serve_thread_;
-  std::shared_ptr<std::atomic<bool>> serving_done_ = std::make_shared<std::atomic<bool>>(false);
   std::thread persist_thread_;
   int bound_port_ = 0;
 };

@@ -12,7 +12,12 @@ ApiResponse query_string_refusal(std::string_view reason) {
   return text_response(400, fmt::format("Failed to deserialize query string: {}", reason));
 }
 
-namespace {
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string t = platform::trim(*text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -20,6 +25,8 @@ int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 // Form decoding: "+" is a space, "%XY" a byte; a broken escape stays as is.
 std::string form_decode(std::string_view s) {
@@ -41,7 +48,7 @@ std::string form_decode(std::string_view s) {
 
 }  // namespace
 
-QueryResult query_text(const httplib::Request& req, std::string_view key) {
+QueryResult query_text(const HttpRequest& req, std::string_view key) {
   std::string_view target = req.target;
   const auto mark = target.find('?');
   if (mark == std::string_view::npos) return std::optional<std::string>{};
@@ -87,7 +94,7 @@ std::optional<std::uint64_t> parse_u64(std::string_view s) {
 
 }  // namespace
 
-QueryBool query_bool(const httplib::Request& req, std::string_view key) {
+QueryBool query_bool(const HttpRequest& req, std::string_view key) {
   auto text = query_text(req, key);
   if (!text) return std::unexpected(std::move(text).error());
   if (!*text) return std::optional<bool>{};
@@ -97,7 +104,7 @@ QueryBool query_bool(const httplib::Request& req, std::string_view key) {
       query_string_refusal(fmt::format("{}: invalid value `{}`, expected `true` or `false`", key, **text)));
 }
 
-QueryU64 query_u64(const httplib::Request& req, std::string_view key) {
+QueryU64 query_u64(const HttpRequest& req, std::string_view key) {
   auto text = query_text(req, key);
   if (!text) return std::unexpected(std::move(text).error());
   if (!*text) return std::optional<std::uint64_t>{};
@@ -109,7 +116,7 @@ QueryU64 query_u64(const httplib::Request& req, std::string_view key) {
   return std::optional<std::uint64_t>(*v);
 }
 
-QueryI64 query_i64(const httplib::Request& req, std::string_view key) {
+QueryI64 query_i64(const HttpRequest& req, std::string_view key) {
   auto text = query_text(req, key);
   if (!text) return std::unexpected(std::move(text).error());
   if (!*text) return std::optional<std::int64_t>{};

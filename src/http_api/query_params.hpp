@@ -3,8 +3,6 @@
 // form-encoded pairs (percent escapes decoded, "+" read as a space); a key
 // given twice, or a value that does not read as the parameter's kind, is
 // refused with 400 "Failed to deserialize query string: {reason}".
-#include <httplib.h>
-
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "http_api/api_response.hpp"
+#include "http_api/http_server.hpp"
 
 namespace pelvaro::http_api {
 
@@ -19,8 +18,14 @@ using QueryResult = std::expected<std::optional<std::string>, ApiResponse>;
 
 ApiResponse query_string_refusal(std::string_view reason);
 
+// The value of one hexadecimal digit, -1 for any other character.
+int hex_digit(char c);
+
+// The text trimmed of white space; none when absent or blank.
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text);
+
 // The value of `key`, none when absent; a repeated key is refused.
-QueryResult query_text(const httplib::Request& req, std::string_view key);
+QueryResult query_text(const HttpRequest& req, std::string_view key);
 
 }  // namespace pelvaro::http_api
 
@@ -31,10 +36,10 @@ using QueryU64 = std::expected<std::optional<std::uint64_t>, ApiResponse>;
 using QueryI64 = std::expected<std::optional<std::int64_t>, ApiResponse>;
 
 // Exactly "true" or "false".
-QueryBool query_bool(const httplib::Request& req, std::string_view key);
+QueryBool query_bool(const HttpRequest& req, std::string_view key);
 // Decimal digits after an optional "+", within 64 bits without sign.
-QueryU64 query_u64(const httplib::Request& req, std::string_view key);
+QueryU64 query_u64(const HttpRequest& req, std::string_view key);
 // Decimal digits after an optional "+" or "-", within signed 64 bits.
-QueryI64 query_i64(const httplib::Request& req, std::string_view key);
+QueryI64 query_i64(const HttpRequest& req, std::string_view key);
 
 }  // namespace pelvaro::http_api

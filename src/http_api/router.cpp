@@ -1,9 +1,9 @@
 #include "http_api/router.hpp"
 
-#include <array>
 #include <optional>
 
 #include "http_api/access_checks.hpp"
+#include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
 #include "platform/text.hpp"
 
@@ -11,20 +11,16 @@ namespace pelvaro::http_api {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kAllowedOrigins = {
+constexpr std::string_view kAllowedOrigins[] = {
     "pelvaro://localhost",        // the web view's own scheme
     "http://pelvaro.localhost",   // the web view's local host name
     "https://pelvaro.localhost",
-    "http://localhost:5173",      // front-end development servers
+#ifndef NDEBUG
+    // Development servers of the front-end: debug builds only.
+    "http://localhost:5173",
     "http://localhost:1420",
+#endif
 };
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Percent-decodes one path segment; none when an escape is broken or the
 // result is not UTF-8 text.
@@ -34,8 +30,8 @@ std::optional<std::string> decode_segment(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%') {
       if (i + 2 >= s.size()) return std::nullopt;
-      int hi = hex_value(s[i + 1]);
-      int lo = hex_value(s[i + 2]);
+      int hi = hex_digit(s[i + 1]);
+      int lo = hex_digit(s[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
@@ -48,8 +44,8 @@ std::optional<std::string> decode_segment(std::string_view s) {
 }
 
 // The raw path of the request target, without the query string.
-std::string raw_path(const httplib::Request& req) {
-  std::string_view target = req.target.empty() ? std::string_view(req.path) : std::string_view(req.target);
+std::string raw_path(const HttpRequest& req) {
+  std::string_view target = req.target;
   target = target.substr(0, target.find('?'));
   if (target.empty()) return "/";
   return std::string(target);
@@ -80,28 +76,27 @@ bool segments_match(const Route& route, const std::vector<std::string_view>& par
   return true;
 }
 
-void write_response(httplib::Response& res, const ApiResponse& answer) {
+void write_response(HttpResponse& res, ApiResponse answer) {
   res.status = answer.status;
-  res.body = answer.body;
-  if (!answer.content_type.empty()) res.set_header("Content-Type", answer.content_type);
+  res.body = std::move(answer.body);
+  if (!answer.content_type.empty()) res.headers.emplace_back("Content-Type", std::move(answer.content_type));
 }
 
-void apply_cors(const httplib::Request& req, httplib::Response& res) {
-  const std::string origin = req.get_header_value("Origin");
-  if (!origin.empty()) {
+void apply_cors(const HttpRequest& req, HttpResponse& res) {
+  if (const std::string* origin = find_header(req.headers, "Origin")) {
     for (auto allowed : kAllowedOrigins) {
-      if (origin == allowed) {
-        res.set_header("Access-Control-Allow-Origin", origin);
+      if (*origin == allowed) {
+        res.headers.emplace_back("Access-Control-Allow-Origin", *origin);
         break;
       }
     }
   }
-  res.set_header("Vary", "origin, access-control-request-method, access-control-request-headers");
+  res.headers.emplace_back("Vary", "origin, access-control-request-method, access-control-request-headers");
 }
 
-ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& routes, const httplib::Request& req) {
+ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& routes, const HttpRequest& req) {
   const std::string path = raw_path(req);
-  if (auto refusal = local_api_auth_check(state.api_token, path, req.headers)) return *refusal;
+  if (auto refusal = local_api_auth_check(state.api_token_digest, path, req.headers)) return *refusal;
   const auto parts = split_path(path);
   const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
   bool path_known = false;
@@ -123,27 +118,31 @@ ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& 
 
 }  // namespace
 
-std::vector<std::string> collect_cors_origins() { return {kAllowedOrigins.begin(), kAllowedOrigins.end()}; }
+std::vector<std::string> collect_cors_origins() { return {std::begin(kAllowedOrigins), std::end(kAllowedOrigins)}; }
 
 ApiResponse http_health(const LocalApiState&, const RouteRequest&) {
-  nlohmann::json body = nlohmann::json::object();
-  body["port"] = 4040;
-  body["service"] = "Pelvaro Local Inventory & Accounts HTTP API";
-  body["status"] = "ONLINE";
-  body["version"] = "1.0.4";
+  static const std::string body = json::ObjectBuilder()
+                                      .set("port", 4040)
+                                      .set("service", "Pelvaro Local Inventory & Accounts HTTP API")
+                                      .set("status", "ONLINE")
+                                      .set("version", "1.0.4")
+                                      .to_json();
   return json_response(200, body);
 }
 
-void handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
-                              const httplib::Request& req, httplib::Response& res) {
+HttpResponse handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
+                                      const HttpRequest& req) {
+  HttpResponse res;
   apply_cors(req, res);
   if (req.method == "OPTIONS") {
     res.status = 200;
-    res.set_header("Access-Control-Allow-Methods", "GET,POST,OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "content-type,authorization,x-local-token,x-pelvaro-token");
-    return;
+    res.headers.emplace_back("Access-Control-Allow-Methods", "GET,POST,OPTIONS");
+    res.headers.emplace_back("Access-Control-Allow-Headers",
+                             "content-type,authorization,x-local-token,x-pelvaro-token");
+    return res;
   }
   write_response(res, route_request(state, routes, req));
+  return res;
 }
 
 }  // namespace pelvaro::http_api
@@ -165,6 +164,21 @@ std::vector<Route> local_api_routes() {
   routes.push_back(get({"api", "v1", "categories"}, http_list_categories));
   routes.push_back(get({"api", "v1", "units"}, http_list_units));
   routes.push_back(get({"api", "v1", "products"}, http_list_products));
+  routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "stock"}, http_warehouse_stock_lookup));
+  routes.push_back(
+      get({"api", "v1", "warehouse", "{warehouse_id}", "products", "{identifier}"}, http_get_warehouse_product));
+  routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "batch"}, http_batch_stock_get));
+  routes.push_back(Route{"POST", {"api", "v1", "warehouse", "{warehouse_id}", "batch"}, http_batch_stock_post});
+  routes.push_back(get({"api", "v1", "accounts"}, http_list_accounts));
+  routes.push_back(get({"api", "v1", "accounts", "lookup"}, http_lookup_account));
+  routes.push_back(get({"api", "v1", "accounts", "{id}"}, http_get_account));
+  routes.push_back(get({"api", "v1", "invoices"}, http_list_invoices));
+  routes.push_back(get({"api", "v1", "invoices", "{id}"}, http_get_invoice));
+  routes.push_back(get({"api", "v1", "finance", "accounts"}, http_finance_accounts));
+  routes.push_back(get({"api", "v1", "finance", "expenses"}, http_list_expenses));
+  routes.push_back(get({"api", "v1", "finance", "expense-categories"}, http_list_expense_categories));
+  routes.push_back(get({"api", "v1", "reports", "financial-summary"}, http_financial_summary));
+  routes.push_back(get({"api", "v1", "reports", "vat-summary"}, http_vat_summary));
   return routes;
 }
 

@@ -21,9 +21,9 @@ std::vector<std::string> collect_cors_origins();
 // Every route of the API in registration order.
 std::vector<Route> local_api_routes();
 
-// Serves one request through every layer and writes the answer into res.
-void handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
-                              const httplib::Request& req, httplib::Response& res);
+// Serves one request through every layer.
+HttpResponse handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
+                                      const HttpRequest& req);
 
 ApiResponse http_health(const LocalApiState& state, const RouteRequest& req);
 

@@ -1,4 +1,5 @@
 #include "http_api/access_checks.hpp"
+#include "http_api/paging.hpp"
 #include "http_api/queries/api_product_query.hpp"
 #include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
@@ -28,23 +29,19 @@ ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& r
   request.warehouse_id = std::move(*warehouse_id);
   request.in_stock = in_stock->value_or(false);
   request.is_active = is_active->value_or(true);
-  request.page = page->value_or(1);
-  if (request.page == 0) request.page = 1;
-  request.limit = limit->value_or(50);
-  if (request.limit == 0) request.limit = 1;
-  if (request.limit > 250) request.limit = 250;
+  const Paging paging = normalise_paging(*page, *limit);
+  request.page = paging.page;
+  request.limit = paging.limit;
 
   auto outcome = api_pooled_products(state.db, request);
   if (!outcome) return db_error_response(outcome.error());
   if (auto* refusal = std::get_if<ApiResponse>(&*outcome)) return *refusal;
   auto& result = std::get<ProductPage>(*outcome);
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& item : result.items) data.push_back(product_item_to_json(item));
-  nlohmann::json body = nlohmann::json::object();
-  body["data"] = std::move(data);
-  body["limit"] = request.limit;
-  body["page"] = request.page;
-  body["total"] = result.total;
+  json::ObjectBuilder body;
+  body.set_raw("data", json_array(result.items, product_item_to_json));
+  body.set("limit", request.limit);
+  body.set("page", request.page);
+  body.set("total", result.total);
   return json_response(200, body);
 }
 

@@ -8,12 +8,7 @@ ApiResponse http_list_units(const LocalApiState& state, const RouteRequest& req)
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   auto units = api_pooled_units(state.db);
   if (!units) return db_error_response(units.error());
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& u : *units) data.push_back(serialize_unit_item(u));
-  nlohmann::json body = nlohmann::json::object();
-  body["total"] = units->size();
-  body["data"] = std::move(data);
-  return json_response(200, body);
+  return json_response(200, plain_list(*units, serialize_unit_item));
 }
 
 }  // namespace pelvaro::http_api

@@ -8,20 +8,6 @@
 
 namespace pelvaro::http_api {
 
-namespace {
-
-template <class Item, class ToJson>
-nlohmann::json plain_list(const std::vector<Item>& items, ToJson to_json) {
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& item : items) data.push_back(to_json(item));
-  nlohmann::json body = nlohmann::json::object();
-  body["total"] = items.size();
-  body["data"] = std::move(data);
-  return body;
-}
-
-}  // namespace
-
 ApiResponse warehouse_not_found_response(std::string_view text) {
   return error_response(404, "WAREHOUSE_NOT_FOUND", fmt::format("{} ID veya kodlu depo bulunamadı.", text));
 }

@@ -6,6 +6,7 @@
 
 #include "db/transaction.hpp"
 #include "inventory/finite_stock.hpp"
+#include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -14,31 +15,28 @@ namespace pelvaro::inventory {
 
 db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
                                                   const std::optional<std::string>& warehouse_id) {
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
+  auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
   // No default flagged gives wh-01; a failed read must not send the rows to
   // a warehouse nobody chose.
-  auto chosen = queries::given_or_default_warehouse(conn, warehouse_id);
-  if (!chosen) return std::unexpected(chosen.error());
-  const std::string warehouse = std::move(*chosen);
+  auto chosen = TRY(queries::given_or_default_warehouse(conn, warehouse_id));
+  const std::string warehouse = std::move(chosen);
   std::int64_t count = 0;
   for (const auto& item : items) {
     if (auto del = conn.prepare(
             "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL")) {
       if (del->bind_all(warehouse, item.product_id)) (void)del->run();
     }
-    auto ins = conn.prepare(
-        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-        "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)");
-    if (!ins) return std::unexpected(ins.error());
+    auto ins = TRY(
+        conn.prepare("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
+                     "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)"));
     const std::string id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
-    if (auto r = ins->bind_all(id, warehouse, item.product_id, item.quantity, now); !r) return std::unexpected(r.error());
-    if (auto r = ins->run(); !r) return std::unexpected(r.error());
-    if (auto r = check_product_stock_total(conn, item.product_id); !r) return std::unexpected(r.error());
+    TRY_VOID(ins.bind_all(id, warehouse, item.product_id, item.quantity, now));
+    TRY_VOID(ins.run());
+    TRY_VOID(check_product_stock_total(conn, item.product_id));
     ++count;
   }
-  if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
+  TRY_VOID(db::commit_transaction(tx));
   return count;
 }
 

@@ -7,6 +7,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "inventory/finite_stock.hpp"
+#include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -18,51 +19,39 @@ namespace {
 
 db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const ExecuteStockCountPayload& p,
                                                   const std::string& count_id) {
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
+  auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
-  auto warehouse = queries::warehouse_exists(conn, p.warehouse_id);
-  if (!warehouse) return std::unexpected(warehouse.error());
-  if (!*warehouse) return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
-  auto product = queries::product_exists(conn, p.product_id);
-  if (!product) return std::unexpected(product.error());
-  if (!*product) return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
+  auto warehouse = TRY(queries::warehouse_exists(conn, p.warehouse_id));
+  if (!warehouse) return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
+  auto product = TRY(queries::product_exists(conn, p.product_id));
+  if (!product) return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
   // A failed read must not become a made-up expected quantity: it ends the job.
-  auto expected = queries::product_stock_in_warehouse(conn, p.warehouse_id, p.product_id);
-  if (!expected) return std::unexpected(expected.error());
-  const double expected_qty = *expected;
+  auto expected = TRY(queries::product_stock_in_warehouse(conn, p.warehouse_id, p.product_id));
+  const double expected_qty = expected;
   const double difference = p.counted_quantity - expected_qty;
   // A stored figure beyond range would make the difference infinite.
-  if (auto r = require_finite_stock_result(difference); !r) return std::unexpected(r.error());
+  TRY_VOID(require_finite_stock_result(difference));
 
-  if (auto r = db::execute(conn,
-                          "INSERT INTO stock_counts (id, count_no, warehouse_id, status, notes, created_at, "
-                          "completed_at)\n             VALUES (?1, ?2, ?3, 'COMPLETED', ?4, ?5, ?5)",
-                          count_id, count_id, p.warehouse_id, p.notes, now);
-      !r)
-    return std::unexpected(r.error());
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO stock_counts (id, count_no, warehouse_id, status, notes, created_at, "
+                       "completed_at)\n             VALUES (?1, ?2, ?3, 'COMPLETED', ?4, ?5, ?5)",
+                       count_id, count_id, p.warehouse_id, p.notes, now));
   const std::string line_id = fmt::format("CNTL-{}-{}", now, platform::uuid_prefix(8));
-  if (auto r = db::execute(conn,
-                          "INSERT INTO stock_count_lines (id, count_id, product_id, variant_id, expected_qty, "
-                          "counted_qty, difference_qty)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6)",
-                          line_id, count_id, p.product_id, expected_qty, p.counted_quantity, difference);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = db::execute(conn,
-                          "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS "
-                          "NULL",
-                          p.warehouse_id, p.product_id);
-      !r)
-    return std::unexpected(r.error());
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO stock_count_lines (id, count_id, product_id, variant_id, expected_qty, "
+                       "counted_qty, difference_qty)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6)",
+                       line_id, count_id, p.product_id, expected_qty, p.counted_quantity, difference));
+  TRY_VOID(db::execute(conn,
+                       "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS "
+                       "NULL",
+                       p.warehouse_id, p.product_id));
   const std::string stock_id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
-  if (auto r = db::execute(conn,
-                          "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
-                          "updated_at)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
-                          stock_id, p.warehouse_id, p.product_id, p.counted_quantity, now);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = check_product_stock_total(conn, p.product_id); !r) return std::unexpected(r.error());
-  if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
+                       "updated_at)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
+                       stock_id, p.warehouse_id, p.product_id, p.counted_quantity, now));
+  TRY_VOID(check_product_stock_total(conn, p.product_id));
+  TRY_VOID(db::commit_transaction(tx));
   return count_id;
 }
 

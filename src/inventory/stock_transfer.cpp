@@ -7,6 +7,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "inventory/finite_stock.hpp"
+#include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "queries/inventory_lookups.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr double kTolerance = 1e-9;
 
 db::DbResult<std::int64_t> run_changes(db::Statement& st) {
-  if (auto r = st.run(); !r) return std::unexpected(r.error());
+  TRY_VOID(st.run());
   return sqlite3_changes64(sqlite3_db_handle(st.raw()));
 }
 
@@ -43,27 +44,21 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                                                const std::string& transfer_id, const std::vector<TransferLine>& lines,
                                                const std::optional<std::string>& notes, std::int64_t timestamp,
                                                bool bulk) {
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
-  // Both checks always run; a read that fails for a reason other than a
-  // missing row ends the job instead of being taken for an answer.
-  auto from_ok = queries::warehouse_is_active(conn, from);
-  auto to_ok = queries::warehouse_is_active(conn, to);
-  if (!from_ok) return std::unexpected(from_ok.error());
-  if (!to_ok) return std::unexpected(to_ok.error());
-  if (!*from_ok || !*to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
+  auto tx = TRY(db::Transaction::begin(conn));
+  // A read that fails for a reason other than a missing row ends the job
+  // instead of being taken for an answer.
+  const bool from_ok = TRY(queries::warehouse_is_active(conn, from));
+  const bool to_ok = TRY(queries::warehouse_is_active(conn, to));
+  if (!from_ok || !to_ok) return std::unexpected(db::DbError::validation("Çıkış veya giriş deposu bulunamadı"));
 
-  if (auto r = db::execute(conn,
-                          "INSERT INTO stock_transfers (id, transfer_no, from_warehouse_id, to_warehouse_id, status, "
-                          "notes, created_at)\n             VALUES (?1, ?2, ?3, ?4, 'COMPLETED', ?5, ?6)",
-                          transfer_id, transfer_id, from, to, notes, timestamp);
-      !r)
-    return std::unexpected(r.error());
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO stock_transfers (id, transfer_no, from_warehouse_id, to_warehouse_id, status, "
+                       "notes, created_at)\n             VALUES (?1, ?2, ?3, ?4, 'COMPLETED', ?5, ?6)",
+                       transfer_id, transfer_id, from, to, notes, timestamp));
 
   for (const auto& line : lines) {
-    auto stock = queries::product_stock_in_warehouse(conn, from, line.product_id);
-    if (!stock) return std::unexpected(stock.error());
-    const double available = *stock;
+    auto stock = TRY(queries::product_stock_in_warehouse(conn, from, line.product_id));
+    const double available = stock;
     if (line.quantity > available + kTolerance) {
       return std::unexpected(db::DbError::validation(
           bulk ? fmt::format("Çıkış deposunda yeterli stok bulunmuyor (Ürün ID: {}, Mevcut: {:.2f}, İstenen: {:.2f})",
@@ -72,30 +67,23 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                              line.quantity)));
     }
     const std::string line_id = fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8));
-    if (auto r = db::execute(conn, kInsertLine, line_id, transfer_id, line.product_id, line.quantity); !r)
-      return std::unexpected(r.error());
+    TRY_VOID(db::execute(conn, kInsertLine, line_id, transfer_id, line.product_id, line.quantity));
 
-    auto lower = conn.prepare(kLowerStock);
-    if (!lower) return std::unexpected(lower.error());
-    if (auto r = lower->bind_all(line.quantity, timestamp, from, line.product_id); !r)
-      return std::unexpected(r.error());
-    auto lowered = run_changes(*lower);
-    if (!lowered) return std::unexpected(lowered.error());
-    if (*lowered == 0) return std::unexpected(db::DbError::validation("Çıkış deposu stok kaydı güncellenemedi"));
+    auto lower = TRY(conn.prepare(kLowerStock));
+    TRY_VOID(lower.bind_all(line.quantity, timestamp, from, line.product_id));
+    auto lowered = TRY(run_changes(lower));
+    if (lowered == 0) return std::unexpected(db::DbError::validation("Çıkış deposu stok kaydı güncellenemedi"));
 
-    auto raise = conn.prepare(kRaiseStock);
-    if (!raise) return std::unexpected(raise.error());
-    if (auto r = raise->bind_all(line.quantity, timestamp, to, line.product_id); !r) return std::unexpected(r.error());
-    auto raised = run_changes(*raise);
-    if (!raised) return std::unexpected(raised.error());
-    if (*raised == 0) {
+    auto raise = TRY(conn.prepare(kRaiseStock));
+    TRY_VOID(raise.bind_all(line.quantity, timestamp, to, line.product_id));
+    auto raised = TRY(run_changes(raise));
+    if (raised == 0) {
       const std::string stock_id = fmt::format("ws-{}-{}", timestamp, platform::uuid_prefix(8));
-      if (auto r = db::execute(conn, kInsertStock, stock_id, to, line.product_id, line.quantity, timestamp); !r)
-        return std::unexpected(r.error());
+      TRY_VOID(db::execute(conn, kInsertStock, stock_id, to, line.product_id, line.quantity, timestamp));
     }
-    if (auto r = check_product_stock_total(conn, line.product_id); !r) return std::unexpected(r.error());
+    TRY_VOID(check_product_stock_total(conn, line.product_id));
   }
-  if (auto r = db::commit_transaction(*tx); !r) return std::unexpected(r.error());
+  TRY_VOID(db::commit_transaction(tx));
   return transfer_id;
 }
 

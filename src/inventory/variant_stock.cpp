@@ -4,23 +4,20 @@
 
 #include <limits>
 
+#include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
+#include "sync/outbox_repository.hpp"
 
 namespace pelvaro::inventory {
 namespace {
 
-db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) {
-    return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
-  }
-  return out;
-}
+constexpr std::string_view kStockOutOfRange = "Stok miktarı izin verilen aralığın dışına çıkıyor";
 
 }  // namespace
 
@@ -42,33 +39,21 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
                                                     const std::optional<std::string>& reference_id) {
   const std::int64_t now = platform::unix_now();
   const std::string movement_id = fmt::format("mov_{}_{}", now, platform::uuid_prefix(8));
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
-  auto previous = queries::variant_stock(conn, variant_id);
-  if (!previous) return std::unexpected(previous.error());
-  auto next = checked_add(*previous, delta);
-  if (!next) return std::unexpected(next.error());
-  if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *next, variant_id); !r)
-    return std::unexpected(r.error());
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto previous = TRY(queries::variant_stock(conn, variant_id));
+  auto next = TRY(db::checked_add(previous, delta, kStockOutOfRange));
+  TRY_VOID(db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", next, variant_id));
   const std::string_view reason_text = stock_movement_reason_text(reason);
-  if (auto r = db::execute(conn,
-                          "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
-                          "         VALUES (?1, ?2, ?3, ?4, ?5, ?6);",
-                          movement_id, variant_id, delta, reason_text, reference_id, now);
-      !r)
-    return std::unexpected(r.error());
+  TRY_VOID(db::execute(conn,
+                       "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
+                       "         VALUES (?1, ?2, ?3, ?4, ?5, ?6);",
+                       movement_id, variant_id, delta, reason_text, reference_id, now));
   const std::string key = "STOCK_MOV:" + movement_id;
   const std::string payload = inventory_delta_payload(now, delta, movement_id, reason, reference_id, variant_id);
   const std::string event_id = fmt::format("evt_{}_{}", now, platform::uuid_prefix(8));
-  if (auto r = db::execute(conn,
-                          "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, "
-                          "payload, status, retry_count, created_at)\n"
-                          "         VALUES (?1, ?2, 'INVENTORY_DELTA', ?3, ?4, 'PENDING', 0, ?5);",
-                          event_id, key, variant_id, payload, now);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
-  return StockMovementResult{movement_id, variant_id, delta, *previous, *next, now};
+  TRY_VOID(sync::enqueue_outbox_event(conn, {event_id, key, "INVENTORY_DELTA", variant_id, payload, now}));
+  TRY_VOID(tx.commit());
+  return StockMovementResult{movement_id, variant_id, delta, previous, next, now};
 }
 
 db::DbResult<StockMovementResult> record_stock_adjustment(const db::DbState& db, const std::string& variant_id,
@@ -82,33 +67,22 @@ db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& 
                                                                 std::int64_t server_baseline,
                                                                 std::int64_t snapshot_timestamp) {
   const std::int64_t now = platform::unix_now();
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
-  auto previous = queries::variant_stock(conn, variant_id);
-  if (!previous) return std::unexpected(previous.error());
-  auto pending = queries::variant_movements_since(conn, variant_id, snapshot_timestamp);
-  if (!pending) return std::unexpected(pending.error());
-  auto final_stock = checked_add(server_baseline, *pending);
-  if (!final_stock) return std::unexpected(final_stock.error());
-  if (auto r = db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", *final_stock,
-                          variant_id);
-      !r)
-    return std::unexpected(r.error());
-  if (*final_stock != *previous) {
-    std::int64_t delta = 0;
-    if (__builtin_sub_overflow(*final_stock, *previous, &delta)) {
-      return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
-    }
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto previous = TRY(queries::variant_stock(conn, variant_id));
+  auto pending = TRY(queries::variant_movements_since(conn, variant_id, snapshot_timestamp));
+  auto final_stock = TRY(db::checked_add(server_baseline, pending, kStockOutOfRange));
+  TRY_VOID(
+      db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", final_stock, variant_id));
+  if (final_stock != previous) {
+    auto delta = TRY(db::checked_sub(final_stock, previous, kStockOutOfRange));
     const std::string id = fmt::format("recon_{}_{}", now, platform::uuid_prefix(8));
-    if (auto r = db::execute(conn,
-                            "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
-                            "             VALUES (?1, ?2, ?3, 'ADJUSTMENT', 'SERVER_RECONCILIATION', ?4);",
-                            id, variant_id, delta, now);
-        !r)
-      return std::unexpected(r.error());
+    TRY_VOID(db::execute(conn,
+                         "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at)\n"
+                         "             VALUES (?1, ?2, ?3, 'ADJUSTMENT', 'SERVER_RECONCILIATION', ?4);",
+                         id, variant_id, delta, now));
   }
-  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
-  return StockReconciliationResult{variant_id, server_baseline, *pending, *previous, *final_stock, now};
+  TRY_VOID(tx.commit());
+  return StockReconciliationResult{variant_id, server_baseline, pending, previous, final_stock, now};
 }
 
 db::DbResult<StockReconciliationResult> reconcile_stock_with_server(const db::DbState& db,
@@ -135,19 +109,13 @@ db::DbResult<std::vector<PendingStockDelta>> list_stock_movements(db::Connection
       "         LIMIT ?2;",
       [](const queries::Row& r) -> db::DbResult<PendingStockDelta> {
         PendingStockDelta d;
-        auto id = r.text(0);
-        if (!id) return std::unexpected(id.error());
-        auto variant = r.text(1);
-        if (!variant) return std::unexpected(variant.error());
-        auto delta = r.integer(2);
-        if (!delta) return std::unexpected(delta.error());
-        auto reason = r.text(3);
-        if (!reason) return std::unexpected(reason.error());
-        auto ref = r.opt_text(4);
-        if (!ref) return std::unexpected(ref.error());
-        auto created = r.integer(5);
-        if (!created) return std::unexpected(created.error());
-        return PendingStockDelta{*id, *variant, *delta, *reason, *ref, *created};
+        auto id = TRY(r.text(0));
+        auto variant = TRY(r.text(1));
+        auto delta = TRY(r.integer(2));
+        auto reason = TRY(r.text(3));
+        auto ref = TRY(r.opt_text(4));
+        auto created = TRY(r.integer(5));
+        return PendingStockDelta{id, variant, delta, reason, ref, created};
       },
       variant_id, bounded);
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -28,22 +29,19 @@ std::expected<WarehouseRow, std::string> erp_create_warehouse(const db::DbState&
 
 db::DbResult<WarehouseRow> create_warehouse_job(db::Connection& conn, const std::string& code, const std::string& name,
                                                 bool is_default) {
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return std::unexpected(tx.error());
+  auto tx = TRY(db::Transaction::begin(conn));
   const std::string id = fmt::format("wh-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
   const std::int64_t created_at = platform::unix_now();
   if (is_default) {
     // Taking the mark from the others may fail without stopping the creation.
     (void)conn.exec("UPDATE warehouses SET is_default = 0");
   }
-  auto st = conn.prepare(
-      "INSERT INTO warehouses (id, branch_id, code, name, is_default, is_active, created_at)\n"
-      "             VALUES (?1, 'branch-01', ?2, ?3, ?4, 1, ?5)");
-  if (!st) return std::unexpected(st.error());
-  if (auto r = st->bind_all(id, code, name, std::int64_t{is_default ? 1 : 0}, created_at); !r)
-    return std::unexpected(r.error());
-  if (auto r = st->run(); !r) return std::unexpected(r.error());
-  if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+  auto st =
+      TRY(conn.prepare("INSERT INTO warehouses (id, branch_id, code, name, is_default, is_active, created_at)\n"
+                       "             VALUES (?1, 'branch-01', ?2, ?3, ?4, 1, ?5)"));
+  TRY_VOID(st.bind_all(id, code, name, std::int64_t{is_default ? 1 : 0}, created_at));
+  TRY_VOID(st.run());
+  TRY_VOID(tx.commit());
   return WarehouseRow{id, "branch-01", code, name, is_default, true};
 }
 
@@ -55,18 +53,15 @@ db::DbResult<void> delete_warehouse_job(db::Connection& conn, const std::string&
   // Statements take effect one by one: this job opens no transaction.
   // An unknown warehouse is not the default one; a read that fails for any
   // other reason ends the job rather than lead to a delete.
-  auto is_default = queries::or_default(queries::warehouse_is_default(conn, warehouse_id), false);
-  if (!is_default) return std::unexpected(is_default.error());
-  if (*is_default) return std::unexpected(db::DbError::validation("Varsayılan ana depo silinemez."));
-  auto has_stock = queries::warehouse_has_stock(conn, warehouse_id);
-  if (!has_stock) return std::unexpected(has_stock.error());
+  auto is_default = TRY(queries::or_default(queries::warehouse_is_default(conn, warehouse_id), false));
+  if (is_default) return std::unexpected(db::DbError::validation("Varsayılan ana depo silinemez."));
+  auto has_stock = TRY(queries::warehouse_has_stock(conn, warehouse_id));
   const auto run = [&](const char* sql) -> db::DbResult<void> {
-    auto st = conn.prepare(sql);
-    if (!st) return std::unexpected(st.error());
-    if (auto r = st->bind_all(warehouse_id); !r) return r;
-    return st->run();
+    auto st = TRY(conn.prepare(sql));
+    if (auto r = st.bind_all(warehouse_id); !r) return r;
+    return st.run();
   };
-  if (*has_stock) return run("UPDATE warehouses SET is_active = 0 WHERE id = ?1");
+  if (has_stock) return run("UPDATE warehouses SET is_active = 0 WHERE id = ?1");
   (void)run("DELETE FROM warehouse_stocks WHERE warehouse_id = ?1");
   return run("DELETE FROM warehouses WHERE id = ?1");
 }

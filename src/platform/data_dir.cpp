@@ -48,4 +48,58 @@ std::error_code create_private_file(const fs::path& file) {
   return {};
 }
 
+std::error_code write_private_file(const fs::path& file, std::string_view content) {
+  fs::path temp = file;
+  temp += ".tmp";
+  ::unlink(temp.c_str());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return {errno, std::generic_category()};
+  std::string_view rest = content;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::error_code ec(errno, std::generic_category());
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return ec;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::error_code ec(errno, std::generic_category());
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    std::error_code ec(errno, std::generic_category());
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  return {};
+}
+
+std::optional<std::string> read_small_file(const fs::path& file, std::size_t max_bytes) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > max_bytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
 }  // namespace pelvaro::platform

@@ -23,6 +23,12 @@ class PrivateTempDir {
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path file(std::string_view name) const { return path_ / name; }
+  // Gives up ownership: the folder stays when the object ends.
+  std::filesystem::path release() && {
+    std::filesystem::path p = std::move(path_);
+    path_.clear();
+    return p;
+  }
 
  private:
   explicit PrivateTempDir(std::filesystem::path p) : path_(std::move(p)) {}

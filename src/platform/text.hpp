@@ -16,5 +16,9 @@ std::string normalize_kind(std::string_view s);
 bool is_blank(std::string_view s);
 // Well-formed UTF-8 (no overlong forms, no stray continuation bytes).
 bool is_valid_utf8(std::string_view s);
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view s);
+// At most `max_bytes` of the text, cut before an incomplete UTF-8 character.
+std::string cut_utf8(std::string text, std::size_t max_bytes);
 
 }  // namespace pelvaro::platform

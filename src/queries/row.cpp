@@ -1,8 +1,9 @@
 #include "queries/row.hpp"
 
-#include "platform/text.hpp"
-
 #include <fmt/format.h>
+
+#include "db/try.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::queries {
 std::string_view storage_class_name(int sqlite_type) {
@@ -31,9 +32,8 @@ db::DbResult<std::string> Row::text(int i) const {
 
 db::DbResult<std::optional<std::string>> Row::opt_text(int i) const {
   if (stmt_.column_type(i) == SQLITE_NULL) return std::optional<std::string>{};
-  auto t = text(i);
-  if (!t) return std::unexpected(t.error());
-  return std::optional<std::string>(std::move(*t));
+  auto t = TRY(text(i));
+  return std::optional<std::string>(std::move(t));
 }
 
 db::DbResult<std::int64_t> Row::integer(int i) const {
@@ -56,21 +56,18 @@ db::DbResult<double> Row::real(int i) const {
 
 db::DbResult<std::optional<double>> Row::opt_real(int i) const {
   if (stmt_.column_type(i) == SQLITE_NULL) return std::optional<double>{};
-  auto v = real(i);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<double>(*v);
+  auto v = TRY(real(i));
+  return std::optional<double>(v);
 }
 
 db::DbResult<bool> Row::flag(int i) const {
-  auto v = integer(i);
-  if (!v) return std::unexpected(v.error());
-  return *v == 1;
+  auto v = TRY(integer(i));
+  return v == 1;
 }
 
 db::DbResult<bool> Row::boolean(int i) const {
-  auto v = integer(i);
-  if (!v) return std::unexpected(v.error());
-  return *v != 0;
+  auto v = TRY(integer(i));
+  return v != 0;
 }
 
 int Row::index_of(std::string_view name) const {
@@ -92,27 +89,23 @@ db::DbResult<int> Row::column(std::string_view name) const {
 }
 
 db::DbResult<std::string> Row::text(std::string_view name) const {
-  auto i = column(name);
-  if (!i) return std::unexpected(std::move(i).error());
-  return text(*i);
+  auto i = TRY(column(name));
+  return text(i);
 }
 
 db::DbResult<std::optional<std::string>> Row::opt_text(std::string_view name) const {
-  auto i = column(name);
-  if (!i) return std::unexpected(std::move(i).error());
-  return opt_text(*i);
+  auto i = TRY(column(name));
+  return opt_text(i);
 }
 
 db::DbResult<std::int64_t> Row::integer(std::string_view name) const {
-  auto i = column(name);
-  if (!i) return std::unexpected(std::move(i).error());
-  return integer(*i);
+  auto i = TRY(column(name));
+  return integer(i);
 }
 
 db::DbResult<std::optional<std::int64_t>> Row::opt_integer(std::string_view name) const {
-  auto i = column(name);
-  if (!i) return std::unexpected(std::move(i).error());
-  return opt_integer(*i);
+  auto i = TRY(column(name));
+  return opt_integer(i);
 }
 
 }  // namespace pelvaro::queries

@@ -1,5 +1,6 @@
 #include "queries/status_queries.hpp"
 
+#include "db/try.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 
@@ -7,38 +8,25 @@ namespace pelvaro::queries {
 
 db::DbResult<bool> pooled_journal_mode_is_wal(const db::DbState& db) {
   return pooled(db, [](db::Connection& c) -> db::DbResult<bool> {
-    auto mode = query_row(c, "PRAGMA journal_mode;", [](const Row& r) { return r.text(0); });
-    if (!mode) return std::unexpected(mode.error());
-    return platform::to_upper(*mode) == "WAL";
+    auto mode = TRY(query_row(c, "PRAGMA journal_mode;", [](const Row& r) { return r.text(0); }));
+    return platform::to_upper(mode) == "WAL";
   });
 }
 
 db::DbResult<bool> pooled_count_system_meta_rows(const db::DbState& db) {
   return pooled(db, [](db::Connection& c) -> db::DbResult<bool> {
-    auto n = query_row(c, "SELECT COUNT(*) FROM _system_meta;", [](const Row& r) { return r.integer(0); });
-    if (!n) return std::unexpected(n.error());
-    return *n > 0;
+    auto n = TRY(query_row(c, "SELECT COUNT(*) FROM _system_meta;", [](const Row& r) { return r.integer(0); }));
+    return n > 0;
   });
 }
 
 db::DbResult<std::pair<std::int64_t, std::int64_t>> pooled_count_catalog_rows(const db::DbState& db) {
   return pooled(db, [](db::Connection& c) -> db::DbResult<std::pair<std::int64_t, std::int64_t>> {
     auto count = [](const Row& r) { return r.integer(0); };
-    auto models = query_row(c, "SELECT COUNT(*) FROM product_templates;", count);
-    if (!models) return std::unexpected(models.error());
-    auto variants = query_row(c, "SELECT COUNT(*) FROM product_variants;", count);
-    if (!variants) return std::unexpected(variants.error());
-    return std::pair{*models, *variants};
+    auto models = TRY(query_row(c, "SELECT COUNT(*) FROM product_templates;", count));
+    auto variants = TRY(query_row(c, "SELECT COUNT(*) FROM product_variants;", count));
+    return std::pair{models, variants};
   });
-}
-
-db::DbResult<std::optional<std::string>> pooled_local_api_token(const db::DbState& db) {
-  auto conn = db.read();
-  if (!conn) return std::unexpected(conn.error());
-  auto token = query_row(conn->get(), "SELECT value FROM _system_meta WHERE key = 'local_api_token' LIMIT 1;",
-                         [](const Row& r) { return r.text(0); });
-  if (!token) return std::optional<std::string>{};
-  return std::optional<std::string>(std::move(*token));
 }
 
 db::DbResult<std::string> tenant_owner_uid(db::Connection& conn) {

@@ -12,8 +12,6 @@ db::DbResult<bool> pooled_journal_mode_is_wal(const db::DbState& db);
 db::DbResult<bool> pooled_count_system_meta_rows(const db::DbState& db);
 // (models, variants)
 db::DbResult<std::pair<std::int64_t, std::int64_t>> pooled_count_catalog_rows(const db::DbState& db);
-// The stored local API token, exactly as stored; every SQL failure gives none.
-db::DbResult<std::optional<std::string>> pooled_local_api_token(const db::DbState& db);
 // The recorded owner, read on the caller's (writer) connection.
 db::DbResult<std::string> tenant_owner_uid(db::Connection& conn);
 

@@ -1,5 +1,6 @@
 #include "sales/cart_variant_lookup.hpp"
 
+#include "db/try.hpp"
 #include "queries/runner.hpp"
 #include "queries/variant_lookup_rows.hpp"
 
@@ -59,14 +60,12 @@ std::string_view cart_variant_flat_sql() { return kFlatSql; }
 
 db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
   {
-    auto stmt = conn.prepare_cached(kCatalogSql);
-    if (!stmt) return std::unexpected(std::move(stmt).error());
-    auto item = queries::or_absent(queries::variant_lookup_catalog_row(*stmt, code));
+    auto stmt = TRY(conn.prepare_cached(kCatalogSql));
+    auto item = queries::or_absent(queries::variant_lookup_catalog_row(stmt, code));
     if (!item || *item) return item;
   }
-  auto stmt = conn.prepare_cached(kFlatSql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  return queries::or_absent(queries::variant_lookup_flat_row(*stmt, code));
+  auto stmt = TRY(conn.prepare_cached(kFlatSql));
+  return queries::or_absent(queries::variant_lookup_flat_row(stmt, code));
 }
 
 db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -16,6 +17,7 @@
 #include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
+#include "sync/outbox_repository.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -104,10 +106,7 @@ db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& 
   const auto account = TRY(queries::default_cash_account(conn, target.account_type));
   // No account of the type: the sale goes on without a money posting.
   if (!account) return {};
-  std::int64_t balance = 0;
-  if (__builtin_add_overflow(account->balance, net, &balance)) {
-    return std::unexpected(db::DbError::validation("Kasa bakiye taşma hatası."));
-  }
+  const std::int64_t balance = TRY(db::checked_add(account->balance, net, "Kasa bakiye taşma hatası."));
   TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2", balance, account->id));
   return db::execute(conn,
                        "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
@@ -125,10 +124,7 @@ db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecor
         db::DbError::validation(fmt::format("Seçilen müşteri cari kartı bulunamadı: {}", row.error().message)));
   }
   if (row->is_active == 0) return std::unexpected(db::DbError::validation("Pasif cari hesaba veresiye satış yapılamaz."));
-  std::int64_t balance = 0;
-  if (__builtin_add_overflow(row->current_balance, net, &balance)) {
-    return std::unexpected(db::DbError::validation("Cari bakiye taşma hatası."));
-  }
+  const std::int64_t balance = TRY(db::checked_add(row->current_balance, net, "Cari bakiye taşma hatası."));
   if (row->credit_limit > 0 && balance > row->credit_limit) {
     return std::unexpected(db::DbError::validation(
         fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
@@ -201,20 +197,9 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
     }
   }
 
-  OutboxEvent event;
-  event.event_id = "evt_" + platform::uuid_v4();
-  event.idempotency_key = "SALE:" + sale.receipt_no;
-  event.aggregate_type = "SALE";
-  event.aggregate_id = sale.id;
-  event.payload = TRY(payload_of(sale));
-  event.status = "PENDING";
-  event.retry_count = 0;
-  event.created_at = now;
-  TRY_VOID(db::execute(conn,
-                         "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, "
-                         "status, retry_count, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 'PENDING', 0, ?6)",
-                         event.event_id, event.idempotency_key, event.aggregate_type, event.aggregate_id,
-                         event.payload, now));
+  std::string payload = TRY(payload_of(sale));
+  OutboxEvent event = TRY(sync::enqueue_outbox_event(
+      conn, {"evt_" + platform::uuid_v4(), "SALE:" + sale.receipt_no, "SALE", sale.id, std::move(payload), now}));
 
   TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method, now, verification}));
 

@@ -46,7 +46,8 @@ std::expected<bool, std::string> show_customer_window(core::AppHandle& app) {
   core::WindowHost* w = app.windows();
   if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
   if (!w->exists(kCustomer)) {
-    const WindowSpec& spec = window_spec(app_config(), kCustomer);
+    const AppConfig config = app_config();
+    const WindowSpec& spec = window_spec(config, kCustomer);
     core::WindowBuild build{spec.label, spec.url, spec.title, spec.width, spec.height, true};
     if (auto built = w->build(build); !built) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));

@@ -5,6 +5,7 @@
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "platform/temp_dir.hpp"
 #include "sync/bootstrap.hpp"
 
@@ -65,12 +66,11 @@ std::expected<void, std::string> build_demo_catalog_database(const std::filesyst
 }
 
 std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::AppHandle& app, const db::DbState& db) {
-  auto dir = platform::PrivateTempDir::create("pelvaro-demo-");
-  if (!dir) return std::unexpected(dir.error());
-  const auto database = dir->file("demo_catalog.sqlite");
-  const auto package = dir->file("demo_catalog.sqlite.zst");
+  auto dir = TRY(platform::PrivateTempDir::create("pelvaro-demo-"));
+  const auto database = dir.file("demo_catalog.sqlite");
+  const auto package = dir.file("demo_catalog.sqlite.zst");
 
-  if (auto built = build_demo_catalog_database(database); !built) return std::unexpected(built.error());
+  TRY_VOID(build_demo_catalog_database(database));
   if (auto packed = compress_catalog_package(database, package); !packed) {
     return std::unexpected(packed.error().display());
   }

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "sync/http_answer_text.hpp"
+#include "platform/http_text.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::sync {
 namespace {
@@ -135,9 +136,11 @@ PushResult HttpSyncTransport::push_events(std::span<const OutboxEvent> batch) {
   }
   if (status >= 200 && status <= 299) return {};
   // A body cut off by the time-out or a lost connection counts as empty.
-  std::string text = rc == CURLE_OK ? cut_utf8(decode_body(answer_body, content_type_text), kMaxStoredBodyBytes) : "";
+  std::string text =
+      rc == CURLE_OK ? platform::cut_utf8(platform::decode_body_text(answer_body, content_type_text), kMaxStoredBodyBytes)
+                     : "";
   return std::unexpected(PushFailure{
-      scrub(fmt::format("Sunucu HTTP {} döndürdü: {}", status_with_reason(status), text)), true});
+      scrub(fmt::format("Sunucu HTTP {} döndürdü: {}", platform::status_with_reason(status), text)), true});
 }
 
 std::shared_ptr<HttpSyncTransport> new_http_sync_transport(std::string sync_url, std::optional<std::string> token,

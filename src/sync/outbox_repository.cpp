@@ -67,6 +67,19 @@ db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& 
   return written > 0;
 }
 
+db::DbResult<OutboxEvent> enqueue_outbox_event(db::Connection& conn, NewOutboxEvent e) {
+  OutboxEvent event;
+  event.event_id = std::move(e.event_id);
+  event.idempotency_key = std::move(e.idempotency_key);
+  event.aggregate_type = std::move(e.aggregate_type);
+  event.aggregate_id = std::move(e.aggregate_id);
+  event.payload = std::move(e.payload);
+  event.status = std::string(outbox_status_text(OutboxStatus::Pending));
+  event.created_at = e.created_at;
+  TRY(insert_outbox_event(conn, event));
+  return event;
+}
+
 db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit) {
   return queries::query_list(conn, kFetchPending, read_event, limit);
 }

@@ -29,6 +29,19 @@ enum class OutboxConflict { Fail, Ignore };
 db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& event,
                                        OutboxConflict on_conflict = OutboxConflict::Fail);
 
+// A new event of a business transaction: PENDING, no delivery attempt yet,
+// written on the caller's connection inside the caller's transaction (the
+// event and the change it reports commit together). Answers the stored row.
+struct NewOutboxEvent {
+  std::string event_id;
+  std::string idempotency_key;
+  std::string aggregate_type;
+  std::string aggregate_id;
+  std::string payload;
+  std::int64_t created_at = 0;
+};
+[[nodiscard]] db::DbResult<OutboxEvent> enqueue_outbox_event(db::Connection& conn, NewOutboxEvent event);
+
 // The oldest pending events, at most `limit` (created_at ascending, then the
 // order in which they were written).
 db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit);

@@ -6,7 +6,7 @@
 
 #include "hardware/okc/android_pos_client.hpp"
 #include "hardware/okc/card_mask.hpp"
-#include "hardware/okc/http_body_text.hpp"
+#include "platform/http_text.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -56,11 +56,11 @@ TEST(BodyText, CharsetLabelsAndByteOrderMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decode_body_text(c.body, c.content_type), c.text);
+    EXPECT_EQ(platform::decode_body_text(c.body, c.content_type), c.text);
   }
-  EXPECT_EQ(encoding_for_label("  ISO-8859-9 "), "windows-1254");
-  EXPECT_EQ(encoding_for_label("utf-7"), std::nullopt);
-  EXPECT_EQ(content_type_charset("text/plain; format=flowed; charset=\"utf\\-8\" ; x"), "utf-8");
+  EXPECT_EQ(platform::encoding_for_label("  ISO-8859-9 "), "windows-1254");
+  EXPECT_EQ(platform::encoding_for_label("utf-7"), std::nullopt);
+  EXPECT_EQ(platform::content_type_charset("text/plain; format=flowed; charset=\"utf\\-8\" ; x"), "utf-8");
 }
 
 TEST(PlainHttp, LocalNetworkAddresses) {

@@ -18,15 +18,15 @@ TEST(HostRule, LoopbackNamesPassOthersAreRefused) {
       {"127.0.0.2", false},       {"[::2]:4040", false},    {"loc\xc3\xa1lhost", false},
   };
   for (const auto& c : cases) {
-    httplib::Headers h;
-    if (c.host) h.emplace("Host", *c.host);
+    HttpHeaders h;
+    if (c.host) h.emplace_back("Host", *c.host);
     EXPECT_EQ(is_local_host_header(h), c.allowed) << (c.host ? *c.host : "<none>");
   }
 }
 
 TEST(PresentedToken, FirstPresentSourceDecides) {
   struct Case {
-    httplib::Headers headers;
+    HttpHeaders headers;
     std::string token;
   };
   const Case cases[] = {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "http_api/local_http_api.hpp"
+#include "platform/data_dir.hpp"
+#include "platform/text.hpp"
 #include "support/db_fixture.hpp"
 
 namespace pelvaro::test {
@@ -36,10 +38,15 @@ class ApiFixture : public DbFixture {
   }
 
   void start() {
-    api_ = http_api::start_local_http_api(state(), http_api::LocalApiOptions{std::uint16_t{0}});
+    api_ = http_api::start_local_http_api(state(), http_api::LocalApiOptions{std::uint16_t{0}, dir_.path()});
     ASSERT_TRUE(api_);
   }
   int port() const { return api_->bound_port(); }
+  // The token in the data folder's token file, trimmed.
+  std::string token_file() const {
+    auto text = platform::read_small_file(dir_.path() / "local_api_token");
+    return text ? platform::trim(*text) : std::string("<no file>");
+  }
 
   ApiAnswer get(const std::string& path, httplib::Headers headers = {{"x-local-token", kApiToken}}) {
     return send("GET", path, std::move(headers), {}, {});

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+
+#include "platform/data_dir.hpp"
+#include "platform/digest.hpp"
 
 #include "api_fixture.hpp"
 
@@ -90,7 +95,7 @@ TEST_F(LocalApiServer, MethodsAndCors) {
 
   // Preflight: answered by the CORS layer alone, token or not, Host or not.
   auto pre = send("OPTIONS", "/api/v1/anything",
-                  {{"Origin", "http://localhost:5173"}, {"Host", "evil.example"},
+                  {{"Origin", "pelvaro://localhost"}, {"Host", "evil.example"},
                    {"Access-Control-Request-Method", "GET"}},
                   {}, {});
   EXPECT_EQ(pre.status, 200);
@@ -99,7 +104,7 @@ TEST_F(LocalApiServer, MethodsAndCors) {
     auto it = last_headers_.find(name);
     return it == last_headers_.end() ? std::string("<none>") : it->second;
   };
-  EXPECT_EQ(header("Access-Control-Allow-Origin"), "http://localhost:5173");
+  EXPECT_EQ(header("Access-Control-Allow-Origin"), "pelvaro://localhost");
   EXPECT_EQ(header("Access-Control-Allow-Methods"), "GET,POST,OPTIONS");
   EXPECT_EQ(header("Access-Control-Allow-Headers"), "content-type,authorization,x-local-token,x-pelvaro-token");
   EXPECT_EQ(header("Vary"), "origin, access-control-request-method, access-control-request-headers");
@@ -107,8 +112,15 @@ TEST_F(LocalApiServer, MethodsAndCors) {
   get("/api/v1/units", {{"Origin", "http://evil.example"}, {"x-local-token", kApiToken}});
   EXPECT_EQ(header("Access-Control-Allow-Origin"), "<none>");
   EXPECT_EQ(header("Vary"), "origin, access-control-request-method, access-control-request-headers");
-  get("/api/v1/units", {{"Origin", "pelvaro://localhost"}});
-  EXPECT_EQ(header("Access-Control-Allow-Origin"), "pelvaro://localhost");
+  get("/api/v1/units", {{"Origin", "http://pelvaro.localhost"}});
+  EXPECT_EQ(header("Access-Control-Allow-Origin"), "http://pelvaro.localhost");
+  // The front-end's development servers are allowed in debug builds only.
+  send("OPTIONS", "/api/v1/units", {{"Origin", "http://localhost:5173"}}, {}, {});
+#ifdef NDEBUG
+  EXPECT_EQ(header("Access-Control-Allow-Origin"), "<none>");
+#else
+  EXPECT_EQ(header("Access-Control-Allow-Origin"), "http://localhost:5173");
+#endif
 }
 
 TEST_F(LocalApiServer, EnvironmentTokenAlsoRequiredInLocalTokenHeader) {
@@ -124,24 +136,49 @@ TEST_F(LocalApiServer, EnvironmentTokenAlsoRequiredInLocalTokenHeader) {
   EXPECT_EQ(get("/api/v1/units", {{"x-local-token", kApiToken}}).status, 401);
 }
 
-TEST_F(LocalApiServer, StoredTokenIsTrimmedAndKept) {
+TEST_F(LocalApiServer, LegacyPlainTokenIsHashedInPlaceAndKeptInAPrivateFile) {
   exec("UPDATE _system_meta SET value = '  " + kApiToken + " ' WHERE key = 'local_api_token'");
   EXPECT_EQ(get("/api/v1/units").status, 200);
-  EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token'"), "  " + kApiToken + " ");
+  api_->stop();  // joins the storing of the digest
+  const std::string digest = query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token'");
+  EXPECT_EQ(digest, platform::hex_lower(platform::sha256(kApiToken)));
+  EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token_format'"), "sha256");
+  EXPECT_EQ(token_file(), kApiToken);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_.path() / "local_api_token").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  api_.reset();
+  start();  // the file's token is reused while its digest matches
+  EXPECT_EQ(get("/api/v1/units").status, 200);
+  EXPECT_EQ(get("/api/v1/units", {{"x-local-token", digest}}).status, 401);
 }
 
 TEST_F(LocalApiServer, BlankEnvironmentTokenFallsBackAndGeneratedTokenIsStoredOnce) {
   ::setenv("PELVARO_LOCAL_API_TOKEN", "   ", 1);
   exec("DELETE FROM _system_meta WHERE key = 'local_api_token'");
   start();
-  api_->stop();  // joins the storing of the generated token
+  api_->stop();  // joins the storing of the generated token's digest
+  const std::string token = token_file();
+  EXPECT_EQ(token.size(), 64u);
   const std::string stored = query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token'");
-  EXPECT_EQ(stored.size(), 64u);
+  EXPECT_EQ(stored, platform::hex_lower(platform::sha256(token)));
+  EXPECT_NE(stored, token);
   EXPECT_GT(query_int("SELECT updated_at FROM _system_meta WHERE key = 'local_api_token'"), 0);
   api_.reset();
   start();  // the second start reads it back
-  EXPECT_EQ(get("/api/v1/units", {{"x-local-token", stored}}).status, 200);
+  EXPECT_EQ(get("/api/v1/units", {{"x-local-token", token}}).status, 200);
   EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token'"), stored);
+
+  // A token file that no longer matches the digest is not trusted: a new
+  // token is made.
+  api_->stop();
+  api_.reset();
+  ASSERT_FALSE(platform::write_private_file(dir_.path() / "local_api_token", "forged\n"));
+  start();
+  EXPECT_EQ(get("/api/v1/units", {{"x-local-token", "forged"}}).status, 401);
+  EXPECT_NE(token_file(), "forged");
+  EXPECT_EQ(get("/api/v1/units", {{"x-local-token", token_file()}}).status, 200);
 }
 
 TEST_F(LocalApiServer, TakenPortGivesNoServer) {

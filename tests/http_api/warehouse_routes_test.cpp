@@ -98,11 +98,15 @@ TEST_F(WarehouseRoutes, WarehouseResolutionRule) {
       {"default", "wh-01"}, {" DEFAULT ", "wh-01"}, {"Default", "wh-01"}, {"1", "wh-01"},  {"D-02", "wh-02"},
       {"wh-03", "wh-03"},   {"01", std::nullopt},   {"", std::nullopt},   {"  ", std::nullopt}, {"OFF", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(http_api::resolve_api_warehouse_id(conn, c.text), c.id) << c.text;
+  for (const auto& c : cases) {
+    auto id = http_api::resolve_api_warehouse_id(conn, c.text);
+    ASSERT_TRUE(id) << c.text;
+    EXPECT_EQ(*id, c.id) << c.text;
+  }
 
   // With the flagged default inactive, the earliest created active one.
   exec("UPDATE warehouses SET is_default = 0, is_active = 0 WHERE id = 'wh-01'");
-  EXPECT_EQ(http_api::resolve_api_warehouse_id(conn, "default"), "wh-one");
+  EXPECT_EQ(http_api::resolve_api_warehouse_id(conn, "default").value_or(std::nullopt), "wh-one");
 }
 
 }  // namespace

@@ -4,13 +4,20 @@
 // program does. Listens on 127.0.0.1 only, on a port the system picks, and
 // takes calls only with the random token it prints at start:
 //
-//   pelvaro-page-host --dist DIR --db FILE   → prints "PORT TOKEN" and serves
-//   until standard input closes.
+//   pelvaro-page-host --dist DIR --db FILE [--cups-queue NAME=PORT]...
+//   → prints "PORT TOKEN" and serves until standard input closes.
+//
+// Each --cups-queue adds a raw queue NAME to a private CUPS scheduler whose
+// device is a socket on 127.0.0.1:PORT, so a page's receipt printed to NAME
+// through the system's printing lands with the test's listener.
 //
 // Never part of a release; the page tests start it.
 #include <httplib.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +28,7 @@
 
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
+#include "hardware/printer_cups_server.hpp"
 #include "http_api/access_checks.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
@@ -33,6 +41,7 @@ namespace {
 struct Options {
   fs::path dist;
   std::string db;
+  std::map<std::string, std::uint16_t> cups_queues;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -41,7 +50,14 @@ std::optional<Options> parse(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--dist") o.dist = argv[i + 1];
     else if (a == "--db") o.db = argv[i + 1];
-    else return std::nullopt;
+    else if (a == "--cups-queue") {
+      const std::string q = argv[i + 1];
+      const auto eq = q.find('=');
+      if (eq == std::string::npos || eq == 0) return std::nullopt;
+      const int port = std::atoi(q.c_str() + eq + 1);
+      if (port <= 0 || port > 65535) return std::nullopt;
+      o.cups_queues[q.substr(0, eq)] = static_cast<std::uint16_t>(port);
+    } else return std::nullopt;
   }
   if (o.dist.empty() || o.db.empty()) return std::nullopt;
   return o;
@@ -112,8 +128,16 @@ std::string bridge_call(core::Core& core, core::AppHandle& app, const std::strin
 int main(int argc, char** argv) {
   auto options = parse(argc, argv);
   if (!options) {
-    std::fputs("kullanım: pelvaro-page-host --dist KLASÖR --db DOSYA\n", stderr);
+    std::fputs("kullanım: pelvaro-page-host --dist KLASÖR --db DOSYA [--cups-queue AD=PORT]...\n", stderr);
     return 2;
+  }
+  std::unique_ptr<test::PrivateCupsServer> cups;
+  if (!options->cups_queues.empty()) {
+    cups = std::make_unique<test::PrivateCupsServer>(options->cups_queues);
+    if (!cups->failure().empty()) {
+      std::fprintf(stderr, "CUPS zamanlayıcısı başlatılamadı: %s\n", cups->failure().c_str());
+      return 3;
+    }
   }
   core::StartOptions start;
   start.db_path = options->db;

@@ -180,6 +180,9 @@ TEST_F(DesktopBridge, CommandsAnswerThroughThePage) {
   EXPECT_EQ(ping["ok"]["status"], "OK");
   EXPECT_EQ(ping["ok"]["app_name"], "Pelvaro POS Core Engine");
   EXPECT_EQ(ping["ok"]["core_version"], "1.0.4");
+  // A task command answers from its worker thread.
+  json status = driver_->invoke("db_status");
+  EXPECT_EQ(status["ok"]["status"], "ONLINE") << status.dump();
 
   struct Case {
     std::string cmd;
@@ -252,6 +255,64 @@ TEST_F(DesktopBridge, CoreEventsReachListenersIntact) {
   EXPECT_TRUE(got[0]["last_scanned_item"].is_null());
   EXPECT_EQ(got[0]["items"][0]["quantity"], 2);
   EXPECT_EQ(got[1]["name"], tricky);
+}
+
+
+TEST_F(DesktopBridge, CustomerDisplayOnOneMonitor) {
+  json monitors = driver_->invoke("get_available_monitors");
+  ASSERT_TRUE(monitors.contains("ok")) << monitors.dump();
+  ASSERT_EQ(monitors["ok"].size(), 1u) << monitors.dump();
+  EXPECT_EQ(monitors["ok"][0]["width"], 1280);
+  EXPECT_EQ(monitors["ok"][0]["height"], 800);
+  EXPECT_EQ(monitors["ok"][0]["is_primary"], true);
+
+  EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", true}}));
+  std::string id;
+  ASSERT_TRUE(DesktopSession::eventually(
+      [&] {
+        auto ids = desktop_->windows_named(kCustomerTitle, true);
+        if (ids.empty()) return false;
+        id = ids.front();
+        return true;
+      },
+      10));
+  // One monitor: an ordinary framed window, not full-screen.
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos; }, 5))
+      << wm_state(*desktop_, id);
+  EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", false}}));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+  // Hidden, not gone.
+  EXPECT_FALSE(desktop_->windows_named(kCustomerTitle, false).empty());
+  EXPECT_EQ(driver_->invoke("close_customer_display_window"), json({{"ok", true}}));
+  EXPECT_EQ(driver_->invoke("open_customer_display_window"), json({{"ok", true}}));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+}
+
+TEST_F(DesktopBridge, KioskModeAndBringingTheMainWindowForward) {
+  const std::string id = main_window(*desktop_);
+  ASSERT_FALSE(id.empty());
+  auto fullscreen = [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; };
+  ASSERT_TRUE(DesktopSession::eventually(fullscreen, 5));
+  // The first toggle leaves full screen, the next one comes back.
+  EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", false}}));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !fullscreen(); }, 5));
+  EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", true}}));
+  EXPECT_TRUE(DesktopSession::eventually(fullscreen, 5));
+  EXPECT_EQ(driver_->invoke("toggle_kiosk_mode", {{"enable", false}}), json({{"ok", false}}));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !fullscreen(); }, 5));
+
+  // Minimised, then raised by the command.
+  desktop_->tool({"xdotool", "windowminimize", id});
+  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kMainTitle, true).empty(); }, 5));
+  EXPECT_EQ(driver_->invoke("focus_main_window"), json({{"ok", nullptr}}));
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] {
+        std::string active = desktop_->tool({"xdotool", "getactivewindow"});
+        while (!active.empty() && active.back() == '\n') active.pop_back();
+        return active == id && !desktop_->windows_named(kMainTitle, true).empty();
+      },
+      5));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
   ::close(fds[1]);
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 10000) > 0) {
+  while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 30000) > 0) {
     char buf[16];
     const ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n <= 0) break;
@@ -102,7 +102,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
   s->bus_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus.string()},
       base, s->dir().string(), "dbus");
-  if (!eventually([&] { return fs::exists(bus); }, 10)) {
+  if (!eventually([&] { return fs::exists(bus); }, 30)) {
     why = "oturum veri yolu başlamadı: " + s->bus_->err();
     return nullptr;
   }
@@ -112,7 +112,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
   s->wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, base,
                                           s->dir().string(), "openbox");
   if (!eventually([&] { return s->tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
-                  10)) {
+                  30)) {
     why = "pencere yöneticisi başlamadı: " + s->wm_->err();
     return nullptr;
   }

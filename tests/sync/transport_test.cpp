@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sync/http_answer_text.hpp"
+#include "platform/text.hpp"
 #include "sync/http_sync_transport.hpp"
 #include "sync/offline_sync_transport.hpp"
 #include "sync_test_support.hpp"
@@ -95,7 +95,7 @@ TEST(HttpSyncTransportTest, RefusalTextKeepsAtMost8KiBAndNeverTheToken) {
   ASSERT_EQ(r.error().text.substr(0, prefix.size()), prefix);
   EXPECT_EQ(r.error().text.find("tok-123456"), std::string::npos);
   EXPECT_LE(r.error().text.size(), std::string("Sunucu HTTP 401 Unauthorized döndürdü: ").size() + kMaxStoredBodyBytes);
-  EXPECT_EQ(cut_utf8("aaş", 3), "aa");  // never half a character
+  EXPECT_EQ(platform::cut_utf8("aaş", 3), "aa");  // never half a character
 }
 
 TEST(HttpSyncTransportTest, NoAnswerIsAConnectionFailureThatIsNoAttempt) {

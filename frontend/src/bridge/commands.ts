@@ -2,7 +2,24 @@
 // command name or build its argument object themselves. Add a command here,
 // next to its neighbours, when a page first needs it.
 import { invoke } from "./invoke";
-import type { SystemInfo, UpdateCheckResult } from "./types";
+import type {
+  AccountRow,
+  BarcodeItem,
+  CartLineInput,
+  CartTotals,
+  CreateAccountPayload,
+  CustomerCartPayload,
+  DraftCart,
+  LabelData,
+  OutboxEvent,
+  PrinterTarget,
+  PrintResult,
+  ProductListRow,
+  ReceiptPrintJob,
+  SaleRecord,
+  SystemInfo,
+  UpdateCheckResult,
+} from "./types";
 
 // ---- core ----
 export const ping = () => invoke<SystemInfo>("ping");
@@ -16,6 +33,35 @@ export const toggleCustomerDisplayWindow = () => invoke<null>("toggle_customer_d
 export const toggleKioskMode = () => invoke<boolean>("toggle_kiosk_mode");
 export const focusMainWindow = () => invoke<null>("focus_main_window");
 export const openInBrowser = (url: string) => invoke<null>("open_in_browser", { url });
+export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
+  invoke<boolean>("broadcast_cart_to_customer", { payload });
+
+// ---- catalog ----
+export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+
+// ---- sales ----
+export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
+export const calculateCart = (lines: CartLineInput[], globalDiscount: number) =>
+  invoke<CartTotals>("calculate_cart", { lines, globalDiscount });
+export const loadDraftCart = () => invoke<DraftCart | null>("load_draft_cart");
+export const saveDraftCart = (items: CartLineInput[], globalDiscount: number) =>
+  invoke<null>("save_draft_cart", { items, globalDiscount });
+export const clearDraftCart = () => invoke<null>("clear_draft_cart");
+export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale", { sale });
+
+// ---- fiscal ----
+export const getNextInvoiceNumber = (registerCode: string, year: number) =>
+  invoke<string>("get_next_invoice_number", { registerCode, year });
+
+// ---- accounts ----
+export const erpListAccounts = (accountType: "CUSTOMER" | "SUPPLIER" | null) =>
+  invoke<AccountRow[]>("erp_list_accounts", { accountType });
+export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
+
+// ---- devices ----
+export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
+export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl", labels: LabelData[]) =>
+  invoke<PrintResult>("print_variant_labels", { target, format, labels });
 
 // ---- updates ----
 export const checkAppUpdate = () => invoke<UpdateCheckResult>("check_app_update");

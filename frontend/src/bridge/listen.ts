@@ -1,8 +1,7 @@
 // Core → page. The desktop program calls window.__pelvaro.emit(event, payload)
-// with both as arguments; emit raises the window event "pelvaro:event" with
-// { event, payload } as its detail, and listen() delivers from there. The
-// client installs that emit itself, so the program's own user script only has
-// to provide the label.
+// with both as arguments; its emit raises the window event "pelvaro:event"
+// with { event, payload } as detail, and listen() delivers from there. A view
+// object without an emit of its own gets one that does the same.
 export const BRIDGE_EVENT = "pelvaro:event";
 
 type Callback = (payload: unknown) => void;
@@ -49,14 +48,14 @@ function hook(): void {
   });
 }
 
-// Puts the client's emit on the view object the program made, once per object.
+// Gives the view object an emit when the program made it without one.
 function installEmit(): void {
   const view = typeof window === "undefined" ? undefined : window.__pelvaro;
-  if (!view || view.emit === emitToPage) return;
+  if (!view || typeof view.emit === "function") return;
   try {
     view.emit = emitToPage;
   } catch {
-    // A frozen object keeps the program's own emit, which raises the same event.
+    // A frozen object: events cannot arrive through it.
   }
 }
 

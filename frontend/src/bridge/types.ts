@@ -29,3 +29,257 @@ export interface UpdateProgress {
   totalBytes: number;
   percent: number;
 }
+
+// ---- the till ----
+
+// One cart line, exactly as calculate_cart and the draft cart take it.
+export interface CartLineInput {
+  line_id: string;
+  variant_id: string;
+  sku: string;
+  product_name: string;
+  unit_price: number;
+  quantity: number;
+  tax_rate: number;
+  line_discount: number;
+}
+
+export interface CartVatGroup {
+  tax_rate: number;
+  tax_rate_percent: string;
+  gross_amount: number;
+  discount_amount: number;
+  net_amount: number;
+  taxable_amount: number;
+  tax_amount: number;
+}
+
+export interface CartLineTotals {
+  line_id: string;
+  variant_id?: string;
+  sku?: string;
+  product_name: string;
+  unit_price: number;
+  quantity: number;
+  gross_amount: number;
+  line_discount: number;
+  proportional_discount: number;
+  total_discount: number;
+  net_amount: number;
+  tax_rate: number;
+  taxable_amount: number;
+  tax_amount: number;
+}
+
+export interface CartTotals {
+  gross_total: number;
+  line_discounts_total: number;
+  global_discount: number;
+  total_discount: number;
+  net_total: number;
+  tax_exclusive_total: number;
+  tax_total: number;
+  tax_groups: CartVatGroup[];
+  lines: CartLineTotals[];
+}
+
+export interface DraftCart {
+  items: CartLineInput[];
+  global_discount: number;
+  updated_at: number;
+}
+
+// The sellable item behind a scanned code.
+export interface BarcodeItem {
+  variant_id: string;
+  template_id: string;
+  model_code: string;
+  product_name: string;
+  brand: string | null;
+  season: string | null;
+  sku: string;
+  barcode: string;
+  attribute_values: string;
+  tax_rate: number;
+  cost_price: number;
+  sale_price: number;
+  stock_quantity: number;
+}
+
+export interface ProductListRow {
+  id: string;
+  product_type?: string;
+  code: string;
+  name: string;
+  category_id?: string | null;
+  category_name?: string | null;
+  brand_id?: string | null;
+  brand_name?: string | null;
+  unit_id?: string | null;
+  unit_code?: string | null;
+  vat_rate: number;
+  purchase_price?: number;
+  sale_price: number;
+  min_stock_level?: number;
+  has_variants?: boolean;
+  is_active?: boolean;
+  total_stock: number;
+  barcode?: string | null;
+  created_at?: number;
+  updated_at?: number | null;
+}
+
+export interface AccountRow {
+  id: string;
+  account_type: string;
+  code: string;
+  name: string;
+  tax_office?: string | null;
+  tax_number?: string | null;
+  phone?: string | null;
+  email?: string | null;
+  address?: string | null;
+  credit_limit: number;
+  current_balance: number;
+  is_active: boolean;
+  created_at: number;
+}
+
+export interface CreateAccountPayload {
+  id?: string;
+  account_type: string;
+  code: string;
+  name: string;
+  tax_office: string | null;
+  tax_number: string | null;
+  phone: string | null;
+  email: string | null;
+  address: string | null;
+  credit_limit: number;
+  initial_balance?: number;
+}
+
+export interface SaleItemRecord {
+  id: string;
+  variant_id: string;
+  barcode: string;
+  item_name: string;
+  quantity: number;
+  unit_price: number;
+  vat_rate: number;
+  vat_amount: number;
+  line_total: number;
+}
+
+export type PaymentMethod = "CASH" | "CARD" | "QR" | "VERESIYE";
+
+export interface SaleRecord {
+  id: string;
+  receipt_no: string;
+  total_gross: number;
+  total_vat: number;
+  total_discount: number;
+  payment_method: PaymentMethod;
+  account_id: string | null;
+  created_at: number;
+  items: SaleItemRecord[];
+}
+
+export interface OutboxEvent {
+  event_id: string;
+  idempotency_key: string;
+  aggregate_type: string;
+  aggregate_id: string;
+  payload: string;
+  status: string;
+  retry_count: number;
+  last_error: string | null;
+  created_at: number;
+  synced_at: number | null;
+}
+
+export type PrinterTarget =
+  | { type: "usb"; config: { printer_name: string } }
+  | { type: "network"; config: { host: string; port: number } };
+
+export interface ReceiptItemLine {
+  name: string;
+  quantity: number;
+  unit_price_kurus: number;
+  total_kurus: number;
+  vat_rate: number;
+}
+
+export interface ReceiptVatSummary {
+  rate_percent: string;
+  taxable_kurus: number;
+  tax_kurus: number;
+}
+
+export interface ReceiptPrintJob {
+  target: PrinterTarget;
+  store_name: string;
+  title: string;
+  receipt_no: string;
+  cashier: string;
+  items: ReceiptItemLine[];
+  gross_total_kurus: number;
+  discount_total_kurus: number;
+  vat_total_kurus: number;
+  net_total_kurus: number;
+  vat_breakdown: ReceiptVatSummary[];
+  cut_paper: boolean;
+  open_drawer: boolean;
+  header_note: string | null;
+  footer_note: string | null;
+  address: string | null;
+  phone: string | null;
+  tax_id: string | null;
+}
+
+export interface LabelData {
+  product_name: string;
+  model_code: string;
+  color: string;
+  size: string;
+  price_tl: string;
+  barcode: string;
+  quantity: number;
+}
+
+export interface PrintResult {
+  success: boolean;
+  bytes_sent: number;
+  target_description: string;
+  duration_ms: number;
+}
+
+// ---- the customer display's snapshot ----
+
+export interface CustomerCartItem {
+  line_id: string;
+  sku: string;
+  product_name: string;
+  quantity: number;
+  unit_price_kurus: number;
+  line_total_kurus: number;
+  tax_rate: number;
+  variant_details: string | null;
+}
+
+export interface CustomerTotals {
+  gross_total_kurus: number;
+  discount_total_kurus: number;
+  vat_total_kurus: number;
+  net_total_kurus: number;
+}
+
+export interface CustomerCartPayload {
+  is_cart_empty: boolean;
+  items: CustomerCartItem[];
+  totals: CustomerTotals;
+  last_scanned_item: CustomerCartItem | null;
+  store_name: string;
+  cashier_name: string;
+  timestamp: number;
+}

@@ -84,3 +84,13 @@ export function liraToKurus(lira: number): number {
   const parsed = parseLira(lira.toFixed(6).replace(".", ","));
   return parsed ?? 0;
 }
+
+// Lira with a decimal point and two decimals, no grouping: "1234.50", "-0.05".
+// Status lines, balances and links use this form.
+export function kurusPointText(kurus: number): string {
+  if (!Number.isFinite(kurus)) kurus = 0;
+  const whole = Math.round(kurus);
+  const abs = Math.abs(whole);
+  const text = `${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, "0")}`;
+  return whole < 0 ? `-${text}` : text;
+}

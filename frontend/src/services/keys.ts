@@ -7,6 +7,15 @@ export const KEYS = {
   cloudSyncState: "pelvaro_cloud_sync_state",
   storeSettings: "pelvaro_store_settings",
   onboardingDonePrefix: "pelvaro_onboarding_done_",
+  customerCart: "pelvaro_customer_cart",
+  customerPromos: "pelvaro_customer_promos",
+  customerPromoSpeed: "pelvaro_customer_promo_speed",
+} as const;
+
+// Broadcast channels between the pages of one origin.
+export const CHANNELS = {
+  customerCart: "pelvaro_customer_cart",
+  promosSync: "pelvaro_promos_sync",
 } as const;
 
 export const EVENTS = {

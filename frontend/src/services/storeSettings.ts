@@ -22,6 +22,7 @@ export interface StoreSettings {
   showBarcodeOnReceipt: boolean;
   showVatBreakdown: boolean;
   printerName: string;
+  labelPrinterName: string;
   drawerKickEnabled: boolean;
   autoCutReceipt: boolean;
   gibEnvironment: "TEST" | "PRODUCTION";
@@ -53,6 +54,7 @@ export const DEFAULT_STORE_SETTINGS: Readonly<StoreSettings> = Object.freeze({
   showBarcodeOnReceipt: true,
   showVatBreakdown: true,
   printerName: "EPSON TM-T20III Receipt",
+  labelPrinterName: "Microsoft Print to PDF",
   drawerKickEnabled: true,
   autoCutReceipt: true,
   gibEnvironment: "TEST",

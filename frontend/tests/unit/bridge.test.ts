@@ -5,7 +5,10 @@ type Reply = (msg: { cmd: string; args: unknown }) => Promise<unknown>;
 
 function installShell(reply: Reply, label = "main") {
   const sent: unknown[] = [];
-  window.__pelvaro = { label, emit() {} };
+  window.__pelvaro = {
+    label,
+    emit: (event, payload) => window.dispatchEvent(new CustomEvent("pelvaro:event", { detail: { event, payload } })),
+  };
   window.webkit = {
     messageHandlers: {
       pelvaro: {
@@ -67,8 +70,6 @@ describe("listen", () => {
     const got: unknown[] = [];
     const stop = listen("app-update-progress", (p) => got.push(p));
     const other = listen("customer_cart_update", () => got.push("wrong"));
-    // The program calls window.__pelvaro.emit; the client put its own there.
-    listen("x", () => {});
     window.__pelvaro!.emit!("app-update-progress", { percent: 5 });
     window.__pelvaro!.emit!("app-update-progress", '{"percent":6}');
     window.dispatchEvent(new CustomEvent("pelvaro:event", { detail: { event: "app-update-progress", payload: { percent: 7 } } }));
@@ -76,6 +77,19 @@ describe("listen", () => {
     window.__pelvaro!.emit!("app-update-progress", { percent: 8 });
     other();
     expect(got).toEqual([{ percent: 5 }, { percent: 6 }, { percent: 7 }]);
+  });
+
+  it("keeps the program's emit and gives a view object without one an emit", () => {
+    installShell(async () => ({ ok: null }));
+    const own = window.__pelvaro!.emit;
+    listen("x", () => {});
+    expect(window.__pelvaro!.emit).toBe(own);
+    window.__pelvaro = { label: "main" };
+    const got: unknown[] = [];
+    const stop = listen("bootstrap_progress", (p) => got.push(p));
+    window.__pelvaro.emit!("bootstrap_progress", { step: 1 });
+    stop();
+    expect(got).toEqual([{ step: 1 }]);
   });
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatKurus, formatKurusTrailing, kurusDigits, liraToKurus, parseLira } from "../../src/lib/money";
+import { formatKurus, formatKurusTrailing, kurusDigits, kurusPointText, liraToKurus, parseLira } from "../../src/lib/money";
 
 describe("formatKurus", () => {
   it.each([
@@ -55,5 +55,17 @@ describe("parseLira", () => {
     [Number.POSITIVE_INFINITY, 0],
   ])("liraToKurus(%d) = %d", (lira, kurus) => {
     expect(liraToKurus(lira)).toBe(kurus);
+  });
+});
+
+describe("kurusPointText", () => {
+  it.each([
+    [0, "0.00"],
+    [5, "0.05"],
+    [123450, "1234.50"],
+    [-5, "-0.05"],
+    [15050, "150.50"],
+  ])("%d kuruş → %s", (k, text) => {
+    expect(kurusPointText(k)).toBe(text);
   });
 });

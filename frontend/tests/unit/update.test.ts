@@ -3,7 +3,10 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 type Handler = (m: { cmd: string; args: unknown }) => Promise<unknown>;
 
 function installShell(handler: Handler) {
-  window.__pelvaro = { label: "main", emit() {} };
+  window.__pelvaro = {
+    label: "main",
+    emit: (event, payload) => window.dispatchEvent(new CustomEvent("pelvaro:event", { detail: { event, payload } })),
+  };
   window.webkit = { messageHandlers: { pelvaro: { postMessage: handler } } };
 }
 

@@ -5,6 +5,8 @@
 #include "shell/cart_broadcast.hpp"
 #include "shell/customer_window.hpp"
 #include "shell/main_window_controls.hpp"
+#include "updater/update_check.hpp"
+#include "updater/update_install.hpp"
 
 namespace pelvaro::core {
 
@@ -24,8 +26,8 @@ void add_shell_commands(CommandTable& t) {
   t.push_back(sync_command("toggle_kiosk_mode", shell::toggle_kiosk_mode, app_handle, arg<std::optional<bool>>("enable")));
   t.push_back(sync_command("focus_main_window", shell::focus_main_window, app_handle));
   t.push_back(sync_command("open_in_browser", shell::open_in_browser, arg<Text>("url")));
-  t.push_back(task_command("check_app_update", pending));
-  t.push_back(task_command("download_and_install_update", pending, app_handle));
+  t.push_back(task_command("check_app_update", updater::check_app_update));
+  t.push_back(task_command("download_and_install_update", updater::download_and_install_update, app_handle));
 }
 
 }  // namespace pelvaro::core

@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "hardware/okc/card_mask.hpp"
-#include "hardware/okc/http_body_text.hpp"
 #include "json/json.hpp"
-#include "platform/text.hpp"
 #include "platform/clock.hpp"
+#include "platform/http_text.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -218,41 +218,6 @@ TerminalResult<T> parse_reply(const Reply& r) {
   return std::move(*dto);
 }
 
-// "503 Service Unavailable"
-std::string status_with_reason(long status) {
-  struct Phrase {
-    long code;
-    std::string_view text;
-  };
-  static constexpr std::array phrases{
-      Phrase{100, "Continue"}, Phrase{101, "Switching Protocols"}, Phrase{102, "Processing"},
-      Phrase{200, "OK"}, Phrase{201, "Created"}, Phrase{202, "Accepted"},
-      Phrase{203, "Non Authoritative Information"}, Phrase{204, "No Content"}, Phrase{205, "Reset Content"},
-      Phrase{206, "Partial Content"}, Phrase{207, "Multi-Status"}, Phrase{208, "Already Reported"},
-      Phrase{226, "IM Used"}, Phrase{300, "Multiple Choices"}, Phrase{301, "Moved Permanently"},
-      Phrase{302, "Found"}, Phrase{303, "See Other"}, Phrase{304, "Not Modified"}, Phrase{305, "Use Proxy"},
-      Phrase{307, "Temporary Redirect"}, Phrase{308, "Permanent Redirect"}, Phrase{400, "Bad Request"},
-      Phrase{401, "Unauthorized"}, Phrase{402, "Payment Required"}, Phrase{403, "Forbidden"},
-      Phrase{404, "Not Found"}, Phrase{405, "Method Not Allowed"}, Phrase{406, "Not Acceptable"},
-      Phrase{407, "Proxy Authentication Required"}, Phrase{408, "Request Timeout"}, Phrase{409, "Conflict"},
-      Phrase{410, "Gone"}, Phrase{411, "Length Required"}, Phrase{412, "Precondition Failed"},
-      Phrase{413, "Payload Too Large"}, Phrase{414, "URI Too Long"}, Phrase{415, "Unsupported Media Type"},
-      Phrase{416, "Range Not Satisfiable"}, Phrase{417, "Expectation Failed"}, Phrase{418, "I'm a teapot"},
-      Phrase{421, "Misdirected Request"}, Phrase{422, "Unprocessable Entity"}, Phrase{423, "Locked"},
-      Phrase{424, "Failed Dependency"}, Phrase{426, "Upgrade Required"}, Phrase{428, "Precondition Required"},
-      Phrase{429, "Too Many Requests"}, Phrase{431, "Request Header Fields Too Large"},
-      Phrase{451, "Unavailable For Legal Reasons"}, Phrase{500, "Internal Server Error"},
-      Phrase{501, "Not Implemented"}, Phrase{502, "Bad Gateway"}, Phrase{503, "Service Unavailable"},
-      Phrase{504, "Gateway Timeout"}, Phrase{505, "HTTP Version Not Supported"},
-      Phrase{506, "Variant Also Negotiates"}, Phrase{507, "Insufficient Storage"}, Phrase{508, "Loop Detected"},
-      Phrase{510, "Not Extended"}, Phrase{511, "Network Authentication Required"},
-  };
-  for (const auto& p : phrases) {
-    if (p.code == status) return fmt::format("{:03} {}", status, p.text);
-  }
-  return fmt::format("{:03} <unknown status code>", status);
-}
-
 }  // namespace
 
 bool is_local_network_address(std::string_view ip) {
@@ -280,8 +245,8 @@ TerminalResult<CardPaymentResult> AndroidPosClient::sale(std::int64_t amount_kur
 
   if (reply->status < 200 || reply->status > 299) {
     std::string text;
-    if (reply->body_ok) text = decode_body_text(reply->body, reply->content_type);
-    return std::unexpected(E::declined(status_with_reason(reply->status), std::move(text)));
+    if (reply->body_ok) text = platform::decode_body_text(reply->body, reply->content_type);
+    return std::unexpected(E::declined(platform::status_with_reason(reply->status), std::move(text)));
   }
 
   auto dto = parse_reply<AndroidSaleResponseDto>(*reply);

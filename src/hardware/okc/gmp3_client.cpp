@@ -1,7 +1,6 @@
 #include "hardware/okc/gmp3_client.hpp"
 
 #include <fmt/format.h>
-#include <unicode/utf8.h>
 
 #include <asio.hpp>
 #include <optional>
@@ -38,21 +37,8 @@ constexpr ReplyTexts cancel_texts{
 // Payload bytes as text: invalid UTF-8 becomes U+FFFD, then white space is
 // trimmed from both ends (NUL is not white space).
 std::string decode_field(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  const auto* s = reinterpret_cast<const char*>(bytes.data());
-  const auto len = static_cast<std::int32_t>(bytes.size());
-  std::int32_t i = 0;
-  while (i < len) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, len, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s + start, static_cast<std::size_t>(i - start));
-    }
-  }
-  return platform::trim(out);
+  return platform::trim(
+      platform::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
 // Whether the bytes read so far hold a reply worth judging: a whole frame by

@@ -11,6 +11,7 @@
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "platform/money_text.hpp"
+#include "platform/overloaded.hpp"
 
 namespace pelvaro::hardware::okc {
 
@@ -36,15 +37,16 @@ std::string error_text(const PaymentTerminalError& e) { return e.display(); }
 
 std::unique_ptr<PaymentTerminal> create_payment_terminal(const PosDeviceMode& mode) {
   return std::visit(
-      [](const auto& m) -> std::unique_ptr<PaymentTerminal> {
-        using M = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, PosDeviceMode::Mock>) {
-          return std::make_unique<MockPosTerminal>(m.latency_ms.value_or(default_mock_latency_ms));
-        } else if constexpr (std::is_same_v<M, PosDeviceMode::AndroidRest>) {
-          return std::make_unique<AndroidPosClient>(m.base_url);
-        } else {
-          return std::make_unique<Gmp3Client>(platform::trim(m.host), m.port, gmp3_read_timeout);
-        }
+      platform::Overloaded{
+          [](const PosDeviceMode::Mock& m) -> std::unique_ptr<PaymentTerminal> {
+            return std::make_unique<MockPosTerminal>(m.latency_ms.value_or(default_mock_latency_ms));
+          },
+          [](const PosDeviceMode::AndroidRest& m) -> std::unique_ptr<PaymentTerminal> {
+            return std::make_unique<AndroidPosClient>(m.base_url);
+          },
+          [](const PosDeviceMode::Gmp3Tcp& m) -> std::unique_ptr<PaymentTerminal> {
+            return std::make_unique<Gmp3Client>(platform::trim(m.host), m.port, gmp3_read_timeout);
+          },
       },
       mode.value);
 }

@@ -4,9 +4,12 @@
 
 #include "db/try.hpp"
 #include "http_api/queries/api_warehouse_queries.hpp"
+#include "http_api/paging.hpp"
 #include "http_api/queries/bound_values.hpp"
 #include "http_api/routes.hpp"
 #include "platform/text.hpp"
+#include "http_api/queries/api_pool.hpp"
+#include "http_api/queries/row_fallbacks.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -18,26 +21,6 @@ constexpr std::string_view kStockInWarehouse =
 constexpr std::string_view kStockEverywhere =
     "(SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id)";
 
-template <class T>
-T or_value(db::DbResult<T> v, T fallback) {
-  return v ? std::move(*v) : std::move(fallback);
-}
-
-// (page - 1) * limit; an offset past what SQLite can take reads as the end.
-std::int64_t page_offset(std::uint64_t page, std::uint64_t limit) {
-  const std::uint64_t first = page == 0 ? 0 : page - 1;
-  std::uint64_t offset = 0;
-  if (__builtin_mul_overflow(first, limit, &offset) ||
-      offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  return static_cast<std::int64_t>(offset);
-}
-
-std::int64_t clamp_to_i64(std::uint64_t v) {
-  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(v > max ? max : v);
-}
 
 }  // namespace
 
@@ -53,25 +36,25 @@ std::vector<std::string> collect_barcode_list(std::string_view text) {
   return out;
 }
 
-nlohmann::json product_item_to_json(const ProductItem& item) {
-  nlohmann::json o = nlohmann::json::object();
-  o["id"] = item.id;
-  o["code"] = item.code;
-  o["name"] = item.name;
-  o["category_id"] = opt_text(item.category_id);
-  o["category_name"] = opt_text(item.category_name);
-  o["unit_id"] = item.unit_id;
-  o["unit_code"] = item.unit_code;
-  o["unit_name"] = item.unit_name;
-  o["vat_rate"] = item.vat_rate;
-  o["vat_percent"] = item.vat_percent;
-  o["purchase_price"] = item.purchase_price;
-  o["sale_price"] = item.sale_price;
-  o["min_stock_level"] = item.min_stock_level;
-  o["primary_barcode"] = opt_text(item.primary_barcode);
-  o["barcodes"] = item.barcodes;
-  o["stock_quantity"] = item.stock_quantity;
-  o["is_active"] = item.is_active;
+json::ObjectBuilder product_item_to_json(const ProductItem& item) {
+  json::ObjectBuilder o;
+  o.set("id", item.id);
+  o.set("code", item.code);
+  o.set("name", item.name);
+  o.set("category_id", item.category_id);
+  o.set("category_name", item.category_name);
+  o.set("unit_id", item.unit_id);
+  o.set("unit_code", item.unit_code);
+  o.set("unit_name", item.unit_name);
+  o.set("vat_rate", item.vat_rate);
+  o.set("vat_percent", item.vat_percent);
+  o.set("purchase_price", item.purchase_price);
+  o.set("sale_price", item.sale_price);
+  o.set("min_stock_level", item.min_stock_level);
+  o.set("primary_barcode", item.primary_barcode);
+  o.set("barcodes", item.barcodes);
+  o.set("stock_quantity", item.stock_quantity);
+  o.set("is_active", item.is_active);
   return o;
 }
 
@@ -170,12 +153,14 @@ db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const st
 }
 
 ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request) {
-  auto conn = db.read();
+  auto conn = api_read_connection(db);
   if (!conn) return std::unexpected(std::move(conn).error());
   std::optional<std::string> warehouse;
   if (request.warehouse_id) {
-    warehouse = resolve_api_warehouse_id(conn->get(), *request.warehouse_id);
-    if (!warehouse) return warehouse_not_found_response(*request.warehouse_id);
+    auto resolved = resolve_api_warehouse_id(conn->get(), *request.warehouse_id);
+    if (!resolved) return std::unexpected(std::move(resolved).error());
+    if (!*resolved) return warehouse_not_found_response(*request.warehouse_id);
+    warehouse = std::move(*resolved);
   }
   auto page = query_api_products_page(conn->get(), request.q, request.category_id, warehouse, request.in_stock,
                                       request.is_active, request.page, request.limit);

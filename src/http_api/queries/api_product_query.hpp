@@ -7,8 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "http_api/api_response.hpp"
@@ -50,7 +48,7 @@ struct ProductListRequest {
   bool is_active = true;
 };
 
-nlohmann::json product_item_to_json(const ProductItem& item);
+json::ObjectBuilder product_item_to_json(const ProductItem& item);
 
 // Comma-separated barcodes: empty pieces skipped, the others trimmed.
 std::vector<std::string> collect_barcode_list(std::string_view text);

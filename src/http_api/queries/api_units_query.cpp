@@ -1,15 +1,16 @@
 #include "http_api/queries/api_units_query.hpp"
 
 #include "db/try.hpp"
+#include "http_api/queries/api_pool.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
 
-nlohmann::json serialize_unit_item(const UnitItem& item) {
-  nlohmann::json o = nlohmann::json::object();
-  o["id"] = item.id;
-  o["name"] = item.name;
-  o["code"] = item.code;
+json::ObjectBuilder serialize_unit_item(const UnitItem& item) {
+  json::ObjectBuilder o;
+  o.set("id", item.id);
+  o.set("name", item.name);
+  o.set("code", item.code);
   return o;
 }
 
@@ -25,7 +26,7 @@ db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn) {
 }
 
 db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db) {
-  return queries::pooled(db, [](db::Connection& c) { return query_api_units(c); });
+  return api_pooled(db, [](db::Connection& c) { return query_api_units(c); });
 }
 
 }  // namespace pelvaro::http_api

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json/json.hpp"
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
@@ -16,7 +16,7 @@ struct UnitItem {
   std::string code;
 };
 
-nlohmann::json serialize_unit_item(const UnitItem& item);
+json::ObjectBuilder serialize_unit_item(const UnitItem& item);
 
 // Every unit by code (byte order); the first unreadable row fails the list.
 db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn);

@@ -2,6 +2,7 @@
 
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "http_api/queries/api_pool.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -34,23 +35,23 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-nlohmann::json warehouse_to_json(const WarehouseItem& item) {
-  nlohmann::json o = nlohmann::json::object();
-  o["id"] = item.id;
-  o["branch_id"] = item.branch_id;
-  o["code"] = item.code;
-  o["name"] = item.name;
-  o["is_default"] = item.is_default;
-  o["is_active"] = item.is_active;
+json::ObjectBuilder warehouse_to_json(const WarehouseItem& item) {
+  json::ObjectBuilder o;
+  o.set("id", item.id);
+  o.set("branch_id", item.branch_id);
+  o.set("code", item.code);
+  o.set("name", item.name);
+  o.set("is_default", item.is_default);
+  o.set("is_active", item.is_active);
   return o;
 }
 
-nlohmann::json category_to_json(const CategoryItem& item) {
-  nlohmann::json o = nlohmann::json::object();
-  o["id"] = item.id;
-  o["name"] = item.name;
-  o["parent_id"] = item.parent_id ? nlohmann::json(*item.parent_id) : nlohmann::json(nullptr);
-  o["product_count"] = item.product_count;
+json::ObjectBuilder category_to_json(const CategoryItem& item) {
+  json::ObjectBuilder o;
+  o.set("id", item.id);
+  o.set("name", item.name);
+  o.set("parent_id", item.parent_id);
+  o.set("product_count", item.product_count);
   return o;
 }
 
@@ -68,19 +69,18 @@ std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string
   return std::move(*row);
 }
 
-std::optional<std::string> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
+db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
   const std::string trimmed = platform::trim(text);
-  if (trimmed.empty()) return std::nullopt;
+  if (trimmed.empty()) return std::optional<std::string>{};
   if (trimmed == "1" || ascii_iequals(trimmed, "default")) {
-    auto id = queries::query_row(
+    auto id = TRY(queries::or_absent(queries::query_row(
         conn, "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1",
-        queries::text_column);
-    if (id) return std::move(*id);
+        queries::text_column)));
+    if (id) return id;
   }
-  auto id = queries::query_row(conn, "SELECT id FROM warehouses WHERE is_active = 1 AND (id = ?1 OR code = ?1) LIMIT 1",
-                               queries::text_column, trimmed);
-  if (!id) return std::nullopt;
-  return std::move(*id);
+  return queries::or_absent(queries::query_row(
+      conn, "SELECT id FROM warehouses WHERE is_active = 1 AND (id = ?1 OR code = ?1) LIMIT 1", queries::text_column,
+      trimmed));
 }
 
 db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& conn, const std::optional<std::string>& q,
@@ -131,17 +131,17 @@ db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& con
 }
 
 db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(const db::DbState& db) {
-  return queries::pooled(db, [](db::Connection& c) { return query_api_active_warehouses(c); });
+  return api_pooled(db, [](db::Connection& c) { return query_api_active_warehouses(c); });
 }
 
 db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(const db::DbState& db, std::string text) {
-  return queries::pooled(db, [&](db::Connection& c) -> db::DbResult<std::optional<WarehouseItem>> {
+  return api_pooled(db, [&](db::Connection& c) -> db::DbResult<std::optional<WarehouseItem>> {
     return get_api_warehouse(c, text);
   });
 }
 
 db::DbResult<std::vector<CategoryItem>> api_pooled_categories(const db::DbState& db, const CategoryListQuery& query) {
-  return queries::pooled(db, [&](db::Connection& c) { return query_api_categories(c, query.q, query.parent_id); });
+  return api_pooled(db, [&](db::Connection& c) { return query_api_categories(c, query.q, query.parent_id); });
 }
 
 }  // namespace pelvaro::http_api

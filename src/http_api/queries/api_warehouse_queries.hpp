@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json/json.hpp"
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
@@ -34,8 +34,8 @@ struct CategoryListQuery {
   std::optional<std::string> parent_id;
 };
 
-nlohmann::json warehouse_to_json(const WarehouseItem& item);
-nlohmann::json category_to_json(const CategoryItem& item);
+json::ObjectBuilder warehouse_to_json(const WarehouseItem& item);
+json::ObjectBuilder category_to_json(const CategoryItem& item);
 
 // Active warehouses, the default first, then by code.
 db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connection& conn);
@@ -43,9 +43,9 @@ db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connect
 // reads as none.
 std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string_view text);
 // The id a request's warehouse text designates: "default" (any letter case)
-// or "1" is the default warehouse, anything else an id or a code. Blank
-// text, no match and every failure give none.
-std::optional<std::string> resolve_api_warehouse_id(db::Connection& conn, std::string_view text);
+// or "1" is the default warehouse, anything else an id or a code. Blank text
+// and no match give none; a failing statement is an error, not a miss.
+db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text);
 // Categories by name with the number of their own active products.
 db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& conn, const std::optional<std::string>& q,
                                                              const std::optional<std::string>& parent_id);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/data_dir.hpp"
+#include "platform/process.hpp"
 
 namespace pelvaro::platform {
 namespace fs = std::filesystem;
@@ -36,9 +37,8 @@ std::string exec_argument(const std::string& path) {
 }  // namespace
 
 fs::path own_executable() {
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : p;
+  auto p = running_executable_path();
+  return p ? fs::path(*p) : fs::path();
 }
 
 std::expected<void, std::string> register_link_scheme(std::string_view scheme, std::string_view desktop_id,

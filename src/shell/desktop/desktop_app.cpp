@@ -275,6 +275,15 @@ WebKitWebView* DesktopApp::automation_view() {
   return w ? w->view : nullptr;
 }
 
+void invoke_on_main(GSourceFunc fn, gpointer data, GDestroyNotify destroy) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    fn(data);
+    if (destroy) destroy(data);
+    return;
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, fn, data, destroy);
+}
+
 // ---- window operations ----
 
 namespace {
@@ -315,11 +324,11 @@ R DesktopApp::on_main(std::function<R()> fn, R closing) {
   auto result = std::make_shared<std::optional<R>>();
   auto* call = new MainCall{[fn = std::move(fn), result] { result->emplace(fn()); }, {}};
   auto done = call->done.get_future();
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_call, call,
-                             [](gpointer p) { delete static_cast<MainCall*>(p); });
+  invoke_on_main(run_main_call, call, [](gpointer p) { delete static_cast<MainCall*>(p); });
   while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     if (closing_) return closing;
   }
+  if (!result->has_value()) return closing;  // the main loop ended first
   return std::move(**result);
 }
 

@@ -98,6 +98,11 @@ class DesktopApp final : public core::AppHandle, public core::WindowHost {
   friend struct DesktopCallbacks;
 };
 
+// Runs fn(data) on the GTK main thread: at once when called there, else from
+// an idle source of the main loop. (g_main_context_invoke would run it on the
+// calling thread whenever it can take the context between two iterations.)
+void invoke_on_main(GSourceFunc fn, gpointer data, GDestroyNotify destroy = nullptr);
+
 // Registered on the web context: answers pelvaro://localhost/… from the
 // embedded table.
 void register_asset_scheme(WebKitWebContext* context, const AssetProvider* assets);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "core/dispatcher.hpp"
 #include "platform/log.hpp"
@@ -62,9 +63,12 @@ JSCContext* answer_context() {
 
 // One pending answer to a page; settled once, on the main loop.
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  WebKitScriptMessageReply* reply;
+  JSCContext* js = answer_context();
 };
 
 void settle_now(PendingReply& p, const core::Outcome& outcome) {
@@ -96,7 +100,7 @@ gboolean settle_on_main(gpointer data) {
 
 // Settles from any thread; on the main thread at once.
 void settle(std::shared_ptr<PendingReply> pending, core::Outcome outcome) {
-  g_main_context_invoke(nullptr, settle_on_main, new Settlement{std::move(pending), std::move(outcome)});
+  invoke_on_main(settle_on_main, new Settlement{std::move(pending), std::move(outcome)});
 }
 
 struct EmitJob {
@@ -151,8 +155,7 @@ std::string bridge_user_script(std::string_view label) {
 }
 
 void DesktopApp::on_page_message(DesktopWindow* w, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(reply), answer_context()});
+  auto pending = std::make_shared<PendingReply>(reply);
   if (!jsc_value_is_object(message)) {
     settle(pending, std::unexpected(std::string("Geçersiz komut çağrısı")));
     return;
@@ -178,16 +181,20 @@ void DesktopApp::on_page_message(DesktopWindow* w, JSCValue* message, WebKitScri
     settle(pending, std::unexpected(core::Dispatcher::not_found_text(cmd)));
     return;
   }
-  core::Reply answer{[pending](std::string json) { settle(pending, std::move(json)); },
-                     [pending](std::string error) { settle(pending, std::unexpected(std::move(error))); }};
+  // The answer takes the pending reply out, so its last reference goes on
+  // the main thread, whichever thread the command finished on.
+  auto box = std::make_shared<std::shared_ptr<PendingReply>>(pending);
+  core::Reply answer{[box](std::string json) { settle(std::exchange(*box, nullptr), std::move(json)); },
+                     [box](std::string error) { settle(std::exchange(*box, nullptr), std::unexpected(std::move(error))); }};
+  pending.reset();
   if (!core_->dispatcher().dispatch(cmd, core::Payload{args, false}, this, std::move(answer))) {
-    settle(pending, std::unexpected(core::Dispatcher::not_found_text(cmd)));
+    settle(std::exchange(*box, nullptr), std::unexpected(core::Dispatcher::not_found_text(cmd)));
   }
 }
 
 void DesktopApp::emit(std::string_view event, std::string payload_json) {
   if (closing_) return;
-  g_main_context_invoke(nullptr, emit_on_main, new EmitJob{this, std::string(event), std::move(payload_json)});
+  invoke_on_main(emit_on_main, new EmitJob{this, std::string(event), std::move(payload_json)});
 }
 
 core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,

@@ -4,7 +4,10 @@
 // window.__pelvaro.emit as the program does.
 import type { BrowserContext, Page } from "playwright-core";
 
-export type FakeAnswer = { ok: unknown; delayMs?: number } | { err: string; delayMs?: number } | { pending: true };
+export type PlainAnswer = { ok: unknown; delayMs?: number } | { err: string; delayMs?: number } | { pending: true };
+// An answer chosen by the text of one argument (e.g. the barcode looked up).
+export type KeyedAnswer = { byArg: string; answers: Record<string, PlainAnswer>; otherwise: PlainAnswer };
+export type FakeAnswer = PlainAnswer | KeyedAnswer;
 
 export interface BridgeFakeOptions {
   label?: "main" | "customer";
@@ -48,13 +51,23 @@ export async function installBridgeFake(context: BrowserContext, options: Bridge
         },
       };
       Object.defineProperty(window, "__bridgeFake", { value: fake });
-      (window as unknown as { __pelvaro: unknown }).__pelvaro = { label, emit() {} };
+      (window as unknown as { __pelvaro: unknown }).__pelvaro = {
+        label,
+        // As the desktop program's own: the event reaches the page as a window event.
+        emit(event: string, payload: unknown) {
+          window.dispatchEvent(new CustomEvent("pelvaro:event", { detail: { event, payload } }));
+        },
+      };
       (window as unknown as { webkit: unknown }).webkit = {
         messageHandlers: {
           pelvaro: {
             postMessage(message: { cmd: string; args: unknown }) {
               calls.push(JSON.parse(JSON.stringify(message)));
-              const a = answers[message.cmd];
+              let a = answers[message.cmd];
+              if (a && "byArg" in a) {
+                const key = String((message.args as Record<string, unknown>)?.[a.byArg]);
+                a = a.answers[key] ?? a.otherwise;
+              }
               if (!a) return Promise.resolve({ err: `Command ${message.cmd} not found` });
               if ("pending" in a) return new Promise(() => {});
               const reply = "err" in a ? { err: a.err } : { ok: a.ok };

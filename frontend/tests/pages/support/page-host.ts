@@ -11,18 +11,28 @@ import type { BrowserContext } from "playwright-core";
 export interface PageHost {
   url: string;
   token: string;
+  // The host's database file (read it with the sqlite3 program).
+  dbPath: string;
   close(): Promise<void>;
+}
+
+export interface PageHostOptions {
+  // Raw CUPS queues by name, each printing to a socket on 127.0.0.1:port.
+  cupsQueues?: Record<string, number>;
 }
 
 export function pageHostPath(): string | null {
   return process.env.PELVARO_PAGE_HOST ?? null;
 }
 
-export async function startPageHost(distDir: string): Promise<PageHost> {
+export async function startPageHost(distDir: string, options: PageHostOptions = {}): Promise<PageHost> {
   const program = pageHostPath();
   if (!program) throw new Error("PELVARO_PAGE_HOST is not set (ctest sets it to build/tests/pelvaro-page-host)");
   const dir = mkdtempSync(join(tmpdir(), "pelvaro-page-host-"));
-  const child: ChildProcess = spawn(program, ["--dist", distDir, "--db", join(dir, "pelvaro.db")], {
+  const dbPath = join(dir, "pelvaro.db");
+  const args = ["--dist", distDir, "--db", dbPath];
+  for (const [name, port] of Object.entries(options.cupsQueues ?? {})) args.push("--cups-queue", `${name}=${port}`);
+  const child: ChildProcess = spawn(program, args, {
     stdio: ["pipe", "pipe", "inherit"],
     env: { ...process.env, PELVARO_LOG: "off" },
   });
@@ -42,6 +52,7 @@ export async function startPageHost(distDir: string): Promise<PageHost> {
   return {
     url: `http://127.0.0.1:${port}`,
     token: token ?? "",
+    dbPath,
     close: async () => {
       const ended = new Promise<void>((resolve) => child.once("exit", () => resolve()));
       child.stdin?.end();
@@ -59,7 +70,13 @@ export async function installHostAdapter(context: BrowserContext, host: PageHost
     ({ token, label }: { token: string; label: string }) => {
       const calls: unknown[] = [];
       Object.defineProperty(window, "__bridgeFake", { value: { calls } });
-      (window as unknown as { __pelvaro: unknown }).__pelvaro = { label, emit() {} };
+      (window as unknown as { __pelvaro: unknown }).__pelvaro = {
+        label,
+        // As the desktop program's own: the event reaches the page as a window event.
+        emit(event: string, payload: unknown) {
+          window.dispatchEvent(new CustomEvent("pelvaro:event", { detail: { event, payload } }));
+        },
+      };
       (window as unknown as { webkit: unknown }).webkit = {
         messageHandlers: {
           pelvaro: {
@@ -79,4 +96,16 @@ export async function installHostAdapter(context: BrowserContext, host: PageHost
     },
     { token: host.token, label },
   );
+}
+
+// One command straight to the host's dispatcher, as a page would send it.
+export async function hostCall<T>(host: PageHost, cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const res = await fetch(`${host.url}/__bridge`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "x-pelvaro-token": host.token },
+    body: JSON.stringify({ cmd, args }),
+  });
+  const answer = (await res.json()) as { ok?: T; err?: string };
+  if (answer.err !== undefined) throw new Error(answer.err);
+  return answer.ok as T;
 }

@@ -1,4 +1,6 @@
-#include "hardware/okc/http_body_text.hpp"
+#include "platform/http_text.hpp"
+
+#include <fmt/format.h>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -10,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace pelvaro::hardware::okc {
+#include "platform/text.hpp"
+
+namespace pelvaro::platform {
 namespace {
 
 struct Label {
@@ -187,24 +191,6 @@ std::string_view trim_http(std::string_view s) {
   return s;
 }
 
-std::string decode_utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  const auto len = static_cast<std::int32_t>(s.size());
-  std::int32_t i = 0;
-  while (i < len) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s.data(), i, len, c);
-    if (c < 0) {
-      out += replacement_char;
-    } else {
-      out.append(s.data() + start, static_cast<std::size_t>(i - start));
-    }
-  }
-  return out;
-}
-
 // Every byte sequence a converter cannot map becomes one U+FFFD.
 void substitute_fffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
                      UErrorCode* err) {
@@ -247,7 +233,7 @@ std::optional<std::string> decode_with_icu(const char* name, std::string_view s)
 }
 
 std::string decode_as(std::string_view encoding, std::string_view s) {
-  if (encoding == "UTF-8") return decode_utf8_lossy(s);
+  if (encoding == "UTF-8") return utf8_lossy(s);
   if (encoding == "replacement") return s.empty() ? std::string() : std::string(replacement_char);
   if (encoding == "x-user-defined") {
     std::string out;
@@ -271,10 +257,80 @@ std::string decode_as(std::string_view encoding, std::string_view s) {
     break;
   }
   // An encoding this build of ICU lacks: read the bytes as UTF-8.
-  return decode_utf8_lossy(s);
+  return utf8_lossy(s);
+}
+
+std::string_view reason_phrase(long code) {
+  switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
 }
 
 }  // namespace
+
+std::string status_with_reason(long code) { return fmt::format("{} {}", code, reason_phrase(code)); }
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {
   // Labels are trimmed of ASCII white space, form feed included.
@@ -368,4 +424,4 @@ std::string decode_body_text(std::string_view body, std::optional<std::string_vi
   return decode_as(encoding, body);
 }
 
-}  // namespace pelvaro::hardware::okc
+}  // namespace pelvaro::platform

@@ -1,13 +1,19 @@
 #pragma once
-// Decoding an HTTP reply body as text the way browsers do: the charset
-// parameter of Content-Type picks the encoding by its WHATWG label (UTF-8
-// when absent or unknown), a leading byte-order mark overrides it and is
-// removed, and malformed sequences become U+FFFD. The result is UTF-8.
+// The texts of an HTTP answer, for the peers we talk to (the sync server,
+// the snapshot server, the Android terminal): the status with its registered
+// reason phrase, and the body decoded as text the way browsers do: the
+// charset parameter of Content-Type picks the encoding by its WHATWG label
+// (UTF-8 when absent or unknown), a leading byte-order mark overrides it and
+// is removed, and malformed sequences become U+FFFD. The result is UTF-8.
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace pelvaro::hardware::okc {
+namespace pelvaro::platform {
+
+// "404 Not Found"; a code without a registered phrase: "599 <unknown status code>".
+std::string status_with_reason(long code);
+
 
 // The encoding a label names, by its canonical WHATWG name ("windows-1254"
 // for "ISO-8859-9"), or none for a label the standard does not define.
@@ -20,4 +26,4 @@ std::optional<std::string> content_type_charset(std::string_view content_type);
 
 std::string decode_body_text(std::string_view body, std::optional<std::string_view> content_type);
 
-}  // namespace pelvaro::hardware::okc
+}  // namespace pelvaro::platform

@@ -1,0 +1,113 @@
+// The carousel's list, interval and rotation: started from storage, changed
+// by the settings pages through their channel and through storage.
+import { useCallback, useEffect, useState } from "react";
+import { DEFAULT_PROMOS, normalisePromos, type PromoCard } from "../../lib/promoCards";
+import { CHANNELS, KEYS } from "../../services/keys";
+import { readText } from "../../services/storage";
+
+export const DEFAULT_INTERVAL_SEC = 10;
+export const MIN_STORED_INTERVAL_SEC = 5;
+export const QR_DWELL_SEC = 14;
+const FADE_OUT_MS = 350;
+const CHOOSE_MS = 250;
+
+function storedList(): PromoCard[] {
+  const text = readText(KEYS.customerPromos);
+  if (text != null) {
+    try {
+      const list: unknown = JSON.parse(text);
+      if (Array.isArray(list) && list.length > 0) return normalisePromos(list);
+    } catch {
+      // Not JSON: the default list.
+    }
+  }
+  return DEFAULT_PROMOS.map((c) => ({ ...c }));
+}
+
+function storedInterval(): number {
+  const n = Number(readText(KEYS.customerPromoSpeed) ?? Number.NaN);
+  return Number.isFinite(n) && n >= MIN_STORED_INTERVAL_SEC ? n : DEFAULT_INTERVAL_SEC;
+}
+
+export function dwellSeconds(card: PromoCard | undefined, intervalSec: number): number {
+  return card?.qrUrl ? Math.max(intervalSec, QR_DWELL_SEC) : intervalSec;
+}
+
+export function usePromoCarousel() {
+  const [list, setList] = useState<PromoCard[]>(storedList);
+  const [intervalSec, setIntervalSec] = useState(storedInterval);
+  const [index, setIndex] = useState(0);
+  const [fading, setFading] = useState(false);
+  const [paused, setPaused] = useState(false);
+
+  useEffect(() => {
+    let channel: BroadcastChannel | null = null;
+    if (typeof BroadcastChannel !== "undefined") {
+      try {
+        channel = new BroadcastChannel(CHANNELS.promosSync);
+        channel.onmessage = (e: MessageEvent) => {
+          const data = e.data as { promos?: unknown; intervalSec?: unknown } | null;
+          if (!data || !("promos" in data)) return;
+          setList(normalisePromos(data.promos));
+          const sec = Number(data.intervalSec);
+          if (data.intervalSec != null && Number.isFinite(sec) && sec !== 0) setIntervalSec(sec);
+          setIndex(0);
+        };
+      } catch {
+        channel = null;
+      }
+    }
+    const onStorage = (e: StorageEvent) => {
+      if (e.newValue == null) return;
+      if (e.key === KEYS.customerPromos) {
+        try {
+          setList(normalisePromos(JSON.parse(e.newValue)));
+        } catch {
+          // Not JSON: skipped.
+        }
+      } else if (e.key === KEYS.customerPromoSpeed) {
+        const n = Number(e.newValue);
+        setIntervalSec(Number.isFinite(n) && n !== 0 ? n : DEFAULT_INTERVAL_SEC);
+      }
+    };
+    window.addEventListener("storage", onStorage);
+    return () => {
+      channel?.close();
+      window.removeEventListener("storage", onStorage);
+    };
+  }, []);
+
+  const current = index < list.length ? index : 0;
+  const card = list[current];
+  const dwell = dwellSeconds(card, intervalSec);
+
+  useEffect(() => {
+    if (list.length <= 1 || paused) return;
+    let swap: number | undefined;
+    const wait = window.setTimeout(() => {
+      setFading(true);
+      swap = window.setTimeout(() => {
+        setIndex((i) => (i + 1 >= list.length ? 0 : i + 1));
+        setFading(false);
+      }, FADE_OUT_MS);
+    }, dwell * 1000);
+    return () => {
+      window.clearTimeout(wait);
+      window.clearTimeout(swap);
+    };
+  }, [current, list.length, paused, dwell]);
+
+  const choose = useCallback(
+    (to: number) => {
+      if (to === current) return;
+      setFading(true);
+      window.setTimeout(() => {
+        setIndex(to);
+        setFading(false);
+      }, CHOOSE_MS);
+    },
+    [current],
+  );
+
+  return { list, card, index: current, dwell, fading, paused, setPaused, choose };
+}

@@ -1,0 +1,186 @@
+// The cart's lines: selection, quantities, removal, labels and the banner of
+// a restored draft.
+import { Minus, Plus, ShoppingCart, Tag, Trash2, Zap } from "lucide-react";
+import type { CartLineInput, CartTotals } from "../../bridge";
+import { formatKurus } from "../../lib/money";
+import { rowTotal } from "./cart";
+
+export interface CartTableProps {
+  items: CartLineInput[];
+  selectedLineIndex: number;
+  calculatedReceipt: CartTotals | null;
+  draftCartRecovered: boolean;
+  onSelectLine: (index: number) => void;
+  onUpdateQuantity: (index: number, delta: number) => void;
+  onOpenQuantityModal: (index: number) => void;
+  onRemoveLine: (index: number) => void;
+  onClearCart: () => void;
+  onPrintLabels: (format: "zpl" | "tspl") => void;
+}
+
+export function CartTable(p: CartTableProps) {
+  const empty = p.items.length === 0;
+  return (
+    <section className="flex min-h-0 flex-1 flex-col rounded-2xl border border-zinc-200 bg-white" data-testid="cart-table">
+      <header className="flex items-center justify-between gap-2 border-b border-zinc-100 px-4 py-3">
+        <div className="flex items-center gap-2">
+          <ShoppingCart className="size-4 text-[#A66B49]" aria-hidden />
+          <h2 className="text-sm font-semibold text-zinc-900">Satış Kalemleri Tablosu</h2>
+          <span className="rounded-full bg-zinc-100 px-2 py-0.5 text-xs text-zinc-600" data-testid="cart-count">
+            {p.items.length} Kalem
+          </span>
+        </div>
+        <div className="flex items-center gap-2">
+          <button
+            type="button"
+            title="ZPL/Zebra barkod etiketi bas"
+            disabled={empty}
+            onClick={() => p.onPrintLabels("zpl")}
+            className="flex items-center gap-1 rounded-lg border border-zinc-200 px-2 py-1 text-xs font-medium text-zinc-700 hover:bg-zinc-50 disabled:opacity-40"
+          >
+            <Tag className="size-3" aria-hidden />
+            ZPL
+          </button>
+          <button
+            type="button"
+            title="TSPL/TSC barkod etiketi bas"
+            disabled={empty}
+            onClick={() => p.onPrintLabels("tspl")}
+            className="flex items-center gap-1 rounded-lg border border-zinc-200 px-2 py-1 text-xs font-medium text-zinc-700 hover:bg-zinc-50 disabled:opacity-40"
+          >
+            <Tag className="size-3" aria-hidden />
+            TSPL
+          </button>
+          <button
+            type="button"
+            title="Sepeti tamamen temizle [F12]"
+            onClick={p.onClearCart}
+            className="rounded-lg border border-red-200 px-2 py-1 text-xs font-medium text-red-600 hover:bg-red-50"
+          >
+            [F12] Temizle
+          </button>
+        </div>
+      </header>
+      {p.draftCartRecovered && (
+        <div className="flex items-center justify-between gap-2 border-b border-amber-200 bg-amber-50 px-4 py-2 text-xs text-amber-800" data-testid="draft-banner">
+          <span className="flex items-center gap-1">
+            <Zap className="size-3" aria-hidden />⚡ Otomatik Kurtarma: Yarım kalan satış sepetiniz başarıyla geri yüklendi.
+          </span>
+          <button type="button" onClick={p.onClearCart} className="rounded border border-amber-300 px-2 py-0.5 font-medium hover:bg-amber-100">
+            Sepeti Sıfırla
+          </button>
+        </div>
+      )}
+      <div className="min-h-0 flex-1 overflow-auto">
+        {empty ? (
+          <div className="flex h-full flex-col items-center justify-center gap-2 p-8 text-center text-zinc-500">
+            <ShoppingCart className="size-10 text-zinc-300" aria-hidden />
+            <p className="font-semibold text-zinc-700">Sepetiniz henüz boş</p>
+            <p className="max-w-md text-sm">
+              Barkod okutarak veya üstteki arama kutusuna ürün kodunu girerek satışa başlayabilirsiniz.
+            </p>
+          </div>
+        ) : (
+          <table className="w-full text-sm">
+            <thead className="sticky top-0 bg-zinc-50 text-left text-xs text-zinc-500">
+              <tr>
+                <th className="px-3 py-2">#</th>
+                <th className="px-3 py-2">Barkod / SKU</th>
+                <th className="px-3 py-2">Ürün Tanımı</th>
+                <th className="px-3 py-2">KDV</th>
+                <th className="px-3 py-2 text-center">Miktar</th>
+                <th className="px-3 py-2 text-right">Birim Fiyat</th>
+                <th className="px-3 py-2 text-right">İskonto Payı</th>
+                <th className="px-3 py-2 text-right">Satır Toplamı</th>
+                <th className="px-3 py-2" />
+              </tr>
+            </thead>
+            <tbody>
+              {p.items.map((line, i) => {
+                const selected = i === p.selectedLineIndex;
+                const t = rowTotal(line, p.calculatedReceipt);
+                return (
+                  <tr
+                    key={line.line_id}
+                    data-testid="cart-row"
+                    data-selected={selected ? "true" : "false"}
+                    onClick={() => p.onSelectLine(i)}
+                    className={`cursor-pointer border-t border-zinc-100 ${selected ? "bg-[#A66B49]/10" : "hover:bg-zinc-50"}`}
+                  >
+                    <td className="px-3 py-2 text-zinc-500">{i + 1}</td>
+                    <td className="px-3 py-2 font-mono text-xs" data-testid="cart-sku">
+                      {line.sku}
+                    </td>
+                    <td className="px-3 py-2">
+                      <div className="font-medium text-zinc-900" data-testid="cart-name">
+                        {line.product_name}
+                      </div>
+                      <div className="text-xs text-zinc-400">{line.variant_id}</div>
+                    </td>
+                    <td className="px-3 py-2 text-xs">%{line.tax_rate / 100}</td>
+                    <td className="px-3 py-2">
+                      <div className="flex items-center justify-center gap-1">
+                        <button
+                          type="button"
+                          aria-label="Azalt"
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            p.onUpdateQuantity(i, -1);
+                          }}
+                          className="rounded border border-zinc-200 p-1 hover:bg-zinc-100"
+                        >
+                          <Minus className="size-3" aria-hidden />
+                        </button>
+                        <button
+                          type="button"
+                          title="Adet düzenlemek için tıklayın [F2]"
+                          data-testid="cart-quantity"
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            p.onOpenQuantityModal(i);
+                          }}
+                          className="min-w-8 rounded px-2 py-0.5 font-semibold hover:bg-zinc-100"
+                        >
+                          {line.quantity}
+                        </button>
+                        <button
+                          type="button"
+                          aria-label="Artır"
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            p.onUpdateQuantity(i, 1);
+                          }}
+                          className="rounded border border-zinc-200 p-1 hover:bg-zinc-100"
+                        >
+                          <Plus className="size-3" aria-hidden />
+                        </button>
+                      </div>
+                    </td>
+                    <td className="px-3 py-2 text-right">{formatKurus(line.unit_price)}</td>
+                    <td className="px-3 py-2 text-right text-red-600">{t.discount > 0 ? `-${formatKurus(t.discount)}` : "-"}</td>
+                    <td className="px-3 py-2 text-right font-semibold" data-testid="cart-line-total">
+                      {formatKurus(t.net)}
+                    </td>
+                    <td className="px-3 py-2">
+                      <button
+                        type="button"
+                        title="Kalemi sil (Delete)"
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          p.onRemoveLine(i);
+                        }}
+                        className="rounded p-1 text-zinc-400 hover:bg-red-50 hover:text-red-600"
+                      >
+                        <Trash2 className="size-4" aria-hidden />
+                      </button>
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        )}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,212 @@
+// Taking the money: card, cash with change, a transfer QR code, or the
+// customer's current account.
+import { Banknote, CreditCard, QrCode, UserRound } from "lucide-react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { AccountRow, PaymentMethod } from "../../bridge";
+import { QrImage } from "../../components/qr/QrImage";
+import { formatKurus, kurusPointText, liraToKurus } from "../../lib/money";
+import { PosDialog } from "./PosDialog";
+import { fastPayUrl } from "./sale";
+
+const METHODS: { code: PaymentMethod; label: string; icon: typeof CreditCard }[] = [
+  { code: "CARD", label: "Kredi Kartı", icon: CreditCard },
+  { code: "CASH", label: "Nakit [F8]", icon: Banknote },
+  { code: "QR", label: "Karekod / FAST", icon: QrCode },
+  { code: "VERESIYE", label: "Veresiye", icon: UserRound },
+];
+const INSTALMENTS = [1, 2, 3, 6];
+const CASH_PRESETS = [100, 200, 500, 1000];
+
+export interface PaymentDialogProps {
+  isOpen: boolean;
+  netTotalKurus: number;
+  initialMethod?: PaymentMethod;
+  isProcessing: boolean;
+  selectedCustomer: AccountRow | null;
+  onOpenCustomerSelect: () => void;
+  onConfirm: (method: PaymentMethod, instalments: number, cashReceivedKurus: number | undefined, customerId: string | undefined) => void;
+  onClose: () => void;
+}
+
+export function PaymentDialog(p: PaymentDialogProps) {
+  const [method, setMethod] = useState<PaymentMethod>(p.initialMethod ?? "CARD");
+  const [instalments, setInstalments] = useState(1);
+  const [received, setReceived] = useState("");
+  const confirmRef = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!p.isOpen) return;
+    setMethod(p.initialMethod ?? "CARD");
+    setInstalments(1);
+    setReceived(kurusPointText(p.netTotalKurus));
+    const t = window.setTimeout(() => confirmRef.current?.focus(), 0);
+    return () => window.clearTimeout(t);
+    // Each opening starts afresh; the amount due is read at that moment.
+    // (netTotalKurus is left out on purpose.)
+  }, [p.isOpen, p.initialMethod]);
+
+  const net = p.netTotalKurus;
+  const qrText = useMemo(() => (p.isOpen && method === "QR" ? fastPayUrl(net) : ""), [p.isOpen, method, net]);
+  if (!p.isOpen) return null;
+
+  const receivedKurus = liraToKurus(Number(received.replace(",", ".")) || 0);
+  const short = method === "CASH" && receivedKurus < net;
+  const c = p.selectedCustomer;
+  const confirm = () => {
+    if (method === "VERESIYE" && !c) {
+      p.onOpenCustomerSelect();
+      return;
+    }
+    p.onConfirm(method, instalments, method === "CASH" ? receivedKurus : undefined, c?.id);
+  };
+
+  return (
+    <PosDialog title="Tahsilat Ekranı [F9]" subtitle="Ödeme yöntemini ve parametrelerini belirleyin" onClose={p.onClose} width="max-w-lg" testId="payment-dialog">
+      <div className="space-y-4 p-5">
+        <div className="rounded-xl bg-zinc-900 p-4 text-white">
+          <div className="text-xs text-zinc-400">Ödenecek Net Tutar</div>
+          <div className="text-3xl font-bold" data-testid="payment-net">
+            {formatKurus(net)}
+          </div>
+          <div className="text-xs text-zinc-400">KDV Dahil</div>
+        </div>
+        <div className="grid grid-cols-4 gap-2">
+          {METHODS.map((m) => (
+            <button
+              key={m.code}
+              type="button"
+              data-method={m.code}
+              aria-pressed={method === m.code}
+              onClick={() => setMethod(m.code)}
+              className={`flex flex-col items-center gap-1 rounded-xl border p-2 text-xs font-semibold ${method === m.code ? "border-[#A66B49] bg-[#A66B49]/10 text-[#7d4d33]" : "border-zinc-200 text-zinc-600"}`}
+            >
+              <m.icon className="size-4" aria-hidden />
+              {m.label}
+            </button>
+          ))}
+        </div>
+
+        {method === "CARD" && (
+          <div>
+            <div className="mb-1 text-sm font-medium text-zinc-700">Taksit Sayısı</div>
+            <div className="flex gap-2">
+              {INSTALMENTS.map((n) => (
+                <button
+                  key={n}
+                  type="button"
+                  aria-pressed={instalments === n}
+                  onClick={() => setInstalments(n)}
+                  className={`flex-1 rounded-lg border py-1.5 text-sm ${instalments === n ? "border-indigo-500 bg-indigo-50" : "border-zinc-200"}`}
+                >
+                  {n === 1 ? "Tek Çekim" : `${n} Taksit`}
+                </button>
+              ))}
+            </div>
+          </div>
+        )}
+
+        {method === "CASH" && (
+          <div className="space-y-2">
+            <label htmlFor="cash-received" className="text-sm font-medium text-zinc-700">
+              Alınan Tutar (₺)
+            </label>
+            <input
+              id="cash-received"
+              type="number"
+              step="0.01"
+              min={0}
+              value={received}
+              onChange={(e) => setReceived(e.target.value)}
+              className="w-full rounded-lg border border-zinc-200 px-3 py-2 text-right text-lg"
+            />
+            <div className="flex gap-2">
+              {CASH_PRESETS.map((n) => (
+                <button key={n} type="button" onClick={() => setReceived(`${n}.00`)} className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm">
+                  +{n}
+                </button>
+              ))}
+            </div>
+            {short ? (
+              <div className="flex justify-between text-sm font-semibold text-red-600" data-testid="cash-short">
+                <span>Eksik Tutar:</span>
+                <span>{formatKurus(net - receivedKurus)}</span>
+              </div>
+            ) : (
+              <div className="flex justify-between text-sm font-semibold text-emerald-600" data-testid="cash-change">
+                <span>Verilecek Para Üstü:</span>
+                <span>{formatKurus(receivedKurus - net)}</span>
+              </div>
+            )}
+          </div>
+        )}
+
+        {method === "QR" && (
+          <div className="flex items-center gap-4">
+            <QrImage text={qrText} size={135} alt="FAST TR Karekod" />
+            <div className="text-sm">
+              <div className="font-semibold text-zinc-900">TR Karekod & FAST Anında Transfer</div>
+              <p className="text-zinc-500">
+                Müşteri cep telefonu kamerası veya bankacılık uygulamasıyla bu karekodu okutarak {formatKurus(net)} tutarını kasaya anında havale
+                edebilir.
+              </p>
+            </div>
+          </div>
+        )}
+
+        {method === "VERESIYE" &&
+          (c ? (
+            <div className="rounded-xl border border-zinc-200 p-3 text-sm" data-testid="payment-customer">
+              <div className="flex items-center gap-3">
+                <span className="flex size-9 items-center justify-center rounded-full bg-[#A66B49] font-bold text-white">{c.name.charAt(0)}</span>
+                <div className="min-w-0 flex-1">
+                  <div className="font-semibold">{c.name}</div>
+                  <div className="text-xs text-zinc-500">{c.phone || c.code}</div>
+                </div>
+                <button type="button" onClick={p.onOpenCustomerSelect} className="text-xs font-semibold text-[#A66B49]">
+                  Değiştir
+                </button>
+              </div>
+              <dl className="mt-3 space-y-1">
+                <div className="flex justify-between">
+                  <dt>Mevcut Borç</dt>
+                  <dd>{formatKurus(c.current_balance)}</dd>
+                </div>
+                <div className="flex justify-between">
+                  <dt>+ Bu Fiş</dt>
+                  <dd>{formatKurus(net)}</dd>
+                </div>
+                <div className="flex justify-between font-semibold">
+                  <dt>= Yeni Borç</dt>
+                  <dd>{formatKurus(c.current_balance + net)}</dd>
+                </div>
+              </dl>
+            </div>
+          ) : (
+            <div className="rounded-xl border border-dashed border-zinc-300 p-4 text-center text-sm">
+              <div className="font-semibold text-zinc-800">Veresiye için müşteri seçilmelidir</div>
+              <p className="text-zinc-500">Fiş tutarı müşterinin açık cari borç defterine işlenecektir.</p>
+              <button type="button" onClick={p.onOpenCustomerSelect} className="mt-2 rounded-lg bg-[#A66B49] px-3 py-1.5 font-semibold text-white">
+                Müşteri Seç veya Yeni Ekle
+              </button>
+            </div>
+          ))}
+
+        <div className="flex justify-end gap-2 pt-2">
+          <button type="button" disabled={p.isProcessing} onClick={p.onClose} className="rounded-lg border border-zinc-200 px-4 py-2 text-sm disabled:opacity-40">
+            Vazgeç (ESC)
+          </button>
+          <button
+            ref={confirmRef}
+            type="button"
+            data-testid="payment-confirm"
+            disabled={p.isProcessing || short}
+            onClick={confirm}
+            className="rounded-lg bg-emerald-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-40"
+          >
+            {p.isProcessing ? "İşleniyor..." : "Tahsilatı Onayla (Enter)"}
+          </button>
+        </div>
+      </div>
+    </PosDialog>
+  );
+}

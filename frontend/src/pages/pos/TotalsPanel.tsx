@@ -1,0 +1,179 @@
+// The amounts due, the receipt-level discount and the payment buttons.
+import { Banknote, CreditCard, Percent, UserRound, X } from "lucide-react";
+import { forwardRef, useEffect, useState } from "react";
+import type { AccountRow, CartTotals } from "../../bridge";
+import { formatKurus, kurusPointText } from "../../lib/money";
+import { readDiscountEntry } from "./cart";
+
+export interface TotalsPanelProps {
+  receiptTotals: CartTotals | null;
+  globalDiscountTl: number;
+  itemCount: number;
+  isProcessing: boolean;
+  selectedCustomer: AccountRow | null;
+  onClearCustomer: () => void;
+  onOpenCustomerModal: () => void;
+  onQuickCash: () => void;
+  onCardPayment: () => void;
+  onOpenVeresiye: () => void;
+  onOpenDiscountModal: () => void;
+  onGlobalDiscountChange: (tl: number) => void;
+}
+
+const SHORTCUTS = [
+  "[F1] Hızlı Arama",
+  "[F2] Adet Belirle",
+  "[F3] İskonto",
+  "[F8] Hızlı Nakit",
+  "[F9] Kredi Kartı",
+  "[F12] Sepet Temizle",
+  "[↑/↓] Satır Seç",
+  "[Del] Kalem Sil",
+];
+
+export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(function TotalsPanel(p, discountRef) {
+  const t = p.receiptTotals;
+  const [text, setText] = useState(p.globalDiscountTl ? String(p.globalDiscountTl) : "");
+  // A discount set elsewhere (a restored draft, a cleared cart) shows here.
+  useEffect(() => {
+    setText((current) => (readDiscountEntry(current, null) === p.globalDiscountTl ? current : p.globalDiscountTl ? String(p.globalDiscountTl) : ""));
+  }, [p.globalDiscountTl]);
+  const payOff = p.isProcessing || p.itemCount === 0;
+  const c = p.selectedCustomer;
+
+  return (
+    <aside className="flex w-[360px] shrink-0 flex-col gap-3 overflow-auto" data-testid="totals-panel">
+      <div className="rounded-2xl bg-zinc-900 p-5 text-white">
+        <div className="flex items-center justify-between text-xs text-zinc-400">
+          <span>Ödenecek Tutar</span>
+          <span>{p.itemCount} Ürün</span>
+        </div>
+        <div className="mt-2 text-4xl font-bold tracking-tight" data-testid="net-total">
+          {formatKurus(t?.net_total ?? 0)}
+        </div>
+        <div className="mt-1 flex items-center justify-between text-xs text-zinc-400">
+          <span>KDV Dahil Toplam</span>
+          <span className="text-emerald-400">Fiş Kesilmeye Hazır</span>
+        </div>
+      </div>
+
+      <div className="rounded-2xl border border-zinc-200 bg-white p-4 text-sm">
+        <dl className="space-y-1.5">
+          <div className="flex justify-between">
+            <dt className="text-zinc-500">Ara Toplam (Brüt):</dt>
+            <dd data-testid="gross-total">{formatKurus(t?.gross_total ?? 0)}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt className="text-zinc-500">Toplam İskonto:</dt>
+            <dd className="text-red-600" data-testid="discount-total">
+              {t && t.total_discount > 0 ? `-${formatKurus(t.total_discount)}` : "₺0,00"}
+            </dd>
+          </div>
+          <div className="flex justify-between">
+            <dt className="text-zinc-500">KDV Hariç Matrah:</dt>
+            <dd data-testid="taxable-total">{formatKurus(t?.tax_exclusive_total ?? 0)}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt className="text-zinc-500">Toplam KDV:</dt>
+            <dd data-testid="tax-total">{formatKurus(t?.tax_total ?? 0)}</dd>
+          </div>
+        </dl>
+        {t && t.tax_groups.length > 0 && (
+          <div className="mt-3 border-t border-zinc-100 pt-2 text-xs" data-testid="vat-groups">
+            <div className="mb-1 font-semibold text-zinc-600">KDV Oran Grupları Dağılımı</div>
+            {t.tax_groups.map((g) => (
+              <div key={g.tax_rate} className="flex justify-between text-zinc-500">
+                <span>
+                  KDV {g.tax_rate_percent} (Matrah: ₺{kurusPointText(g.taxable_amount)})
+                </span>
+                <span>₺{kurusPointText(g.tax_amount)}</span>
+              </div>
+            ))}
+          </div>
+        )}
+        <div className="mt-3 border-t border-zinc-100 pt-3">
+          <label htmlFor="global-discount-input" className="flex items-center justify-between text-xs font-semibold text-zinc-600">
+            <span className="flex items-center gap-1">
+              <Percent className="size-3" aria-hidden />
+              Fiş Altı İskonto <span className="text-zinc-400">[F3]</span>
+            </span>
+            <button type="button" onClick={p.onOpenDiscountModal} className="text-[#A66B49] hover:underline">
+              Düzenle
+            </button>
+          </label>
+          <input
+            ref={discountRef}
+            id="global-discount-input"
+            type="number"
+            min={0}
+            max={t ? t.gross_total / 100 : undefined}
+            step="0.01"
+            value={text}
+            placeholder="0,00"
+            onChange={(e) => {
+              setText(e.target.value);
+              p.onGlobalDiscountChange(readDiscountEntry(e.target.value, t));
+            }}
+            className="mt-1 w-full rounded-lg border border-zinc-200 px-3 py-2 text-right"
+          />
+        </div>
+      </div>
+
+      {c && (
+        <div className="flex items-center justify-between rounded-2xl border border-[#A66B49]/30 bg-[#A66B49]/5 p-3 text-sm" data-testid="panel-customer">
+          <div>
+            <div className="font-semibold text-zinc-900">{c.name}</div>
+            <div className="text-xs text-zinc-500">Mevcut Borç: ₺{kurusPointText(c.current_balance)}</div>
+          </div>
+          <button type="button" title="Müşteri seçimini kaldır" onClick={p.onClearCustomer} className="rounded p-1 text-zinc-400 hover:bg-zinc-100">
+            <X className="size-4" aria-hidden />
+          </button>
+        </div>
+      )}
+
+      <div className="grid grid-cols-2 gap-2">
+        <button
+          type="button"
+          title="Hemen nakit tahsilat yap ve fişi yazdır [F8]"
+          disabled={payOff}
+          onClick={p.onQuickCash}
+          className="flex flex-col items-center gap-1 rounded-2xl bg-emerald-600 p-3 font-semibold text-white hover:bg-emerald-700 disabled:opacity-40"
+        >
+          <Banknote className="size-5" aria-hidden />
+          Hızlı Nakit
+          <span className="text-[10px] font-normal opacity-80">[F8 Tuşu]</span>
+        </button>
+        <button
+          type="button"
+          title="Kredi kartı / YN ÖKC POS ile tahsil et [F9]"
+          disabled={payOff}
+          onClick={p.onCardPayment}
+          className="flex flex-col items-center gap-1 rounded-2xl bg-indigo-600 p-3 font-semibold text-white hover:bg-indigo-700 disabled:opacity-40"
+        >
+          <CreditCard className="size-5" aria-hidden />
+          Kredi Kartı
+          <span className="text-[10px] font-normal opacity-80">[F9 Tuşu]</span>
+        </button>
+        <button
+          type="button"
+          title="Müşteri cari defterine veresiye satış kaydet [F10]"
+          disabled={payOff}
+          onClick={p.onOpenVeresiye}
+          className="col-span-2 flex items-center justify-center gap-2 rounded-2xl border border-zinc-300 bg-white p-3 font-semibold text-zinc-800 hover:bg-zinc-50 disabled:opacity-40"
+        >
+          <UserRound className="size-4" aria-hidden />
+          {c ? `Veresiye Yaz: ${c.name}` : "Müşteri Cari / Veresiye Satış [F10]"}
+        </button>
+      </div>
+
+      <div className="rounded-2xl border border-zinc-200 bg-white p-3 text-xs text-zinc-500">
+        <div className="mb-1 font-semibold text-zinc-700">Kasa Kısayol Tuşları:</div>
+        <div className="grid grid-cols-2 gap-1">
+          {SHORTCUTS.map((s) => (
+            <span key={s}>{s}</span>
+          ))}
+        </div>
+      </div>
+    </aside>
+  );
+});

@@ -1,0 +1,209 @@
+// What the till sends when a sale completes: the sale record, the receipt
+// job, the checks before it (stock, credit limit), the payment QR address
+// and the labels printed from the cart. Plain data only.
+import type {
+  AccountRow,
+  BarcodeItem,
+  CartLineInput,
+  CartTotals,
+  LabelData,
+  PaymentMethod,
+  ProductListRow,
+  ReceiptPrintJob,
+  SaleRecord,
+} from "../../bridge";
+import { MAKER_WEB_ORIGIN } from "../../config";
+import { kurusPointText } from "../../lib/money";
+import type { StoreSettings } from "../../services/storeSettings";
+import { CASHIER_CAPTION, FALLBACK_STORE_NAME, roundDiv } from "./cart";
+
+export const DEFAULT_SPOOLER_PRINTER = "Microsoft Print to PDF";
+export const DEFAULT_RECEIPT_TITLE = "PERAKENDE SATIŞ FİŞİ";
+
+// The sale's unique part: a random UUID, or the clock and eight random
+// base-36 characters where the web view has none.
+export function saleUniquePart(nowSeconds: number): string {
+  const c = globalThis.crypto;
+  if (c && typeof c.randomUUID === "function") return c.randomUUID();
+  let tail = "";
+  while (tail.length < 8) tail += Math.random().toString(36).slice(2);
+  return `${nowSeconds}-${tail.slice(0, 8)}`;
+}
+
+export function fallbackReceiptNo(nowSeconds: number): string {
+  return `REC-${nowSeconds}`;
+}
+
+// VAT inside a VAT-inclusive amount: amount − round(amount ÷ (1 + rate)).
+function vatOf(gross: number, rate: number): number {
+  return Math.max(0, gross - roundDiv(gross * 10000, 10000 + rate));
+}
+
+export function buildSaleRecord(input: {
+  unique: string;
+  receiptNo: string;
+  method: PaymentMethod;
+  accountId: string | null;
+  nowSeconds: number;
+  lines: readonly CartLineInput[];
+  totals: CartTotals;
+}): SaleRecord {
+  const { lines, totals } = input;
+  return {
+    id: `sale-${input.unique}`,
+    receipt_no: input.receiptNo,
+    total_gross: totals.gross_total,
+    total_vat: totals.tax_total,
+    total_discount: totals.total_discount,
+    payment_method: input.method,
+    account_id: input.accountId,
+    created_at: input.nowSeconds,
+    items: lines.map((l, k) => {
+      const gross = l.unit_price * l.quantity;
+      const t = totals.lines[k];
+      return {
+        id: `item-${input.unique}-${k}`,
+        variant_id: l.variant_id,
+        barcode: l.sku,
+        item_name: l.product_name,
+        quantity: l.quantity,
+        unit_price: l.unit_price,
+        vat_rate: l.tax_rate,
+        vat_amount: t ? t.tax_amount : vatOf(gross, l.tax_rate),
+        line_total: t ? t.net_amount : gross,
+      };
+    }),
+  };
+}
+
+const orNull = (s: string | null | undefined) => (s ? s : null);
+
+export function buildReceiptJob(input: {
+  settings: StoreSettings;
+  receiptNo: string;
+  method: PaymentMethod;
+  customer: AccountRow | null;
+  lines: readonly CartLineInput[];
+  totals: CartTotals;
+}): ReceiptPrintJob {
+  const { settings: s, totals } = input;
+  const base = s.receiptTitle || DEFAULT_RECEIPT_TITLE;
+  const title = input.customer?.name ? `${base} (${input.method} - ${input.customer.name})` : `${base} (${input.method})`;
+  return {
+    target: { type: "usb", config: { printer_name: s.printerName || DEFAULT_SPOOLER_PRINTER } },
+    store_name: s.storeName || FALLBACK_STORE_NAME,
+    title,
+    receipt_no: input.receiptNo,
+    cashier: CASHIER_CAPTION,
+    items: input.lines.map((l) => ({
+      name: l.product_name,
+      quantity: l.quantity,
+      unit_price_kurus: l.unit_price,
+      total_kurus: l.unit_price * l.quantity,
+      vat_rate: l.tax_rate,
+    })),
+    gross_total_kurus: totals.gross_total,
+    discount_total_kurus: totals.total_discount,
+    vat_total_kurus: totals.tax_total,
+    net_total_kurus: totals.net_total,
+    vat_breakdown: totals.tax_groups.map((g) => ({
+      rate_percent: g.tax_rate_percent,
+      taxable_kurus: g.taxable_amount,
+      tax_kurus: g.tax_amount,
+    })),
+    cut_paper: s.autoCutReceipt,
+    open_drawer: input.method === "CASH" && s.drawerKickEnabled === true,
+    header_note: orNull(s.receiptHeaderNote),
+    footer_note: orNull(s.receiptFooterNote),
+    address: orNull(s.address),
+    phone: orNull(s.phone),
+    tax_id: orNull(s.taxNumber),
+  };
+}
+
+export interface Shortfall {
+  name: string;
+  quantity: number;
+  stock: number;
+  remaining: number;
+}
+
+// Cart lines grouped by variant (by sku when the variant is empty) against
+// the stock of the product with that id, else that code, else 0.
+export function stockShortfalls(lines: readonly CartLineInput[], products: readonly ProductListRow[]): Shortfall[] {
+  const byId = new Map<string, number>();
+  const byCode = new Map<string, number>();
+  for (const p of products) {
+    byId.set(p.id, Number(p.total_stock) || 0);
+    byCode.set(p.code, Number(p.total_stock) || 0);
+  }
+  const groups = new Map<string, { name: string; quantity: number; variant: string; sku: string }>();
+  for (const l of lines) {
+    const key = l.variant_id !== "" ? `v:${l.variant_id}` : `s:${l.sku}`;
+    const g = groups.get(key);
+    if (g) g.quantity += l.quantity;
+    else groups.set(key, { name: l.product_name, quantity: l.quantity, variant: l.variant_id, sku: l.sku });
+  }
+  const out: Shortfall[] = [];
+  for (const g of groups.values()) {
+    const stock = byId.get(g.variant) ?? byCode.get(g.sku) ?? 0;
+    if (stock - g.quantity < 0) out.push({ name: g.name, quantity: g.quantity, stock, remaining: stock - g.quantity });
+  }
+  return out;
+}
+
+// The new balance when a credit sale takes a customer past a limit above 0.
+export function creditLimitExcess(customer: AccountRow | null, net: number): number | null {
+  if (!customer || customer.credit_limit <= 0) return null;
+  const after = customer.current_balance + net;
+  return after > customer.credit_limit ? after : null;
+}
+
+export function creditLimitMessage(customer: AccountRow, newBalance: number): string {
+  return (
+    `"${customer.name}" carisinin tanımlı kredi limiti (₺${kurusPointText(customer.credit_limit)}) bu satışla birlikte ` +
+    `₺${kurusPointText(newBalance)} seviyesine çıkarak aşılacaktır.\n\nSatışı yine de onaylıyor musunuz?`
+  );
+}
+
+// The transfer QR of the payment dialog.
+export function fastPayUrl(netKurus: number, nowMs = Date.now(), origin = MAKER_WEB_ORIGIN): string {
+  const ref = String(nowMs).slice(-6);
+  return `${origin}/fast-pay?tutar=${kurusPointText(netKurus)}&para=TRY&ref=POS-${ref}`;
+}
+
+function attribute(attrs: Record<string, unknown>, ...keys: string[]): string {
+  for (const k of keys) {
+    const v = attrs[k];
+    if (typeof v === "string" && v.trim() !== "") return v;
+  }
+  return "";
+}
+
+function readAttributes(text: string | undefined): Record<string, unknown> {
+  if (!text) return {};
+  try {
+    const v: unknown = JSON.parse(text);
+    return v !== null && typeof v === "object" && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
+  } catch {
+    return {};
+  }
+}
+
+// One label per cart line, from what the catalog holds for the line's code:
+// its own barcode, model, colour and size. A line the catalog no longer
+// knows keeps its code as the barcode and the part of it before the first
+// "-" as the model.
+export function labelFor(line: CartLineInput, item: BarcodeItem | null): LabelData {
+  const attrs = readAttributes(item?.attribute_values);
+  const head = line.sku.split("-")[0] ?? "";
+  return {
+    product_name: line.product_name,
+    model_code: item?.model_code || head || "MDL-2026",
+    color: attribute(attrs, "Renk", "color"),
+    size: attribute(attrs, "Beden", "size"),
+    price_tl: kurusPointText(line.unit_price),
+    barcode: item?.barcode || line.sku,
+    quantity: line.quantity,
+  };
+}

@@ -1,0 +1,226 @@
+// Completing a sale: the checks (amount received, customer, credit limit,
+// stock), then the receipt number, the sale, the draft and the receipt, one
+// after another. One completion at a time.
+import { type Dispatch, createElement, type RefObject, useCallback, useRef } from "react";
+import {
+  type CartTotals,
+  commands,
+  errorText,
+  isDesktopShell,
+  type PaymentMethod,
+  type ProductListRow,
+  type ReceiptPrintJob,
+} from "../../bridge";
+import { useConfirm } from "../../components/confirm";
+import { useToast } from "../../components/notices";
+import { kurusPointText } from "../../lib/money";
+import { getSettings } from "../../services/storeSettings";
+import { REGISTER_CODE } from "./cart";
+import type { DraftSaver } from "./draftSaver";
+import {
+  buildReceiptJob,
+  buildSaleRecord,
+  creditLimitExcess,
+  creditLimitMessage,
+  fallbackReceiptNo,
+  saleUniquePart,
+  type Shortfall,
+  stockShortfalls,
+} from "./sale";
+import type { TillAction, TillState } from "./tillReducer";
+
+export interface CompletionDeps {
+  stateRef: RefObject<TillState>;
+  dispatch: Dispatch<TillAction>;
+  productsRef: RefObject<ProductListRow[]>;
+  reloadProducts: () => void;
+  // Totals for the cart as it stands now.
+  currentTotals: () => Promise<CartTotals>;
+  draft: DraftSaver;
+  onSaleSuccess?: (receiptNo: string, netTotal: number) => void;
+}
+
+function shortfallContent(list: Shortfall[]) {
+  const h = createElement;
+  return h(
+    "div",
+    { className: "space-y-2", "data-testid": "stock-shortfalls" },
+    h("p", null, "Sepetteki aşağıdaki ürünlerin mevcut stoğu yetersizdir ve satış sonrası eksiye düşecektir:"),
+    h(
+      "ul",
+      { className: "space-y-1" },
+      ...list.map((s, i) =>
+        h(
+          "li",
+          { key: i, className: "rounded-lg bg-amber-50 p-2 text-xs" },
+          h("div", { className: "font-semibold text-zinc-900" }, s.name),
+          h(
+            "div",
+            { className: "flex flex-wrap gap-2" },
+            h("span", null, `Sepetteki Miktar: ${s.quantity} Adet`),
+            h("span", null, `Mevcut ${s.stock}`),
+            h("span", null, "➔"),
+            h("span", { className: "font-semibold text-red-600" }, `Kalan ${s.remaining}`),
+          ),
+        ),
+      ),
+    ),
+    h("p", null, "Stokların eksiye düşmesini onaylayıp satışa devam etmek istiyor musunuz?"),
+  );
+}
+
+export function useCompletion(deps: CompletionDeps) {
+  const { confirm } = useConfirm();
+  const toast = useToast();
+  const running = useRef(false);
+  const depsRef = useRef(deps);
+  depsRef.current = deps;
+
+  // A receipt that did not print: the sale stands; the cashier may try again.
+  const offerReprint = useCallback(
+    async (job: ReceiptPrintJob, receiptNo: string, firstError: string) => {
+      let error = firstError;
+      for (;;) {
+        const again = await confirm({
+          title: "Fiş Yazdırılamadı",
+          message: `Satış kaydedildi (Fiş #${receiptNo}), ancak fiş yazdırılamadı: ${error}\n\nFişi yeniden yazdırmak ister misiniz?`,
+          confirmText: "Tekrar Yazdır",
+          cancelText: "Kapat",
+          type: "warning",
+        });
+        if (!again) return;
+        try {
+          await commands.printReceipt(job);
+          toast.success("Fiş Yazdırıldı", `Fiş #${receiptNo} yazıcıya gönderildi.`);
+          return;
+        } catch (e) {
+          error = errorText(e);
+        }
+      }
+    },
+    [confirm, toast],
+  );
+
+  return useCallback(
+    async (method: PaymentMethod, cashReceived?: number, customerId?: string) => {
+      const d = depsRef.current;
+      const s = d.stateRef.current;
+      if (running.current || !s.totals || s.lines.length === 0) return;
+      const net = s.totals.net_total;
+      if (method === "CASH" && cashReceived !== undefined && cashReceived < net) {
+        toast.error("Eksik Tahsilat Tutarı", "Alınan nakit tutar, ödenecek net fiş tutarından düşük olamaz.");
+        return;
+      }
+      const accountId = customerId ?? s.customer?.id ?? null;
+      if (method === "VERESIYE" && !accountId) {
+        d.dispatch({ type: "paymentDialog", open: false });
+        d.dispatch({ type: "customerDialog", open: true });
+        toast.error("Müşteri Seçilmedi", "Veresiye satışı için lütfen bir müşteri (cari hesap) seçin.");
+        return;
+      }
+      running.current = true;
+      d.dispatch({ type: "completionStarted" });
+      const inShell = isDesktopShell();
+      try {
+        const customer = s.customer;
+        if (method === "VERESIYE") {
+          const over = creditLimitExcess(customer, net);
+          if (customer && over !== null) {
+            d.dispatch({ type: "paymentDialog", open: false });
+            const ok = await confirm({
+              title: "Kredi Limiti Aşımı Uyarısı",
+              message: creditLimitMessage(customer, over),
+              confirmText: "Onayla ve Veresiye Yaz",
+              cancelText: "Vazgeç",
+              type: "warning",
+            });
+            if (!ok) return;
+          }
+        }
+
+        let products = d.productsRef.current;
+        if (inShell) {
+          try {
+            products = await commands.erpListProducts();
+          } catch {
+            // The list on screen stands in.
+          }
+        }
+        const shortfalls = stockShortfalls(s.lines, products);
+        if (shortfalls.length > 0) {
+          d.dispatch({ type: "paymentDialog", open: false });
+          const ok = await confirm({
+            title: "Yetersiz Stok Uyarısı",
+            message: "",
+            customContent: shortfallContent(shortfalls),
+            confirmText: "Yine de Satışı Onayla",
+            cancelText: "Vazgeç",
+            type: "warning",
+          });
+          if (!ok) return;
+        }
+
+        d.dispatch({ type: "recording" });
+        const now = Math.floor(Date.now() / 1000);
+        const year = new Date().getFullYear();
+        const unique = saleUniquePart(now);
+        let receiptNo = fallbackReceiptNo(now);
+        // The cart cannot change while a completion runs, so these are the
+        // totals of the lines being sold.
+        const lines = d.stateRef.current.lines;
+        const totals = await d.currentTotals();
+        let printFailure: { job: ReceiptPrintJob | null; error: string } | null = null;
+
+        if (inShell) {
+          try {
+            receiptNo = await commands.getNextInvoiceNumber(REGISTER_CODE, year);
+          } catch {
+            // The sale goes under the clock's number.
+          }
+          const sale = buildSaleRecord({ unique, receiptNo, method, accountId, nowSeconds: now, lines, totals });
+          try {
+            await commands.recordSale(sale);
+          } catch (e) {
+            const text = errorText(e);
+            d.dispatch({ type: "saleFailed", error: text });
+            toast.error("Satış / Tahsilat Hatası", text);
+            return;
+          }
+          await d.draft.submit({ kind: "clear" });
+          let job: ReceiptPrintJob | null = null;
+          try {
+            job = buildReceiptJob({ settings: getSettings(), receiptNo, method, customer, lines, totals });
+            await commands.printReceipt(job);
+          } catch (e) {
+            printFailure = { job, error: errorText(e) };
+          }
+        }
+
+        d.dispatch({ type: "saleRecorded", receiptNo });
+        d.onSaleSuccess?.(receiptNo, totals.net_total);
+        d.reloadProducts();
+        if (method === "VERESIYE") {
+          toast.success(
+            "Veresiye Satış Başarılı!",
+            `${customer?.name || "Müşteri"} cari hesabına ₺${kurusPointText(totals.net_total)} borç işlendi. Fiş #${receiptNo}`,
+            totals.net_total,
+          );
+        } else {
+          toast.success(
+            "Satış Başarıyla Tamamlandı!",
+            `Fiş #${receiptNo} kesildi. Resmi fatura, GİB e-Arşiv ve TDHP yevmiye kaydı oluşturuldu.`,
+            totals.net_total,
+          );
+        }
+        if (printFailure) {
+          if (printFailure.job) void offerReprint(printFailure.job, receiptNo, printFailure.error);
+          else toast.warning("Fiş Yazdırılamadı", `Satış kaydedildi (Fiş #${receiptNo}), ancak fiş hazırlanamadı: ${printFailure.error}`);
+        }
+      } finally {
+        running.current = false;
+        d.dispatch({ type: "completionEnded" });
+      }
+    },
+    [confirm, toast, offerReprint],
+  );
+}

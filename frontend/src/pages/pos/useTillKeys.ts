@@ -1,0 +1,100 @@
+// The till's keys. Function keys work everywhere, also in a field or with a
+// dialog open; the line keys only when no dialog is open and no field has
+// the focus.
+import { useEffect, useRef } from "react";
+
+export interface TillKeyHandlers {
+  onOpenCatalog: () => void;
+  onOpenQuantity: () => void;
+  onOpenDiscount: () => void;
+  onToggleCustomerDisplay: () => void;
+  onQuickCashPayment: () => void;
+  onCardPayment: () => void;
+  onSelectCustomer: () => void;
+  onCancelCart: () => void;
+  onCloseModal: () => void;
+  onNavigateUp: () => void;
+  onNavigateDown: () => void;
+  onDeleteSelectedLine: () => void;
+  onIncrementQuantity: () => void;
+  onDecrementQuantity: () => void;
+}
+
+const FUNCTION_KEYS: Record<string, keyof TillKeyHandlers> = {
+  F1: "onOpenCatalog",
+  F2: "onOpenQuantity",
+  F3: "onOpenDiscount",
+  F4: "onToggleCustomerDisplay",
+  F8: "onQuickCashPayment",
+  F9: "onCardPayment",
+  F10: "onSelectCustomer",
+  F12: "onCancelCart",
+};
+
+function inField(target: EventTarget | null): boolean {
+  const el = target instanceof HTMLElement ? target : null;
+  if (!el) return false;
+  const tag = el.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || el.isContentEditable;
+}
+
+export function lineKeyHandler(e: KeyboardEvent): keyof TillKeyHandlers | null {
+  switch (e.code) {
+    case "ArrowUp":
+      return "onNavigateUp";
+    case "ArrowDown":
+      return "onNavigateDown";
+    case "Delete":
+    case "Backspace":
+      return "onDeleteSelectedLine";
+    case "NumpadAdd":
+      return "onIncrementQuantity";
+    case "NumpadSubtract":
+      return "onDecrementQuantity";
+    case "Equal":
+      return e.key === "+" ? "onIncrementQuantity" : null;
+    case "Minus":
+      return e.key === "-" ? "onDecrementQuantity" : null;
+    default:
+      return null;
+  }
+}
+
+export function useTillKeys({
+  handlers,
+  enabled = true,
+  isModalOpen,
+}: {
+  handlers: TillKeyHandlers;
+  enabled?: boolean;
+  isModalOpen: boolean;
+}) {
+  const ref = useRef({ handlers, isModalOpen });
+  ref.current = { handlers, isModalOpen };
+
+  useEffect(() => {
+    if (!enabled) return;
+    const onKey = (e: KeyboardEvent) => {
+      const { handlers: h, isModalOpen: modal } = ref.current;
+      const fn = FUNCTION_KEYS[e.code];
+      if (fn) {
+        e.preventDefault();
+        e.stopPropagation();
+        h[fn]();
+        return;
+      }
+      if (e.code === "Escape") {
+        if (modal) h.onCloseModal();
+        return;
+      }
+      if (modal || inField(e.target)) return;
+      const line = lineKeyHandler(e);
+      if (line) {
+        e.preventDefault();
+        h[line]();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [enabled]);
+}

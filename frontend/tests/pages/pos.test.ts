@@ -1,0 +1,530 @@
+// The till with the bridge fake: scanning, the cart, totals, the draft and
+// the completion's commands.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
+import { launchBrowser, openApp, signedIn } from "./support/browser";
+
+// Each test opens a fresh page; a loaded machine needs the room.
+vi.setConfig({ testTimeout: 90_000 });
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+const SHIRT = {
+  id: "prod-1",
+  code: "URN-1001",
+  name: "Basic Tişört Siyah",
+  barcode: "8690000000011",
+  category_name: "Tişört",
+  brand_name: "Pelvaro",
+  sale_price: 29990,
+  vat_rate: 1000,
+  total_stock: 10,
+};
+const TROUSERS = {
+  id: "prod-2",
+  code: "URN-1002",
+  name: "Slim Pantolon",
+  barcode: "8690000000028",
+  category_name: "Pantolon",
+  brand_name: "Pelvaro",
+  sale_price: 89950,
+  vat_rate: 2000,
+  total_stock: 0,
+};
+const item = (p: typeof SHIRT) => ({
+  variant_id: p.id,
+  template_id: p.id,
+  model_code: p.code,
+  product_name: p.name,
+  brand: p.brand_name,
+  season: "Genel",
+  sku: p.code,
+  barcode: p.barcode,
+  attribute_values: "{}",
+  tax_rate: p.vat_rate,
+  cost_price: 1000,
+  sale_price: p.sale_price,
+  stock_quantity: p.total_stock,
+});
+// The core's totals for one shirt.
+const SHIRT_TOTALS = {
+  gross_total: 29990,
+  line_discounts_total: 0,
+  global_discount: 0,
+  total_discount: 0,
+  net_total: 29990,
+  tax_exclusive_total: 27264,
+  tax_total: 2726,
+  tax_groups: [
+    { tax_rate: 1000, tax_rate_percent: "%10", gross_amount: 29990, discount_amount: 0, net_amount: 29990, taxable_amount: 27264, tax_amount: 2726 },
+  ],
+  lines: [
+    {
+      line_id: "x",
+      variant_id: "prod-1",
+      sku: "URN-1001",
+      product_name: SHIRT.name,
+      unit_price: 29990,
+      quantity: 1,
+      gross_amount: 29990,
+      line_discount: 0,
+      proportional_discount: 0,
+      total_discount: 0,
+      net_amount: 29990,
+      tax_rate: 1000,
+      taxable_amount: 27264,
+      tax_amount: 2726,
+    },
+  ],
+};
+const CUSTOMER = {
+  id: "acc-1",
+  account_type: "CUSTOMER",
+  code: "CAR-0001",
+  name: "Zeynep Aksoy",
+  tax_office: null,
+  tax_number: null,
+  phone: "05320000000",
+  email: null,
+  address: null,
+  credit_limit: 10000,
+  current_balance: 5000,
+  is_active: true,
+  created_at: 1,
+};
+
+function fixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAnswer> {
+  return {
+    erp_list_products: { ok: [SHIRT, TROUSERS] },
+    load_draft_cart: { ok: null },
+    save_draft_cart: { ok: null },
+    clear_draft_cart: { ok: null },
+    broadcast_cart_to_customer: { ok: true },
+    lookup_barcode: {
+      byArg: "barcode",
+      answers: { [SHIRT.barcode]: { ok: item(SHIRT) }, [SHIRT.code]: { ok: item(SHIRT) }, [TROUSERS.barcode]: { ok: item(TROUSERS) } },
+      otherwise: { ok: null },
+    },
+    calculate_cart: { ok: SHIRT_TOTALS },
+    get_next_invoice_number: { ok: "K012026000000042" },
+    record_sale: { ok: { event_id: "evt-1" } },
+    print_receipt: { ok: { success: true, bytes_sent: 10, target_description: "x", duration_ms: 1 } },
+    erp_list_accounts: { ok: [CUSTOMER, { ...CUSTOMER, id: "acc-2", name: "Pasif Müşteri", code: "CAR-0002", is_active: false }] },
+    print_variant_labels: { ok: { success: true, bytes_sent: 10, target_description: "x", duration_ms: 1 } },
+    ...extra,
+  };
+}
+
+async function openTill(extra: Record<string, FakeAnswer> = {}, storage: Record<string, string> = {}) {
+  const opened = await openApp(browser, { storage: signedIn(storage), route: "/pos", fixtures: fixtures(extra) });
+  await opened.page.getByTestId("barcode-input").waitFor();
+  await expect.poll(() => commandsOf(opened.page)).toContain("load_draft_cart");
+  return opened;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// A scanner's burst, timed inside the page so that a busy machine cannot
+// stretch the gaps: each key `gapMs` after the previous one, then Enter.
+async function scannerBurst(page: Page, code: string, gapMs: number, enterAfterMs = gapMs) {
+  await page.evaluate(
+    ([text, gap, enterAfter]) => {
+      const target = document.activeElement ?? document.body;
+      const fire = (codeName: string, key: string) =>
+        target.dispatchEvent(new KeyboardEvent("keydown", { code: codeName, key, bubbles: true, cancelable: true }));
+      let at = performance.now();
+      const wait = (ms: number) => {
+        at += ms;
+        while (performance.now() < at) {
+          // spin: the gaps are the point of this helper
+        }
+      };
+      [...text].forEach((ch, i) => {
+        if (i > 0) wait(gap);
+        fire(/[0-9]/.test(ch) ? `Digit${ch}` : ch === "-" ? "Minus" : `Key${ch.toUpperCase()}`, ch);
+      });
+      wait(enterAfter);
+      fire("Enter", "Enter");
+    },
+    [code, gapMs, enterAfterMs] as const,
+  );
+}
+
+// A scanner burst until the page takes it as one: a machine under heavy
+// load may stall the page in the middle of a burst, which then (rightly)
+// is no scan. The exact timing rules are the detector's unit tables.
+async function scanRecognised(page: Page, code: string, looked = code) {
+  for (let attempt = 0; attempt < 4; attempt++) {
+    const before = (await callsOf(page, "lookup_barcode")).length;
+    await scannerBurst(page, code, 10);
+    for (let wait = 0; wait < 30; wait++) {
+      const calls = await callsOf(page, "lookup_barcode");
+      if (calls.slice(before).some((c) => c.args.barcode === looked)) return;
+      await sleep(100);
+    }
+  }
+  throw new Error(`the burst ${code} was never taken as one scan`);
+}
+
+// An item added through the barcode field, as a person would.
+async function enterCode(page: Page, code: string) {
+  await page.getByTestId("barcode-input").fill(code);
+  await page.getByTestId("barcode-input").press("Enter");
+}
+
+async function commandsOf(page: Page) {
+  return (await bridgeCalls(page)).map((c) => c.cmd);
+}
+async function callsOf(page: Page, cmd: string): Promise<RecordedCall[]> {
+  return (await bridgeCalls(page)).filter((c) => c.cmd === cmd);
+}
+const status = (page: Page) => page.getByTestId("pos-status").textContent();
+const rows = (page: Page) => page.getByTestId("cart-row");
+const quantities = (page: Page) => page.getByTestId("cart-quantity").allTextContents();
+
+async function scanShirt(page: Page) {
+  const before = (await callsOf(page, "lookup_barcode")).length;
+  await enterCode(page, SHIRT.barcode);
+  await expect.poll(async () => (await callsOf(page, "lookup_barcode")).length).toBe(before + 1);
+  await expect.poll(() => status(page)).toContain("eklendi");
+}
+
+describe("scanning", () => {
+  it("a fast burst ending in Enter is a scan; a slow one is not", async () => {
+    const { context, page } = await openTill();
+    // Three keys 10 ms apart and Enter: a scan of "869".
+    await scanRecognised(page, "869");
+    await expect.poll(() => status(page)).toBe('"869" barkodlu ürün bulunamadı');
+    await scanRecognised(page, SHIRT.barcode);
+    await expect.poll(() => status(page)).toMatch(/^⚡ Donanım: Basic Tişört Siyah eklendi \(\d+(\.\d+)? ms\)$/);
+    expect(await page.getByTestId("scanner-chip").textContent()).toMatch(new RegExp(`^HID Okuyucu${SHIRT.barcode} \\(\\d+(\\.\\d)? ms\\)$`));
+    // Letters come out upper case whatever the scanner sends.
+    await scanRecognised(page, "urn-x", "URN-X");
+
+    // An average of 53 ms a key (the Enter late), or only two keys: no scan.
+    const before = (await callsOf(page, "lookup_barcode")).length;
+    await scannerBurst(page, "123", 10, 86);
+    await scannerBurst(page, "12", 5);
+    await sleep(150);
+    expect((await callsOf(page, "lookup_barcode")).length).toBe(before);
+    await context.close();
+  });
+
+  it("merges by SKU, selects the line, and a list product joins a scanned line", async () => {
+    const { context, page } = await openTill();
+    await scanShirt(page);
+    // Typed into the field: no scanner mark.
+    expect(await status(page)).toMatch(/^Basic Tişört Siyah eklendi \(\d+(\.\d+)? ms\)$/);
+    await scanShirt(page);
+    expect(await rows(page).count()).toBe(1);
+    expect(await quantities(page)).toEqual(["2"]);
+    await page.getByText("Elle Satış (İsimle Ara)").click();
+    await page.getByTestId("search-input").fill("tişört");
+    await expect.poll(() => page.getByTestId("search-entry").count()).toBe(1);
+    await page.keyboard.press("Enter");
+    expect(await quantities(page)).toEqual(["3"]);
+    expect(await status(page)).toBe("✓ Basic Tişört Siyah eklendi (₺299.90)");
+    expect(await rows(page).first().getAttribute("data-selected")).toBe("true");
+    // Search matches code, barcode, category and brand; "Tükendi" for no stock.
+    for (const [text, count] of [["URN-100", 2], ["8690000000028", 1], ["pantolon", 1], ["PELVARO", 2], ["yok böyle", 0]] as const) {
+      await page.getByTestId("search-input").fill(text);
+      await expect.poll(() => page.getByTestId("search-entry").count()).toBe(count);
+    }
+    expect(await page.getByTestId("search-list").textContent()).toContain('"yok böyle" ile eşleşen ürün bulunamadı.');
+    await page.getByTestId("search-input").fill("pantolon");
+    expect(await page.getByTestId("search-entry").textContent()).toContain("Tükendi");
+    await context.close();
+  });
+
+  it("outside the desktop program a code is never found and totals are the page's own", async () => {
+    const { context, page } = await openApp(browser, { storage: signedIn(), route: "/pos", plainBrowser: true });
+    await page.getByTestId("barcode-input").fill("8690000000011");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => status(page)).toBe('"8690000000011" barkodlu ürün bulunamadı.');
+    await context.close();
+  });
+});
+
+describe("quantities, discount and totals", () => {
+  it("quantity dialog limits, minus removes at 1, Delete removes the selected line", async () => {
+    const { context, page } = await openTill();
+    await scanShirt(page);
+    for (const [typed, expected] of [["0", "1"], ["12000", "9999"], ["", "1"], ["7", "7"]] as const) {
+      await page.keyboard.press("F2");
+      const field = page.locator("#quantity-input");
+      await field.waitFor();
+      await field.fill(typed);
+      await page.keyboard.press("Enter");
+      await page.getByTestId("quantity-dialog").waitFor({ state: "detached" });
+      expect(await quantities(page)).toEqual([expected]);
+    }
+    await page.getByTestId("cart-quantity").click();
+    await page.getByRole("button", { name: "1x" }).click();
+    await page.getByRole("button", { name: "Onayla (Enter)" }).click();
+    expect(await quantities(page)).toEqual(["1"]);
+    await page.getByRole("button", { name: "Azalt" }).first().click();
+    expect(await rows(page).count()).toBe(0);
+    await scanShirt(page);
+    await enterCode(page, TROUSERS.barcode);
+    await expect.poll(() => rows(page).count()).toBe(2);
+    await page.getByTestId("barcode-input").blur();
+    await page.keyboard.press("Delete");
+    expect(await page.getByTestId("cart-name").allTextContents()).toEqual([SHIRT.name]);
+    await context.close();
+  });
+
+  it("shows the core's totals, falls back to the page's own, and caps the discount at the gross amount", async () => {
+    const { context, page } = await openTill();
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    expect(await page.getByTestId("vat-groups").textContent()).toContain("KDV %10 (Matrah: ₺272.64)₺27.26");
+    expect((await callsOf(page, "calculate_cart")).at(-1)?.args).toMatchObject({ globalDiscount: 0, lines: [{ sku: "URN-1001", quantity: 1, line_discount: 0 }] });
+
+    await setAnswer(page, "calculate_cart", { err: "Finansal hesaplama taşma hatası" });
+    await enterCode(page, TROUSERS.barcode);
+    // Local: 299,90 + 899,50 = 1.199,40; VAT 27,26 + 149,92; no VAT groups.
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺1.199,40");
+    expect(await page.getByTestId("tax-total").textContent()).toBe("₺177,18");
+    expect(await page.getByTestId("vat-groups").count()).toBe(0);
+
+    const discount = page.locator("#global-discount-input");
+    for (const [typed, kurus, shown] of [["5000", 119940, "₺0,00"], ["-3", 0, "₺1.199,40"], ["12.5", 1250, "₺1.186,90"]] as const) {
+      await discount.fill(typed);
+      await expect.poll(async () => (await callsOf(page, "calculate_cart")).at(-1)?.args.globalDiscount).toBe(kurus);
+      await expect.poll(() => page.getByTestId("net-total").textContent()).toBe(shown);
+    }
+    await context.close();
+  });
+});
+
+describe("draft cart", () => {
+  it("saves after the stored draft is read; a reload restores lines and the exact discount", async () => {
+    const first = await openTill({ load_draft_cart: { ok: null, delayMs: 300 } });
+    // The empty start-up cart never clears the stored draft.
+    expect(await commandsOf(first.page)).not.toContain("clear_draft_cart");
+    await scanShirt(first.page);
+    await enterCode(first.page, TROUSERS.barcode);
+    await expect.poll(() => rows(first.page).count()).toBe(2);
+    await first.page.locator("#global-discount-input").fill("12.5");
+    await expect.poll(async () => (await callsOf(first.page, "save_draft_cart")).at(-1)?.args.globalDiscount).toBe(1250);
+    const saved = (await callsOf(first.page, "save_draft_cart")).at(-1)!.args;
+    await first.context.close();
+
+    const second = await openTill({ load_draft_cart: { ok: { items: saved.items, global_discount: 1250, updated_at: 1 } } });
+    const page = second.page;
+    await page.getByTestId("draft-banner").waitFor();
+    expect(await page.getByTestId("draft-banner").textContent()).toContain("⚡ Otomatik Kurtarma: Yarım kalan satış sepetiniz başarıyla geri yüklendi.");
+    expect(await page.getByTestId("cart-name").allTextContents()).toEqual([SHIRT.name, TROUSERS.name]);
+    expect(await page.locator("#global-discount-input").inputValue()).toBe("12.5");
+    await page.getByRole("button", { name: "Sepeti Sıfırla" }).click();
+    expect(await rows(page).count()).toBe(0);
+    expect(await page.getByTestId("draft-banner").count()).toBe(0);
+    await expect.poll(() => commandsOf(page)).toContain("clear_draft_cart");
+    await second.context.close();
+  });
+});
+
+async function completionCalls(page: Page) {
+  const names = ["get_next_invoice_number", "record_sale", "clear_draft_cart", "print_receipt"];
+  const calls = await bridgeCalls(page);
+  const start = calls.findIndex((c) => c.cmd === "get_next_invoice_number");
+  return calls.slice(start).filter((c) => names.includes(c.cmd));
+}
+
+async function awaitSale(page: Page) {
+  await expect.poll(() => status(page)).toBe("Fiş #K012026000000042 başarıyla kesildi.");
+}
+
+describe("completion", () => {
+  const year = new Date().getFullYear();
+
+  it.each<[string, string, (page: Page) => Promise<void>]>([
+    ["CASH", "PERAKENDE SATIŞ FİŞİ (CASH)", async (page) => page.keyboard.press("F8")],
+    [
+      "CARD",
+      "PERAKENDE SATIŞ FİŞİ (CARD)",
+      async (page) => {
+        await page.keyboard.press("F9");
+        await page.getByTestId("payment-dialog").waitFor();
+        await page.waitForTimeout(50);
+        await page.keyboard.press("Enter");
+      },
+    ],
+    [
+      "QR",
+      "PERAKENDE SATIŞ FİŞİ (QR)",
+      async (page) => {
+        await page.keyboard.press("F9");
+        await page.getByRole("button", { name: "Karekod / FAST" }).click();
+        const qr = page.getByAltText("FAST TR Karekod");
+        await qr.waitFor();
+        expect(await qr.getAttribute("data-qr-text")).toMatch(/\/fast-pay\?tutar=299\.90&para=TRY&ref=POS-\d{6}$/);
+        await page.getByTestId("payment-confirm").click();
+      },
+    ],
+  ])("%s: number, sale, draft, receipt in this order with the tables' payloads", async (method, title, pay) => {
+    const { context, page } = await openTill();
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    await pay(page);
+    await awaitSale(page);
+    const calls = await completionCalls(page);
+    expect(calls.map((c) => c.cmd)).toEqual(["get_next_invoice_number", "record_sale", "clear_draft_cart", "print_receipt"]);
+    expect(calls[0]!.args).toEqual({ registerCode: "K01", year });
+    const sale = calls[1]!.args.sale as Record<string, unknown>;
+    expect(sale).toMatchObject({
+      receipt_no: "K012026000000042",
+      total_gross: 29990,
+      total_vat: 2726,
+      total_discount: 0,
+      payment_method: method,
+      account_id: null,
+      items: [
+        { variant_id: "prod-1", barcode: "URN-1001", item_name: SHIRT.name, quantity: 1, unit_price: 29990, vat_rate: 1000, vat_amount: 2726, line_total: 29990 },
+      ],
+    });
+    const id = String(sale.id);
+    expect(id).toMatch(/^sale-[0-9a-f-]{36}$/);
+    expect((sale.items as { id: string }[])[0]!.id).toBe(`item-${id.slice(5)}-0`);
+    expect(Math.abs(Number(sale.created_at) - Date.now() / 1000)).toBeLessThan(60);
+    expect(calls[3]!.args.job).toEqual({
+      target: { type: "usb", config: { printer_name: "EPSON TM-T20III Receipt" } },
+      store_name: "Moda Butik Kadıköy",
+      title,
+      receipt_no: "K012026000000042",
+      cashier: "Kasa #K01",
+      items: [{ name: SHIRT.name, quantity: 1, unit_price_kurus: 29990, total_kurus: 29990, vat_rate: 1000 }],
+      gross_total_kurus: 29990,
+      discount_total_kurus: 0,
+      vat_total_kurus: 2726,
+      net_total_kurus: 29990,
+      vat_breakdown: [{ rate_percent: "%10", taxable_kurus: 27264, tax_kurus: 2726 }],
+      cut_paper: true,
+      open_drawer: method === "CASH",
+      header_note: "*** HOŞ GELDİNİZ ***",
+      footer_note: "Mali değeri yoktur - Bilgi fişidir.\nBizi tercih ettiğiniz için teşekkür ederiz!\nDeğişim ve iade için fişinizi saklayınız (14 Gün).",
+      address: "Caferağa Mah. Moda Cad. No: 12, Kadıköy / İstanbul",
+      phone: "0216 555 01 23",
+      tax_id: "1234567890",
+    });
+    expect(await rows(page).count()).toBe(0);
+    expect(await page.locator("[data-notice-type=success] .notice-title").textContent()).toBe("Satış Başarıyla Tamamlandı!");
+    await context.close();
+  });
+
+  it("credit sale: customer dialog, limit confirmation, the core's LIMIT_EXCEEDED text keeps the cart", async () => {
+    const limitText = "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 349.90 TL, Limit: 100.00 TL).";
+    const { context, page } = await openTill({ record_sale: { err: limitText } });
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    // Credit without a customer opens the customer dialog instead.
+    await page.getByRole("button", { name: "Müşteri Cari / Veresiye Satış [F10]" }).click();
+    await page.getByTestId("payment-confirm").click();
+    await page.getByTestId("customer-dialog").waitFor();
+    expect(await page.getByTestId("customer-row").count()).toBe(1);
+    await page.getByTestId("customer-row").click();
+    expect(await page.getByTestId("payment-customer").textContent()).toContain("= Yeni Borç₺349,90");
+    await page.getByTestId("payment-confirm").click();
+    const question = page.getByRole("alertdialog");
+    await question.waitFor();
+    expect(await question.locator("#confirm-title").textContent()).toBe("Kredi Limiti Aşımı Uyarısı");
+    expect(await question.locator(".confirm-message").textContent()).toBe(
+      '"Zeynep Aksoy" carisinin tanımlı kredi limiti (₺100.00) bu satışla birlikte ₺349.90 seviyesine çıkarak aşılacaktır.\n\nSatışı yine de onaylıyor musunuz?',
+    );
+    await page.getByRole("button", { name: "Onayla ve Veresiye Yaz" }).click();
+    await expect.poll(() => status(page)).toBe(`Tahsilat Hatası: ${limitText}`);
+    expect(await page.locator("[data-notice-type=error] .notice-message").textContent()).toBe(limitText);
+    const sale = (await callsOf(page, "record_sale"))[0]!.args.sale as Record<string, unknown>;
+    expect(sale).toMatchObject({ payment_method: "VERESIYE", account_id: "acc-1" });
+    expect(await rows(page).count()).toBe(1);
+    expect(await page.getByTestId("topbar-customer").textContent()).toContain("Zeynep Aksoy");
+    expect(await commandsOf(page)).not.toContain("print_receipt");
+
+    // Accepted the next time: the receipt title names the customer.
+    await setAnswer(page, "record_sale", { ok: { event_id: "e" } });
+    await page.getByRole("button", { name: "Veresiye Yaz: Zeynep Aksoy" }).click();
+    await page.getByTestId("payment-confirm").click();
+    await page.getByRole("button", { name: "Onayla ve Veresiye Yaz" }).click();
+    await awaitSale(page);
+    expect((await callsOf(page, "print_receipt"))[0]!.args.job).toMatchObject({ title: "PERAKENDE SATIŞ FİŞİ (VERESIYE - Zeynep Aksoy)", open_drawer: false });
+    expect(await page.locator("[data-notice-type=success] .notice-message").textContent()).toBe(
+      "Zeynep Aksoy cari hesabına ₺299.90 borç işlendi. Fiş #K012026000000042",
+    );
+    expect(await page.getByTestId("topbar-customer").count()).toBe(0);
+    await context.close();
+  });
+
+  it("one completion at a time; a failed receipt keeps the sale and offers to print again", async () => {
+    const { context, page } = await openTill({
+      record_sale: { ok: { event_id: "e" }, delayMs: 300 },
+      print_receipt: { err: "Windows Spooler Hatası: Yazıcı açılamadı" },
+    });
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    await page.keyboard.press("F8");
+    await page.keyboard.press("F8");
+    const question = page.getByRole("alertdialog");
+    await question.waitFor();
+    expect(await question.locator(".confirm-message").textContent()).toContain("Windows Spooler Hatası: Yazıcı açılamadı");
+    expect((await callsOf(page, "record_sale")).length).toBe(1);
+    expect(await rows(page).count()).toBe(0);
+    await setAnswer(page, "print_receipt", { ok: { success: true } });
+    await page.getByRole("button", { name: "Tekrar Yazdır" }).click();
+    await expect.poll(async () => (await callsOf(page, "print_receipt")).length).toBe(2);
+    const jobs = (await callsOf(page, "print_receipt")).map((c) => c.args.job);
+    expect(jobs[1]).toEqual(jobs[0]);
+    await context.close();
+  });
+
+  it("a stock shortfall asks first; declining records nothing", async () => {
+    const { context, page } = await openTill();
+    await enterCode(page, TROUSERS.barcode);
+    await expect.poll(() => rows(page).count()).toBe(1);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).not.toBe("₺0,00");
+    await page.keyboard.press("F8");
+    const question = page.getByRole("alertdialog");
+    await question.waitFor();
+    expect(await question.locator("#confirm-title").textContent()).toBe("Yetersiz Stok Uyarısı");
+    expect(await page.getByTestId("stock-shortfalls").textContent()).toContain("Slim PantolonSepetteki Miktar: 1 AdetMevcut 0➔Kalan -1");
+    await page.getByRole("button", { name: "Vazgeç" }).click();
+    await sleep(100);
+    expect(await commandsOf(page)).not.toContain("record_sale");
+    expect(await rows(page).count()).toBe(1);
+    await context.close();
+  });
+
+  it("labels carry the line's barcode, colour and size and go to the store's label printer", async () => {
+    const variant = {
+      ...item(SHIRT),
+      variant_id: "var-1",
+      sku: "TS-001-SYH-M",
+      model_code: "TS-001",
+      barcode: "8691234567890",
+      attribute_values: '{"Beden":"M","Renk":"Siyah"}',
+    };
+    const { context, page } = await openTill(
+      { lookup_barcode: { byArg: "barcode", answers: { "8691234567890": { ok: variant }, "TS-001-SYH-M": { ok: variant } }, otherwise: { ok: null } } },
+      { pelvaro_store_settings: JSON.stringify({ labelPrinterName: "Zebra_ZD220" }) },
+    );
+    await enterCode(page, "8691234567890");
+    await expect.poll(() => rows(page).count()).toBe(1);
+    await page.getByRole("button", { name: "ZPL" }).click();
+    await expect.poll(() => status(page)).toBe("ZPL etiket yazdırıldı.");
+    expect((await callsOf(page, "print_variant_labels"))[0]!.args).toEqual({
+      target: { type: "usb", config: { printer_name: "Zebra_ZD220" } },
+      format: "zpl",
+      labels: [{ product_name: SHIRT.name, model_code: "TS-001", color: "Siyah", size: "M", price_tl: "299.90", barcode: "8691234567890", quantity: 1 }],
+    });
+    await setAnswer(page, "print_variant_labels", { err: "Şablon doldurma (render) hatası: x" });
+    await page.getByRole("button", { name: "TSPL" }).click();
+    await expect.poll(() => status(page)).toBe("Etiket Hatası: Şablon doldurma (render) hatası: x");
+    await context.close();
+  });
+});

@@ -1,0 +1,228 @@
+import { describe, expect, it } from "vitest";
+import type { BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
+import { buildSnapshot, localTotals, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
+import { DraftSaver } from "../../src/pages/pos/draftSaver";
+import { catalogProducts, indexProducts, searchProducts } from "../../src/pages/pos/productSearch";
+import { buildSaleRecord, creditLimitExcess, fastPayUrl, labelFor, stockShortfalls } from "../../src/pages/pos/sale";
+import { initialTill, tillReducer } from "../../src/pages/pos/tillReducer";
+
+const line = (over: Partial<CartLineInput> = {}): CartLineInput => ({
+  line_id: "L-1",
+  variant_id: "v-1",
+  sku: "SKU-1",
+  product_name: "Gömlek",
+  unit_price: 10000,
+  quantity: 1,
+  tax_rate: 1000,
+  line_discount: 0,
+  ...over,
+});
+
+describe("local totals", () => {
+  it.each<[string, CartLineInput[], number, Partial<CartTotals>, [number, number, number][]]>([
+    ["one line, no discount", [line()], 0, { gross_total: 10000, net_total: 10000, tax_total: 909, tax_exclusive_total: 9091 }, [[0, 10000, 909]]],
+    [
+      "shares rounded one by one, not balanced",
+      [line({ unit_price: 3333 }), line({ line_id: "L-2", unit_price: 3333 }), line({ line_id: "L-3", unit_price: 3334 })],
+      100,
+      { gross_total: 10000, total_discount: 100, global_discount: 100, net_total: 9900 },
+      [
+        [33, 3300, 300],
+        [33, 3300, 300],
+        [33, 3301, 300],
+      ],
+    ],
+    ["discount above gross is cut", [line()], 20000, { total_discount: 10000, net_total: 0, tax_total: 0 }, [[10000, 0, 0]]],
+    ["zero rate", [line({ tax_rate: 0, quantity: 3 })], 0, { gross_total: 30000, tax_total: 0 }, [[0, 30000, 0]]],
+  ])("%s", (_, lines, d, totals, perLine) => {
+    const t = localTotals(lines, d);
+    expect(t).toMatchObject({ ...totals, line_discounts_total: 0, tax_groups: [] });
+    expect(t.lines.map((l) => [l.proportional_discount, l.net_amount, l.tax_amount])).toEqual(perLine);
+  });
+});
+
+describe("entries", () => {
+  const totals = localTotals([line()], 0);
+  it.each<[string, CartTotals | null, number]>([
+    ["12.5", totals, 12.5],
+    ["500", totals, 100],
+    ["-1", totals, 0],
+    ["abc", null, 0],
+    ["500", null, 500],
+  ])("discount %s", (text, t, tl) => expect(readDiscountEntry(text, t)).toBe(tl));
+  it.each([
+    ["0", 1],
+    ["", 1],
+    ["7", 7],
+    ["10000", 9999],
+    ["2.7", 2],
+  ])("quantity %s", (text, q) => expect(readQuantity(text)).toBe(q));
+
+  it("line ids never clash within a cart", () => {
+    const id = scanLineId([], 1000);
+    expect(id).toBe("L-1000");
+    expect(scanLineId([line({ line_id: id })], 1000)).toMatch(/^L-1000-[0-9a-z]{4}$/);
+  });
+});
+
+describe("customer display snapshot", () => {
+  it("without totals estimates the VAT; the selected line is the last scanned", () => {
+    const s = buildSnapshot({ lines: [line({ quantity: 2 })], totals: null, discountTl: 1.5, selected: 0, storeName: "", nowSeconds: 7 });
+    expect(s).toEqual({
+      is_cart_empty: false,
+      items: [{ line_id: "L-1", sku: "SKU-1", product_name: "Gömlek", quantity: 2, unit_price_kurus: 10000, line_total_kurus: 20000, tax_rate: 1000, variant_details: "SKU-1" }],
+      totals: { gross_total_kurus: 20000, discount_total_kurus: 150, vat_total_kurus: 1805, net_total_kurus: 19850 },
+      last_scanned_item: expect.objectContaining({ line_id: "L-1" }),
+      store_name: "PELVARO",
+      cashier_name: "Kasa #K01",
+      timestamp: 7,
+    });
+    const empty = buildSnapshot({ lines: [], totals: null, discountTl: 0, selected: 0, storeName: "Moda", nowSeconds: 1 });
+    expect(empty).toMatchObject({ is_cart_empty: true, items: [], last_scanned_item: null, totals: { gross_total_kurus: 0, net_total_kurus: 0 } });
+  });
+});
+
+describe("the till's state", () => {
+  const item: BarcodeItem = {
+    variant_id: "v-1",
+    template_id: "t",
+    model_code: "SKU",
+    product_name: "Gömlek",
+    brand: null,
+    season: null,
+    sku: "SKU-1",
+    barcode: "869",
+    attribute_values: "{}",
+    tax_rate: 1000,
+    cost_price: 0,
+    sale_price: 10000,
+    stock_quantity: 1,
+  };
+  it("restores a draft's discount exactly and marks it", () => {
+    const s = tillReducer(initialTill, { type: "draftLoaded", items: [line()], globalDiscount: 1250 });
+    expect(s).toMatchObject({ discountTl: 12.5, draftRecovered: true, draftLoaded: true, lines: [line()] });
+    const none = tillReducer(initialTill, { type: "draftLoaded", items: [], globalDiscount: 1250 });
+    expect(none).toMatchObject({ discountTl: 0, draftRecovered: false, draftLoaded: true, rev: 0 });
+  });
+  it("applies totals answers in call order and never an older one over a newer", () => {
+    let s = tillReducer(initialTill, { type: "scanned", item, hardware: false, ms: 1, now: 1 });
+    const first = s.rev;
+    s = tillReducer(s, { type: "scanned", item, hardware: true, ms: 1, now: 2 });
+    const second = s.rev;
+    expect(s.lines).toHaveLength(1);
+    expect(s.lines[0]!.quantity).toBe(2);
+    const t1 = localTotals([line()], 0);
+    const t2 = localTotals([line({ quantity: 2 })], 0);
+    s = tillReducer(s, { type: "totals", rev: second, totals: t2 });
+    s = tillReducer(s, { type: "totals", rev: first, totals: t1 });
+    expect(s.totals).toBe(t2);
+  });
+  it("keeps the cart as it is while a completion runs", () => {
+    let s = tillReducer(initialTill, { type: "scanned", item, hardware: false, ms: 1, now: 1 });
+    s = tillReducer(s, { type: "completionStarted" });
+    const locked = s;
+    for (const a of [{ type: "clear" }, { type: "changeQuantity", index: 0, delta: 1 }, { type: "remove", index: 0 }, { type: "discount", tl: 5 }] as const) {
+      s = tillReducer(s, a);
+      expect(s.lines).toBe(locked.lines);
+    }
+    s = tillReducer(s, { type: "saleRecorded", receiptNo: "R1" });
+    expect(s).toMatchObject({ lines: [], discountTl: 0, customer: null, status: "Fiş #R1 başarıyla kesildi." });
+  });
+});
+
+describe("draft saver", () => {
+  it("writes one at a time, a newer wish replaces one not yet sent, and a second clear is skipped", async () => {
+    const log: string[] = [];
+    let release: () => void = () => {};
+    const saver = new DraftSaver({
+      save: (items) =>
+        new Promise((r) => {
+          log.push(`save ${items.length}`);
+          release = () => r(null);
+        }),
+      clear: async () => log.push("clear"),
+    });
+    const a = saver.submit({ kind: "save", items: [1], globalDiscount: 0 });
+    const b = saver.submit({ kind: "save", items: [1, 2], globalDiscount: 0 });
+    const c = saver.submit({ kind: "save", items: [1, 2, 3], globalDiscount: 0 });
+    expect(log).toEqual(["save 1"]);
+    release();
+    await a;
+    await Promise.resolve();
+    expect(log).toEqual(["save 1", "save 3"]);
+    release();
+    await Promise.all([b, c]);
+    await saver.submit({ kind: "clear" });
+    await saver.submit({ kind: "clear" });
+    expect(log).toEqual(["save 1", "save 3", "clear"]);
+  });
+});
+
+const product = (i: number, over: Partial<ProductListRow> = {}): ProductListRow => ({
+  id: `p-${i}`,
+  code: `URN-${i}`,
+  name: `Ürün ${i}`,
+  barcode: `869${i}`,
+  category_name: i % 2 ? "Tişört" : "Pantolon",
+  brand_name: "Marka",
+  sale_price: 100,
+  vat_rate: 1000,
+  total_stock: 1,
+  ...over,
+});
+
+describe("product search", () => {
+  const index = indexProducts(Array.from({ length: 100 }, (_, i) => product(i)));
+  it.each<[string, number]>([
+    ["", 25],
+    ["  ", 25],
+    ["urn-1", 11],
+    ["marka", 35],
+    ["TİŞÖRT".toLowerCase(), 0],
+    ["tişört", 35],
+    ["86999", 1],
+  ])("search %j gives %d", (text, n) => expect(searchProducts(index, text)).toHaveLength(n));
+  it("the catalog has no limit and filters by category", () => {
+    expect(catalogProducts(index, "", "ALL")).toHaveLength(100);
+    expect(catalogProducts(index, "", "Tişört")).toHaveLength(50);
+    expect(catalogProducts(index, "ürün 9", "Tişört").map((p) => p.id)).toEqual(["p-9", "p-91", "p-93", "p-95", "p-97", "p-99"]);
+    expect(index.categories).toEqual(["Pantolon", "Tişört"]);
+  });
+});
+
+describe("completion data", () => {
+  it("groups lines by variant for the stock check; unknown ones have no stock", () => {
+    const products = [product(1, { id: "v-1", total_stock: 3 }), product(2, { code: "SKU-9", total_stock: 5 })];
+    const lines = [line({ quantity: 2 }), line({ line_id: "L-2", quantity: 2 }), line({ line_id: "L-3", variant_id: "", sku: "SKU-9" }), line({ line_id: "L-4", variant_id: "x", sku: "y" })];
+    expect(stockShortfalls(lines, products)).toEqual([
+      { name: "Gömlek", quantity: 4, stock: 3, remaining: -1 },
+      { name: "Gömlek", quantity: 1, stock: 0, remaining: -1 },
+    ]);
+  });
+  it("asks about the credit limit only above a limit of more than 0", () => {
+    const c = { id: "a", account_type: "CUSTOMER", code: "c", name: "n", credit_limit: 10000, current_balance: 5000, is_active: true, created_at: 0 };
+    expect(creditLimitExcess(c, 5000)).toBeNull();
+    expect(creditLimitExcess(c, 5001)).toBe(10001);
+    expect(creditLimitExcess({ ...c, credit_limit: 0 }, 1e9)).toBeNull();
+  });
+  it("sale items without a totals line take the VAT out of the gross", () => {
+    const totals = { ...localTotals([line()], 0), lines: [] };
+    const sale = buildSaleRecord({ unique: "u", receiptNo: "R", method: "CASH", accountId: null, nowSeconds: 1, lines: [line({ quantity: 2 })], totals });
+    expect(sale.items[0]).toMatchObject({ id: "item-u-0", vat_amount: 1818, line_total: 20000 });
+  });
+  it("the transfer QR address", () => {
+    expect(fastPayUrl(15050, 1712345678901, "https://x.test")).toBe("https://x.test/fast-pay?tutar=150.50&para=TRY&ref=POS-678901");
+  });
+  it.each<[string, BarcodeItem | null, Record<string, string>]>([
+    ["a variant", { model_code: "TS-001", barcode: "8691", attribute_values: '{"Beden":"M","Renk":"Siyah"}' } as BarcodeItem, { model_code: "TS-001", color: "Siyah", size: "M", barcode: "8691" }],
+    ["a simple product", { model_code: "URN-1", barcode: "8692", attribute_values: "{}" } as BarcodeItem, { model_code: "URN-1", color: "", size: "", barcode: "8692" }],
+    ["gone from the catalog", null, { model_code: "TS", color: "", size: "", barcode: "TS-001-M" }],
+  ])("label of %s", (_, found, expected) => {
+    expect(labelFor(line({ sku: "TS-001-M", unit_price: 49990, quantity: 3 }), found)).toEqual({
+      product_name: "Gömlek",
+      price_tl: "499.90",
+      quantity: 3,
+      ...expected,
+    });
+  });
+});

@@ -1,0 +1,174 @@
+#include "http_api/queries/api_dates.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "invoicing/journal_numbering.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::http_api {
+
+namespace {
+
+constexpr std::int64_t kMillisecondsAbove = 100'000'000'000;
+
+std::int64_t seconds_of(std::int64_t instant) { return instant > kMillisecondsAbove ? instant / 1000 : instant; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's
+// days_from_civil); the day may run past the month's end.
+std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(std::int64_t y, std::int64_t m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
+}
+
+// Decimal digits with one optional leading sign; `allow_minus` for signed kinds.
+std::optional<std::int64_t> read_integer(std::string_view s, bool allow_minus, std::int64_t min, std::int64_t max) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || (allow_minus && s.front() == '-'))) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  std::int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, digit, &v)) return std::nullopt;
+  }
+  // v holds the negated value, so the full negative range fits.
+  if (!negative) {
+    if (v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+    v = -v;
+  }
+  if (v < min || v > max) return std::nullopt;
+  return v;
+}
+
+std::optional<std::int64_t> year_word(std::string_view w) {
+  return read_integer(w, true, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+}
+std::optional<std::int64_t> unsigned_word(std::string_view w, std::int64_t lo, std::int64_t hi) {
+  return read_integer(w, false, lo, hi);
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_date_words(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool sep = i == text.size() || text[i] == ' ' || text[i] == '-' || text[i] == '.' || text[i] == '/';
+    if (!sep) continue;
+    if (i > begin) out.push_back(text.substr(begin, i - begin));
+    begin = i + 1;
+  }
+  return out;
+}
+
+std::vector<std::string_view> collect_period_parts(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (true) {
+    const auto colon = text.find(':');
+    out.push_back(text.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    text.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
+std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBound bound) {
+  const std::string trimmed = platform::trim(text);
+  if (trimmed.empty()) return std::nullopt;
+  if (auto whole = read_integer(trimmed, true, std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max())) {
+    return seconds_of(*whole);
+  }
+  std::string copy = trimmed;
+  for (char& c : copy) {
+    if (c == 'T') c = ' ';
+  }
+  const auto words = split_date_words(copy);
+  if (words.size() < 2) return std::nullopt;
+  const auto year = year_word(words[0]);
+  const auto month = unsigned_word(words[1], 1, 12);
+  if (!year || !month) return std::nullopt;
+  if (words.size() == 2) {
+    if (bound == DateBound::Start) return days_from_civil(*year, *month, 1) * 86400;
+    return days_from_civil(*year, *month, days_in_month(*year, *month)) * 86400 + 86399;
+  }
+  const auto day = unsigned_word(words[2], 1, 31);
+  if (!day) return std::nullopt;
+  const std::int64_t start = days_from_civil(*year, *month, *day) * 86400;
+  if (words.size() == 3) return bound == DateBound::Start ? start : start + 86399;
+  const auto parts = collect_period_parts(words[3]);
+  auto piece = [&](std::size_t i) -> std::int64_t {
+    if (i >= parts.size()) return 0;
+    return read_integer(parts[i], false, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max())
+        .value_or(0);
+  };
+  // Checked: the pieces have no range limit of their own.
+  std::int64_t total = start, part = 0;
+  if (__builtin_mul_overflow(piece(0), std::int64_t{3600}, &part) || __builtin_add_overflow(total, part, &total) ||
+      __builtin_mul_overflow(piece(1), std::int64_t{60}, &part) || __builtin_add_overflow(total, part, &total) ||
+      __builtin_add_overflow(total, piece(2), &total)) {
+    return std::nullopt;
+  }
+  return total;
+}
+
+std::string format_epoch_date(std::int64_t instant) {
+  if (instant <= 0) return "1970-01-01";
+  return invoicing::format_civil_date(seconds_of(instant));
+}
+
+std::string format_epoch_date_time(std::int64_t instant) {
+  if (instant < 1) return "1970-01-01 00:00:00";
+  const std::int64_t s = seconds_of(instant);
+  const std::int64_t of_day = s % 86400;
+  return fmt::format("{} {:02}:{:02}:{:02}", invoicing::format_civil_date(s), of_day / 3600, (of_day % 3600) / 60,
+                     of_day % 60);
+}
+
+ReportPeriod resolve_report_period(const std::optional<std::string>& period,
+                                   const std::optional<std::string>& start_date,
+                                   const std::optional<std::string>& end_date, std::int64_t now) {
+  if (now < 0) now = 0;
+  const std::int64_t fallback_start = now - 2'592'000;
+  const std::int64_t fallback_end = now;
+  ReportPeriod out;
+  if (period) {
+    std::string label = platform::trim(*period);
+    if (!label.empty()) {
+      out.start = parse_api_date_bound(label, DateBound::Start).value_or(fallback_start);
+      out.end = parse_api_date_bound(label, DateBound::End).value_or(fallback_end);
+      out.label = std::move(label);
+      return out;
+    }
+  }
+  if (start_date || end_date) {
+    out.start = start_date ? parse_api_date_bound(*start_date, DateBound::Start).value_or(fallback_start)
+                           : fallback_start;
+    out.end = end_date ? parse_api_date_bound(*end_date, DateBound::End).value_or(fallback_end) : fallback_end;
+    out.label = format_epoch_date(out.start) + " - " + format_epoch_date(out.end);
+    return out;
+  }
+  out.label = format_epoch_date(now).substr(0, 7);
+  out.start = parse_api_date_bound(out.label, DateBound::Start).value_or(fallback_start);
+  out.end = parse_api_date_bound(out.label, DateBound::End).value_or(fallback_end);
+  return out;
+}
+
+}  // namespace pelvaro::http_api
