@@ -10,7 +10,10 @@ import type {
   CartTotals,
   CashBankAccountPayload,
   CashBankAccountRow,
+  CategoryRow,
   CreateAccountPayload,
+  CreateInvoicePayload,
+  CreateProductPayload,
   CurrentAccountType,
   CustomerCartPayload,
   DashboardMetrics,
@@ -18,6 +21,10 @@ import type {
   ExpenseCategoryRow,
   ExpenseInput,
   ExpenseRow,
+  GibInvoiceIssueResult,
+  InvoiceItemRow,
+  InvoiceRow,
+  JournalEntry,
   LabelData,
   OutboxEvent,
   PrintResult,
@@ -27,8 +34,10 @@ import type {
   SaleRecord,
   StatementRow,
   SystemInfo,
+  UnitRow,
   UpdateAccountPayload,
   UpdateCheckResult,
+  WarehouseRow,
 } from "./types";
 
 // ---- core ----
@@ -48,6 +57,12 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
 
 // ---- catalog ----
 export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
+export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
+export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
+
+// ---- stock ----
+export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
@@ -62,6 +77,15 @@ export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale
 // ---- fiscal ----
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>
   invoke<string>("get_next_invoice_number", { registerCode, year });
+
+// ---- invoices ----
+export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");
+export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow[]>("erp_get_invoice_details", { invoiceId });
+export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
+  invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
+export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
+export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
 
 // ---- devices ----
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
