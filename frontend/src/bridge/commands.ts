@@ -5,9 +5,12 @@ import { invoke } from "./invoke";
 import type {
   AccountRow,
   BarcodeItem,
+  BulkCreateResult,
   CartLineInput,
   CartTotals,
+  CategoryRow,
   CreateAccountPayload,
+  CreateProductPayload,
   CustomerCartPayload,
   DraftCart,
   LabelData,
@@ -17,8 +20,14 @@ import type {
   ProductListRow,
   ReceiptPrintJob,
   SaleRecord,
+  StockCountPayload,
+  StockQuantity,
   SystemInfo,
+  UnitRow,
   UpdateCheckResult,
+  UpdateProductPayload,
+  WarehouseRow,
+  WarehouseStockRow,
 } from "./types";
 
 // ---- core ----
@@ -37,7 +46,41 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
   invoke<boolean>("broadcast_cart_to_customer", { payload });
 
 // ---- catalog ----
-export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
+  invoke<ProductListRow[]>("erp_list_products", { ...filter });
+export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
+export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
+// Every barcode of one product (the list shows only the first).
+export const erpListProductBarcodes = (productId: string) => invoke<string[]>("erp_list_product_barcodes", { productId });
+export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
+export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>("erp_update_product", { payload });
+export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
+export const erpBulkDeleteProducts = (productIds: string[]) => invoke<number>("erp_bulk_delete_products", { productIds });
+export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
+  invoke<BulkCreateResult>("erp_bulk_create_products", { products });
+export const erpCreateCategory = (name: string) => invoke<CategoryRow>("erp_create_category", { name, parentId: null });
+export const erpDeleteCategory = (categoryId: string) => invoke<null>("erp_delete_category", { categoryId });
+
+// ---- inventory ----
+export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
+export const erpCreateWarehouse = (name: string, code: string | undefined, isDefault: boolean) =>
+  invoke<WarehouseRow>("erp_create_warehouse", code ? { code, name, isDefault } : { name, isDefault });
+export const erpDeleteWarehouse = (warehouseId: string) => invoke<null>("erp_delete_warehouse", { warehouseId });
+export const erpGetWarehouseStocks = (warehouseId: string) =>
+  invoke<WarehouseStockRow[]>("erp_get_warehouse_stocks", { warehouseId });
+export const erpExecuteBulkStockTransfer = (
+  fromWarehouseId: string,
+  toWarehouseId: string,
+  items: StockQuantity[],
+  notes?: string,
+) =>
+  invoke<string>(
+    "erp_execute_bulk_stock_transfer",
+    notes ? { fromWarehouseId, toWarehouseId, items, notes } : { fromWarehouseId, toWarehouseId, items },
+  );
+export const erpExecuteStockCount = (payload: StockCountPayload) => invoke<string>("erp_execute_stock_count", { payload });
+export const erpBulkUpdateStocks = (items: StockQuantity[], warehouseId?: string) =>
+  invoke<number>("erp_bulk_update_stocks", warehouseId ? { items, warehouseId } : { items });
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
@@ -59,6 +102,7 @@ export const erpListAccounts = (accountType: "CUSTOMER" | "SUPPLIER" | null) =>
 export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
 
 // ---- devices ----
+export const erpGenerateBarcode = () => invoke<string>("erp_generate_barcode");
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
 export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl", labels: LabelData[]) =>
   invoke<PrintResult>("print_variant_labels", { target, format, labels });

@@ -129,6 +129,82 @@ export interface ProductListRow {
   updated_at?: number | null;
 }
 
+// ---- catalog and stock ----
+
+export interface CategoryRow {
+  id: string;
+  name: string;
+  parent_id?: string | null;
+}
+
+export interface UnitRow {
+  id: string;
+  name: string;
+  code: string;
+}
+
+export interface WarehouseRow {
+  id: string;
+  branch_id?: string;
+  code: string;
+  name: string;
+  is_default: boolean;
+  is_active?: boolean;
+}
+
+export interface WarehouseStockRow {
+  id: string;
+  warehouse_id: string;
+  warehouse_name?: string;
+  product_id: string;
+  product_code?: string;
+  product_name?: string;
+  quantity: number;
+  unit_code?: string | null;
+}
+
+// The argument of erp_create_product and one row of erp_bulk_create_products.
+export interface CreateProductPayload {
+  id?: string;
+  product_type: string;
+  code: string;
+  name: string;
+  category_id: string | null;
+  brand_id: string | null;
+  unit_id: string;
+  vat_rate: number;
+  purchase_price: number;
+  sale_price: number;
+  min_stock_level: number;
+  barcodes: string[];
+  initial_stock?: number;
+  warehouse_id?: string;
+}
+
+export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
+  id: string;
+  current_stock?: number;
+}
+
+export interface BulkCreateResult {
+  success_count: number;
+  created_ids: string[];
+  errors: string[];
+}
+
+// One product's quantity in a stock transfer or a bulk stock entry.
+export interface StockQuantity {
+  product_id: string;
+  quantity: number;
+}
+
+export interface StockCountPayload {
+  product_id: string;
+  warehouse_id: string;
+  counted_quantity: number;
+  notes?: string;
+}
+
 export interface AccountRow {
   id: string;
   account_type: string;
