@@ -2,7 +2,7 @@
 // forms, removal one by one or many at once, categories, the price label,
 // and the warehouse and stock tools. Every list comes from the core and is
 // read again after each change.
-import { AlertTriangle, Boxes, Globe, Package, Pencil, RefreshCw, Settings, Tag, Trash2, Wallet, X } from "lucide-react";
+import { AlertTriangle, ArrowLeftRight, Boxes, ClipboardCheck, Globe, Package, Pencil, RefreshCw, Settings, Tag, Trash2, Wallet, X } from "lucide-react";
 import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import {
@@ -11,6 +11,7 @@ import {
   errorText,
   isDesktopShell,
   type ProductListRow,
+  type StockQuantity,
   type UnitRow,
   type WarehouseRow,
 } from "../../bridge";
@@ -23,6 +24,7 @@ import { EVENTS } from "../../services/keys";
 import { getSettings } from "../../services/storeSettings";
 import { CategoriesDialog } from "./CategoriesDialog";
 import { DeleteProductDialog } from "./DeleteProductDialog";
+import { ImportDialog } from "./import/ImportDialog";
 import {
   ALL,
   countByCategory,
@@ -42,15 +44,24 @@ import {
   vatText,
   visibleProducts,
 } from "./inventoryLogic";
+import { BulkStockDialog } from "./BulkStockDialog";
 import { LabelDialog } from "./LabelDialog";
 import { type FormMode, ProductFormDialog } from "./ProductFormDialog";
+import { type CountRequest, StockCountDialog } from "./StockCountDialog";
+import { defaultWarehouseId, signedQuantity, transferItems, warehouseName } from "./stockLogic";
+import { type TransferRequest, TransferDialog } from "./TransferDialog";
+import { WarehousesDialog } from "./WarehousesDialog";
 
 type Dialog =
   | { kind: "new" }
   | { kind: "edit"; product: ProductListRow; barcodes: Promise<string[]> }
   | { kind: "delete"; product: ProductListRow }
   | { kind: "categories" }
-  | { kind: "label"; product: ProductListRow };
+  | { kind: "label"; product: ProductListRow }
+  | { kind: "warehouses" }
+  | { kind: "transfer"; product?: ProductListRow }
+  | { kind: "count"; product: ProductListRow; warehouseId: string }
+  | { kind: "bulk"; warehouseId: string };
 
 // A barcode for the forms: the core's, else one made here.
 async function freshBarcode(): Promise<string> {
@@ -83,8 +94,13 @@ export default function InventoryPage() {
   const [bulkDeleting, setBulkDeleting] = useState(false);
   const [multiWarehouse, setMultiWarehouse] = useState(() => getSettings().multiWarehouseEnabled === true);
   const [dialog, setDialog] = useState<Dialog | null>(null);
+  const [importOpen, setImportOpen] = useState(false);
   // The new-product form's remembered choices.
   const newChoices = useRef({ vatRate: 1000, unitId: DEFAULT_UNIT, categoryId: "" });
+  // The transfer's source figures, kept from one opening to the next.
+  const [sourceStocks, setSourceStocks] = useState<Map<string, number>>(() => new Map());
+  // The count's warehouse when no warehouse is loaded to choose from.
+  const countWarehouse = useRef("wh-01");
 
   const reload = useCallback(async (filter: string = filterRef.current) => {
     setLoading(true);
@@ -304,6 +320,128 @@ export default function InventoryPage() {
     void reload();
   };
 
+  // ---- warehouses and stock ----
+
+  // The warehouse a count or a bulk entry starts on: the filter's, else the default one.
+  const startWarehouse = () => {
+    if (warehouseFilter !== ALL) return warehouseFilter;
+    const id = defaultWarehouseId(warehouses);
+    if (id !== "") countWarehouse.current = id;
+    return countWarehouse.current;
+  };
+  const listedIn = warehouseFilter === ALL ? null : warehouseFilter;
+
+  const addWarehouse = async (name: string, code: string, isDefault: boolean) => {
+    if (!isDesktopShell()) return false;
+    try {
+      await commands.erpCreateWarehouse(name, code || undefined, isDefault);
+    } catch (e) {
+      toast.error("Depo Eklenemedi", errorText(e));
+      return false;
+    }
+    toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
+    void reload();
+    return true;
+  };
+
+  const deleteWarehouse = async (w: WarehouseRow) => {
+    if (w.is_default) {
+      toast.error("İşlem Engellendi", "Varsayılan ana depo silinemez.");
+      return;
+    }
+    const ok = await confirm({
+      type: "danger",
+      title: "Depoyu Sil",
+      message: `"${w.name}" (${w.code}) deposunu silmek istediğinize emin misiniz? Depoda işlem görmüş stoklar varsa depo arşivlenecektir.`,
+      confirmText: "Depoyu Sil",
+      cancelText: "Vazgeç",
+    });
+    if (!ok || !isDesktopShell()) return;
+    try {
+      await commands.erpDeleteWarehouse(w.id);
+    } catch (e) {
+      toast.error("Depo Silinemedi", errorText(e));
+      return;
+    }
+    toast.success("Depo Silindi", `"${w.name}" deposu başarıyla silindi.`);
+    if (filterRef.current === w.id) changeWarehouseFilter(ALL);
+    else void reload();
+  };
+
+  const transfer = async ({ from, to, items, notes }: TransferRequest) => {
+    if (from === "" || to === "") {
+      toast.error("Eksik Alan", "Lütfen çıkış ve varış depolarını seçin.");
+      return false;
+    }
+    if (from === to) {
+      toast.error("Hatalı Depo Seçimi", "Çıkış deposu ile varış deposu aynı olamaz.");
+      return false;
+    }
+    if (items.length === 0) {
+      toast.error("Ürün Listesi Boş", "Lütfen transfer edilecek en az bir ürün ekleyin.");
+      return false;
+    }
+    if (!isDesktopShell()) return false;
+    try {
+      await commands.erpExecuteBulkStockTransfer(from, to, transferItems(items), notes.trim() || undefined);
+    } catch (e) {
+      toast.error("Transfer Hatası", errorText(e));
+      return false;
+    }
+    toast.success(
+      "Toplu Transfer Başarılı",
+      `${items.length} kalem ürün [${warehouseName(warehouses, from) ?? "Kaynak"}] deposundan [${warehouseName(warehouses, to) ?? "Hedef"}] deposuna aktarıldı.`,
+    );
+    closeDialog();
+    void reload();
+    return true;
+  };
+
+  const count = async (product: ProductListRow, { warehouseId, counted, expected, notes }: CountRequest) => {
+    countWarehouse.current = warehouseId;
+    if (!isDesktopShell()) {
+      closeDialog();
+      return;
+    }
+    const note = notes.trim();
+    try {
+      await commands.erpExecuteStockCount({
+        product_id: product.id,
+        warehouse_id: warehouseId,
+        counted_quantity: counted,
+        ...(note ? { notes: note } : {}),
+      });
+    } catch (e) {
+      const message = errorText(e);
+      toast.error("Sayım Hatası", message);
+      setStatus(`Sayım kayıt hatası: ${message}`);
+      return;
+    }
+    void reload();
+    closeDialog();
+    const unit = product.unit_code || "Adet";
+    const where = warehouseName(warehouses, warehouseId) ?? "";
+    const amount = quantityText(counted);
+    toast.success("Stok Güncellendi", `"${product.name}" [${where}] fiili depo stoğu kesin olarak ${amount} ${unit} olarak güncellendi.`);
+    setStatus(`Stok sayımı kaydedildi: ${product.name} (${where}) -> Yeni Stok: ${amount} ${unit} (Fark: ${signedQuantity(counted - expected)})`);
+  };
+
+  const bulkStock = async (warehouseId: string, items: StockQuantity[]) => {
+    if (!isDesktopShell() || warehouseId === "" || items.length === 0) {
+      closeDialog();
+      return;
+    }
+    try {
+      const n = await commands.erpBulkUpdateStocks(items, warehouseId);
+      setStatus(`Toplu stok kaydedildi: ${n} ürün güncellendi.`);
+    } catch (e) {
+      setStatus(`Toplu stok hatası: ${errorText(e)}`);
+      return;
+    }
+    closeDialog();
+    void reload();
+  };
+
   // ---- the label ----
 
   const printLabel = (product: ProductListRow) => {
@@ -389,8 +527,21 @@ export default function InventoryPage() {
           <button type="button" onClick={() => setDialog({ kind: "categories" })} className={toolButton}>
             Kategoriler ({categories.length})
           </button>
+          {multiWarehouse && (
+            <>
+              <button type="button" onClick={() => setDialog({ kind: "transfer" })} className={toolButton}>
+                Depo Transferi
+              </button>
+              <button type="button" onClick={() => setDialog({ kind: "warehouses" })} className={toolButton}>
+                Depolar ({warehouses.length})
+              </button>
+            </>
+          )}
           <div className="ml-auto flex gap-2">
-            <button type="button" title="Excel & Gemini AI ile Toplu Aktar" className={toolButton} disabled>
+            <button type="button" title="Toplu Stok Girişi" onClick={() => setDialog({ kind: "bulk", warehouseId: startWarehouse() })} className={toolButton}>
+              Toplu Stok
+            </button>
+            <button type="button" title="Excel & Gemini AI ile Toplu Aktar" className={toolButton} onClick={() => setImportOpen(true)}>
               Excel / AI
             </button>
           </div>
@@ -532,6 +683,17 @@ export default function InventoryPage() {
                           <RowButton title="Ürün Kimlik Kartını Düzenle" onClick={() => openEdit(p)}>
                             <Pencil className="size-4" aria-hidden />
                           </RowButton>
+                          <RowButton
+                            title="Depo Fiili Stok Sayımı / Düzeltme"
+                            onClick={() => setDialog({ kind: "count", product: p, warehouseId: startWarehouse() })}
+                          >
+                            <ClipboardCheck className="size-4" aria-hidden />
+                          </RowButton>
+                          {multiWarehouse && (
+                            <RowButton title="Depolar Arası Transfer Yap" onClick={() => setDialog({ kind: "transfer", product: p })}>
+                              <ArrowLeftRight className="size-4" aria-hidden />
+                            </RowButton>
+                          )}
                           <RowButton title="Fiyat & Barkod Etiketi Bas" onClick={() => setDialog({ kind: "label", product: p })}>
                             <Tag className="size-4" aria-hidden />
                           </RowButton>
@@ -573,6 +735,50 @@ export default function InventoryPage() {
         <CategoriesDialog categories={categories} counts={perCategory} onAdd={addCategory} onDelete={deleteCategory} onClose={closeDialog} />
       )}
       {dialog?.kind === "label" && <LabelDialog product={dialog.product} onPrint={() => printLabel(dialog.product)} onClose={closeDialog} />}
+      <ImportDialog
+        open={importOpen}
+        categories={categories}
+        units={units}
+        onSaved={(n) => {
+          setStatus(`${n} adet ürün başarıyla sisteme aktarıldı ve kaydedildi!`);
+          void reload();
+        }}
+        onClose={() => setImportOpen(false)}
+      />
+      {dialog?.kind === "warehouses" && (
+        <WarehousesDialog warehouses={warehouses} onAdd={addWarehouse} onDelete={deleteWarehouse} onClose={closeDialog} />
+      )}
+      {dialog?.kind === "transfer" && (
+        <TransferDialog
+          products={products}
+          warehouses={warehouses}
+          startWith={dialog.product}
+          sourceStocks={sourceStocks}
+          onSourceStocks={setSourceStocks}
+          onSubmit={transfer}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "count" && (
+        <StockCountDialog
+          product={dialog.product}
+          warehouses={warehouses}
+          startWarehouse={dialog.warehouseId}
+          listedIn={listedIn}
+          onSubmit={(request) => count(dialog.product, request)}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "bulk" && (
+        <BulkStockDialog
+          products={products}
+          warehouses={warehouses}
+          startWarehouse={dialog.warehouseId}
+          listedIn={listedIn}
+          onSubmit={bulkStock}
+          onClose={closeDialog}
+        />
+      )}
     </section>
   );
 }
