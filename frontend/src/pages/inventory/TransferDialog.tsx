@@ -102,6 +102,8 @@ export function TransferDialog({
     }
   };
 
+  // The target list leaves out the source; the source list offers every
+  // warehouse, so choosing the target as source moves the target instead.
   const warehouseOptions = (disabledId: string, placeholder: string) => (
     <>
       <option value="" disabled>
@@ -127,7 +129,7 @@ export function TransferDialog({
         <label className={labelClass}>
           Çıkış Deposu (Kaynak) *
           <select name="source" className={fieldClass} value={source} onChange={(e) => changeSource(e.target.value)}>
-            {warehouseOptions(target, "Kaynak Depo Seçiniz...")}
+            {warehouseOptions("", "Kaynak Depo Seçiniz...")}
           </select>
         </label>
         <label className={labelClass}>
