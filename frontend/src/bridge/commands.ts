@@ -3,27 +3,42 @@
 // next to its neighbours, when a page first needs it.
 import { invoke } from "./invoke";
 import type {
+  AccountPaymentPayload,
   AccountRow,
   BarcodeItem,
   BulkCreateResult,
   CartLineInput,
   CartTotals,
+  CashBankAccountPayload,
+  CashBankAccountRow,
   CategoryRow,
   CreateAccountPayload,
+  CreateInvoicePayload,
   CreateProductPayload,
+  CurrentAccountType,
   CustomerCartPayload,
+  DashboardMetrics,
   DraftCart,
+  ExpenseCategoryRow,
+  ExpenseInput,
+  ExpenseRow,
+  GibInvoiceIssueResult,
+  InvoiceItemRow,
+  InvoiceRow,
+  JournalEntry,
   LabelData,
   OutboxEvent,
-  PrinterTarget,
   PrintResult,
+  PrinterTarget,
   ProductListRow,
   ReceiptPrintJob,
   SaleRecord,
+  StatementRow,
   StockCountPayload,
   StockQuantity,
   SystemInfo,
   UnitRow,
+  UpdateAccountPayload,
   UpdateCheckResult,
   UpdateProductPayload,
   WarehouseRow,
@@ -96,10 +111,14 @@ export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>
   invoke<string>("get_next_invoice_number", { registerCode, year });
 
-// ---- accounts ----
-export const erpListAccounts = (accountType: "CUSTOMER" | "SUPPLIER" | null) =>
-  invoke<AccountRow[]>("erp_list_accounts", { accountType });
-export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
+// ---- invoices ----
+export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");
+export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow[]>("erp_get_invoice_details", { invoiceId });
+export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
+  invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
+export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
+export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
 
 // ---- devices ----
 export const erpGenerateBarcode = () => invoke<string>("erp_generate_barcode");
@@ -110,3 +129,30 @@ export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl"
 // ---- updates ----
 export const checkAppUpdate = () => invoke<UpdateCheckResult>("check_app_update");
 export const downloadAndInstallUpdate = () => invoke<boolean>("download_and_install_update");
+
+// ---- current accounts ----
+export const erpListAccounts = (accountType: CurrentAccountType | null, includeInactive = false) =>
+  invoke<AccountRow[]>("erp_list_accounts", { accountType, includeInactive });
+export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
+export const erpUpdateAccount = (payload: UpdateAccountPayload) =>
+  invoke<unknown>("erp_update_account", { payload });
+export const erpDeleteAccount = (accountId: string) => invoke<unknown>("erp_delete_account", { accountId });
+export const erpBulkDeleteAccounts = (accountIds: string[]) => invoke<unknown>("erp_bulk_delete_accounts", { accountIds });
+export const erpReactivateAccount = (accountId: string) => invoke<unknown>("erp_reactivate_account", { accountId });
+export const erpGetAccountStatement = (accountId: string) =>
+  invoke<StatementRow[]>("erp_get_account_statement", { accountId });
+export const erpRecordAccountPayment = (payload: AccountPaymentPayload) =>
+  invoke<string>("erp_record_account_payment", { payload });
+
+// ---- treasury ----
+export const erpListCashBankAccounts = () => invoke<CashBankAccountRow[]>("erp_list_cash_bank_accounts");
+export const erpCreateCashBankAccount = (payload: CashBankAccountPayload) =>
+  invoke<CashBankAccountRow>("erp_create_cash_bank_account", { payload });
+export const erpDeleteCashBankAccount = (accountId: string) => invoke<unknown>("erp_delete_cash_bank_account", { accountId });
+export const erpListExpenseCategories = () => invoke<ExpenseCategoryRow[]>("erp_list_expense_categories");
+export const erpListExpenses = (limit: number) => invoke<ExpenseRow[]>("erp_list_expenses", { limit });
+export const erpRecordExpense = (input: ExpenseInput) => invoke<string>("erp_record_expense", { ...input });
+export const erpDeleteExpense = (expenseId: string) => invoke<unknown>("erp_delete_expense", { expenseId });
+
+// ---- reports ----
+export const erpGetDashboardMetrics = () => invoke<DashboardMetrics>("erp_get_dashboard_metrics");

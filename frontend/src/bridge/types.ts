@@ -129,92 +129,19 @@ export interface ProductListRow {
   updated_at?: number | null;
 }
 
-// ---- catalog and stock ----
-
-export interface CategoryRow {
-  id: string;
-  name: string;
-  parent_id?: string | null;
-}
-
-export interface UnitRow {
-  id: string;
-  name: string;
-  code: string;
-}
-
-export interface WarehouseRow {
-  id: string;
-  branch_id?: string;
-  code: string;
-  name: string;
-  is_default: boolean;
-  is_active?: boolean;
-}
-
-export interface WarehouseStockRow {
-  id: string;
-  warehouse_id: string;
-  warehouse_name?: string;
-  product_id: string;
-  product_code?: string;
-  product_name?: string;
-  quantity: number;
-  unit_code?: string | null;
-}
-
-// The argument of erp_create_product and one row of erp_bulk_create_products.
-export interface CreateProductPayload {
-  id?: string;
-  product_type: string;
-  code: string;
-  name: string;
-  category_id: string | null;
-  brand_id: string | null;
-  unit_id: string;
-  vat_rate: number;
-  purchase_price: number;
-  sale_price: number;
-  min_stock_level: number;
-  barcodes: string[];
-  initial_stock?: number;
-  warehouse_id?: string;
-}
-
-export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
-  id: string;
-  current_stock?: number;
-}
-
-export interface BulkCreateResult {
-  success_count: number;
-  created_ids: string[];
-  errors: string[];
-}
-
-// One product's quantity in a stock transfer or a bulk stock entry.
-export interface StockQuantity {
-  product_id: string;
-  quantity: number;
-}
-
-export interface StockCountPayload {
-  product_id: string;
-  warehouse_id: string;
-  counted_quantity: number;
-  notes?: string;
-}
+// ---- accounting ----
+export type CurrentAccountType = "CUSTOMER" | "SUPPLIER";
 
 export interface AccountRow {
   id: string;
-  account_type: string;
+  account_type: CurrentAccountType;
   code: string;
   name: string;
-  tax_office?: string | null;
-  tax_number?: string | null;
-  phone?: string | null;
-  email?: string | null;
-  address?: string | null;
+  tax_office: string | null;
+  tax_number: string | null;
+  phone: string | null;
+  email: string | null;
+  address: string | null;
   credit_limit: number;
   current_balance: number;
   is_active: boolean;
@@ -223,7 +150,7 @@ export interface AccountRow {
 
 export interface CreateAccountPayload {
   id?: string;
-  account_type: string;
+  account_type: CurrentAccountType;
   code: string;
   name: string;
   tax_office: string | null;
@@ -233,6 +160,93 @@ export interface CreateAccountPayload {
   address: string | null;
   credit_limit: number;
   initial_balance?: number;
+}
+
+// erp_update_account: the card named by `id`.
+export type UpdateAccountPayload = Omit<CreateAccountPayload, "id" | "initial_balance"> & { id: string };
+
+export interface StatementRow {
+  id: string;
+  account_id: string;
+  date: number;
+  doc_type: string;
+  debit: number;
+  credit: number;
+  balance_after: number;
+  description: string | null;
+  reference_id: string | null;
+}
+
+export type AccountPaymentType = "COLLECTION" | "PAYMENT";
+
+export interface AccountPaymentPayload {
+  account_id: string;
+  payment_type: AccountPaymentType;
+  amount: number;
+  cash_bank_account_id: string;
+  description?: string;
+  affect_cash: boolean;
+}
+
+export type MoneyAccountType = "CASH" | "BANK" | "POS";
+
+export interface CashBankAccountRow {
+  id: string;
+  account_type: MoneyAccountType;
+  code: string;
+  name: string;
+  currency: string;
+  balance: number;
+  is_default: boolean;
+}
+
+export interface CashBankAccountPayload {
+  account_type: MoneyAccountType;
+  name: string;
+  code?: string;
+  currency: string;
+  initial_balance: number;
+}
+
+export interface ExpenseCategoryRow {
+  id: string;
+  name: string;
+  code: string | null;
+}
+
+export interface ExpenseRow {
+  id: string;
+  category_id: string;
+  category_name: string;
+  cash_bank_account_id: string;
+  account_name: string;
+  amount: number;
+  expense_date: number;
+  receipt_no: string | null;
+  description: string | null;
+}
+
+export interface ExpenseInput {
+  categoryId: string;
+  cashBankAccountId: string;
+  amount: number;
+  receiptNo: string | null;
+  description: string | null;
+}
+
+export interface DashboardMetrics {
+  total_products: number;
+  total_stock_quantity: number;
+  critical_stock_count: number;
+  total_stock_cost_kurus: number;
+  total_customer_receivables_kurus: number;
+  total_supplier_payables_kurus: number;
+  total_cash_bank_kurus: number;
+  monthly_sales_kurus: number;
+  monthly_purchases_kurus: number;
+  monthly_expenses_kurus: number;
+  monthly_sales_vat_kurus: number;
+  monthly_purchases_vat_kurus: number;
 }
 
 export interface SaleItemRecord {
@@ -358,4 +372,176 @@ export interface CustomerCartPayload {
   store_name: string;
   cashier_name: string;
   timestamp: number;
+}
+
+// ---- catalog and stock reference lists ----
+
+export interface WarehouseRow {
+  id: string;
+  branch_id: string;
+  code: string;
+  name: string;
+  is_default: boolean;
+  is_active: boolean;
+}
+
+export interface CategoryRow {
+  id: string;
+  name: string;
+  parent_id: string | null;
+}
+
+export interface UnitRow {
+  id: string;
+  name: string;
+  code: string;
+}
+
+export interface CreateProductPayload {
+  id?: string;
+  product_type: string;
+  code: string;
+  name: string;
+  category_id: string | null;
+  brand_id: string | null;
+  unit_id: string;
+  vat_rate: number;
+  purchase_price: number;
+  sale_price: number;
+  min_stock_level: number;
+  barcodes: string[];
+  initial_stock?: number;
+  warehouse_id?: string | null;
+}
+
+export interface WarehouseStockRow {
+  id: string;
+  warehouse_id: string;
+  warehouse_name?: string;
+  product_id: string;
+  product_code?: string;
+  product_name?: string;
+  quantity: number;
+  unit_code?: string | null;
+}
+
+export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
+  id: string;
+  current_stock?: number;
+}
+
+export interface BulkCreateResult {
+  success_count: number;
+  created_ids: string[];
+  errors: string[];
+}
+
+// One product's quantity in a stock transfer or a bulk stock entry.
+export interface StockQuantity {
+  product_id: string;
+  quantity: number;
+}
+
+export interface StockCountPayload {
+  product_id: string;
+  warehouse_id: string;
+  counted_quantity: number;
+  notes?: string;
+}
+
+// ---- invoices ----
+
+export type InvoiceType = "SALE" | "PURCHASE";
+
+export interface InvoiceRow {
+  id: string;
+  invoice_type: InvoiceType | string;
+  invoice_no: string;
+  account_id: string;
+  account_name: string;
+  warehouse_id: string;
+  warehouse_name: string;
+  issue_date: number;
+  gross_total: number;
+  discount_total: number;
+  taxable_total: number;
+  tax_total: number;
+  net_total: number;
+  status: string;
+  gib_status?: string | null;
+  gib_uuid?: string | null;
+}
+
+export interface InvoiceItemRow {
+  id: string;
+  invoice_id: string;
+  product_id: string;
+  product_code: string;
+  product_name: string;
+  unit_code: string;
+  quantity: number;
+  unit_price: number;
+  discount_rate: number;
+  tax_rate: number;
+  taxable_amount: number;
+  tax_amount: number;
+  total_amount: number;
+}
+
+export interface JournalLine {
+  id: string;
+  entry_id: string;
+  account_code: string;
+  account_name: string;
+  debit: number;
+  credit: number;
+  description?: string | null;
+}
+
+export interface JournalEntry {
+  id: string;
+  entry_no: string;
+  date: number;
+  doc_type: string;
+  reference_id?: string | null;
+  description: string;
+  total_debit: number;
+  total_credit: number;
+  is_balanced: boolean;
+  created_at: number;
+  lines: JournalLine[];
+}
+
+export interface GibInvoiceIssueResult {
+  invoice_id: string;
+  invoice_no: string;
+  gib_uuid: string;
+  gib_status: string;
+  qr_code_url: string;
+  ubl_xml: string;
+  journal_entry?: JournalEntry | null;
+  message: string;
+}
+
+export interface InvoiceItemInput {
+  product_id: string;
+  variant_id: string | null;
+  quantity: number;
+  unit_price: number;
+  discount_rate: number;
+  tax_rate: number;
+  title_snapshot: string | null;
+  code_snapshot: string | null;
+  barcode_snapshot: string | null;
+}
+
+export interface CreateInvoicePayload {
+  invoice_type: InvoiceType;
+  invoice_no: string;
+  account_id: string;
+  warehouse_id: string;
+  issue_date: number;
+  due_date: number | null;
+  notes: string | null;
+  items: InvoiceItemInput[];
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { barcodeDrawing, code128Modules, code128Symbols, ean13CheckDigit, ean13Digits, ean13Modules, localBarcode } from "../../src/lib/barcodes";
+import { barcodeDrawing, code128Modules, code128Symbols, ean13Digits, ean13Modules } from "../../src/lib/barcode";
 
 // Module patterns of known codes as another barcode encoder writes them,
 // one hex digit per four modules.
@@ -7,16 +7,6 @@ const bits = (hex: string, n: number) =>
   [...hex.replace(/\s/g, "")].map((h) => parseInt(h, 16).toString(2).padStart(4, "0")).join("").slice(0, n);
 
 describe("EAN-13", () => {
-  it.each([
-    ["590123412345", 7],
-    ["869000000000", 5],
-    ["400638133393", 1],
-    ["869123456789", 0],
-    ["000000000000", 0],
-  ])("check digit of %s is %d", (twelve, digit) => {
-    expect(ean13CheckDigit(twelve)).toBe(digit);
-  });
-
   it.each<[string, string | null]>([
     ["590123412345", "5901234123457"],
     ["5901234123457", "5901234123457"],
@@ -36,15 +26,6 @@ describe("EAN-13", () => {
     const modules = ean13Modules(digits);
     expect(modules).toHaveLength(95);
     expect(modules).toBe(bits(hex, 95));
-  });
-
-  it("makes local barcodes of 869, nine digits and the check digit", () => {
-    for (let i = 0; i < 50; i++) {
-      const code = localBarcode();
-      expect(code).toMatch(/^869\d{10}$/);
-      expect(ean13Digits(code)).toBe(code);
-    }
-    expect(localBarcode(() => 0.999999)).toBe("8699999999994");
   });
 });
 

@@ -177,7 +177,7 @@ describe("saving", () => {
     });
     const payloads = await importPayloads(
       [row({}), row({ category_name: "Ayakkabı" }), row({ category_name: "ayakkabı", unit_code: "YOK" }), row({ category_name: " " })],
-      [{ id: "cat-1", name: "Giyim" }],
+      [{ id: "cat-1", name: "Giyim", parent_id: null }],
       [{ id: "unit-kg", code: "KG" }],
       async (name) => {
         made.push(name);

@@ -1,7 +1,7 @@
 // A barcode drawn as SVG: EAN-13 for 12 or 13 digits, Code 128 otherwise,
 // a dashed box reading "Barkod Yok" for an empty value.
 import { useMemo } from "react";
-import { barcodeDrawing } from "../../lib/barcodes";
+import { barcodeDrawing } from "../../lib/barcode";
 
 export function BarcodeImage({
   value,

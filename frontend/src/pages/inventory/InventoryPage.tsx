@@ -17,7 +17,7 @@ import {
 } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
-import { localBarcode } from "../../lib/barcodes";
+import { localEan13 } from "../../lib/barcode";
 import { formatKurus } from "../../lib/money";
 import { recordDeleted } from "../../services/deletedRecords";
 import { EVENTS } from "../../services/keys";
@@ -34,7 +34,6 @@ import {
   inventorySummary,
   isCritical,
   kurusToLiraField,
-  newProductCode,
   type ProductForm,
   quantityText,
   toggleOne,
@@ -44,6 +43,8 @@ import {
   vatText,
   visibleProducts,
 } from "./inventoryLogic";
+// The invoice form makes new product codes the same way.
+import { newProductCode } from "../invoices/formLogic";
 import { BulkStockDialog } from "./BulkStockDialog";
 import { LabelDialog } from "./LabelDialog";
 import { type FormMode, ProductFormDialog } from "./ProductFormDialog";
@@ -72,7 +73,7 @@ async function freshBarcode(): Promise<string> {
       console.error("Barkod üretilemedi:", e);
     }
   }
-  return localBarcode();
+  return localEan13();
 }
 
 export default function InventoryPage() {
@@ -199,7 +200,7 @@ export default function InventoryPage() {
       return;
     }
     try {
-      await commands.erpCreateProduct(createPayload(form, localBarcode));
+      await commands.erpCreateProduct(createPayload(form, localEan13));
     } catch (e) {
       const message = errorText(e);
       toast.error("Kayıt Hatası", message);

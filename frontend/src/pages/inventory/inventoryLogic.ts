@@ -161,6 +161,3 @@ export function updatePayload(
 
 // A number typed as lira for a form field, from kuruş: 29990 → "299.9".
 export const kurusToLiraField = (kurus: number | undefined) => String((kurus ?? 0) / 100);
-
-// "URN-" and a random number from 1000 to 9999.
-export const newProductCode = (random: () => number = Math.random) => `URN-${1000 + Math.floor(random() * 9000)}`;

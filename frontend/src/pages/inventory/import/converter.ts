@@ -2,7 +2,7 @@
 // endpoint in chunks of 100 (each with the header line), the answers'
 // product rows are joined and cleaned. Neither the request body nor the
 // user's key is ever logged.
-import { localBarcode } from "../../../lib/barcodes";
+import { localEan13 } from "../../../lib/barcode";
 import { cellText, type ImportRow, isEmptyCell, isTotalRow, isTotalText, readNumber, type Table } from "./importText";
 
 export const CHUNK_LINES = 100;
@@ -140,7 +140,7 @@ const numberOf = (v: unknown, fallback: number) => (typeof v === "number" || typ
 
 // The answer rows as import rows: nameless and total rows dropped, a short
 // barcode replaced by a made one, a missing code made from the clock.
-export function cleanRows(answerRows: readonly unknown[], now: number = Date.now(), makeBarcode: () => string = localBarcode): ImportRow[] {
+export function cleanRows(answerRows: readonly unknown[], now: number = Date.now(), makeBarcode: () => string = localEan13): ImportRow[] {
   const out: ImportRow[] = [];
   const clock = String(now).slice(-4);
   for (const r of answerRows) {

@@ -1,7 +1,7 @@
 // Local matching: finding the header row of a product table by the column
 // kinds its cells name, assigning columns, and making import rows from the
 // rows below it.
-import { localBarcode } from "../../../lib/barcodes";
+import { localEan13 } from "../../../lib/barcode";
 import { type Cell, cellText, type ImportRow, isEmptyCell, isTotalRow, matchesTotal, normaliseText, readNumber, type Table } from "./importText";
 
 export type ColumnKind = "barcode" | "code" | "name" | "sale" | "purchase" | "stock" | "unit" | "category" | "vat";
@@ -97,7 +97,7 @@ export function vatFromCell(cell: Cell | undefined): number {
 const isPlainNumber = (cell: Cell) => typeof cell === "number" || /^[-+]?\d+(?:[.,]\d+)*$/.test(cellText(cell));
 const round2 = (n: number) => Math.round(n * 100) / 100;
 
-export function localRows(table: Table, makeBarcode: () => string = localBarcode): ImportRow[] {
+export function localRows(table: Table, makeBarcode: () => string = localEan13): ImportRow[] {
   const headerAt = headerRowIndex(table);
   const cols = assignColumns(table[headerAt] ?? []);
   const at = (row: readonly Cell[], kind: ColumnKind): Cell | undefined => {

@@ -1,17 +1,16 @@
-// Barcodes on the pages: the EAN-13 check digit, locally made shop barcodes,
-// and the module patterns (1 = bar, 0 = space) that the label preview draws
-// for EAN-13 and Code 128 (code set B).
+// EAN-13 barcodes made on this machine: "869" (the country prefix), nine
+// random digits and the check digit; and the module patterns (1 = bar,
+// 0 = space) that the label preview draws for EAN-13 and Code 128 (set B).
 
-// Over the first twelve digits: even positions (from 0) weigh 1, odd ones 3.
-export function ean13CheckDigit(twelve: string): number {
+// The check digit of the first twelve digits: digits at even positions
+// (from 0) weigh 1, the others 3.
+export function ean13CheckDigit(first12: string): number {
   let sum = 0;
-  for (let i = 0; i < 12; i++) sum += Number(twelve[i] ?? 0) * (i % 2 === 0 ? 1 : 3);
-  const rest = sum % 10;
-  return rest === 0 ? 0 : 10 - rest;
+  for (let i = 0; i < 12; i++) sum += Number(first12[i] ?? 0) * (i % 2 === 0 ? 1 : 3);
+  return sum % 10 === 0 ? 0 : 10 - (sum % 10);
 }
 
-// "869", nine random digits and the check digit.
-export function localBarcode(random: () => number = Math.random): string {
+export function localEan13(random: () => number = Math.random): string {
   let body = "869";
   for (let i = 0; i < 9; i++) body += String(Math.floor(random() * 10) % 10);
   return body + String(ean13CheckDigit(body));
