@@ -1,12 +1,11 @@
 // The inventory page against the real core (the test-only host): a
 // spreadsheet made here imports by local matching, and a transfer above the
 // source's stock is refused with the core's text and moves nothing.
-import { execFileSync } from "node:child_process";
 import * as XLSX from "@e965/xlsx";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -19,10 +18,7 @@ afterAll(async () => {
   await Promise.all([browser?.close(), host?.close()]);
 });
 
-function sql<T>(query: string): T[] {
-  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
-  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
-}
+const sql = <T>(query: string): T[] => hostSql<T>(host, query);
 
 async function openInventory(storage: Record<string, string> = {}): Promise<Page> {
   const context = await newContext(browser);
