@@ -80,7 +80,7 @@ it("restores the cloud's live products and accounts, keeps a deleted one out and
   expect(sql<{ value: string }>("SELECT value FROM _system_meta WHERE key = 'owner_uid'")).toEqual([{ value: UID }]);
 
   await page.getByRole("button", { name: "Bulut Verilerini İçe Aktar (Önerilen)" }).click();
-  await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor({ timeout: 30_000 });
+  await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor({ timeout: 30_000 });
   // One notice for each refused row, naming it and the reason.
   const text = (await page.locator("body").textContent()) ?? "";
   for (const part of [

@@ -18,8 +18,8 @@ async function historyLength(page: Page) {
 describe("routes", () => {
   let routes: { context: BrowserContext; page: Page } | undefined;
   it.each<[string, string, string]>([
-    ["/", "#/inventory", "Stok & Ürünler"],
-    ["/inventory", "#/inventory", "Stok & Ürünler"],
+    ["/", "#/inventory", "Depo & Stok Yönetimi"],
+    ["/inventory", "#/inventory", "Depo & Stok Yönetimi"],
     ["/accounts", "#/accounts", "Cari Hesap Yönetimi"],
     ["/invoices", "#/invoices", "Alış & Satış Faturaları"],
     ["/finance", "#/finance", "Kasa & Gider Yönetimi"],
@@ -28,7 +28,7 @@ describe("routes", () => {
     ["/pos", "#/pos", "Hızlı Satış (Kasa)"],
     ["/settings?tab=system", "#/settings?tab=system", "Sistem & Ayarlar"],
     ["/guide", "#/guide", "Kullanım Rehberi"],
-    ["/no-such-page", "#/inventory", "Stok & Ürünler"],
+    ["/no-such-page", "#/inventory", "Depo & Stok Yönetimi"],
   ])("%s shows %s", async (route, expected, heading) => {
     if (!routes) routes = await openApp(browser, { storage: signedIn(), route: "/reports" });
     const { page } = routes;
