@@ -19,6 +19,7 @@ import type {
   SaleRecord,
   SystemInfo,
   UpdateCheckResult,
+  WarehouseRow,
 } from "./types";
 
 // ---- core ----
@@ -37,7 +38,18 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
   invoke<boolean>("broadcast_cart_to_customer", { payload });
 
 // ---- catalog ----
-export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+export const erpListProducts = (options: { warehouseId?: string; includeInactive?: boolean } = {}) =>
+  invoke<ProductListRow[]>("erp_list_products", { ...options });
+export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
+// initialStock null keeps the stock row (or makes one of 0); an absent barcode
+// or warehouse takes the product's own and the default warehouse.
+export const erpReactivateProduct = (
+  productId: string,
+  options: { initialStock?: number | null; barcode?: string; warehouseId?: string } = {},
+) => invoke<null>("erp_reactivate_product", { productId, initialStock: null, ...options });
+
+// ---- inventory ----
+export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
@@ -59,6 +71,7 @@ export const erpListAccounts = (accountType: "CUSTOMER" | "SUPPLIER" | null) =>
 export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
 
 // ---- devices ----
+export const getInstalledPrinters = () => invoke<string[]>("get_installed_printers");
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
 export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl", labels: LabelData[]) =>
   invoke<PrintResult>("print_variant_labels", { target, format, labels });

@@ -129,6 +129,15 @@ export interface ProductListRow {
   updated_at?: number | null;
 }
 
+export interface WarehouseRow {
+  id: string;
+  branch_id: string;
+  code: string;
+  name: string;
+  is_default: boolean;
+  is_active: boolean;
+}
+
 export interface AccountRow {
   id: string;
   account_type: string;
