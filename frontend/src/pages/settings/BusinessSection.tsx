@@ -50,7 +50,7 @@ export function BusinessSection({ draft, edit, onTestPrint }: { draft: StoreSett
   );
 
   return (
-    <div className="grid gap-6 xl:grid-cols-[1fr_380px]">
+    <div className="grid gap-6 xl:grid-cols-[minmax(0,1fr)_380px]">
       <div className="grid gap-6">
         <Card title="Dükkan & İşletme Kimliği" chip="Fiş ve Müşteri Ekranında Görünür">
           <div className="grid gap-4 md:grid-cols-2">

@@ -180,8 +180,8 @@ export function PromosSection() {
             Tanıtım kartları başarıyla kaydedildi ve açık olan tüm 2. Müşteri Ekranlarına anında aktarıldı.
           </div>
         )}
-        <div className="grid gap-6 lg:grid-cols-[340px_1fr]">
-          <div>
+        <div className="grid gap-6 lg:grid-cols-[340px_minmax(0,1fr)]">
+          <div className="min-w-0">
             <div className="mb-2 flex items-center justify-between">
               <span className="text-sm font-semibold text-zinc-800">Slayt Kartları ({list.length})</span>
               <button type="button" className={iconSecondary} onClick={add}>
@@ -189,14 +189,14 @@ export function PromosSection() {
                 Yeni Kart Ekle
               </button>
             </div>
-            <ul className="grid gap-2" data-testid="promo-list">
+            <ul className="grid grid-cols-1 gap-2" data-testid="promo-list">
               {list.map((c) => (
                 <li
                   key={c.id}
                   data-promo-row={c.id}
                   aria-selected={c.id === selected.id}
                   onClick={() => setSelectedId(c.id)}
-                  className={`flex cursor-pointer items-start justify-between gap-2 rounded-xl border p-3 ${c.id === selected.id ? "border-zinc-900 bg-zinc-50" : "border-zinc-200 bg-white hover:bg-zinc-50"}`}
+                  className={`flex min-w-0 cursor-pointer items-start justify-between gap-2 rounded-xl border p-3 ${c.id === selected.id ? "border-zinc-900 bg-zinc-50" : "border-zinc-200 bg-white hover:bg-zinc-50"}`}
                 >
                   <div className="min-w-0">
                     <span className="inline-flex items-center gap-1 rounded bg-zinc-900 px-1.5 py-0.5 text-[10px] font-bold text-white">

@@ -42,7 +42,7 @@ function Overlay({ section, banner, onBack, onSave, children }: { section: Secti
             Ayarlar
           </button>
           <div className="min-w-0">
-            <h2 className="truncate text-lg font-semibold text-zinc-900">{section.label}</h2>
+            <h1 className="truncate text-lg font-semibold text-zinc-900">{section.label}</h1>
             <p className="truncate text-xs text-zinc-500">{section.subtitle}</p>
           </div>
         </div>
