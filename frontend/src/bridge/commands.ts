@@ -3,21 +3,31 @@
 // next to its neighbours, when a page first needs it.
 import { invoke } from "./invoke";
 import type {
+  AccountPaymentPayload,
   AccountRow,
   BarcodeItem,
   CartLineInput,
   CartTotals,
+  CashBankAccountPayload,
+  CashBankAccountRow,
   CreateAccountPayload,
+  CurrentAccountType,
   CustomerCartPayload,
+  DashboardMetrics,
   DraftCart,
+  ExpenseCategoryRow,
+  ExpenseInput,
+  ExpenseRow,
   LabelData,
   OutboxEvent,
-  PrinterTarget,
   PrintResult,
+  PrinterTarget,
   ProductListRow,
   ReceiptPrintJob,
   SaleRecord,
+  StatementRow,
   SystemInfo,
+  UpdateAccountPayload,
   UpdateCheckResult,
   WarehouseRow,
 } from "./types";
@@ -65,11 +75,6 @@ export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>
   invoke<string>("get_next_invoice_number", { registerCode, year });
 
-// ---- accounts ----
-export const erpListAccounts = (accountType: "CUSTOMER" | "SUPPLIER" | null) =>
-  invoke<AccountRow[]>("erp_list_accounts", { accountType });
-export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
-
 // ---- devices ----
 export const getInstalledPrinters = () => invoke<string[]>("get_installed_printers");
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
@@ -79,3 +84,30 @@ export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl"
 // ---- updates ----
 export const checkAppUpdate = () => invoke<UpdateCheckResult>("check_app_update");
 export const downloadAndInstallUpdate = () => invoke<boolean>("download_and_install_update");
+
+// ---- current accounts ----
+export const erpListAccounts = (accountType: CurrentAccountType | null, includeInactive = false) =>
+  invoke<AccountRow[]>("erp_list_accounts", { accountType, includeInactive });
+export const erpCreateAccount = (payload: CreateAccountPayload) => invoke<string>("erp_create_account", { payload });
+export const erpUpdateAccount = (payload: UpdateAccountPayload) =>
+  invoke<unknown>("erp_update_account", { payload });
+export const erpDeleteAccount = (accountId: string) => invoke<unknown>("erp_delete_account", { accountId });
+export const erpBulkDeleteAccounts = (accountIds: string[]) => invoke<unknown>("erp_bulk_delete_accounts", { accountIds });
+export const erpReactivateAccount = (accountId: string) => invoke<unknown>("erp_reactivate_account", { accountId });
+export const erpGetAccountStatement = (accountId: string) =>
+  invoke<StatementRow[]>("erp_get_account_statement", { accountId });
+export const erpRecordAccountPayment = (payload: AccountPaymentPayload) =>
+  invoke<string>("erp_record_account_payment", { payload });
+
+// ---- treasury ----
+export const erpListCashBankAccounts = () => invoke<CashBankAccountRow[]>("erp_list_cash_bank_accounts");
+export const erpCreateCashBankAccount = (payload: CashBankAccountPayload) =>
+  invoke<CashBankAccountRow>("erp_create_cash_bank_account", { payload });
+export const erpDeleteCashBankAccount = (accountId: string) => invoke<unknown>("erp_delete_cash_bank_account", { accountId });
+export const erpListExpenseCategories = () => invoke<ExpenseCategoryRow[]>("erp_list_expense_categories");
+export const erpListExpenses = (limit: number) => invoke<ExpenseRow[]>("erp_list_expenses", { limit });
+export const erpRecordExpense = (input: ExpenseInput) => invoke<string>("erp_record_expense", { ...input });
+export const erpDeleteExpense = (expenseId: string) => invoke<unknown>("erp_delete_expense", { expenseId });
+
+// ---- reports ----
+export const erpGetDashboardMetrics = () => invoke<DashboardMetrics>("erp_get_dashboard_metrics");

@@ -7,6 +7,8 @@ export const KEYS = {
   cloudSyncState: "pelvaro_cloud_sync_state",
   storeSettings: "pelvaro_store_settings",
   onboardingDonePrefix: "pelvaro_onboarding_done_",
+  deletedProductTombstones: "pelvaro_deleted_product_tombstones",
+  deletedCustomerTombstones: "pelvaro_deleted_customer_tombstones",
   customerCart: "pelvaro_customer_cart",
   customerPromos: "pelvaro_customer_promos",
   customerPromoSpeed: "pelvaro_customer_promo_speed",

@@ -20,10 +20,10 @@ describe("routes", () => {
   it.each<[string, string, string]>([
     ["/", "#/inventory", "Stok & Ürünler"],
     ["/inventory", "#/inventory", "Stok & Ürünler"],
-    ["/accounts", "#/accounts", "Cari Hesaplar"],
+    ["/accounts", "#/accounts", "Cari Hesap Yönetimi"],
     ["/invoices", "#/invoices", "Alış & Satış Faturaları"],
-    ["/finance", "#/finance", "Kasa & Giderler"],
-    ["/cheques", "#/finance", "Kasa & Giderler"],
+    ["/finance", "#/finance", "Kasa & Gider Yönetimi"],
+    ["/cheques", "#/finance", "Kasa & Gider Yönetimi"],
     ["/reports", "#/reports", "Finansal Raporlar"],
     ["/pos", "#/pos", "Hızlı Satış (Kasa)"],
     ["/settings?tab=system", "#/settings?tab=system", "Sistem & Uygulama Güncelleme"],
@@ -56,7 +56,7 @@ describe("routes", () => {
 
   it("replaces a redirected route in the history, so back does not return to it", async () => {
     const { context, page } = await openApp(browser, { storage: signedIn(), route: "/accounts" });
-    await page.getByRole("heading", { name: "Cari Hesaplar" }).waitFor();
+    await page.getByRole("heading", { name: "Cari Hesap Yönetimi" }).waitFor();
     const before = await historyLength(page);
     await page.evaluate(() => {
       location.hash = "#/cheques";

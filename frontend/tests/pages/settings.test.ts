@@ -296,3 +296,46 @@ it("the system section checks for an update, installs it with progress and tells
   expect(await failing.page.getByRole("button", { name: "v1.0.5 Güncelle" }).isEnabled()).toBe(true);
   await failing.context.close();
 });
+
+const ACCOUNTS = [
+  { id: "acc-retail-generic", account_type: "CUSTOMER", code: "CAR-PERAKENDE", name: "Perakende Müşteri", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0, current_balance: 0, is_active: true, created_at: 1 },
+  { id: "acc-1", account_type: "CUSTOMER", code: "CAR-001", name: "Ayşe Yılmaz", tax_office: null, tax_number: "11111111111", phone: "0532 111 22 33", email: null, address: null, credit_limit: 0, current_balance: 125050, is_active: true, created_at: 2 },
+  { id: "acc-2", account_type: "SUPPLIER", code: "TED-001", name: "Kumaş A.Ş.", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0, current_balance: -5000, is_active: false, created_at: 3 },
+];
+
+it("the accounts view opens from the link, archives with a tombstone, restores, and never offers the retail account", async () => {
+  const { context, page } = await openApp(browser, {
+    storage: signedIn(),
+    route: "/settings?tab=catalog&type=accounts",
+    fixtures: { ...FIXTURES, erp_list_products: { ok: [] }, erp_list_accounts: { ok: ACCOUNTS }, erp_delete_account: { ok: null }, erp_reactivate_account: { err: "Kayıt kilitli" } },
+  });
+  const row = (id: string) => page.locator(`[data-account-id="${id}"]`);
+  await row("acc-1").waitFor();
+  expect(await page.getByTestId("catalog-section").getAttribute("data-view")).toBe("accounts");
+  expect(await row("acc-retail-generic").getByRole("button").count()).toBe(0);
+  expect(await row("acc-1").textContent()).toContain("VKN: 11111111111");
+  expect(await row("acc-1").textContent()).toContain("₺1.250,50");
+  expect(await row("acc-2").getByTestId("account-status").textContent()).toBe("Arşivde");
+  const listCalls = await callsOf(page, "erp_list_accounts");
+  expect(listCalls[0]!.args).toEqual({ accountType: null, includeInactive: true });
+  expect((await callsOf(page, "erp_list_products"))[0]!.args).toEqual({ includeInactive: true });
+
+  await page.getByRole("searchbox").fill("0532 111");
+  await expect.poll(() => page.locator("[data-account-id]").count()).toBe(1);
+  await page.getByRole("searchbox").fill("");
+  await page.getByRole("button", { name: "Tedarikçi", exact: true }).click();
+  await expect.poll(() => page.locator("[data-account-id]").count()).toBe(1);
+  await page.getByRole("button", { name: "Hepsi", exact: true }).click();
+
+  await row("acc-1").getByRole("button", { name: "Arşivle" }).click();
+  await confirmYes(page, "Arşive Kaldır");
+  await notice(page, "success", "Cari Arşivlendi").getByText('"Ayşe Yılmaz" aktif listeden kaldırıldı.').waitFor();
+  expect((await callsOf(page, "erp_delete_account"))[0]!.args).toEqual({ accountId: "acc-1" });
+  const tomb = JSON.parse((await stored(page, "pelvaro_deleted_customer_tombstones"))!) as { id: string }[];
+  expect(tomb.map((t) => t.id)).toEqual(["acc-1"]);
+  await expect.poll(async () => (await callsOf(page, "erp_list_accounts")).length).toBe(2);
+
+  await row("acc-2").getByRole("button", { name: "Geri Al" }).click();
+  await notice(page, "error", "Geri Alma Hatası").getByText("Kayıt kilitli").waitFor();
+  await context.close();
+});

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
+import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
 import { buildSnapshot, localTotals, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
 import { DraftSaver } from "../../src/pages/pos/draftSaver";
 import { catalogProducts, indexProducts, searchProducts } from "../../src/pages/pos/productSearch";
@@ -200,7 +200,7 @@ describe("completion data", () => {
     ]);
   });
   it("asks about the credit limit only above a limit of more than 0", () => {
-    const c = { id: "a", account_type: "CUSTOMER", code: "c", name: "n", credit_limit: 10000, current_balance: 5000, is_active: true, created_at: 0 };
+    const c: AccountRow = { id: "a", account_type: "CUSTOMER", code: "c", name: "n", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 10000, current_balance: 5000, is_active: true, created_at: 0 };
     expect(creditLimitExcess(c, 5000)).toBeNull();
     expect(creditLimitExcess(c, 5001)).toBe(10001);
     expect(creditLimitExcess({ ...c, credit_limit: 0 }, 1e9)).toBeNull();

@@ -142,7 +142,8 @@ int DesktopApp::run(int argc, char** argv) {
   const int status = g_application_run(G_APPLICATION(app_), argc, argv);
   closing_ = true;
   if (core_) core_->shutdown();
-  return status;
+  const int requested = requested_exit_.load();
+  return requested >= 0 ? requested : status;
 }
 
 int DesktopApp::on_command_line(GApplicationCommandLine* cmdline) {
@@ -496,6 +497,20 @@ core::WindowResult<> DesktopApp::request_user_attention(std::string_view label) 
 }
 
 #undef PELVARO_ON_WINDOW
+
+void DesktopApp::request_exit(int code, std::chrono::milliseconds delay) {
+  int none = -1;
+  if (!requested_exit_.compare_exchange_strong(none, code < 0 ? 1 : code)) return;  // the first request holds
+  // A timeout source may be added from any thread; it runs on the main loop.
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count() < 0 ? 0 : delay.count()),
+                     [](gpointer data) -> gboolean {
+                       auto* self = static_cast<DesktopApp*>(data);
+                       self->closing_ = true;
+                       g_application_quit(G_APPLICATION(self->app_));
+                       return G_SOURCE_REMOVE;
+                     },
+                     this, nullptr);
+}
 
 void DesktopApp::after(std::chrono::milliseconds delay, std::function<void()> step) {
   if (closing_) return;

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ class DesktopApp final : public core::AppHandle, public core::WindowHost {
   // core::AppHandle
   void emit(std::string_view event, std::string payload_json) override;
   core::WindowHost* windows() override { return this; }
+  // Quits the application from the main loop once `delay` has passed; run()
+  // then returns `code`.
+  void request_exit(int code, std::chrono::milliseconds delay) override;
 
   // core::WindowHost
   bool exists(std::string_view label) override;
@@ -94,6 +98,7 @@ class DesktopApp final : public core::AppHandle, public core::WindowHost {
   std::vector<std::unique_ptr<DesktopWindow>> retired_;
   bool started_ = false;
   std::atomic<bool> closing_{false};
+  std::atomic<int> requested_exit_{-1};  // the code asked for by request_exit, or -1
 
   friend struct DesktopCallbacks;
 };

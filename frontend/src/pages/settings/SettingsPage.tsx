@@ -12,6 +12,7 @@ import { storageFailureText } from "../../services/storage";
 import { DEFAULT_STORE_SETTINGS, defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 import { UpdateService } from "../../services/update";
 import { BusinessSection } from "./BusinessSection";
+import { CatalogSection } from "./CatalogSection";
 import CloudSection from "./CloudSection";
 import { FiscalSection } from "./FiscalSection";
 import { HardwareSection } from "./HardwareSection";
@@ -181,7 +182,7 @@ export default function SettingsPage() {
       case "system":
         return <SystemSection version={version} update={update} multiWarehouse={draft.multiWarehouseEnabled} onMultiWarehouse={switchMultiWarehouse} warehouses={warehouses} />;
       case "catalog":
-        return <div className="rounded-2xl border border-dashed border-[#e8e8e4] bg-white p-10 text-center text-sm text-zinc-500">Bu bölüm hazırlanıyor.</div>;
+        return <CatalogSection />;
     }
   };
 

@@ -99,7 +99,7 @@ export async function installHostAdapter(context: BrowserContext, host: PageHost
 }
 
 // One command straight to the host's dispatcher, as a page would send it.
-export async function hostCall<T>(host: PageHost, cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function hostCall<T = unknown>(host: PageHost, cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const res = await fetch(`${host.url}/__bridge`, {
     method: "POST",
     headers: { "content-type": "application/json", "x-pelvaro-token": host.token },

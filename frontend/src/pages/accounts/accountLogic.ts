@@ -1,0 +1,187 @@
+// What the current-account page computes from the core's rows: summary,
+// search, the protected retail card, form conversions and the payment texts.
+import type { CreateAccountPayload, AccountPaymentType, AccountRow, CurrentAccountType } from "../../bridge/types";
+import { formatKurus, liraToKurus } from "../../lib/money";
+
+export const RETAIL_ACCOUNT_ID = "acc-retail-generic";
+export const RETAIL_ACCOUNT_CODE = "CAR-PERAKENDE";
+export const DEFAULT_CASH_ACCOUNT_ID = "cb-01";
+
+export const isRetailAccount = (a: Pick<AccountRow, "id" | "code">) =>
+  a.id === RETAIL_ACCOUNT_ID || a.code === RETAIL_ACCOUNT_CODE;
+
+export interface AccountSummary {
+  receivables: number;
+  payables: number;
+  net: number;
+  activeCustomers: number;
+  activeSuppliers: number;
+}
+
+export function summarize(rows: AccountRow[]): AccountSummary {
+  let receivables = 0;
+  let payables = 0;
+  let activeCustomers = 0;
+  let activeSuppliers = 0;
+  for (const r of rows) {
+    if (r.account_type === "CUSTOMER") {
+      if (r.current_balance > 0) receivables += r.current_balance;
+      if (r.is_active) activeCustomers++;
+    } else if (r.account_type === "SUPPLIER") {
+      if (r.current_balance < 0) payables += -r.current_balance;
+      if (r.is_active) activeSuppliers++;
+    }
+  }
+  return { receivables, payables, net: receivables - payables, activeCustomers, activeSuppliers };
+}
+
+// "+₺1.234,00" / "-₺50,00".
+export const signedLira = (kurus: number) => `${kurus >= 0 ? "+" : "-"}${formatKurus(Math.abs(kurus))}`;
+
+export function matchesSearch(row: AccountRow, search: string): boolean {
+  const q = search.toLowerCase();
+  if (q === "") return true;
+  return (
+    row.name.toLowerCase().includes(q) ||
+    row.code.toLowerCase().includes(q) ||
+    (row.phone ?? "").includes(q) ||
+    (row.tax_number ?? "").includes(q)
+  );
+}
+
+export function balanceText(kurus: number): string {
+  if (kurus > 0) return `${formatKurus(kurus)} (Borçlu)`;
+  if (kurus < 0) return `${formatKurus(-kurus)} (Alacaklı)`;
+  return "₺0,00";
+}
+
+export interface CardForm {
+  account_type: CurrentAccountType;
+  code: string;
+  name: string;
+  tax_office: string;
+  tax_number: string;
+  phone: string;
+  email: string;
+  address: string;
+  credit_limit_tl: string;
+}
+
+export function newCardForm(random: () => number = Math.random): CardForm {
+  const n = 100 + Math.floor(random() * 900);
+  return {
+    account_type: "CUSTOMER",
+    code: `CAR-M-${n}`,
+    name: "",
+    tax_office: "",
+    tax_number: "",
+    phone: "",
+    email: "",
+    address: "",
+    credit_limit_tl: "15000",
+  };
+}
+
+export function formFromRow(row: AccountRow): CardForm {
+  return {
+    account_type: row.account_type,
+    code: row.code ?? "",
+    name: row.name ?? "",
+    tax_office: row.tax_office ?? "",
+    tax_number: row.tax_number ?? "",
+    phone: row.phone ?? "",
+    email: row.email ?? "",
+    address: row.address ?? "",
+    credit_limit_tl: String(row.credit_limit / 100),
+  };
+}
+
+// A lira text as a form's number field holds it ("99.999", "", "-250") to kuruş;
+// no number is 0.
+export function liraTextToKurus(text: string): number {
+  const n = Number(text.trim());
+  return Number.isFinite(n) ? liraToKurus(n) : 0;
+}
+
+const orNull = (t: string) => (t.trim() === "" ? null : t.trim());
+
+// null when the name or the code is missing.
+export function cardPayload(form: CardForm): CreateAccountPayload | null {
+  if (form.name.trim() === "" || form.code.trim() === "") return null;
+  return {
+    account_type: form.account_type,
+    code: form.code.trim(),
+    name: form.name.trim(),
+    tax_office: orNull(form.tax_office),
+    tax_number: orNull(form.tax_number),
+    phone: orNull(form.phone),
+    email: orNull(form.email),
+    address: orNull(form.address),
+    credit_limit: liraTextToKurus(form.credit_limit_tl),
+  };
+}
+
+export interface PaymentTexts {
+  title: string;
+  switchLabel: string;
+  description: string;
+  amountLabel: string;
+  cashLabel: string | null;
+  submit: string;
+  notice: string;
+}
+
+export function paymentTexts(kind: CurrentAccountType, type: AccountPaymentType): PaymentTexts {
+  if (kind === "CUSTOMER") {
+    return type === "COLLECTION"
+      ? {
+          title: "Müşteri Tahsilatı (Ödeme Al)",
+          switchLabel: "Tahsilat (Ödeme Al)",
+          description: "Müşteriden tahsilat",
+          amountLabel: "Tahsil Edilecek Tutar (TL)",
+          cashLabel: "Tahsilat Kasası / Hesap",
+          submit: "Tahsilatı Onayla",
+          notice: "Tahsilat Kaydedildi",
+        }
+      : {
+          title: "Müşteriye Borç Yaz (Borçlandır)",
+          switchLabel: "Borç Yaz (Borçlandır)",
+          description: "Müşteriye borç kaydı",
+          amountLabel: "Yazılacak Borç Tutarı (TL)",
+          cashLabel: null,
+          submit: "Borcu Kaydet",
+          notice: "Borç Kaydedildi",
+        };
+  }
+  return type === "PAYMENT"
+    ? {
+        title: "Tedarikçiye Ödeme Yap",
+        switchLabel: "Ödeme Yap (Çıkış)",
+        description: "Tedarikçiye ödeme",
+        amountLabel: "Ödenecek Tutar (TL)",
+        cashLabel: "Ödeme Yapılan Kasa",
+        submit: "Ödemeyi Onayla",
+        notice: "Ödeme Kaydedildi",
+      }
+    : {
+        title: "Tedarikçiden İade / Tahsilat",
+        switchLabel: "Tahsilat / İade (Giriş)",
+        description: "Tedarikçiden iade/tahsilat",
+        amountLabel: "Tahsil Edilecek Tutar (TL)",
+        cashLabel: "Giriş Yapılan Kasa",
+        submit: "Tahsilatı Onayla",
+        notice: "Tahsilat Kaydedildi",
+      };
+}
+
+// A customer debit note moves no cash; everything else does.
+export const affectsCash = (kind: CurrentAccountType, type: AccountPaymentType) =>
+  !(kind === "CUSTOMER" && type === "PAYMENT");
+
+// The typed amount as lira, or null when it is no positive number.
+export function positiveLira(text: string): number | null {
+  const t = text.trim();
+  if (t === "") return null;
+  const n = Number(t);
+  return Number.isFinite(n) && n > 0 ? n : null;
+}

@@ -1,0 +1,28 @@
+// What the finance page computes from the core's rows.
+import type { ExpenseCategoryRow, ExpenseRow } from "../../bridge/types";
+
+export const BUILTIN_CATEGORIES: ExpenseCategoryRow[] = [
+  { id: "exp-kira", name: "Kira Giderleri (Mağaza / Depo)", code: "G-01" },
+  { id: "exp-personel", name: "Personel Maaş & Avans", code: "G-02" },
+  { id: "exp-elektrik", name: "Elektrik, Su, Doğalgaz", code: "G-03" },
+  { id: "exp-kargo", name: "Nakliye & Kargo Gideri", code: "G-04" },
+  { id: "exp-muhasebe", name: "Genel Yönetim & Kırtasiye", code: "G-05" },
+  { id: "exp-diger", name: "Diğer Genel Masraflar", code: "G-06" },
+];
+
+export interface ExpenseFilter {
+  categoryId: string; // "ALL" or an id
+  accountId: string; // "ALL" or an id
+  search: string;
+}
+
+export function expenseVisible(e: ExpenseRow, f: ExpenseFilter): boolean {
+  if (f.categoryId !== "ALL" && e.category_id !== f.categoryId) return false;
+  if (f.accountId !== "ALL" && e.cash_bank_account_id !== f.accountId) return false;
+  if (f.search.trim() === "") return true;
+  const q = f.search.toLowerCase();
+  return [e.category_name, e.account_name, e.description ?? "", e.receipt_no ?? ""].some((t) => t.toLowerCase().includes(q));
+}
+
+export const sumAmounts = (rows: { amount: number }[]) => rows.reduce((s, r) => s + r.amount, 0);
+export const sumBalances = (rows: { balance: number }[]) => rows.reduce((s, r) => s + r.balance, 0);

@@ -1,0 +1,42 @@
+// The deletion lists: records removed here that a cloud restore must not bring
+// back. Each list is a JSON array of {id, deletedAt} with one entry per id, in
+// the order of recording.
+import { KEYS } from "./keys";
+import { readJson, type StoredWrite, writeJson } from "./storage";
+
+export interface DeletedRecord {
+  id: string;
+  deletedAt: string;
+}
+
+export type DeletedKind = "product" | "customer";
+
+const keyOf = (kind: DeletedKind) =>
+  kind === "product" ? KEYS.deletedProductTombstones : KEYS.deletedCustomerTombstones;
+
+export function readDeleted(kind: DeletedKind): DeletedRecord[] {
+  const value = readJson(keyOf(kind));
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (e): e is DeletedRecord =>
+      typeof e === "object" && e !== null && typeof e.id === "string" && typeof e.deletedAt === "string",
+  );
+}
+
+export function recordDeleted(kind: DeletedKind, ids: string[], now: Date = new Date()): StoredWrite {
+  const list = readDeleted(kind);
+  const known = new Set(list.map((e) => e.id));
+  for (const id of ids) {
+    if (known.has(id)) continue;
+    known.add(id);
+    list.push({ id, deletedAt: now.toISOString() });
+  }
+  return writeJson(keyOf(kind), list);
+}
+
+export function forgetDeleted(kind: DeletedKind, id: string): StoredWrite {
+  return writeJson(
+    keyOf(kind),
+    readDeleted(kind).filter((e) => e.id !== id),
+  );
+}
