@@ -10,7 +10,10 @@ import type {
   CartTotals,
   CashBankAccountPayload,
   CashBankAccountRow,
+  CategoryRow,
   CreateAccountPayload,
+  CreateInvoicePayload,
+  CreateProductPayload,
   CurrentAccountType,
   CustomerCartPayload,
   DashboardMetrics,
@@ -18,6 +21,10 @@ import type {
   ExpenseCategoryRow,
   ExpenseInput,
   ExpenseRow,
+  GibInvoiceIssueResult,
+  InvoiceItemRow,
+  InvoiceRow,
+  JournalEntry,
   LabelData,
   OutboxEvent,
   PrintResult,
@@ -27,6 +34,7 @@ import type {
   SaleRecord,
   StatementRow,
   SystemInfo,
+  UnitRow,
   UpdateAccountPayload,
   UpdateCheckResult,
   WarehouseRow,
@@ -50,6 +58,7 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
 // ---- catalog ----
 export const erpListProducts = (options: { warehouseId?: string; includeInactive?: boolean } = {}) =>
   invoke<ProductListRow[]>("erp_list_products", { ...options });
+export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
 export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
 // initialStock null keeps the stock row (or makes one of 0); an absent barcode
 // or warehouse takes the product's own and the default warehouse.
@@ -57,8 +66,10 @@ export const erpReactivateProduct = (
   productId: string,
   options: { initialStock?: number | null; barcode?: string; warehouseId?: string } = {},
 ) => invoke<null>("erp_reactivate_product", { productId, initialStock: null, ...options });
+export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
+export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
 
-// ---- inventory ----
+// ---- stock ----
 export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
 
 // ---- sales ----
@@ -74,6 +85,15 @@ export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale
 // ---- fiscal ----
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>
   invoke<string>("get_next_invoice_number", { registerCode, year });
+
+// ---- invoices ----
+export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");
+export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow[]>("erp_get_invoice_details", { invoiceId });
+export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
+  invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
+export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
+export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
 
 // ---- devices ----
 export const getInstalledPrinters = () => invoke<string[]>("get_installed_printers");

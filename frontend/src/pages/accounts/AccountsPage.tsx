@@ -8,6 +8,7 @@ import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { formatKurus } from "../../lib/money";
+import { printUnderTitle } from "../../lib/print";
 import { forgetDeleted, recordDeleted } from "../../services/deletedRecords";
 import { getSettings } from "../../services/storeSettings";
 import {
@@ -28,7 +29,7 @@ import {
 } from "./accountLogic";
 import { CardDialog } from "./CardDialog";
 import { PaymentDialog, type PaymentState } from "./PaymentDialog";
-import { printUnderTitle, StatementDialog } from "./StatementDialog";
+import { StatementDialog } from "./StatementDialog";
 
 type TypeFilter = "ALL" | CurrentAccountType;
 type Scope = "ACTIVE" | "GLOBAL";

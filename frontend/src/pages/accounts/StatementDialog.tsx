@@ -157,14 +157,3 @@ export function StatementDialog({
     </Modal>
   );
 }
-
-// Prints through the web view's dialog under "Ekstre - {name}", the title a
-// saved PDF takes, and puts the page's title back a second later.
-export function printUnderTitle(title: string): void {
-  const previous = document.title;
-  document.title = title;
-  window.print();
-  window.setTimeout(() => {
-    document.title = previous;
-  }, 1000);
-}

@@ -1,0 +1,214 @@
+// The invoice form's lines and what it sends: the invoice number it offers,
+// the accounts a type may take, the preview totals and the two payloads.
+import type {
+  AccountRow,
+  CategoryRow,
+  CreateInvoicePayload,
+  CreateProductPayload,
+  InvoiceType,
+  ProductListRow,
+  UnitRow,
+  WarehouseRow,
+} from "../../bridge/types";
+import { localEan13 } from "../../lib/barcode";
+import { liraToKurus } from "../../lib/money";
+
+export interface FormLine {
+  product_id: string;
+  product_name: string;
+  quantity: number;
+  unit_price_tl: number;
+  tax_rate: number;
+  // A line that creates a catalog product on save:
+  is_new?: boolean;
+  product_code?: string;
+  barcode?: string;
+  category_id?: string;
+  unit_id?: string;
+  sale_price_tl?: number;
+  min_stock_level?: number;
+  // The purchase price a new product takes when it differs from the unit
+  // price (a sales invoice's line taken over from the bulk entry).
+  purchase_price_tl?: number;
+}
+
+export interface InvoiceFormState {
+  type: InvoiceType;
+  invoiceNo: string;
+  accountId: string;
+  warehouseId: string;
+  notes: string;
+  lines: FormLine[];
+}
+
+export interface ReferenceLists {
+  accounts: AccountRow[];
+  warehouses: WarehouseRow[];
+  products: ProductListRow[];
+  categories: CategoryRow[];
+  units: UnitRow[];
+}
+
+export const VAT_CHOICES = [
+  { label: "%1", value: 100 },
+  { label: "%10", value: 1000 },
+  { label: "%20", value: 2000 },
+] as const;
+
+export const FALLBACK_UNITS: UnitRow[] = [
+  { id: "unit-adet", name: "Adet", code: "ADET" },
+  { id: "unit-kg", name: "Kg", code: "KG" },
+  { id: "unit-lt", name: "Litre", code: "LT" },
+  { id: "unit-paket", name: "Paket", code: "PAKET" },
+  { id: "unit-metre", name: "Metre", code: "METRE" },
+  { id: "unit-koli", name: "Koli", code: "KOLI" },
+];
+
+const randomInt = (min: number, max: number, random = Math.random) => min + Math.floor(random() * (max - min + 1));
+
+// "VRS2026" / "ALS2026" and the last eight digits of a random 12-digit number.
+export function newInvoiceNumber(type: InvoiceType, now = new Date(), random = Math.random): string {
+  const digits = String(randomInt(100000000000, 999999999999, random)).slice(-8);
+  return `${type === "SALE" ? "VRS" : "ALS"}${now.getFullYear()}${digits}`;
+}
+
+export const newProductCode = (random = Math.random) => `URN-${randomInt(1000, 9999, random)}`;
+export const newLineId = (now = Date.now(), random = Math.random) =>
+  `new-${now}-${random().toString(36).slice(2, 6).padEnd(4, "0")}`;
+
+export const isNewLine = (l: FormLine) => l.is_new === true || l.product_id.startsWith("new-");
+
+// Accounts the form offers for a type: customers for sales, suppliers for
+// purchases, and accounts of the type ALL for both.
+export function accountsFor(accounts: AccountRow[], type: InvoiceType): AccountRow[] {
+  const want = type === "SALE" ? "CUSTOMER" : "SUPPLIER";
+  return accounts.filter((a) => a.account_type === want || String(a.account_type) === "ALL");
+}
+
+// The price of a product as a line of this type takes it, in lira.
+export function productPrice(p: ProductListRow | undefined, type: InvoiceType): number {
+  const kurus = p ? (type === "SALE" ? p.sale_price : (p.purchase_price ?? 0)) : 0;
+  if (kurus > 0) return kurus / 100;
+  return type === "SALE" ? 100 : 80;
+}
+
+export function productLine(p: ProductListRow | undefined, type: InvoiceType): FormLine {
+  return {
+    product_id: p?.id ?? "",
+    product_name: p?.name ?? "",
+    quantity: 1,
+    unit_price_tl: productPrice(p, type),
+    tax_rate: p?.vat_rate || 1000,
+  };
+}
+
+export function newProductLine(refs: Pick<ReferenceLists, "categories" | "units">): FormLine {
+  return {
+    product_id: newLineId(),
+    product_name: "",
+    quantity: 1,
+    unit_price_tl: 0,
+    tax_rate: 2000,
+    is_new: true,
+    product_code: newProductCode(),
+    barcode: localEan13(),
+    category_id: refs.categories[0]?.id ?? "",
+    unit_id: refs.units[0]?.id ?? "unit-adet",
+    sale_price_tl: 0,
+    min_stock_level: 5,
+  };
+}
+
+// The form as it opens for a type: a fresh number and note, one line for the
+// first product, and an account the type offers.
+export function openForm(prev: InvoiceFormState | null, type: InvoiceType, refs: ReferenceLists): InvoiceFormState {
+  const offered = accountsFor(refs.accounts, type);
+  const current = prev?.accountId ?? refs.accounts[0]?.id ?? "";
+  const accountId = offered.some((a) => a.id === current) ? current : (offered[0]?.id ?? "");
+  return {
+    type,
+    invoiceNo: newInvoiceNumber(type),
+    accountId,
+    warehouseId: prev?.warehouseId || refs.warehouses[0]?.id || "",
+    notes: "",
+    lines: [productLine(refs.products[0], type)],
+  };
+}
+
+// A new product's sale price from a typed unit price: a purchase marks it up
+// by 35 %, a sale's unit price is the sale price itself.
+export function suggestedSalePrice(unitPriceTl: number, type: InvoiceType): number {
+  return type === "SALE" ? unitPriceTl : Math.round(unitPriceTl * 1.35);
+}
+
+export const lineTotal = (l: Pick<FormLine, "quantity" | "unit_price_tl">) => l.quantity * l.unit_price_tl;
+
+export function previewTotals(lines: FormLine[]): { base: number; vat: number; total: number } {
+  let base = 0;
+  let total = 0;
+  for (const l of lines) {
+    const t = lineTotal(l);
+    const b = t / (1 + l.tax_rate / 10000);
+    total += t;
+    base += b;
+  }
+  return { base, vat: total - base, total };
+}
+
+// The product a new line creates, with the blanks filled in; n is the
+// line's position from 1.
+export function productPayload(line: FormLine, n: number, type: InvoiceType, warehouseId: string): CreateProductPayload {
+  const barcode = line.barcode?.trim() || localEan13();
+  const code = line.product_code?.trim() || `${newProductCode()}-${n}`;
+  const sale = line.sale_price_tl && line.sale_price_tl > 0 ? line.sale_price_tl : suggestedSalePrice(line.unit_price_tl, type);
+  const purchase = line.purchase_price_tl ?? (type === "SALE" ? 0 : line.unit_price_tl);
+  return {
+    product_type: "GOODS",
+    code,
+    name: line.product_name.trim(),
+    category_id: line.category_id ? line.category_id : null,
+    brand_id: null,
+    unit_id: line.unit_id || "unit-adet",
+    vat_rate: line.tax_rate,
+    purchase_price: liraToKurus(purchase),
+    sale_price: liraToKurus(sale),
+    min_stock_level: line.min_stock_level ?? 5,
+    barcodes: [barcode],
+    initial_stock: 0,
+    warehouse_id: warehouseId,
+  };
+}
+
+export function invoicePayload(form: InvoiceFormState, nowSeconds = Math.floor(Date.now() / 1000)): CreateInvoicePayload {
+  const notes = form.notes.trim();
+  return {
+    invoice_type: form.type,
+    invoice_no: form.invoiceNo.trim(),
+    account_id: form.accountId,
+    warehouse_id: form.warehouseId,
+    issue_date: nowSeconds,
+    due_date: nowSeconds + 2592000,
+    notes: notes === "" ? null : notes,
+    items: form.lines.map((l) => ({
+      product_id: l.product_id,
+      variant_id: null,
+      quantity: l.quantity,
+      unit_price: liraToKurus(l.unit_price_tl),
+      discount_rate: 0,
+      tax_rate: l.tax_rate,
+      title_snapshot: l.product_name,
+      code_snapshot: l.product_code ?? null,
+      barcode_snapshot: l.barcode ?? null,
+    })),
+  };
+}
+
+// Lira of the form's own figures: two to three decimals.
+const liraFormat = new Intl.NumberFormat("tr-TR", { minimumFractionDigits: 2, maximumFractionDigits: 3 });
+export const formLira = (lira: number) => `₺${liraFormat.format(Number.isFinite(lira) ? lira : 0)}`;
+
+// A typed number, or 0 when it cannot be read.
+export const numberOrZero = (text: string) => {
+  const n = Number(text);
+  return Number.isFinite(n) ? n : 0;
+};

@@ -1,0 +1,107 @@
+// The invoice list's filters and cards, the document's ETTN and the journal
+// rows an invoice is expected to post when the core holds no entry for it.
+import type { InvoiceRow, JournalEntry } from "../../bridge/types";
+import { turkishLower } from "../../lib/turkish";
+
+export type TypeFilter = "ALL" | "PURCHASE" | "SALE";
+
+export const isSale = (inv: Pick<InvoiceRow, "invoice_type">) => inv.invoice_type === "SALE";
+export const typeTitle = (inv: Pick<InvoiceRow, "invoice_type">) => (isSale(inv) ? "SATIŞ FATURASI" : "ALIŞ FATURASI");
+
+export function visibleInvoices(rows: InvoiceRow[], filter: TypeFilter, search: string): InvoiceRow[] {
+  const needle = turkishLower(search);
+  return rows.filter(
+    (r) =>
+      (filter === "ALL" || r.invoice_type === filter) &&
+      [r.invoice_no, r.account_name, r.warehouse_name].some((t) => turkishLower(t ?? "").includes(needle)),
+  );
+}
+
+export interface InvoiceSummary {
+  saleCount: number;
+  saleTotal: number;
+  purchaseCount: number;
+  purchaseTotal: number;
+  count: number;
+}
+
+export function summarize(rows: InvoiceRow[]): InvoiceSummary {
+  const s: InvoiceSummary = { saleCount: 0, saleTotal: 0, purchaseCount: 0, purchaseTotal: 0, count: rows.length };
+  for (const r of rows) {
+    if (r.invoice_type === "SALE") {
+      s.saleCount++;
+      s.saleTotal += r.net_total;
+    } else if (r.invoice_type === "PURCHASE") {
+      s.purchaseCount++;
+      s.purchaseTotal += r.net_total;
+    }
+  }
+  return s;
+}
+
+const UUID_FILLER = "b8f2c0194e7a53d6a9081234ef018234";
+
+// The ETTN shown on the document: the core's UUID once it has one, else one
+// made from the invoice id so that a local invoice shows a stable value.
+export function displayUuid(inv: Pick<InvoiceRow, "id" | "gib_uuid">): string {
+  if (inv.gib_uuid && inv.gib_uuid.includes("-")) return inv.gib_uuid.toUpperCase();
+  const s = (inv.id.replace(/[^A-Za-z0-9]/g, "") + UUID_FILLER).slice(0, 32);
+  return `${s.slice(0, 8)}-${s.slice(8, 12)}-${s.slice(12, 16)}-${s.slice(16, 20)}-${s.slice(20)}`.toUpperCase();
+}
+
+export interface JournalViewLine {
+  key: string;
+  account_code: string;
+  account_name: string;
+  description: string;
+  debit: number;
+  credit: number;
+}
+
+// The entry's own lines, or, without an entry, the posting the invoice is
+// expected to make.
+export function journalLines(inv: InvoiceRow, entry: JournalEntry | null): JournalViewLine[] {
+  if (entry && entry.lines.length > 0) {
+    return entry.lines.map((l) => ({
+      key: l.id,
+      account_code: l.account_code,
+      account_name: l.account_name,
+      description: l.description && l.description.trim() !== "" ? l.description : `${inv.invoice_no} Fatura Kaydı`,
+      debit: l.debit,
+      credit: l.credit,
+    }));
+  }
+  const rows: JournalViewLine[] = [];
+  const add = (account_code: string, account_name: string, description: string, debit: number, credit: number) =>
+    rows.push({ key: account_code, account_code, account_name, description, debit, credit });
+  if (isSale(inv)) {
+    add("120.01", `Alıcılar Hesabı - ${inv.account_name}`, `Fatura Borcu: ${inv.invoice_no}`, inv.net_total, 0);
+    add("600.01", "Yurtiçi Satışlar Gelir Hesabı", "Satış Hasılatı (Matrah)", 0, inv.taxable_total);
+    if (inv.tax_total > 0) add("391.01", "Hesaplanan KDV Hesabı", "Fatura KDV'si", 0, inv.tax_total);
+  } else {
+    add("153.01", "Ticari Mallar Stok Hesabı", `Mal Girişi (Matrah): ${inv.invoice_no}`, inv.taxable_total, 0);
+    if (inv.tax_total > 0) add("191.01", "İndirilecek KDV Hesabı", "İndirilecek Fatura KDV'si", inv.tax_total, 0);
+    add("320.01", `Satıcılar Hesabı - ${inv.account_name}`, `Fatura Alacağı: ${inv.invoice_no}`, 0, inv.net_total);
+  }
+  return rows;
+}
+
+// "Madde No:" of the entry, or the number an entry of this invoice would take.
+export function entryNumber(inv: InvoiceRow, entry: JournalEntry | null): string {
+  if (entry) return entry.entry_no;
+  return `YEV-${new Date(inv.issue_date * 1000).getFullYear()}-${inv.invoice_no}`;
+}
+
+// The journal footer's totals: the entry's, or the invoice's payable amount
+// where the entry has none.
+export function journalTotals(inv: InvoiceRow, entry: JournalEntry | null): { debit: number; credit: number } {
+  return {
+    debit: entry && entry.total_debit ? entry.total_debit : inv.net_total,
+    credit: entry && entry.total_credit ? entry.total_credit : inv.net_total,
+  };
+}
+
+// The downloaded XML file's name: "PLV2026000000001_UBL_TR_1_2.xml".
+export function xmlFileName(invoiceNo: string): string {
+  return `${invoiceNo.replace(/[^A-Za-z0-9_-]/g, "_")}_UBL_TR_1_2.xml`;
+}

@@ -1,0 +1,222 @@
+import { describe, expect, it } from "vitest";
+import type { AccountRow, InvoiceRow, JournalEntry, ProductListRow } from "../../src/bridge/types";
+import { amountInWords } from "../../src/lib/amountWords";
+import { ean13CheckDigit, localEan13 } from "../../src/lib/barcode";
+import { invoicePriceOf, mergeLines, parsePasted, toFormLines, withBarcode, emptyBulkRow } from "../../src/pages/invoices/bulkEntry";
+import {
+  accountsFor,
+  invoicePayload,
+  newInvoiceNumber,
+  openForm,
+  previewTotals,
+  productLine,
+  productPayload,
+} from "../../src/pages/invoices/formLogic";
+import { displayUuid, entryNumber, journalLines, summarize, visibleInvoices, xmlFileName } from "../../src/pages/invoices/invoiceLogic";
+
+describe("amountInWords", () => {
+  it.each([
+    [1234550, "#Yalnız On İki Bin Üç Yüz Kırk Beş Türk Lirası Elli Kuruştur#"],
+    [100000000, "#Yalnız Bir Milyon Türk Lirasıdır#"],
+    [5, "#Yalnız Sıfır Türk Lirası Beş Kuruştur#"],
+    [100, "#Yalnız Bir Türk Lirasıdır#"],
+    [0, "#Yalnız Sıfır Türk Lirasıdır#"],
+    [-100, "#Yalnız Bir Türk Lirasıdır#"],
+    [100000, "#Yalnız Bin Türk Lirasıdır#"],
+    [200100, "#Yalnız İki Bin Bir Türk Lirasıdır#"],
+    [11111199, "#Yalnız Yüz On Bir Bin Yüz On Bir Türk Lirası Doksan Dokuz Kuruştur#"],
+    [100000000000, "#Yalnız Bir Milyar Türk Lirasıdır#"],
+    [100000000000000, "#Yalnız Bir Trilyon Türk Lirasıdır#"],
+    [123400000000, "#Yalnız Bir Milyar İki Yüz Otuz Dört Milyon Türk Lirasıdır#"],
+  ])("%d kuruş", (kurus, words) => {
+    expect(amountInWords(kurus)).toBe(words);
+  });
+});
+
+describe("displayUuid", () => {
+  it.each([
+    [{ id: "INV-1700000000-ab12cd34", gib_uuid: null }, "INV17000-0000-0AB1-2CD3-4B8F2C0194E7"],
+    [{ id: "INV-1700000000-ab12cd34", gib_uuid: "9f1c2a3b-4d5e-4f60-8a7b-1c2d3e4f5a6b" }, "9F1C2A3B-4D5E-4F60-8A7B-1C2D3E4F5A6B"],
+    [{ id: "x", gib_uuid: "nodashes" }, "XB8F2C01-94E7-A53D-6A90-81234EF01823"],
+  ])("%o → %s", (inv, uuid) => {
+    expect(displayUuid(inv)).toBe(uuid);
+  });
+});
+
+describe("EAN-13", () => {
+  it("gives the check digit and local codes that carry it", () => {
+    expect(ean13CheckDigit("869000007001")).toBe(5);
+    expect(ean13CheckDigit("400638133393")).toBe(1);
+    for (let i = 0; i < 20; i++) {
+      const code = localEan13();
+      expect(code).toMatch(/^869\d{10}$/);
+      expect(Number(code[12])).toBe(ean13CheckDigit(code.slice(0, 12)));
+    }
+  });
+});
+
+const invoice = (over: Partial<InvoiceRow>): InvoiceRow => ({
+  id: "INV-1",
+  invoice_type: "SALE",
+  invoice_no: "VRS202612345678",
+  account_id: "acc-1",
+  account_name: "Deniz Tekstil",
+  warehouse_id: "wh-01",
+  warehouse_name: "Merkez Depo",
+  issue_date: 1767225600,
+  gross_total: 12000,
+  discount_total: 0,
+  taxable_total: 10000,
+  tax_total: 2000,
+  net_total: 12000,
+  status: "APPROVED",
+  gib_status: "NOT_SENT",
+  ...over,
+});
+
+describe("invoice list", () => {
+  const rows = [
+    invoice({ id: "a", invoice_no: "VRS1", account_name: "İpek Giyim" }),
+    invoice({ id: "b", invoice_type: "PURCHASE", invoice_no: "ALS1", net_total: 5000, warehouse_name: "Şube Depo" }),
+  ];
+  it.each<[string, "ALL" | "SALE" | "PURCHASE", string, string[]]>([
+    ["all", "ALL", "", ["a", "b"]],
+    ["type", "PURCHASE", "", ["b"]],
+    ["Turkish lower case of the account", "ALL", "ipek", ["a"]],
+    ["warehouse", "ALL", "ŞUBE", ["b"]],
+    ["number in another type", "SALE", "als", []],
+  ])("%s", (_, filter, search, ids) => {
+    expect(visibleInvoices(rows, filter, search).map((r) => r.id)).toEqual(ids);
+  });
+  it("sums each type", () => {
+    expect(summarize(rows)).toEqual({ saleCount: 1, saleTotal: 12000, purchaseCount: 1, purchaseTotal: 5000, count: 2 });
+  });
+  it("names the XML file after the number", () => {
+    expect(xmlFileName("PLV/2026 0001&x")).toBe("PLV_2026_0001_x_UBL_TR_1_2.xml");
+  });
+});
+
+describe("journal lines", () => {
+  const codes = (inv: InvoiceRow) => journalLines(inv, null).map((l) => [l.account_code, l.debit, l.credit]);
+  it.each<[string, Partial<InvoiceRow>, unknown[]]>([
+    ["sale", {}, [["120.01", 12000, 0], ["600.01", 0, 10000], ["391.01", 0, 2000]]],
+    ["sale without VAT", { tax_total: 0, net_total: 10000 }, [["120.01", 10000, 0], ["600.01", 0, 10000]]],
+    ["purchase", { invoice_type: "PURCHASE" }, [["153.01", 10000, 0], ["191.01", 2000, 0], ["320.01", 0, 12000]]],
+    ["purchase without VAT", { invoice_type: "PURCHASE", tax_total: 0, net_total: 10000 }, [["153.01", 10000, 0], ["320.01", 0, 10000]]],
+  ])("expected posting of a %s", (_, over, expected) => {
+    expect(codes(invoice(over))).toEqual(expected);
+  });
+  it("takes the entry's lines and number when there is one", () => {
+    const entry: JournalEntry = {
+      id: "je-1", entry_no: "YEV-2026-000001", date: 0, doc_type: "FATURA", description: "", total_debit: 1, total_credit: 1,
+      is_balanced: true, created_at: 0,
+      lines: [{ id: "l1", entry_id: "je-1", account_code: "100.01", account_name: "Kasa", debit: 1, credit: 0, description: null }],
+    };
+    expect(journalLines(invoice({}), entry)[0]).toMatchObject({ account_code: "100.01", description: "VRS202612345678 Fatura Kaydı" });
+    expect(entryNumber(invoice({}), entry)).toBe("YEV-2026-000001");
+    expect(entryNumber(invoice({ issue_date: 1767225600 }), null)).toBe(`YEV-${new Date(1767225600000).getFullYear()}-VRS202612345678`);
+  });
+});
+
+const product = (over: Partial<ProductListRow>): ProductListRow => ({
+  id: "prod-1", code: "URN-1", name: "Keten Gömlek", vat_rate: 1000, purchase_price: 20000, sale_price: 45990, total_stock: 0,
+  barcode: "8690000070017", ...over,
+});
+
+describe("invoice form", () => {
+  const blank = { tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0, current_balance: 0, is_active: true, created_at: 0 };
+  const accounts: AccountRow[] = [
+    { ...blank, id: "c1", account_type: "CUSTOMER", code: "C1", name: "Müşteri" },
+    { ...blank, id: "s1", account_type: "SUPPLIER", code: "S1", name: "Tedarikçi" },
+  ];
+  const refs = { accounts, warehouses: [{ id: "wh-01", branch_id: "b", code: "D1", name: "Depo", is_default: true, is_active: true }], products: [product({})], categories: [], units: [] };
+
+  it("numbers the invoice by type and year", () => {
+    expect(newInvoiceNumber("SALE", new Date(2026, 0, 5), () => 0)).toBe("VRS202600000000");
+    expect(newInvoiceNumber("PURCHASE", new Date(2026, 0, 5), () => 0.5)).toMatch(/^ALS2026\d{8}$/);
+  });
+  it("opens a purchase on the first supplier, never a customer", () => {
+    const f = openForm({ type: "SALE", invoiceNo: "", accountId: "c1", warehouseId: "", notes: "x", lines: [] }, "PURCHASE", refs);
+    expect(f).toMatchObject({ accountId: "s1", warehouseId: "wh-01", notes: "" });
+    expect(f.lines).toEqual([{ product_id: "prod-1", product_name: "Keten Gömlek", quantity: 1, unit_price_tl: 200, tax_rate: 1000 }]);
+    expect(accountsFor([...accounts, { ...accounts[0]!, id: "all", account_type: "ALL" as AccountRow["account_type"] }], "SALE").map((a) => a.id)).toEqual(["c1", "all"]);
+  });
+  it.each<[string, ProductListRow | undefined, "SALE" | "PURCHASE", number, number]>([
+    ["sale price", product({}), "SALE", 459.9, 1000],
+    ["no price on a sale", product({ sale_price: 0, vat_rate: 0 }), "SALE", 100, 1000],
+    ["no price on a purchase", product({ purchase_price: 0 }), "PURCHASE", 80, 1000],
+    ["no product", undefined, "PURCHASE", 80, 1000],
+  ])("a line's defaults: %s", (_, p, type, price, rate) => {
+    expect(productLine(p, type)).toMatchObject({ unit_price_tl: price, tax_rate: rate });
+  });
+  it("previews 3 × 10 lira at %20 as 25 + 5, and sends kuruş", () => {
+    const lines = [{ product_id: "prod-1", product_name: "A", quantity: 3, unit_price_tl: 10, tax_rate: 2000 }];
+    const t = previewTotals(lines);
+    expect(t.base).toBeCloseTo(25, 9);
+    expect(t.vat).toBeCloseTo(5, 9);
+    const payload = invoicePayload({ type: "SALE", invoiceNo: " VRS1 ", accountId: "c1", warehouseId: "wh-01", notes: " ", lines }, 1000);
+    expect(payload).toMatchObject({ invoice_no: "VRS1", issue_date: 1000, due_date: 2593000, notes: null });
+    expect(payload.items[0]).toMatchObject({ unit_price: 1000, tax_rate: 2000, discount_rate: 0, variant_id: null, code_snapshot: null });
+    const odd = invoicePayload({ type: "SALE", invoiceNo: "V", accountId: "c1", warehouseId: "w", notes: "", lines: [{ ...lines[0]!, unit_price_tl: 19.995 }] });
+    expect(odd.items[0]!.unit_price).toBe(2000);
+  });
+  it("fills a new product's blanks", () => {
+    const line = { product_id: "new-1", product_name: " Şal ", quantity: 2, unit_price_tl: 100.005, tax_rate: 1000, is_new: true, barcode: " ", product_code: "", sale_price_tl: 0 };
+    const p = productPayload(line, 3, "PURCHASE", "wh-01");
+    expect(p).toMatchObject({ product_type: "GOODS", name: "Şal", purchase_price: 10001, sale_price: 13500, min_stock_level: 5, initial_stock: 0, warehouse_id: "wh-01", category_id: null, unit_id: "unit-adet" });
+    expect(p.code).toMatch(/^URN-\d{4}-3$/);
+    expect(p.barcodes[0]).toMatch(/^869\d{10}$/);
+  });
+});
+
+describe("bulk entry", () => {
+  const products = [product({})];
+  const one = (text: string) => parsePasted(text, products)[0]!;
+  it.each<[string, string, Record<string, unknown>]>([
+    ["semicolons", "Spor Çanta Lacivert;10;210,50;399", { name: "Spor Çanta Lacivert", quantity: 10, unit_price_tl: 210.5, sale_price_tl: 399, tax_rate: 2000, is_existing: false }],
+    ["tabs with a barcode", "8691234567890\tÇanta\t2\t100", { barcode: "8691234567890", quantity: 2, unit_price_tl: 100, sale_price_tl: 130 }],
+    ["tabs without a barcode", "Çanta\t2\t100", { quantity: 2, unit_price_tl: 100, sale_price_tl: 135 }],
+    ["a sixth cell of 8", "8691234567890\tÇanta\t1\t100\t\t8", { tax_rate: 1000, sale_price_tl: 130 }],
+    ["a sixth cell of 1", "8691234567890\tÇanta\t1\t100\t150\t1", { tax_rate: 100, sale_price_tl: 150 }],
+    ["a sixth cell of 18", "8691234567890\tÇanta\t1\t100\t150\t18", { tax_rate: 2000 }],
+    ["money signs and blanks", "Atkı; 3 ;₺ 1 250,5", { name: "Atkı", quantity: 3, unit_price_tl: 1250.5 }],
+    ["three cells with a barcode", "123456,Bere,4", { barcode: "123456", name: "Bere", quantity: 4, unit_price_tl: 0 }],
+    ["a name alone", "Eldiven", { name: "Eldiven", quantity: 1, unit_price_tl: 0, sale_price_tl: 0 }],
+    ["a known name", "keten gömlek;0", { is_existing: true, existing_product_id: "prod-1", code: "URN-1", quantity: 1, unit_price_tl: 200, sale_price_tl: 459.9, barcode: "8690000070017" }],
+    ["a known barcode", "8690000070017\tBaşka Ad\t2\t0", { is_existing: true, name: "Başka Ad", unit_price_tl: 200, sale_price_tl: 459.9 }],
+  ])("%s", (_, text, expected) => {
+    expect(one(text)).toMatchObject(expected);
+  });
+  it("skips blank and nameless lines and numbers codes by kept line", () => {
+    const rows = parsePasted("\r\n;5;3\r\nA\n\n   \nB\n", products);
+    expect(rows.map((r) => r.name)).toEqual(["A", "B"]);
+    expect(rows[0]!.code).toMatch(/^URN-\d{4}-2$/);
+    expect(rows[1]!.code).toMatch(/^URN-\d{4}-3$/);
+  });
+  it("matches a typed barcode or code to a product, and unmatches it", () => {
+    const row = withBarcode(emptyBulkRow(), " urn-1 ", products);
+    expect(row).toMatchObject({ is_existing: true, name: "Keten Gömlek", unit_price_tl: 200, sale_price_tl: 459.9, tax_rate: 1000 });
+    expect(withBarcode(row, "999", products)).toMatchObject({ is_existing: false, existing_product_id: null, name: "Keten Gömlek" });
+  });
+  it("takes the sale price into a sales invoice and the purchase price into a purchase", () => {
+    const rows = [
+      { ...one("8690000070017\tKeten Gömlek\t2\t210\t400"), id: "r1" },
+      { ...one("Yeni Şal;1;100;0"), id: "r2" },
+      { ...emptyBulkRow(), name: "", quantity: 5 },
+    ];
+    expect(invoicePriceOf(rows[1]!, "SALE")).toBe(135);
+    const sale = toFormLines(rows, "SALE", { categories: [{ id: "cat-1", name: "K", parent_id: null }], units: [] });
+    expect(sale).toHaveLength(2);
+    expect(sale[0]).toMatchObject({ product_id: "prod-1", unit_price_tl: 400, quantity: 2 });
+    expect(sale[1]).toMatchObject({ is_new: true, unit_price_tl: 135, sale_price_tl: 135, purchase_price_tl: 100, category_id: "cat-1", unit_id: "unit-adet" });
+    const purchase = toFormLines(rows, "PURCHASE", { categories: [], units: [] });
+    expect(purchase.map((l) => l.unit_price_tl)).toEqual([210, 100]);
+    expect(productPayload(sale[1]!, 2, "SALE", "wh-01")).toMatchObject({ purchase_price: 10000, sale_price: 13500 });
+  });
+  it("replaces only a blank opening line", () => {
+    const taken = [{ product_id: "x", product_name: "X", quantity: 1, unit_price_tl: 1, tax_rate: 2000 }];
+    const blank = [{ product_id: "p", product_name: "A", quantity: 1, unit_price_tl: 0, tax_rate: 2000 }];
+    expect(mergeLines(blank, taken)).toEqual(taken);
+    expect(mergeLines([{ ...blank[0]!, unit_price_tl: 5 }], taken)).toHaveLength(2);
+  });
+});
