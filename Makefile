@@ -31,7 +31,7 @@ test: build
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
+	cmake --build build-bench -j $(JOBS) --target benches
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 fuzz:

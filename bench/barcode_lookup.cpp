@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 
+#include "bench_report.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/database.hpp"
@@ -273,34 +274,20 @@ BENCHMARK(BM_ListProducts_Bare)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;  // seconds per iteration
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs)
-        ns[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto get = [&](const char* prefix) {
-    for (auto& [k, v] : reporter.ns)
-      if (k.rfind(prefix, 0) == 0) return v;
-    return 0.0;
-  };
-  double lookup = get("BM_LookupVariant_Dispatcher"), simple = get("BM_LookupSimpleProduct_Dispatcher");
-  double direct = get("BM_LookupVariant_Direct"), pk = get("BM_VariantPrimaryKey_Bare");
-  double list = get("BM_ListProducts_Dispatcher"), bare = get("BM_ListProducts_Bare");
-  double query = get("BM_ListProducts_Query"), hop = get("BM_ListUnits_Dispatcher");
-  if (pk > 0) {
-    std::printf("ratio lookup_barcode (variant, dispatcher) / bare primary-key read: %.2f\n", lookup / pk);
-    std::printf("ratio lookup_barcode (simple product, dispatcher) / bare primary-key read: %.2f\n", simple / pk);
-    std::printf("ratio lookup without dispatcher / bare primary-key read: %.2f\n", direct / pk);
-  }
-  if (bare > 0) {
-    std::printf("ratio erp_list_products (all warehouses, dispatcher) / bare SELECT: %.2f\n", list / bare);
-    std::printf("ratio product list read without dispatcher and JSON / bare SELECT: %.2f\n", query / bare);
-  }
-  std::printf("dispatcher round trip of a tiny read (erp_list_units): %.1f us\n", hop * 1e6);
+  benchmarks::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  const double pk = report.seconds("BM_VariantPrimaryKey_Bare"), bare = report.seconds("BM_ListProducts_Bare");
+  report.ratio("lookup_barcode (variant, dispatcher) / bare primary-key read",
+               report.seconds("BM_LookupVariant_Dispatcher"), pk);
+  report.ratio("lookup_barcode (simple product, dispatcher) / bare primary-key read",
+               report.seconds("BM_LookupSimpleProduct_Dispatcher"), pk);
+  report.ratio("lookup without dispatcher / bare primary-key read", report.seconds("BM_LookupVariant_Direct"), pk);
+  report.ratio("erp_list_products (all warehouses, dispatcher) / bare SELECT",
+               report.seconds("BM_ListProducts_Dispatcher"), bare);
+  report.ratio("product list read without dispatcher and JSON / bare SELECT", report.seconds("BM_ListProducts_Query"),
+               bare);
+  std::printf("dispatcher round trip of a tiny read (erp_list_units): %.1f us\n",
+              report.seconds("BM_ListUnits_Dispatcher") * 1e6);
   bench().core.reset();
-  return 0;
+  return report.finish();
 }

@@ -4,25 +4,31 @@
 // inserted with three prepared statements in one transaction on the same
 // writer. The job alone is measured too. Each iteration starts from an empty
 // catalog.
+//
+// A check rides along: ten imports of 100 000 rows without ids or codes,
+// each of which must keep every row (its ids, codes and stock row ids are
+// all drawn under one second).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fmt/format.h>
 
 #include "catalog/bulk_import.hpp"
-#include "catalog/catalog_ids.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/database.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "json/json.hpp"
+#include "bench_report.hpp"
 #include "platform/clock.hpp"
 
 namespace {
 using namespace pelvaro;
 
 constexpr int kRows = 10'000;
+constexpr int kLargeRows = 100'000;
+constexpr int kLargeImports = 10;
 
 std::string temp_db(const char* name) {
   auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
@@ -70,12 +76,15 @@ db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProduc
       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
       "VALUES (?1, ?2, ?3, NULL, ?4, ?5)"));
   auto barcode = TRY(c.prepare("INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3)"));
+  std::uint32_t n = 0;
   for (const auto& p : input) {
     TRY_VOID(product.bind_all(*p.id, p.product_type, p.code, p.name, p.category_id, p.brand_id, p.unit_id, p.vat_rate,
                               p.purchase_price, p.sale_price, p.min_stock_level, now));
     TRY_VOID(product.run());
     product.reset();
-    TRY_VOID(stock.bind_all(catalog::timed_stock_row_id(now), "wh-01", *p.id, p.initial_stock.value_or(0.0), now));
+    // The row's own number in the id's random place: no draw, no clash.
+    TRY_VOID(stock.bind_all(fmt::format("ws-{}-{:08x}", now, n++), "wh-01", *p.id, p.initial_stock.value_or(0.0),
+                            now));
     TRY_VOID(stock.run());
     stock.reset();
     for (const auto& b : p.barcodes) {
@@ -85,6 +94,22 @@ db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProduc
     }
   }
   return tx.commit();
+}
+
+// Rows that leave the id, the stock code and every stock row id to the import.
+std::vector<CreateProductPayload> rows_without_ids() {
+  std::vector<CreateProductPayload> out(kLargeRows);
+  for (int i = 0; i < kLargeRows; ++i) {
+    CreateProductPayload& p = out[i];
+    p.product_type = "SIMPLE";
+    p.name = fmt::format("Toplu {}", i);
+    p.unit_id = "unit-adet";
+    p.vat_rate = 1000;
+    p.sale_price = 2000 + i;
+    p.barcodes = {fmt::format("3{:012}", i)};
+    p.initial_stock = 1;
+  }
+  return out;
 }
 
 struct Bench {
@@ -152,31 +177,52 @@ void BM_BarePreparedInserts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_Import100kKeepsEveryRow(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  const auto input = rows_without_ids();
+  for (auto _ : state) {
+    state.PauseTiming();
+    clear_catalog(b.db());
+    auto rows = input;
+    state.ResumeTiming();
+    auto r = catalog::bulk_create_products(std::move(rows), b.db());
+    state.PauseTiming();
+    if (!r) return state.SkipWithError(r.error().display().c_str());
+    if (!r->errors.empty()) return state.SkipWithError(r->errors[0].c_str());
+    auto kept = b.db().write([](db::Connection& c) -> db::DbResult<std::int64_t> {
+      auto st = TRY(c.prepare("SELECT (SELECT COUNT(*) FROM products) + (SELECT COUNT(*) FROM warehouse_stocks)"));
+      TRY(st.step());
+      return st.get_int64(0);
+    });
+    if (r->success_count != kLargeRows || !kept || *kept != 2 * kLargeRows) {
+      return state.SkipWithError(fmt::format("rows lost: {} answered, {} products and stock rows kept",
+                                             r->success_count, kept ? *kept : -1)
+                                     .c_str());
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kLargeRows);
+}
+
 BENCHMARK(BM_Command)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Job)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BarePreparedInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Import100kKeepsEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeImports);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto get = [&](const char* prefix) {
-    for (auto& [k, v] : reporter.ns)
-      if (k.rfind(prefix, 0) == 0) return v;
-    return 0.0;
-  };
-  const double command = get("BM_Command"), job = get("BM_Job"), bare = get("BM_BarePreparedInserts");
-  if (command > 0 && bare > 0) {
-    std::printf("ratio erp_bulk_create_products command/bare inserts (10000 rows): %.2f\n", command / bare);
-    std::printf("ratio import job alone/bare inserts (10000 rows): %.2f\n", job / bare);
+  benchmarks::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  const double command = report.seconds("BM_Command"), bare = report.seconds("BM_BarePreparedInserts");
+  report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", command, bare, 1.5);
+  report.ratio("import job alone / bare prepared inserts (10000 rows)", report.seconds("BM_Job"), bare, 1.5);
+  if (report.seconds("BM_Import100k") > 0) {
+    std::printf("check: %d imports of %d rows kept every row\n", kLargeImports, kLargeRows);
+  } else {
+    report.fail("check: 100000-row imports");
   }
-  return 0;
+  return report.finish();
 }

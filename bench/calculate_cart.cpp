@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench_report.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "sales/vat_calculator.hpp"
@@ -86,19 +87,9 @@ BENCHMARK(BM_CalculateCartBare)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      // With repetitions, the mean stands for the benchmark.
-      for (const auto& r : runs)
-        if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "mean")
-          ns[r.run_name.function_name] = r.GetAdjustedRealTime();
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto get = [&](const char* name) { return reporter.ns.contains(name) ? reporter.ns[name] : 0.0; };
-  const double dispatched = get("BM_CalculateCartThroughDispatcher"), bare = get("BM_CalculateCartBare");
-  if (dispatched > 0 && bare > 0) std::printf("ratio dispatcher/bare (50 lines): %.2f\n", dispatched / bare);
-  return 0;
+  pelvaro::benchmarks::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  report.ratio("dispatcher/bare (50 lines)", report.seconds("BM_CalculateCartThroughDispatcher"),
+               report.seconds("BM_CalculateCartBare"));
+  return report.finish();
 }

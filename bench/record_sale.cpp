@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_report.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/pragmas.hpp"
@@ -300,7 +301,8 @@ Summary summarize(std::vector<double> us) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!setup()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  benchmarks::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
   const Summary direct = summarize(g_latency_us["direct"]);
   const Summary command = summarize(g_latency_us["command"]);
   std::printf("%-28s %10s %10s %10s\n", "5-line sale", "sales/s", "p50 µs", "p99 µs");
@@ -309,7 +311,9 @@ int main(int argc, char** argv) {
   if (direct.per_second > 0 && command.per_second > 0) {
     std::printf("ratio command/direct (mean latency): %.2f  (p50 %.2f, p99 %.2f; goal <= 1.5)\n",
                 direct.per_second / command.per_second, command.p50 / direct.p50, command.p99 / direct.p99);
+  } else {
+    report.fail("ratio command/direct: not measured");
   }
   g_bench->core->shutdown();
-  return 0;
+  return report.finish();
 }

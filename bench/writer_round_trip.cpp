@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "bench_report.hpp"
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
 #include "db/transaction.hpp"
@@ -73,23 +74,10 @@ BENCHMARK(BM_DirectNormalSync)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto get = [&](const char* prefix) {
-    for (auto& [k, v] : reporter.ns)
-      if (k.rfind(prefix, 0) == 0) return v;
-    return 0.0;
-  };
-  double writer = get("BM_WriterRoundTrip"), full = get("BM_DirectFullSync"), normal = get("BM_DirectNormalSync");
-  if (full > 0 && normal > 0) {
-    std::printf("ratio writer/direct (same durability, FULL): %.2f\n", writer / full);
-    std::printf("cost of synchronous=FULL over NORMAL (direct): %.2f\n", full / normal);
-  }
-  return 0;
+  pelvaro::benchmarks::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  const double writer = report.seconds("BM_WriterRoundTrip"), full = report.seconds("BM_DirectFullSync");
+  report.ratio("writer/direct (same durability, FULL)", writer, full);
+  report.ratio("cost of synchronous=FULL over NORMAL (direct)", full, report.seconds("BM_DirectNormalSync"));
+  return report.finish();
 }

@@ -9,6 +9,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -34,10 +35,6 @@ constexpr std::string_view kUpdateStockRow =
     "UPDATE warehouse_stocks SET quantity = ?1, updated_at = ?2\n"
     "WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL";
 
-constexpr std::string_view kInsertStockRow =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-    "VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
-
 constexpr std::string_view kInsertBarcode =
     "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
     "VALUES (?1, ?2, ?3)";
@@ -57,12 +54,13 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
 // savepoint that undoes them on failure.
 db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
                                     std::int64_t now, const std::string& default_warehouse) {
-  std::string id = p.id && !platform::is_blank(*p.id) ? platform::trim(*p.id) : bulk_product_id(now);
-  const bool exists = TRY(queries::product_exists(c, id));
+  const bool id_sent = p.id && !platform::is_blank(*p.id);
+  const std::string id = id_sent ? platform::trim(*p.id) : TRY(free_bulk_product_id(c, now));
+  const bool exists = id_sent && TRY(queries::product_exists(c, id));
 
   std::string code = platform::trim(p.code);
   if (code.empty()) code = bulk_stock_code(now);
-  if (TRY(queries::code_held_by_other(c, code, id))) code += code_clash_suffix();
+  if (TRY(queries::code_held_by_other(c, code, id))) code = TRY(code_with_free_suffix(c, code, id));
 
   const std::string unit = TRY(queries::unit_exists(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
@@ -80,7 +78,7 @@ db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayloa
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
   const double quantity = p.initial_stock.value_or(0.0);
   const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
-  if (updated == 0) TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, quantity, now));
+  if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, id, quantity, now}));
   TRY_VOID(inventory::check_product_stock_total(c, id));
 
   for (const auto& raw : p.barcodes) {

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "db/fresh_id.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
 
@@ -14,12 +16,20 @@ std::string upper_prefix(std::size_t n) { return platform::to_upper(platform::uu
 std::string new_product_id() { return "prod-" + platform::uuid_v4(); }
 std::string new_stock_code() { return "URN-" + upper_prefix(8); }
 std::string code_clash_suffix() { return "-" + upper_prefix(4); }
-std::string new_stock_row_id() { return "ws-" + platform::uuid_v4(); }
-std::string timed_stock_row_id(std::int64_t now) { return fmt::format("ws-{}-{}", now, platform::uuid_prefix(8)); }
 std::string bulk_product_id(std::int64_t now) { return fmt::format("prod-{}-{}", now, platform::uuid_prefix(8)); }
 std::string bulk_stock_code(std::int64_t now) {
   return fmt::format("URN-{}-{}", now % 10000, upper_prefix(4));
 }
+db::DbResult<std::string> code_with_free_suffix(db::Connection& c, const std::string& code, std::string_view owner_id) {
+  return db::draw_untaken([&] { return code + code_clash_suffix(); },
+                          [&](const std::string& x) { return queries::code_held_by_other(c, x, owner_id); });
+}
+
+db::DbResult<std::string> free_bulk_product_id(db::Connection& c, std::int64_t now) {
+  return db::draw_untaken([now] { return bulk_product_id(now); },
+                          [&](const std::string& x) { return queries::product_exists(c, x); });
+}
+
 std::string new_category_id(std::int64_t now) { return fmt::format("cat-{}-{}", now, platform::uuid_prefix(8)); }
 
 }  // namespace pelvaro::catalog

@@ -10,6 +10,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "platform/clock.hpp"
@@ -49,10 +50,6 @@ constexpr std::string_view kReviveCodeHolder =
 
 constexpr std::string_view kDeleteStockRow =
     "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
-
-constexpr std::string_view kInsertStockRow =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-    "             VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
 
 constexpr std::string_view kInsertBarcode =
     "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
@@ -102,7 +99,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
 
   std::string product_id;
   if (id_taken) {
-    if (holder && holder->id != in.resolved_id) code += code_clash_suffix();
+    if (holder && holder->id != in.resolved_id) code = TRY(code_with_free_suffix(c, code, in.resolved_id));
     TRY_VOID(execute(c, kUpdateById, code, in.name, category, p.brand_id, unit, p.vat_rate, p.purchase_price,
                      p.sale_price, p.min_stock_level, now, in.resolved_id));
     product_id = in.resolved_id;
@@ -126,7 +123,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
   const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
   // A failing DELETE is left to the insert, which then meets the unique row.
   (void)execute(c, kDeleteStockRow, warehouse, product_id);
-  TRY_VOID(execute(c, kInsertStockRow, new_stock_row_id(), warehouse, product_id, in.initial_stock, now));
+  TRY(inventory::insert_stock_row(c, {warehouse, product_id, in.initial_stock, now}, inventory::random_stock_row_id));
   TRY_VOID(inventory::check_product_stock_total(c, product_id));
 
   std::vector<std::string> barcodes;

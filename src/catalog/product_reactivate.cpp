@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -17,12 +17,6 @@ namespace {
 constexpr std::string_view kActivate = "UPDATE products SET is_active = 1, updated_at = ?2 WHERE id = ?1";
 constexpr std::string_view kDeleteStockRow =
     "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
-constexpr std::string_view kInsertStockRow =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-    "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
-constexpr std::string_view kInsertEmptyStockRow =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-    "                     VALUES (?1, ?2, ?3, NULL, 0.0, ?4)";
 constexpr std::string_view kInsertBarcode =
     "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
     "                     VALUES (?1, ?2, ?3)";
@@ -39,10 +33,10 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
 
   if (in.initial_stock) {
     (void)execute(c, kDeleteStockRow, warehouse, id);
-    TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, id, *in.initial_stock, now));
+    TRY(inventory::insert_timed_stock_row(c, {warehouse, id, *in.initial_stock, now}));
     TRY_VOID(inventory::check_product_stock_total(c, id));
   } else if (!TRY(queries::product_stock_row_exists(c, warehouse, id))) {
-    TRY_VOID(execute(c, kInsertEmptyStockRow, timed_stock_row_id(now), warehouse, id, now));
+    TRY(inventory::insert_timed_stock_row(c, {warehouse, id, 0.0, now}));
   }
 
   if (in.barcode && !platform::is_blank(*in.barcode)) {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -32,10 +32,6 @@ constexpr std::string_view kInsertBarcode =
 constexpr std::string_view kUpdateStockRow =
     "UPDATE warehouse_stocks SET quantity = ?1, updated_at = ?2\n"
     "                 WHERE product_id = ?3 AND warehouse_id = ?4 AND variant_id IS NULL";
-
-constexpr std::string_view kInsertStockRow =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-    "                     VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
 
 }  // namespace
 
@@ -70,9 +66,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   if (p.current_stock) {
     const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, *p.current_stock, now, p.id, warehouse));
-    if (updated == 0) {
-      TRY_VOID(execute(c, kInsertStockRow, timed_stock_row_id(now), warehouse, p.id, *p.current_stock, now));
-    }
+    if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, p.id, *p.current_stock, now}));
     TRY_VOID(inventory::check_product_stock_total(c, p.id));
   }
 

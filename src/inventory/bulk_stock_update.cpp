@@ -6,6 +6,7 @@
 
 #include "db/transaction.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -27,12 +28,7 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
             "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL")) {
       if (del->bind_all(warehouse, item.product_id)) (void)del->run();
     }
-    auto ins = TRY(
-        conn.prepare("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-                     "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)"));
-    const std::string id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
-    TRY_VOID(ins.bind_all(id, warehouse, item.product_id, item.quantity, now));
-    TRY_VOID(ins.run());
+    TRY(insert_timed_stock_row(conn, {warehouse, item.product_id, item.quantity, now}));
     TRY_VOID(check_product_stock_total(conn, item.product_id));
     ++count;
   }

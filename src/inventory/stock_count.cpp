@@ -7,6 +7,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "queries/catalog_lookups.hpp"
@@ -45,11 +46,7 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
                        "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS "
                        "NULL",
                        p.warehouse_id, p.product_id));
-  const std::string stock_id = fmt::format("ws-{}-{}", now, platform::uuid_prefix(8));
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
-                       "updated_at)\n             VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
-                       stock_id, p.warehouse_id, p.product_id, p.counted_quantity, now));
+  TRY(insert_timed_stock_row(conn, {p.warehouse_id, p.product_id, p.counted_quantity, now}));
   TRY_VOID(check_product_stock_total(conn, p.product_id));
   TRY_VOID(db::commit_transaction(tx));
   return count_id;

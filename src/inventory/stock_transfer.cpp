@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "db/execute.hpp"
+#include "db/fresh_id.hpp"
 #include "db/transaction.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -23,7 +25,7 @@ db::DbResult<std::int64_t> run_changes(db::Statement& st) {
 
 constexpr std::string_view kInsertLine =
     "INSERT INTO stock_transfer_lines (id, transfer_id, product_id, variant_id, quantity)\n"
-    "             VALUES (?1, ?2, ?3, NULL, ?4)";
+    "             VALUES (?1, ?2, ?3, NULL, ?4) ON CONFLICT (id) DO NOTHING";
 constexpr std::string_view kLowerStock =
     "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2\n"
     "             WHERE id = (SELECT id FROM warehouse_stocks\n"
@@ -32,9 +34,6 @@ constexpr std::string_view kRaiseStock =
     "UPDATE warehouse_stocks SET quantity = quantity + ?1, updated_at = ?2\n"
     "             WHERE id = (SELECT id FROM warehouse_stocks\n"
     "                         WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL LIMIT 1)";
-constexpr std::string_view kInsertStock =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at)\n"
-    "                 VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
 
 std::string new_transfer_id() { return fmt::format("TRF-{}-{}", platform::unix_now(), platform::uuid_prefix(8)); }
 
@@ -66,8 +65,10 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                : fmt::format("Çıkış deposunda yeterli stok bulunmuyor (Mevcut: {:.2f}, İstenen: {:.2f})", available,
                              line.quantity)));
     }
-    const std::string line_id = fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8));
-    TRY_VOID(db::execute(conn, kInsertLine, line_id, transfer_id, line.product_id, line.quantity));
+    // Every line of a bulk transfer shares the seconds: a taken id is drawn again.
+    TRY(db::insert_with_fresh_id(
+        conn, kInsertLine, [timestamp] { return fmt::format("TRFL-{}-{}", timestamp, platform::uuid_prefix(8)); },
+        transfer_id, line.product_id, line.quantity));
 
     auto lower = TRY(conn.prepare(kLowerStock));
     TRY_VOID(lower.bind_all(line.quantity, timestamp, from, line.product_id));
@@ -77,10 +78,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
     auto raise = TRY(conn.prepare(kRaiseStock));
     TRY_VOID(raise.bind_all(line.quantity, timestamp, to, line.product_id));
     auto raised = TRY(run_changes(raise));
-    if (raised == 0) {
-      const std::string stock_id = fmt::format("ws-{}-{}", timestamp, platform::uuid_prefix(8));
-      TRY_VOID(db::execute(conn, kInsertStock, stock_id, to, line.product_id, line.quantity, timestamp));
-    }
+    if (raised == 0) TRY(insert_timed_stock_row(conn, {to, line.product_id, line.quantity, timestamp}));
     TRY_VOID(check_product_stock_total(conn, line.product_id));
   }
   TRY_VOID(db::commit_transaction(tx));

@@ -10,6 +10,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "invoicing/invoice_postings.hpp"
 #include "invoicing/saturating.hpp"
 #include "platform/money_text.hpp"
@@ -40,9 +41,6 @@ constexpr std::string_view kInsertItem =
 constexpr std::string_view kMoveStock =
     "UPDATE warehouse_stocks SET quantity = quantity + ?1, updated_at = ?2 WHERE id = "
     "(SELECT id FROM warehouse_stocks WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL LIMIT 1)";
-constexpr std::string_view kInsertStock =
-    "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
-    "VALUES (?1, ?2, ?3, NULL, ?4, ?5)";
 constexpr std::string_view kUpdateBalance = "UPDATE accounts SET current_balance = ?1, updated_at = ?2 WHERE id = ?3";
 constexpr std::string_view kInsertAccountTransaction =
     "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, balance_after, description, "
@@ -232,8 +230,8 @@ db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInv
     const double delta = is_sale ? -l.quantity : l.quantity;
     const auto moved = TRY(db::execute_changes(conn, kMoveStock, delta, now, warehouse, l.product_id));
     if (moved == 0) {
-      TRY_VOID(db::execute(conn, kInsertStock, fmt::format("ws-{}-{}-{}", now, i, platform::uuid_prefix(6)),
-                           warehouse, l.product_id, delta, now));
+      TRY(inventory::insert_stock_row(conn, {warehouse, l.product_id, delta, now},
+                                      [now, i] { return fmt::format("ws-{}-{}-{}", now, i, platform::uuid_prefix(6)); }));
     }
     TRY_VOID(inventory::check_product_stock_total(conn, l.product_id));
   }

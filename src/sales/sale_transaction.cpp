@@ -9,6 +9,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "inventory/stock_row_insert.hpp"
 #include "platform/random_id.hpp"
 #include "platform/money_text.hpp"
 #include "platform/text.hpp"
@@ -92,10 +93,8 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
   // A simple product sold from a warehouse where it had no stock row yet. The
   // row is a convenience: when it cannot be written the sale goes on.
   if (!TRY(queries::product_exists(conn, item.variant_id))) return {};
-  auto inserted = db::execute(conn,
-                                "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
-                                "updated_at) VALUES (?1, ?2, ?3, NULL, ?4, ?5)",
-                                "ws-" + platform::uuid_v4(), warehouse_id, item.variant_id, -quantity, now);
+  auto inserted = inventory::insert_stock_row(conn, {warehouse_id, item.variant_id, -quantity, now},
+                                              inventory::random_stock_row_id);
   if (!inserted) return still_in_transaction(conn, inserted.error());
   return {};
 }

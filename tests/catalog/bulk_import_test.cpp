@@ -119,5 +119,26 @@ TEST_F(BulkImportTest, DefaultWarehouseIsLookedUpOnce) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks WHERE warehouse_id = 'wh-03'"), 2);
 }
 
+// Ids, codes and suffixes drawn for one import share the seconds and have
+// few random digits; a draw that meets a taken one is drawn again, so no
+// valid row is lost or written over another. 1 500 rows on one code give the
+// 16-bit suffix several meetings in nearly every run.
+TEST_F(BulkImportTest, DrawnIdsAndCodesKeepEveryRow) {
+  constexpr std::size_t kRows = 1500;
+  std::vector<CreateProductPayload> same_code(kRows, card("AYNI"));
+  std::vector<CreateProductPayload> no_code(kRows, card(""));
+  for (auto& p : no_code) p.initial_stock = 1;
+  for (auto* rows : {&same_code, &no_code}) {
+    auto r = import(*rows);
+    ASSERT_TRUE(r.errors.empty()) << r.errors[0];
+    EXPECT_EQ(r.success_count, kRows);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 2 * kRows);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT code) FROM products WHERE code LIKE 'AYNI%'"), kRows);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code LIKE 'AYNI-____'"), kRows - 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks"), 2 * kRows);
+  EXPECT_EQ(count("SELECT CAST(SUM(quantity) AS INTEGER) FROM warehouse_stocks"), kRows);
+}
+
 }  // namespace
 }  // namespace pelvaro::catalog

@@ -1,0 +1,74 @@
+#pragma once
+// The common ending of every benchmark program: the console table, then one
+// line per ratio of our path against its baseline measured in the same run,
+// with its goal. A benchmark that fails (SkipWithError), a ratio whose two
+// sides are not both measured, or a failed check makes the program exit 1,
+// so `make bench` stops instead of passing without its figures.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelvaro::benchmarks {
+
+class Report : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
+      const std::string name = r.run_name.str();
+      if (r.error_occurred) {
+        failures_.push_back(name + ": " + r.error_message);
+        continue;
+      }
+      seconds_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Seconds per iteration of the first benchmark whose name starts with
+  // `prefix`; 0 when none ran.
+  double seconds(std::string_view prefix) const {
+    for (const auto& [name, s] : seconds_) {
+      if (name.starts_with(prefix)) return s;
+    }
+    return 0.0;
+  }
+
+  // "ratio <label>: 1.23 (goal <= 1.50: met)", without the goal when it is 0.
+  // Either side missing is a failure.
+  void ratio(std::string_view label, double ours, double baseline, double goal = 0) {
+    if (ours <= 0 || baseline <= 0) {
+      fail(std::string("ratio ") + std::string(label) + ": not measured");
+      return;
+    }
+    const double r = ours / baseline;
+    std::printf("ratio %.*s: %.2f", static_cast<int>(label.size()), label.data(), r);
+    if (goal > 0) std::printf(" (goal <= %.2f: %s)", goal, r <= goal ? "met" : "NOT MET");
+    std::printf("\n");
+  }
+
+  // A figure on its own line, with its goal ("<= goal <unit>").
+  void figure(std::string_view label, double value, std::string_view unit, double goal) {
+    std::printf("%.*s: %.2f %.*s (goal <= %.2f: %s)\n", static_cast<int>(label.size()), label.data(), value,
+                static_cast<int>(unit.size()), unit.data(), goal, value <= goal ? "met" : "NOT MET");
+  }
+
+  void fail(std::string why) { failures_.push_back(std::move(why)); }
+
+  // Lists the failures; 1 when there were any.
+  int finish() const {
+    for (const auto& f : failures_) std::fprintf(stderr, "FAILED %s\n", f.c_str());
+    std::fflush(stdout);
+    return failures_.empty() ? 0 : 1;
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+  std::vector<std::string> failures_;
+};
+
+}  // namespace pelvaro::benchmarks
