@@ -1,12 +1,11 @@
 // The settings against the real core (the test-only host): the printers of
 // a private CUPS server, the printer test reaching one of them, and the
 // catalog's archive and restore of a product that a sale uses.
-import { execFileSync } from "node:child_process";
 import { createServer, type Server } from "node:net";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 
 // A raw printer on 127.0.0.1: every connection's bytes, joined.
 class LoopbackPrinter {
@@ -39,10 +38,7 @@ afterAll(async () => {
   await Promise.all([browser?.close(), host?.close(), printer.close()]);
 });
 
-function sql<T>(query: string): T[] {
-  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
-  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
-}
+const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function open(route: string): Promise<{ context: BrowserContext; page: Page }> {
   const context = await newContext(browser);
