@@ -75,6 +75,12 @@ export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
   invoke<BulkCreateResult>("erp_bulk_create_products", { products });
 export const erpCreateCategory = (name: string) => invoke<CategoryRow>("erp_create_category", { name, parentId: null });
 export const erpDeleteCategory = (categoryId: string) => invoke<null>("erp_delete_category", { categoryId });
+// initialStock null keeps the stock row (or makes one of 0); an absent barcode
+// or warehouse takes the product's own and the default warehouse.
+export const erpReactivateProduct = (
+  productId: string,
+  options: { initialStock?: number | null; barcode?: string; warehouseId?: string } = {},
+) => invoke<null>("erp_reactivate_product", { productId, initialStock: null, ...options });
 
 // ---- inventory ----
 export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
@@ -122,6 +128,7 @@ export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>(
 
 // ---- devices ----
 export const erpGenerateBarcode = () => invoke<string>("erp_generate_barcode");
+export const getInstalledPrinters = () => invoke<string[]>("get_installed_printers");
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
 export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl", labels: LabelData[]) =>
   invoke<PrintResult>("print_variant_labels", { target, format, labels });

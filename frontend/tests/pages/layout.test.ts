@@ -26,7 +26,7 @@ describe("routes", () => {
     ["/cheques", "#/finance", "Kasa & Gider Yönetimi"],
     ["/reports", "#/reports", "Finansal Raporlar"],
     ["/pos", "#/pos", "Hızlı Satış (Kasa)"],
-    ["/settings?tab=system", "#/settings?tab=system", "Sistem & Ayarlar"],
+    ["/settings?tab=system", "#/settings?tab=system", "Sistem & Uygulama Güncelleme"],
     ["/guide", "#/guide", "Kullanım Rehberi"],
     ["/no-such-page", "#/inventory", "Depo & Stok Yönetimi"],
   ])("%s shows %s", async (route, expected, heading) => {
@@ -49,7 +49,7 @@ describe("routes", () => {
       location.hash = "#/settings?tab=system";
     });
     await page.reload();
-    await page.getByRole("heading", { level: 1, name: "Sistem & Ayarlar" }).waitFor();
+    await page.getByRole("heading", { level: 1, name: "Sistem & Uygulama Güncelleme" }).waitFor();
     expect(hash(page)).toBe("#/settings?tab=system");
     await routes!.context.close();
   });
