@@ -115,3 +115,23 @@ export function barcodeDrawing(raw: string, width: number, height: number, showT
   }
   return { kind, text, modules, bars, barHeight: showText ? height - 16 : height };
 }
+
+// The barcodes an edit sends: the product's whole list with the one shown
+// (its first) replaced by the new one (dropped when that is blank), so
+// the product's other barcodes stay.
+export function editedBarcodes(stored: readonly string[], shown: string, typed: string): string[] {
+  const next = typed.trim();
+  if (next === shown.trim()) return [...stored];
+  const out: string[] = [];
+  let replaced = false;
+  for (const b of stored) {
+    if (!replaced && b === shown) {
+      replaced = true;
+      if (next !== "") out.push(next);
+    } else {
+      out.push(b);
+    }
+  }
+  if (!replaced && next !== "") out.unshift(next);
+  return out.filter((b, i) => out.indexOf(b) === i);
+}

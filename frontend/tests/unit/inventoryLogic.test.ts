@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { ProductListRow } from "../../src/bridge";
+import { editedBarcodes } from "../../src/lib/barcode";
 import {
   createPayload,
-  editedBarcodes,
   headerCheck,
   inventorySummary,
   isCritical,

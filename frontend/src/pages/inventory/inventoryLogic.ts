@@ -1,6 +1,7 @@
 // The inventory page's pure parts: which rows show, the summary cards, the
 // selection's header box and the payloads of the product forms.
 import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from "../../bridge";
+import { editedBarcodes } from "../../lib/barcode";
 import { liraToKurus } from "../../lib/money";
 
 export const ALL = "ALL";
@@ -116,26 +117,6 @@ export function createPayload(form: ProductForm, barcodeWhenEmpty: () => string)
     barcodes: [barcode === "" ? barcodeWhenEmpty() : barcode],
     initial_stock: 0,
   };
-}
-
-// The barcodes an edit sends: the product's whole list with the one the
-// form showed replaced by the field (dropped when the field is blank), so
-// the product's other barcodes stay.
-export function editedBarcodes(stored: readonly string[], shown: string, typed: string): string[] {
-  const next = typed.trim();
-  if (next === shown.trim()) return [...stored];
-  const out: string[] = [];
-  let replaced = false;
-  for (const b of stored) {
-    if (!replaced && b === shown) {
-      replaced = true;
-      if (next !== "") out.push(next);
-    } else {
-      out.push(b);
-    }
-  }
-  if (!replaced && next !== "") out.unshift(next);
-  return out.filter((b, i) => out.indexOf(b) === i);
 }
 
 export function updatePayload(

@@ -6,6 +6,7 @@
 import { Check, FileSpreadsheet, Loader2, Sparkles, Trash2, X } from "lucide-react";
 import { type DragEvent, type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { type CategoryRow, commands, errorText, isDesktopShell, type UnitRow } from "../../../bridge";
+import { cloud } from "../../../cloud";
 import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
 import { readFirstSheet } from "../../../lib/spreadsheet";
 import { KEYS } from "../../../services/keys";
@@ -109,6 +110,8 @@ export function ImportDialog({
             apiKey,
             uid: session?.uid ?? null,
             terminalKeyHash: session?.terminalKeyHash ?? null,
+            // The signed-in cloud user's identity token; none without one.
+            idToken: async () => (await cloud()).auth.idToken(),
           },
           (part, parts) => {
             if (run.current === mine) setMessage({ type: "info", text: `Vertex AI analiz ediyor (${src.name}) — Bölüm ${part} / ${parts}...` });
