@@ -19,5 +19,7 @@ namespace pelvaro::catalog {
 [[nodiscard]] db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
 // erp_list_categories
 [[nodiscard]] db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
+// erp_list_product_barcodes: every barcode of one product, the listed one first.
+[[nodiscard]] db::DbResult<std::vector<std::string>> list_product_barcodes(const db::DbState& db, std::string product_id);
 
 }  // namespace pelvaro::catalog

@@ -33,6 +33,8 @@ void add_catalog_rows(CommandTable& t) {
                            arg<std::optional<bool>>("includeInactive"), arg<OptText>("warehouseId")));
   t.push_back(task_command("erp_list_units", catalog::list_units, db_handle));
   t.push_back(task_command("erp_list_categories", catalog::list_categories, db_handle));
+  t.push_back(task_command("erp_list_product_barcodes", catalog::list_product_barcodes, db_handle,
+                           arg<Text>("productId")));
   t.push_back(task_command("erp_create_category", catalog::create_category, db_handle, arg<Text>("name"),
                            arg<OptText>("parentId")));
   t.push_back(task_command("erp_delete_category", catalog::delete_category, db_handle, arg<Text>("categoryId")));
