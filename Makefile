@@ -10,7 +10,7 @@ ifeq ($(SAN),1)
   CMAKE_FLAGS += -DPELVARO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 endif
 
-.PHONY: deps frontend build test bench run fuzz clean
+.PHONY: deps frontend build test nodiscard-check bench run fuzz clean
 
 deps:
 	@./scripts/deps.sh
@@ -28,6 +28,11 @@ build: deps frontend $(BUILD)/build.ninja
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every source of src/ compiled for syntax only with std::expected itself
+# marked [[nodiscard]]: fails where a result of std::expected is dropped.
+nodiscard-check: build
+	JOBS=$(JOBS) ./scripts/nodiscard_check.sh $(BUILD)
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_BENCH=ON

@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libcurl4-openssl-dev libasio-dev libzstd-dev libbrotli-dev
   libssl-dev libpugixml-dev libcups2-dev libboost1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  cups faketime sqlite3
+  cups faketime sqlite3 python3
   # The desktop program and its window tests (a private X server, a session
   # bus, a window manager, WebKitWebDriver, screenshots).
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -14,11 +14,11 @@ struct DbState {
 
   // Runs body(conn) as a writer job and awaits its result.
   template <class F>
-  auto write(F body) const {
+  [[nodiscard]] auto write(F body) const {
     return submit_writer_job(writer, std::move(body));
   }
   // Leases a read connection (up to the pool's time-out).
-  DbResult<PooledConnection> read() const { return pool->lease(); }
+  [[nodiscard]] DbResult<PooledConnection> read() const { return pool->lease(); }
 };
 
 }  // namespace pelvaro::db

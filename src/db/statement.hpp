@@ -36,10 +36,10 @@ class Statement {
   [[nodiscard]] DbResult<void> bind(int index, double value);
   [[nodiscard]] DbResult<void> bind(int index, std::string_view text);
   [[nodiscard]] DbResult<void> bind_blob(int index, const void* data, std::size_t size);
-  DbResult<void> bind(int index, std::nullptr_t) { return bind_null(index); }
-  DbResult<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
-  DbResult<void> bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
-  DbResult<void> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  [[nodiscard]] DbResult<void> bind(int index, std::nullptr_t) { return bind_null(index); }
+  [[nodiscard]] DbResult<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
+  [[nodiscard]] DbResult<void> bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  [[nodiscard]] DbResult<void> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::int64_t>)
   [[nodiscard]] DbResult<void> bind(int index, T value) {

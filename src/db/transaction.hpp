@@ -39,7 +39,7 @@ class [[nodiscard]] Transaction {
 };
 
 // commit_transaction: the commit path shared by the back-office jobs.
-inline DbResult<void> commit_transaction(Transaction& tx) { return tx.commit(); }
+[[nodiscard]] inline DbResult<void> commit_transaction(Transaction& tx) { return tx.commit(); }
 
 class [[nodiscard]] Savepoint {
  public:

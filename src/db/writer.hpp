@@ -45,7 +45,7 @@ inline constexpr const char* kChannelClosed = "channel closed";
 // DbResult<T>. A body that throws is answered DbError::Internal and its open
 // transaction is rolled back; the writer goes on.
 template <class F>
-auto submit_writer_job(const WriterSender& writer, F body)
+[[nodiscard]] auto submit_writer_job(const WriterSender& writer, F body)
     -> std::invoke_result_t<F&, Connection&> {
   using Result = std::invoke_result_t<F&, Connection&>;
   std::promise<Result> reply;

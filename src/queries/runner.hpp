@@ -116,10 +116,10 @@ template <class F>
 }
 
 // Column readers for the common one-column reads.
-inline db::DbResult<std::int64_t> integer_column(const Row& r) { return r.integer(0); }
-inline db::DbResult<double> real_column(const Row& r) { return r.real(0); }
-inline db::DbResult<std::string> text_column(const Row& r) { return r.text(0); }
-inline db::DbResult<bool> boolean_column(const Row& r) { return r.boolean(0); }
-inline db::DbResult<bool> flag_column(const Row& r) { return r.flag(0); }
+[[nodiscard]] inline db::DbResult<std::int64_t> integer_column(const Row& r) { return r.integer(0); }
+[[nodiscard]] inline db::DbResult<double> real_column(const Row& r) { return r.real(0); }
+[[nodiscard]] inline db::DbResult<std::string> text_column(const Row& r) { return r.text(0); }
+[[nodiscard]] inline db::DbResult<bool> boolean_column(const Row& r) { return r.boolean(0); }
+[[nodiscard]] inline db::DbResult<bool> flag_column(const Row& r) { return r.flag(0); }
 
 }  // namespace pelvaro::queries
