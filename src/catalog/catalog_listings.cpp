@@ -5,10 +5,9 @@
 
 namespace pelvaro::catalog {
 
-db::DbResult<std::vector<ProductListRow>> list_products(std::optional<bool> include_inactive,
-                                                        std::optional<std::string> warehouse_id,
-                                                        const db::DbState& db) {
-  return queries::pooled_product_list(db, std::move(warehouse_id), include_inactive.value_or(false));
+db::DbResult<json::RawJson> list_products(std::optional<bool> include_inactive, std::optional<std::string> warehouse_id,
+                                          const db::DbState& db) {
+  return queries::pooled_product_list_json(db, std::move(warehouse_id), include_inactive.value_or(false));
 }
 
 db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db) { return queries::pooled_units(db); }

@@ -12,8 +12,9 @@
 
 namespace pelvaro::catalog {
 
-// erp_list_products: includeInactive absent means false.
-db::DbResult<std::vector<ProductListRow>> list_products(std::optional<bool> include_inactive,
+// erp_list_products: includeInactive absent means false. The answer is
+// written straight from the rows (json/types: ProductListRow).
+db::DbResult<json::RawJson> list_products(std::optional<bool> include_inactive,
                                                         std::optional<std::string> warehouse_id,
                                                         const db::DbState& db);
 // erp_list_units

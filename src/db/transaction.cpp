@@ -4,7 +4,9 @@ namespace pelvaro::db {
 
 namespace {
 
-DbResult<void> run_begin(Connection& conn, std::string_view sql) {
+// Transaction and savepoint statements come from the statement cache: a
+// bulk job opens a savepoint for every row.
+DbResult<void> run_cached(Connection& conn, std::string_view sql) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return std::unexpected(std::move(stmt).error());
   return stmt->run();
@@ -13,12 +15,12 @@ DbResult<void> run_begin(Connection& conn, std::string_view sql) {
 }  // namespace
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {
-  if (auto r = run_begin(conn, "BEGIN IMMEDIATE"); !r) return std::unexpected(std::move(r).error());
+  if (auto r = run_cached(conn, "BEGIN IMMEDIATE"); !r) return std::unexpected(std::move(r).error());
   return Transaction(&conn);
 }
 
 DbResult<Transaction> Transaction::begin_read(Connection& conn) {
-  if (auto r = run_begin(conn, "BEGIN DEFERRED"); !r) return std::unexpected(std::move(r).error());
+  if (auto r = run_cached(conn, "BEGIN DEFERRED"); !r) return std::unexpected(std::move(r).error());
   return Transaction(&conn);
 }
 
@@ -43,13 +45,13 @@ void Transaction::rollback() {
 }
 
 DbResult<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
-  if (auto r = conn.exec("SAVEPOINT " + name); !r) return std::unexpected(std::move(r).error());
+  if (auto r = run_cached(conn, "SAVEPOINT " + name); !r) return std::unexpected(std::move(r).error());
   return Savepoint(&conn, std::move(name));
 }
 
 DbResult<void> Savepoint::release() {
   if (!conn_) return {};
-  auto r = conn_->exec("RELEASE " + name_);
+  auto r = run_cached(*conn_, "RELEASE " + name_);
   if (!r) {
     rollback();
     return r;
@@ -63,8 +65,8 @@ void Savepoint::rollback() {
   // After some errors SQLite has already rolled the whole transaction back;
   // then there is no savepoint left to go back to.
   if (conn_->in_transaction()) {
-    (void)conn_->exec("ROLLBACK TO " + name_);
-    (void)conn_->exec("RELEASE " + name_);
+    (void)run_cached(*conn_, "ROLLBACK TO " + name_);
+    (void)run_cached(*conn_, "RELEASE " + name_);
   }
   conn_ = nullptr;
 }

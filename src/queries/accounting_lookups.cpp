@@ -24,7 +24,7 @@ db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_
 }
 
 db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn) {
-  return query_row(conn, "SELECT COUNT(*) FROM journal_entries", integer_column);
+  return query_row(conn, "SELECT COALESCE(MAX(rowid), 0) FROM journal_entries", integer_column);
 }
 
 }  // namespace pelvaro::queries

@@ -16,6 +16,8 @@ namespace pelvaro::queries {
 
 // Prepares exactly one statement; "Multiple statements provided" otherwise.
 db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql);
+// The same from the connection's statement cache (the runners below use it).
+db::DbResult<db::Statement> prepare_one_cached(db::Connection& conn, std::string_view sql);
 
 // "Wrong number of parameters passed to query. Got {}, needed {}": with too
 // few values "got" is their number, with too many it is the statement's
@@ -48,12 +50,12 @@ auto row_of(db::Statement& stmt, Mapper&& map, const Args&... args) -> db::DbRes
   return map(Row(stmt));
 }
 
-// Single-row read on a freshly prepared statement (also the runner of the
-// single-row lookups inside write jobs: the statement is finalized on return).
+// Single-row read (also the runner of the single-row lookups inside write
+// jobs); the statement goes back to the connection's cache, reset, on return.
 template <class Mapper, class... Args>
 auto query_row(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<MappedType<Mapper>> {
-  auto stmt = prepare_one(conn, sql);
+  auto stmt = prepare_one_cached(conn, sql);
   if (!stmt) return std::unexpected(std::move(stmt).error());
   return row_of(*stmt, map, args...);
 }
@@ -62,7 +64,7 @@ auto query_row(db::Connection& conn, std::string_view sql, Mapper&& map, const A
 template <class Mapper, class... Args>
 auto query_list(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<std::vector<MappedType<Mapper>>> {
-  auto stmt = prepare_one(conn, sql);
+  auto stmt = prepare_one_cached(conn, sql);
   if (!stmt) return std::unexpected(std::move(stmt).error());
   if (auto b = bind_values(*stmt, args...); !b) return std::unexpected(std::move(b).error());
   std::vector<MappedType<Mapper>> out;
@@ -82,7 +84,7 @@ auto query_list(db::Connection& conn, std::string_view sql, Mapper&& map, const 
 template <class Mapper, class... Args>
 auto query_collect(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<std::vector<MappedType<Mapper>>> {
-  auto stmt = prepare_one(conn, sql);
+  auto stmt = prepare_one_cached(conn, sql);
   if (!stmt) return std::unexpected(std::move(stmt).error());
   if (auto b = bind_values(*stmt, args...); !b) return std::unexpected(std::move(b).error());
   std::vector<MappedType<Mapper>> out;
