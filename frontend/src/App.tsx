@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { createHashRouter, RouterProvider } from "react-router";
 import { windowLabel } from "./bridge";
 import { ConfirmProvider } from "./components/confirm";
@@ -6,8 +6,9 @@ import { ToastProvider } from "./components/notices";
 import CustomerDisplayPage from "./pages/customer-display/CustomerDisplayPage";
 import SignInPage from "./pages/signin/SignInPage";
 import { mainRoutes } from "./routes";
+import { clearInterruptedBackup, startPeriodicSync, stopPeriodicSync } from "./services/cloudBackup";
 import { EVENTS } from "./services/keys";
-import { getCurrentSession, type SessionRecord } from "./services/session";
+import { bindTenantDatabase, getCurrentSession, type SessionRecord } from "./services/session";
 
 // The customer window: "?window=customer", a fragment naming "customer", or
 // the view labelled so by the desktop program.
@@ -26,9 +27,18 @@ function SignedIn() {
 }
 
 function MainWindow() {
-  const [session, setSession] = useState<SessionRecord | null>(getCurrentSession);
+  const [session, setSession] = useState<SessionRecord | null>(() => {
+    // A backup cut short by closing the program leaves nothing disabled.
+    clearInterruptedBackup();
+    return getCurrentSession();
+  });
   useEffect(() => {
-    const reread = () => setSession(getCurrentSession());
+    // Signing out shows the sign-in page at once; a new session waits for
+    // the sign-in page to hand it over (after its cloud-data step).
+    const reread = () => {
+      const next = getCurrentSession();
+      setSession((prev) => (prev === null && next !== null ? prev : next));
+    };
     window.addEventListener(EVENTS.authChange, reread);
     window.addEventListener("storage", reread);
     return () => {
@@ -36,14 +46,35 @@ function MainWindow() {
       window.removeEventListener("storage", reread);
     };
   }, []);
+
+  // The local database belongs to the signed-in account, and its backup
+  // runs while it is signed in.
+  const uid = session?.uid ?? "";
+  useEffect(() => {
+    if (!uid) {
+      stopPeriodicSync();
+      return;
+    }
+    void bindTenantDatabase(uid);
+    startPeriodicSync();
+    return () => stopPeriodicSync();
+  }, [uid]);
+
+  const handOver = useCallback((s: SessionRecord) => setSession(getCurrentSession() ?? s), []);
+
   return (
     <ToastProvider>
-      <ConfirmProvider>{session ? <SignedIn /> : <SignInPage />}</ConfirmProvider>
+      <ConfirmProvider>{session ? <SignedIn /> : <SignInPage onLoginSuccess={handOver} />}</ConfirmProvider>
     </ToastProvider>
   );
 }
 
+function CustomerWindow() {
+  useEffect(() => stopPeriodicSync(), []);
+  return <CustomerDisplayPage />;
+}
+
 export function App() {
   const [customer] = useState(isCustomerWindow);
-  return customer ? <CustomerDisplayPage /> : <MainWindow />;
+  return customer ? <CustomerWindow /> : <MainWindow />;
 }

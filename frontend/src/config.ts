@@ -9,6 +9,18 @@ function setting(value: string | undefined, fallback: string): string {
 
 export const MAKER_WEB_ORIGIN = setting(env.VITE_MAKER_WEB_ORIGIN, "https://pelvaro.com");
 
+// The maker's web application (the panel the cloud section links to).
+export const MAKER_WEB_APP_ORIGIN = setting(env.VITE_MAKER_WEB_APP_ORIGIN, "https://app.pelvaro.com");
+
+// The web sign-in page that approves a device sign-in.
+export const DEVICE_SIGN_IN_URL = setting(env.VITE_DEVICE_SIGN_IN_URL, `${MAKER_WEB_ORIGIN}/cihaz-giris`);
+
+// The backup endpoint's hosts, tried in this order.
+export const SYNC_ENDPOINT_HOSTS: readonly string[] = [MAKER_WEB_ORIGIN, MAKER_WEB_APP_ORIGIN];
+
+// The address a session or the cloud section shows when the account gives none.
+export const FALLBACK_ACCOUNT_EMAIL = setting(env.VITE_FALLBACK_ACCOUNT_EMAIL, "kasa@pelvaro.com");
+
 // Loaded after start, so no page waits for it; without network the system
 // fonts stand in.
 export const WEB_FONT_STYLESHEET = setting(
@@ -28,3 +40,10 @@ export const BUILT_IN_CLOUD = {
   artifactDocId: setting(env.VITE_CLOUD_ARTIFACT_DOC_ID, "pelvaro-pos"),
   uid: "default-owner",
 };
+
+// Artifact ids under which an account's cloud data may live: the built-in one
+// first, then the one the web application writes.
+export const CLOUD_ARTIFACT_CANDIDATES: readonly string[] = [
+  BUILT_IN_CLOUD.artifactDocId,
+  setting(env.VITE_CLOUD_ARTIFACT_DOC_ID_2, "pelvaro-web"),
+];

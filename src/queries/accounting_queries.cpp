@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kAccountColumns =
     "SELECT id, account_type, code, name, tax_office, tax_number, phone, email, address, credit_limit, "
-    "current_balance, is_active, created_at FROM accounts WHERE ";
+    "current_balance, is_active, created_at, updated_at FROM accounts WHERE ";
 
 constexpr std::string_view kExpenseColumns =
     "SELECT e.id, e.category_id, COALESCE(ec.name, 'Genel Gider') AS category_name, e.cash_bank_account_id, "
@@ -40,6 +40,7 @@ db::DbResult<AccountRow> account_row(const Row& r) {
   a.current_balance = TRY(r.integer(10));
   a.is_active = TRY(r.flag(11));
   a.created_at = TRY(r.integer(12));
+  a.updated_at = TRY(r.opt_integer(13));
   return a;
 }
 

@@ -70,7 +70,10 @@ TEST_F(AccountingListingsTest, AccountListFiltersAreFixedAndNamesSortByBytes) {
   EXPECT_EQ(all[0]["is_active"], false);  // stored 2
   EXPECT_EQ(all[1].dump(), R"({"id":"c-z","account_type":"CUSTOMER","code":"C2","name":"Zeynep","tax_office":null,)"
                            R"("tax_number":null,"phone":"555","email":null,"address":null,"credit_limit":100,)"
-                           R"("current_balance":250,"is_active":true,"created_at":11})");
+                           R"("current_balance":250,"is_active":true,"created_at":11,"updated_at":null})");
+  // The last change is listed beside the creation.
+  exec("UPDATE accounts SET updated_at = 99 WHERE id = 'c-z'");
+  EXPECT_EQ(list("erp_list_accounts", R"({"accountType":"CUSTOMER"})")[0]["updated_at"], 99);
 
   for (const char* bad : {R"({"includeInactive":"true"})", R"({"accountType":5})"}) {
     EXPECT_TRUE(fails("erp_list_accounts", bad).starts_with("invalid args `")) << bad;

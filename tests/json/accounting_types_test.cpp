@@ -46,6 +46,7 @@ TEST(AccountingTypes, ResultsWriteEveryKeyInOrder) {
   full.phone = "0555";
   full.email = "a@b.c";
   full.address = "Moda\nİstanbul";
+  full.updated_at = 1700000500;
   DashboardMetrics metrics{.total_products = 3, .total_stock_quantity = 12.5, .critical_stock_count = 1,
                            .total_stock_cost_kurus = 4, .total_customer_receivables_kurus = 5,
                            .total_supplier_payables_kurus = 6, .total_cash_bank_kurus = -7,
@@ -63,11 +64,12 @@ TEST(AccountingTypes, ResultsWriteEveryKeyInOrder) {
       {"AccountRow without contact data", json::to_json(bare),
        R"({"id":"acc-1","account_type":"CUSTOMER","code":"C001","name":"Ayşe Yılmaz","tax_office":null,)"
        R"("tax_number":null,"phone":null,"email":null,"address":null,"credit_limit":500000,)"
-       R"("current_balance":-1250,"is_active":false,"created_at":1700000000})"},
+       R"("current_balance":-1250,"is_active":false,"created_at":1700000000,"updated_at":null})"},
       {"AccountRow full", json::to_json(full),
        R"({"id":"acc-1","account_type":"CUSTOMER","code":"C001","name":"Ayşe Yılmaz","tax_office":"Kadıköy",)"
        R"("tax_number":"1234567890","phone":"0555","email":"a@b.c","address":"Moda\nİstanbul",)"
-       R"("credit_limit":500000,"current_balance":-1250,"is_active":false,"created_at":1700000000})"},
+       R"("credit_limit":500000,"current_balance":-1250,"is_active":false,"created_at":1700000000,)"
+       R"("updated_at":1700000500})"},
       {"AccountTransactionRow",
        json::to_json(AccountTransactionRow{.id = "tx-1", .account_id = "acc-1", .date = 1700000001,
                                            .doc_type = "TAHSİLAT", .debit = 0, .credit = 2500,

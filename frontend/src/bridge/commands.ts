@@ -6,6 +6,7 @@ import type {
   AccountPaymentPayload,
   AccountRow,
   BarcodeItem,
+  BulkCreateResult,
   CartLineInput,
   CartTotals,
   CashBankAccountPayload,
@@ -37,6 +38,7 @@ import type {
   UnitRow,
   UpdateAccountPayload,
   UpdateCheckResult,
+  UpdateProductPayload,
   WarehouseRow,
 } from "./types";
 
@@ -56,8 +58,13 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
   invoke<boolean>("broadcast_cart_to_customer", { payload });
 
 // ---- catalog ----
-export const erpListProducts = () => invoke<ProductListRow[]>("erp_list_products");
+export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
+  invoke<ProductListRow[]>("erp_list_products", { ...filter });
 export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
+export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>("erp_update_product", { payload });
+export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
+export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
+  invoke<BulkCreateResult>("erp_bulk_create_products", { products });
 export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
 export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
 

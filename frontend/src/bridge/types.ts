@@ -129,6 +129,17 @@ export interface ProductListRow {
   updated_at?: number | null;
 }
 
+export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
+  id: string;
+  current_stock?: number;
+}
+
+export interface BulkCreateResult {
+  success_count: number;
+  created_ids: string[];
+  errors: string[];
+}
+
 // ---- accounting ----
 export type CurrentAccountType = "CUSTOMER" | "SUPPLIER";
 
@@ -146,6 +157,8 @@ export interface AccountRow {
   current_balance: number;
   is_active: boolean;
   created_at: number;
+  // The last change; null for an account never changed since its creation.
+  updated_at?: number | null;
 }
 
 export interface CreateAccountPayload {

@@ -29,6 +29,11 @@ export function formatKurus(kurus: number): string {
   return digits.startsWith("-") ? `-₺${digits.slice(1)}` : `₺${digits}`;
 }
 
+// A signed figure: "+₺1.234,56" for zero or above, "-₺1.234,56" below.
+export function formatSignedKurus(kurus: number): string {
+  return `${kurus >= 0 ? "+" : "-"}${formatKurus(Math.abs(kurus))}`;
+}
+
 // "1.234,56 ₺": the amount written after a number, as notices show it.
 export function formatKurusTrailing(kurus: number): string {
   return `${kurusDigits(kurus)} ₺`;

@@ -2,7 +2,7 @@
 // back. Each list is a JSON array of {id, deletedAt} with one entry per id, in
 // the order of recording.
 import { KEYS } from "./keys";
-import { readJson, type StoredWrite, writeJson } from "./storage";
+import { readJson, removeKey, type StoredWrite, writeJson } from "./storage";
 
 export interface DeletedRecord {
   id: string;
@@ -38,5 +38,20 @@ export function forgetDeleted(kind: DeletedKind, id: string): StoredWrite {
   return writeJson(
     keyOf(kind),
     readDeleted(kind).filter((e) => e.id !== id),
+  );
+}
+
+// Removes the entries of the given ids (a backup that passed them on); with
+// no ids, or an empty list, the whole list goes (sign-out). Entries recorded
+// meanwhile stay.
+export function clearDeleted(kind: DeletedKind, ids?: readonly string[]): StoredWrite {
+  if (!ids || ids.length === 0) {
+    removeKey(keyOf(kind));
+    return { ok: true };
+  }
+  const gone = new Set(ids);
+  return writeJson(
+    keyOf(kind),
+    readDeleted(kind).filter((e) => !gone.has(e.id)),
   );
 }

@@ -1,5 +1,6 @@
 // The session record: its presence under pelvaro_auth_session is what "signed
 // in" means on this device.
+import { commands, isDesktopShell } from "../bridge";
 import { loadConfig, saveConfig } from "./cloudConfig";
 import { EVENTS, KEYS, raise } from "./keys";
 import { isPlainObject, readJson, removeKey, type StoredWrite, writeJson, writeText } from "./storage";
@@ -40,6 +41,18 @@ export function saveSession(session: SessionRecord): StoredWrite {
   return saved;
 }
 
+// Tells the core which account the local database belongs to (an owner
+// change resets the previous owner's local data there). Nothing for an empty
+// uid or outside the desktop program; a failure is logged and the caller goes on.
+export async function bindTenantDatabase(uid: string): Promise<void> {
+  if (!uid || !isDesktopShell()) return;
+  try {
+    await commands.bindLocalDbTenant(uid);
+  } catch (e) {
+    console.warn("Kiracı veritabanı bağlama uyarısı:", e);
+  }
+}
+
 // Steps that other services add to sign-out (stopping the cloud backup,
 // leaving the cloud account, dropping the session's cloud data). Each runs
 // once per sign-out; a failing step does not stop the others.
@@ -71,4 +84,4 @@ export async function logout(): Promise<void> {
   raise(EVENTS.authChange);
 }
 
-export const AuthService = { getCurrentSession, saveSession, logout, addSignOutStep };
+export const AuthService = { getCurrentSession, saveSession, logout, addSignOutStep, bindTenantDatabase };

@@ -3,7 +3,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
 import { printedPdf } from "./support/pdf";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 
 interface Account {
   id: string;
@@ -40,6 +40,7 @@ afterAll(async () => {
 const accounts = () => hostCall<Account[]>(host, "erp_list_accounts", { includeInactive: true });
 const byCode = async (code: string) => (await accounts()).find((a) => a.code === code);
 const cash = async () => Object.fromEntries((await hostCall<CashAccount[]>(host, "erp_list_cash_bank_accounts")).map((c) => [c.id, c.balance]));
+const movements = () => hostSql<{ account_id: string; trans_type: string; amount: number }>(host, "SELECT account_id, trans_type, amount FROM cash_bank_transactions ORDER BY rowid");
 const row = (code: string) => page.locator("tr", { has: page.getByText(code, { exact: true }) });
 
 async function createCard(code: string, name: string, supplier = false) {
@@ -73,15 +74,18 @@ it("a new card appears in the list with the core's balance and limit", async () 
 
 it("a collection lowers the balance and fills the till; a debit note moves no cash", async () => {
   const till0 = await cash();
+  const moved0 = movements();
   await pay("CAR-T-1", "Tahsilat", "100");
   expect((await byCode("CAR-T-1"))?.current_balance).toBe(-10000);
   const till1 = await cash();
   expect(till1["cb-01"]).toBe((till0["cb-01"] ?? 0) + 10000);
+  expect(movements()).toEqual([...moved0, { account_id: "cb-01", trans_type: "INCOME", amount: 10000 }]);
   await expect.poll(() => row("CAR-T-1").getByTestId("account-balance").textContent()).toBe("₺100,00 (Alacaklı)");
 
   await pay("CAR-T-1", "Tahsilat", "40", "Borç Yaz (Borçlandır)");
   expect((await byCode("CAR-T-1"))?.current_balance).toBe(-6000);
   expect(await cash()).toEqual(till1);
+  expect(movements()).toHaveLength(moved0.length + 1);
 
   // The page refuses a zero amount itself; the core refuses what rounds to 0 kuruş.
   await row("CAR-T-1").getByRole("button", { name: "Tahsilat" }).click();
@@ -116,6 +120,7 @@ it("the statement prints only its printable region", async () => {
   expect(pdf.text).toContain("TAHSİLAT");
   for (const absent of ["Cari Hesap Yönetimi", "Yeni Cari Kart", "Ekstreyi Yazdır", "Ege Toptan"]) expect(pdf.text).not.toContain(absent);
   expect(pdf.pages).toBe(1);
+  expect(pdf.lightness[0]).toBeGreaterThan(0.9);
   await page.getByTestId("statement-dialog").getByRole("button", { name: "Kapat" }).click();
 }, 90_000);
 

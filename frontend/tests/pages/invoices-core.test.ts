@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 import { printedPdf } from "./support/pdf";
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -31,10 +31,7 @@ afterAll(async () => {
   await Promise.all([browser?.close(), host?.close()]);
 });
 
-function sql<T>(query: string): T[] {
-  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
-  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
-}
+const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function openPage(): Promise<Page> {
   const context = await newContext(browser);
@@ -84,4 +81,42 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
   expect(xml).toContain(`<cbc:UUID>${row!.gib_uuid}</cbc:UUID>`);
   // Downloading again posted nothing more.
   expect(sql("SELECT id FROM journal_entries WHERE reference_id = (SELECT id FROM invoices)")).toHaveLength(1);
+});
+
+it("saves a purchase invoice whose new-product line creates the product, its stock, the invoice and its lines", async () => {
+  const supplierId = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "SUPPLIER", code: "", name: "Kumaş Tedarik A.Ş.", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0 },
+  });
+  const page = await openPage();
+  await expect.poll(async () => (await page.getByTestId("invoice-row").count()) > 0).toBe(true);
+  await page.getByRole("button", { name: "Yeni Alış Faturası" }).click();
+  await expect.poll(() => page.getByTestId("form-account").inputValue()).toBe(supplierId);
+  await page.getByTestId("form-warehouse").selectOption("wh-02");
+  await page.getByRole("button", { name: "+ Yeni Ürün Ekle" }).click();
+  // Only the new product's line.
+  await page.getByRole("button", { name: "Satırı Sil" }).first().click();
+  await page.getByTestId("new-name").fill("Pamuk Şal");
+  await page.getByTestId("new-barcode").fill("8690000090012");
+  await page.getByTestId("new-code").fill("URN-9001");
+  await page.getByTestId("line-quantity").fill("4");
+  await page.getByTestId("line-price").fill("120");
+  await page.getByRole("button", { name: "Faturayı Onayla & Kaydet" }).click();
+  await page.getByTestId("invoice-form").waitFor({ state: "detached", timeout: 30_000 });
+  expect(await page.locator("[data-notice-type=success] .notice-message").last().innerText()).toContain("1 yeni ürün ürün kataloğuna eklendi.");
+
+  const [product] = sql<{ id: string; product_type: string; purchase_price: number; sale_price: number }>(
+    "SELECT id, product_type, purchase_price, sale_price FROM products WHERE code = 'URN-9001'",
+  );
+  expect(product).toMatchObject({ product_type: "GOODS", purchase_price: 12000, sale_price: 16200 });
+  expect(sql("SELECT barcode FROM barcodes WHERE variant_id = '" + product!.id + "'")).toEqual([{ barcode: "8690000090012" }]);
+  expect(sql("SELECT quantity FROM warehouse_stocks WHERE product_id = '" + product!.id + "' AND warehouse_id = 'wh-02'")).toEqual([{ quantity: 4 }]);
+  const [invoice] = sql<{ id: string; invoice_type: string; net_total: number; account_id: string }>(
+    "SELECT id, invoice_type, net_total, account_id FROM invoices WHERE invoice_type = 'PURCHASE'",
+  );
+  expect(invoice).toMatchObject({ invoice_type: "PURCHASE", net_total: 48000, account_id: supplierId });
+  expect(sql(`SELECT product_id, quantity, unit_price, name_snapshot FROM invoice_items WHERE invoice_id = '${invoice!.id}'`)).toEqual([
+    { product_id: product!.id, quantity: 4, unit_price: 12000, name_snapshot: "Pamuk Şal" },
+  ]);
+  // The list shows it after the save.
+  await expect.poll(() => page.getByTestId("invoice-row").count()).toBe(2);
 });

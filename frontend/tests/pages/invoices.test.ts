@@ -6,6 +6,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
 import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { watchText } from "./support/seen";
 
 vi.setConfig({ testTimeout: 90_000 });
 
@@ -196,11 +197,12 @@ describe("document and journal", () => {
   });
 
   it("approves a sale: the core's number and UUID, a notice that says it was approved here, the list reloaded", async () => {
-    const page = await openInvoices({ erp_issue_gib_invoice: { ok: ISSUED, delayMs: 800 } });
+    const page = await openInvoices({ erp_issue_gib_invoice: { ok: ISSUED, delayMs: 300 } });
     await page.getByTestId("invoice-row").first().click();
+    const busy = await watchText(page, "Kesiliyor...");
     await page.getByRole("button", { name: "⚡ GİB Onayla" }).click();
-    await page.getByRole("button", { name: "Kesiliyor..." }).waitFor();
     await page.getByRole("button", { name: "XML İndir" }).waitFor();
+    expect(await busy()).toBe(true);
     expect(await text(page, "invoice-dialog-subtitle")).toBe("Fatura No: PLV2026000000001 • ETTN: 0A1B2C3D-0000-4000-8000-00000000ABCD");
     expect(await page.locator("[data-notice-type=success] .notice-title").innerText()).toBe("GİB e-Arşiv Fatura Kesildi!");
     const message = await page.locator("[data-notice-type=success] .notice-message").innerText();
@@ -240,16 +242,23 @@ describe("document and journal", () => {
   });
 });
 
-describe("past sales", () => {
-  it.each<[string, FakeAnswer, string, string]>([
-    ["some invoiced", { ok: 3, delayMs: 300 }, "success", "3 adet geçmiş satış için resmi fatura"],
-    ["none left", { ok: 0 }, "info", "Tüm geçmiş satışlar zaten faturalandırılmış"],
-    ["a refusal", { err: "veritabanı kilitli" }, "error", "veritabanı kilitli"],
-  ])("%s", async (_, answer, type, message) => {
-    const page = await openInvoices({ erp_sync_past_sales: answer });
+it("invoices past sales and says what happened each time", async () => {
+  const page = await openInvoices();
+  const cases: [FakeAnswer, string, string][] = [
+    [{ ok: 3, delayMs: 300 }, "success", "3 adet geçmiş satış için resmi fatura"],
+    [{ ok: 0 }, "info", "Tüm geçmiş satışlar zaten faturalandırılmış"],
+    [{ err: "veritabanı kilitli" }, "error", "veritabanı kilitli"],
+  ];
+  let reloads = 1;
+  for (const [answer, type, message] of cases) {
+    await setAnswer(page, "erp_sync_past_sales", answer);
+    const busy = await watchText(page, "Faturalandırılıyor...");
     await page.getByRole("button", { name: "Geçmiş Satışları Faturalandır" }).click();
     await expect.poll(() => page.locator(`[data-notice-type=${type}]`).count()).toBe(1);
+    expect(await busy()).toBe(true);
     expect(await noticeText(page, type)).toContain(message);
-    if (type !== "error") await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).length).toBe(2);
-  });
+    if (type !== "error") reloads++;
+    await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).length).toBe(reloads);
+  }
+  expect(await page.locator("[data-notice-type=error] .notice-title").innerText()).toBe("Geçmiş Satış Senkronizasyon Hatası");
 });

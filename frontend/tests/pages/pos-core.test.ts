@@ -1,11 +1,10 @@
 // The till against the real core (the test-only host): a draft that survives
 // a reload, then a cash sale that lands in the database and on a printer.
-import { execFileSync } from "node:child_process";
 import { createServer, type Server } from "node:net";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 
 // A raw printer on 127.0.0.1: every connection's bytes, joined.
 class LoopbackPrinter {
@@ -57,10 +56,7 @@ afterAll(async () => {
   await Promise.all([browser?.close(), host?.close(), printer.close()]);
 });
 
-function sql<T>(query: string): T[] {
-  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
-  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
-}
+const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function enterCode(page: Page, code: string) {
   const lines = await page.getByTestId("cart-row").count();

@@ -93,6 +93,8 @@ struct AccountRow {
   std::int64_t current_balance = 0;
   bool is_active = true;
   std::int64_t created_at = 0;
+  // The last change of the card or its balance; absent on a card never changed.
+  std::optional<std::int64_t> updated_at;
   friend bool operator==(const AccountRow&, const AccountRow&) = default;
 };
 
@@ -260,6 +262,7 @@ struct Record<AccountRow> {
       field("current_balance", &T::current_balance),
       field("is_active", &T::is_active),
       field("created_at", &T::created_at),
+      field("updated_at", &T::updated_at),
   };
 };
 

@@ -7,7 +7,7 @@ import type { AccountPaymentType, AccountRow, CashBankAccountRow, CurrentAccount
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
-import { formatKurus } from "../../lib/money";
+import { formatKurus, formatSignedKurus } from "../../lib/money";
 import { printUnderTitle } from "../../lib/print";
 import { forgetDeleted, recordDeleted } from "../../services/deletedRecords";
 import { getSettings } from "../../services/storeSettings";
@@ -24,12 +24,12 @@ import {
   newCardForm,
   paymentTexts,
   positiveLira,
-  signedLira,
   summarize,
 } from "./accountLogic";
 import { CardDialog } from "./CardDialog";
 import { PaymentDialog, type PaymentState } from "./PaymentDialog";
 import { StatementDialog } from "./StatementDialog";
+import { SummaryCard } from "../../components/SummaryCard";
 
 type TypeFilter = "ALL" | CurrentAccountType;
 type Scope = "ACTIVE" | "GLOBAL";
@@ -304,7 +304,7 @@ export default function AccountsPage() {
       <div className="grid gap-4 md:grid-cols-3">
         <SummaryCard title="Toplam Müşteri Alacakları (Borçlular)" note="İşletmemize borçlu cari hesaplar" value={formatKurus(summary.receivables)} badge={`${summary.activeCustomers} Aktif Müşteri`} testId="summary-receivables" />
         <SummaryCard title="Tedarikçi Borçlarımız (Alacaklılar)" note="Toptancı ve üretici ödemeleri" value={formatKurus(summary.payables)} badge={`${summary.activeSuppliers} Aktif Tedarikçi`} testId="summary-payables" />
-        <SummaryCard title="Net Cari Pozisyon (Alacak - Borç)" note="Genel cari risk dengesi" value={signedLira(summary.net)} badge={summary.net >= 0 ? "Net Alacak Fazlası" : "Net Borç Fazlası"} testId="summary-net" />
+        <SummaryCard title="Net Cari Pozisyon (Alacak - Borç)" note="Genel cari risk dengesi" value={formatSignedKurus(summary.net)} badge={summary.net >= 0 ? "Net Alacak Fazlası" : "Net Borç Fazlası"} testId="summary-net" />
       </div>
 
       <div className="flex flex-wrap items-center gap-3">
@@ -526,21 +526,6 @@ export default function AccountsPage() {
         />
       )}
     </section>
-  );
-}
-
-function SummaryCard({ title, note, value, badge, testId }: { title: string; note: string; value: string; badge: string; testId: string }) {
-  return (
-    <div className="rounded-2xl border border-zinc-200 bg-white p-4" data-testid={testId}>
-      <div className="flex items-start justify-between gap-2">
-        <div className="text-xs font-semibold text-zinc-500">{title}</div>
-        <span className="rounded-full bg-zinc-100 px-2 py-0.5 text-[10px] text-zinc-600">{badge}</span>
-      </div>
-      <div className="mt-2 text-2xl font-bold text-zinc-900" data-testid={`${testId}-value`}>
-        {value}
-      </div>
-      <div className="mt-1 text-xs text-zinc-500">{note}</div>
-    </div>
   );
 }
 

@@ -36,8 +36,6 @@ export function summarize(rows: AccountRow[]): AccountSummary {
 }
 
 // "+₺1.234,00" / "-₺50,00".
-export const signedLira = (kurus: number) => `${kurus >= 0 ? "+" : "-"}${formatKurus(Math.abs(kurus))}`;
-
 export function matchesSearch(row: AccountRow, search: string): boolean {
   const q = search.toLowerCase();
   if (q === "") return true;

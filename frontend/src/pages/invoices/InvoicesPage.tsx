@@ -6,16 +6,19 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/invoke";
 import { isDesktopShell } from "../../bridge/shell";
-import type { InvoiceRow } from "../../bridge/types";
+import type { InvoiceRow, InvoiceType } from "../../bridge/types";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import { SummaryCard } from "../../components/SummaryCard";
 import { fromUnixSeconds, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
 import { downloadText, printUnderTitle } from "../../lib/print";
 import { getSettings } from "../../services/storeSettings";
-import type { ReferenceLists } from "./formLogic";
+import { accountsFor, type InvoiceFormState, openForm, type ReferenceLists } from "./formLogic";
 import { InvoiceDialog, type InvoiceView, type OpenInvoice } from "./InvoiceDialog";
+import { InvoiceForm } from "./InvoiceForm";
 import { isSale, summarize, type TypeFilter, typeTitle, visibleInvoices, xmlFileName } from "./invoiceLogic";
+import { useInvoiceSave } from "./useInvoiceSave";
 
 const EMPTY_REFS: ReferenceLists = { accounts: [], warehouses: [], products: [], categories: [], units: [] };
 
@@ -31,6 +34,8 @@ export default function InvoicesPage() {
   const [approving, setApproving] = useState(false);
   const [downloading, setDownloading] = useState(false);
   const [syncing, setSyncing] = useState(false);
+  const [form, setForm] = useState<InvoiceFormState | null>(null);
+  const [formShown, setFormShown] = useState(false);
 
   const loadInvoices = useCallback(async () => {
     if (!isDesktopShell()) return;
@@ -55,6 +60,16 @@ export default function InvoicesPage() {
         commands.erpListUnits().catch(() => []),
       ]);
       setRefs({ accounts, warehouses, products, categories, units });
+      // The form's first choices once the lists are known.
+      setForm((f) =>
+        f === null || (f.accountId !== "" && f.warehouseId !== "")
+          ? f
+          : {
+              ...f,
+              accountId: f.accountId || accountsFor(accounts, f.type)[0]?.id || "",
+              warehouseId: f.warehouseId || warehouses[0]?.id || "",
+            },
+      );
     } catch (e) {
       console.error("Fatura referans listeleri yüklenemedi:", e);
     }
@@ -164,6 +179,19 @@ export default function InvoicesPage() {
     }
   };
 
+  const startForm = (type: InvoiceType) => {
+    setForm((prev) => openForm(prev, type, refs));
+    setFormShown(true);
+  };
+
+  const { saving, save } = useInvoiceSave({
+    onSaved: async () => {
+      setFormShown(false);
+      await loadInvoices();
+      await loadRefs();
+    },
+  });
+
   const typeButton = (value: TypeFilter, label: string, count: number) => (
     <button
       type="button"
@@ -197,19 +225,19 @@ export default function InvoicesPage() {
             >
               <History size={16} /> {syncing ? "Faturalandırılıyor..." : "Geçmiş Satışları Faturalandır"}
             </button>
-            <button type="button" data-tour="invoices-purchase" className={actionButton}>
+            <button type="button" data-tour="invoices-purchase" className={actionButton} onClick={() => startForm("PURCHASE")}>
               Yeni Alış Faturası
             </button>
-            <button type="button" className={secondaryButton}>
+            <button type="button" className={secondaryButton} onClick={() => startForm("SALE")}>
               Yeni Satış Faturası
             </button>
           </div>
         </div>
 
         <div className="grid gap-4 sm:grid-cols-3" data-testid="invoice-cards">
-          <Card title="Toplam Satış Faturaları" value={`${summary.saleCount} Satış`} amount={formatKurus(summary.saleTotal)} />
-          <Card title="Toplam Alış Faturaları" value={`${summary.purchaseCount} Alış`} amount={formatKurus(summary.purchaseTotal)} />
-          <Card title="Toplam Evrak Sayısı" value={String(summary.count)} amount="Evrak" />
+          <SummaryCard title="Toplam Satış Faturaları" badge={`${summary.saleCount} Satış`} value={formatKurus(summary.saleTotal)} note="" testId="invoice-card-sales" />
+          <SummaryCard title="Toplam Alış Faturaları" badge={`${summary.purchaseCount} Alış`} value={formatKurus(summary.purchaseTotal)} note="" testId="invoice-card-purchases" />
+          <SummaryCard title="Toplam Evrak Sayısı" badge="Evrak" value={String(summary.count)} note="" testId="invoice-card-count" />
         </div>
 
         <div className="flex flex-wrap items-center justify-between gap-3">
@@ -316,16 +344,16 @@ export default function InvoicesPage() {
         />
       )}
 
+      {formShown && form && (
+        <InvoiceForm
+          form={form}
+          refs={refs}
+          saving={saving}
+          onChange={setForm}
+          onSave={() => void save(form, setForm)}
+          onCancel={() => setFormShown(false)}
+        />
+      )}
     </section>
-  );
-}
-
-function Card({ title, value, amount }: { title: string; value: string; amount: string }) {
-  return (
-    <div className="rounded-2xl border border-zinc-200 bg-white p-4">
-      <div className="text-xs font-semibold uppercase text-zinc-500">{title}</div>
-      <div className="mt-2 text-xl font-semibold text-zinc-900">{value}</div>
-      <div className="mt-1 text-sm text-zinc-600">{amount}</div>
-    </div>
   );
 }

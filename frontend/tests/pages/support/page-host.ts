@@ -1,7 +1,7 @@
 // The test-only host (pelvaro-page-host): the built pages on 127.0.0.1 with
 // bridge calls forwarded to the real core on a fresh database file. The
 // adapter below is the page's side of it, installed by tests only.
-import { type ChildProcess, spawn } from "node:child_process";
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -108,4 +108,10 @@ export async function hostCall<T = unknown>(host: PageHost, cmd: string, args: R
   const answer = (await res.json()) as { ok?: T; err?: string };
   if (answer.err !== undefined) throw new Error(answer.err);
   return answer.ok as T;
+}
+
+// Rows of a query on the host's database file, read with the sqlite3 program.
+export function hostSql<T>(host: PageHost, query: string): T[] {
+  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
+  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
 }

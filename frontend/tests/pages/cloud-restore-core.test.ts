@@ -1,0 +1,111 @@
+// A sign-in whose account has cloud data, restored into the real core (the
+// test-only host): exactly the cloud's live products and accounts arrive,
+// a record deleted here stays deleted, and hostile values are refused row by
+// row with notices without touching anything else.
+import { execFileSync } from "node:child_process";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
+import { launchBrowser, newContext, seedStorage } from "./support/browser";
+import { CloudFake } from "./support/cloud-fake";
+import { installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+
+vi.setConfig({ testTimeout: 120_000 });
+
+const UID = "uid-restore-1";
+let browser: Browser;
+let host: PageHost;
+beforeAll(async () => {
+  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+});
+afterAll(async () => {
+  await Promise.all([browser?.close(), host?.close()]);
+});
+
+function sql<T>(query: string): T[] {
+  const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
+  return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
+}
+
+// The desktop program would hand the sign-in address to the default browser;
+// here it is kept for the test, and every other call goes to the real core.
+async function keepBrowserOpens(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => {
+    const handler = window.webkit!.messageHandlers!.pelvaro!;
+    const forward = handler.postMessage.bind(handler);
+    const opened: string[] = [];
+    Object.defineProperty(window, "__opened", { value: opened });
+    handler.postMessage = (m: { cmd: string; args: Record<string, unknown> }) => {
+      if (m.cmd !== "open_in_browser") return forward(m);
+      opened.push(String(m.args.url));
+      return Promise.resolve({ ok: null });
+    };
+  });
+}
+
+const openedUrl = (page: Page) => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened.at(-1) ?? "");
+
+it("restores the cloud's live products and accounts, keeps a deleted one out and refuses hostile rows", async () => {
+  const fake = new CloudFake();
+  const space = ["artifacts", "pelvaro-pos", "users", UID];
+  const products: Record<string, Record<string, unknown>> = {
+    "cp-1": { name: "Keten Gömlek", price: 459.9, costPrice: 200, vatRate: 10, barcode: "8690000000101", stock: 5 },
+    "cp-2": { name: "Kot Pantolon", price: "899,90", vatRate: 20, stock: 2 },
+    "cp-3": { name: "Yün Kazak", price: 350, vatRate: 18, minStock: 1 },
+    "cp-tomb": { name: "Silinen Ürün", price: 10 },
+    "cp-off": { name: "Pasif Ürün", price: 10, isActive: false },
+    "cp-nan": { name: "NaN Fiyat", price: Number.NaN },
+    "cp-inf": { name: "Sonsuz Fiyat", price: "1e309" },
+    "cp-neg": { name: "Eksi Fiyat", price: -10 },
+    "cp-big": { name: "x".repeat(10 * 1024 * 1024), price: 1 },
+  };
+  for (const [id, p] of Object.entries(products)) fake.seed([...space, "products", id], { id, ...p });
+  fake.seed([...space, "customers", "cc-1"], { id: "cc-1", name: "Ayşe Yılmaz", balance: 25, phone: "0555 000 00 00" });
+  fake.seed([...space, "customers", "cc-inf"], { id: "cc-inf", name: "Sonsuz Bakiye", balance: Number.POSITIVE_INFINITY });
+
+  const context = await newContext(browser);
+  await seedStorage(context, {
+    pelvaro_deleted_product_tombstones: JSON.stringify([{ id: "cp-tomb", deletedAt: "2025-01-01T00:00:00.000Z" }]),
+  });
+  await installHostAdapter(context, host);
+  await keepBrowserOpens(context);
+  await fake.install(context);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#/`);
+  expect(sql<{ n: number }>("SELECT COUNT(*) AS n FROM products")[0]!.n).toBe(0);
+
+  await page.getByTestId("signin-button").click();
+  await expect.poll(() => openedUrl(page)).toContain("session=pv_");
+  await fake.approveAsWeb(await openedUrl(page), UID, { fields: { storeName: "Moda Butik" } });
+  await page.getByText("Bulut Verileriniz Bulundu!").waitFor();
+  expect(sql<{ value: string }>("SELECT value FROM _system_meta WHERE key = 'owner_uid'")).toEqual([{ value: UID }]);
+
+  await page.getByRole("button", { name: "Bulut Verilerini İçe Aktar (Önerilen)" }).click();
+  await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor({ timeout: 30_000 });
+  // One notice for each refused row, naming it and the reason.
+  const text = (await page.locator("body").textContent()) ?? "";
+  for (const part of [
+    "NaN Fiyat: Satış fiyatı geçerli bir tutar değil",
+    "Sonsuz Fiyat: Satış fiyatı geçerli bir tutar değil",
+    "Eksi Fiyat: Satış fiyatı negatif olamaz",
+    "Ürün adı çok uzun (10485760 karakter, en çok 300)",
+    "Sonsuz Bakiye: Bakiye geçerli bir tutar değil",
+  ]) {
+    expect(text).toContain(part);
+  }
+
+  const rows = sql<{ id: string; name: string; sale_price: number; purchase_price: number; vat_rate: number }>(
+    "SELECT id, name, sale_price, purchase_price, vat_rate FROM products ORDER BY id",
+  );
+  expect(rows).toEqual([
+    { id: "cp-1", name: "Keten Gömlek", sale_price: 45990, purchase_price: 20000, vat_rate: 1000 },
+    { id: "cp-2", name: "Kot Pantolon", sale_price: 89990, purchase_price: 0, vat_rate: 2000 },
+    { id: "cp-3", name: "Yün Kazak", sale_price: 35000, purchase_price: 0, vat_rate: 1800 },
+  ]);
+  expect(sql("SELECT barcode FROM barcodes WHERE variant_id = 'cp-1'")).toEqual([{ barcode: "8690000000101" }]);
+  const accounts = sql<{ id: string; credit_limit: number; current_balance: number }>(
+    "SELECT id, credit_limit, current_balance FROM accounts WHERE id <> 'acc-retail-generic' ORDER BY id",
+  );
+  expect(accounts).toEqual([{ id: "cc-1", credit_limit: 1_000_000, current_balance: 2500 }]);
+
+  await context.close();
+});

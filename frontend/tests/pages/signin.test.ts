@@ -1,0 +1,182 @@
+// Device sign-in with the in-memory cloud: the pending document, the web
+// side's approval, the tenant binding, and the approvals that must bind
+// nothing.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { bridgeCalls, installBridgeFake } from "./support/bridge-fake";
+import { launchBrowser, newContext, seedStorage } from "./support/browser";
+import { CloudFake, type Data } from "./support/cloud-fake";
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+const WEB_UID = "uid-web-7";
+const HASH = "AB".repeat(32);
+
+interface Desk {
+  context: BrowserContext;
+  page: Page;
+  fake: CloudFake;
+}
+
+async function openSignIn(fixtures: Record<string, unknown> = {}, storage?: Record<string, string>): Promise<Desk> {
+  const fake = new CloudFake();
+  const context = await newContext(browser);
+  if (storage) await seedStorage(context, storage);
+  await installBridgeFake(context, {
+    fixtures: { open_in_browser: { ok: null }, focus_main_window: { ok: null }, ...fixtures } as never,
+  });
+  await fake.install(context);
+  const page = await context.newPage();
+  await page.goto(`${inject("appUrl")}/#/`);
+  await page.getByText("Kasaya Giriş Yapın").waitFor();
+  return { context, page, fake };
+}
+
+// Presses the button and answers the address the desktop opened.
+async function startAttempt(page: Page): Promise<string> {
+  const before = (await bridgeCalls(page)).filter((c) => c.cmd === "open_in_browser").length;
+  await page.getByTestId("signin-button").click();
+  await expect
+    .poll(async () => (await bridgeCalls(page)).filter((c) => c.cmd === "open_in_browser").length)
+    .toBe(before + 1);
+  const opened = (await bridgeCalls(page)).filter((c) => c.cmd === "open_in_browser").pop()!;
+  return String(opened.args.url);
+}
+
+const binds = async (page: Page) =>
+  (await bridgeCalls(page)).filter((c) => c.cmd === "bind_local_db_tenant").map((c) => c.args.uid);
+
+const storedSession = (page: Page) => page.evaluate(() => localStorage.getItem("pelvaro_auth_session"));
+
+describe("device sign-in", () => {
+  it("writes a pending document; the web side's approval with the right proof binds the tenant and opens the till", async () => {
+    const { context, page, fake } = await openSignIn();
+    const url = await startAttempt(page);
+    await page.getByText("Tarayıcıda onay bekleniyor...").waitFor();
+    await page.getByRole("button", { name: "Tarayıcıyı Yeniden Aç" }).waitFor();
+
+    const docs = fake.list(["device_sessions"]);
+    expect(docs).toHaveLength(1);
+    const { id, data } = docs[0]!;
+    expect(id).toMatch(/^pv_[0-9a-f]{32}$/);
+    expect(data).toMatchObject({ sessionId: id, status: "pending", appVersion: "1.0.0" });
+    expect(data.clientSecret).toMatch(/^[0-9a-f]{32}$/);
+    expect(Number(data.expiresAt) - Date.parse(String(data.createdAt))).toBe(600_000);
+    expect(data.ttl).toEqual({ __timestamp: data.expiresAt });
+    // The proof secret travels only in the address's fragment.
+    const parsed = new URL(url);
+    const proofSecret = new URLSearchParams(parsed.hash.slice(1)).get("c")!;
+    expect(proofSecret).toMatch(/^[0-9a-f]{32}$/);
+    expect(parsed.search).toBe(`?session=${id}&expires=${data.expiresAt}`);
+    expect(JSON.stringify(data)).not.toContain(proofSecret);
+
+    await fake.approveAsWeb(url, WEB_UID, {
+      fields: { storeName: "Moda Butik", email: "sahip@moda.com.tr", terminalKeyHash: HASH, authMethod: "email" },
+    });
+    await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor();
+    expect((await binds(page))[0]).toBe(WEB_UID);
+    expect(fake.read(["device_sessions", id])).toMatchObject({ status: "consumed", uid: WEB_UID });
+    expect(fake.authUid).toBe(WEB_UID);
+    expect(JSON.parse((await storedSession(page))!)).toMatchObject({
+      uid: WEB_UID,
+      storeName: "Moda Butik",
+      email: "sahip@moda.com.tr",
+      loginMethod: "email",
+      terminalKeyHash: HASH.toLowerCase(),
+    });
+    // Every read of the account's space ran as the account.
+    const accountOps = fake.opsAs(`artifacts/pelvaro-pos/users/${WEB_UID}`);
+    expect(accountOps.length).toBeGreaterThan(0);
+    expect(accountOps.every((o) => o.as === WEB_UID)).toBe(true);
+    await context.close();
+  });
+
+  it("ignores the approval of an older attempt and takes the current one", async () => {
+    const { context, page, fake } = await openSignIn();
+    const first = await startAttempt(page);
+    const second = await startAttempt(page);
+    await fake.approveAsWeb(first, "uid-old");
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await binds(page)).toEqual([]);
+    expect(await page.getByTestId("signin-error").count()).toBe(0);
+    await fake.approveAsWeb(second, WEB_UID);
+    await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor();
+    expect((await binds(page))[0]).toBe(WEB_UID);
+    await context.close();
+  });
+
+  // Each refusal shows its text, binds nothing, stores no session and leaves
+  // the device signed out of the cloud.
+  it.each<[string, (d: Desk, url: string) => Promise<void>, string]>([
+    [
+      "a wrong proof",
+      async ({ fake }, url) => {
+        await fake.approveAsWeb(url, WEB_UID, { proof: "wrong" });
+      },
+      "Kriptografik cihaz kanıtı eşleşmedi! Güvenlik nedeniyle oturum reddedildi.",
+    ],
+    [
+      "a missing proof",
+      async ({ fake }, url) => {
+        await fake.approveAsWeb(url, WEB_UID, { proof: "none", admin: true });
+      },
+      "Cihaz doğrulama imzası eksik veya eşleşmedi! Güvenlik nedeniyle oturum reddedildi.",
+    ],
+    [
+      "an expired link",
+      async ({ page, fake }, url) => {
+        await page.clock.setFixedTime(Date.now() + 11 * 60_000);
+        await fake.approveAsWeb(url, WEB_UID);
+      },
+      "Bağlantının 10 dakikalık süresi dolmuş. Lütfen yeniden giriş yapın.",
+    ],
+    [
+      "a replayed document that was consumed already",
+      async ({ fake }, url) => {
+        fake.pauseDelivery();
+        const { sessionId, approval } = await fake.approveAsWeb(url, WEB_UID);
+        fake.adminWrite(["device_sessions", sessionId], { status: "consumed", consumedAt: new Date().toISOString() });
+        // A stale copy of the approval reaches the desktop after another consumed it.
+        await fake.deliverSnapshot(["device_sessions", sessionId], { ...fake.read(["device_sessions", sessionId]), ...approval, consumedAt: undefined } as Data);
+      },
+      "Bu giriş onayı daha önce kullanılmış. Güvenlik nedeniyle oturum reddedildi.",
+    ],
+    [
+      "a replayed document carrying its consumption",
+      async ({ fake }, url) => {
+        await fake.approveAsWeb(url, WEB_UID, { admin: true, fields: { consumedAt: "2025-01-01T00:00:00.000Z" } });
+      },
+      "Bu giriş onayı daha önce kullanılmış. Güvenlik nedeniyle oturum reddedildi.",
+    ],
+  ])("refuses %s", async (_what, approve, text) => {
+    const desk = await openSignIn();
+    const url = await startAttempt(desk.page);
+    await approve(desk, url);
+    await expect.poll(() => desk.page.getByTestId("signin-error").textContent()).toBe(text);
+    await desk.page.getByRole("button", { name: "Giriş Yap" }).waitFor();
+    expect(await binds(desk.page)).toEqual([]);
+    expect(await storedSession(desk.page)).toBeNull();
+    expect(desk.fake.authUid).toBeNull();
+    await desk.context.close();
+  });
+
+  it("a refused document write goes on for the web page to create; other failures show their texts", async () => {
+    const { context, page, fake } = await openSignIn();
+    fake.failNext("create", "device_sessions/");
+    await startAttempt(page);
+    await page.getByText("Tarayıcıda onay bekleniyor...").waitFor();
+    expect(fake.list(["device_sessions"])).toEqual([]);
+
+    fake.failNext("any", "device_sessions/", { code: "unavailable", message: "Bağlantı kurulamadı." });
+    await page.getByTestId("signin-button").click();
+    await expect.poll(() => page.getByTestId("signin-error").textContent()).toBe("Bağlantı kurulamadı.");
+    await page.getByRole("button", { name: "Giriş Yap" }).waitFor();
+    await context.close();
+  });
+});

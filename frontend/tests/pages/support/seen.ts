@@ -1,0 +1,23 @@
+// Whether a text showed on the page at any moment after the watch began:
+// a busy label that lasts as long as one command is caught however loaded the
+// machine is, without the test racing to look at it in time.
+import type { Page } from "playwright-core";
+
+export async function watchText(page: Page, text: string): Promise<() => Promise<boolean>> {
+  const key = `__seen_${Math.random().toString(36).slice(2)}`;
+  await page.evaluate(
+    ([key, text]) => {
+      const w = window as unknown as Record<string, boolean>;
+      w[key] = document.body.textContent?.includes(text) ?? false;
+      const observer = new MutationObserver(() => {
+        if (document.body.textContent?.includes(text)) {
+          w[key] = true;
+          observer.disconnect();
+        }
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+    },
+    [key, text] as const,
+  );
+  return () => page.evaluate((key) => (window as unknown as Record<string, boolean>)[key] === true, key);
+}
