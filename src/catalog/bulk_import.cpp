@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
+#include "db/fresh_id.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
@@ -78,13 +79,25 @@ class KnownRows {
 // savepoint that undoes them on failure.
 db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
                                     std::int64_t now, const std::string& default_warehouse, KnownRows& known) {
-  const bool id_sent = p.id && !platform::is_blank(*p.id);
-  const std::string id = id_sent ? platform::trim(*p.id) : TRY(free_bulk_product_id(c, now));
-  const bool exists = id_sent && TRY(queries::product_exists(c, id));
-
   std::string code = platform::trim(p.code);
   if (code.empty()) code = bulk_stock_code(now);
-  if (TRY(queries::code_held_by_other(c, code, id))) code = TRY(code_with_free_suffix(c, code, id));
+  const bool id_sent = p.id && !platform::is_blank(*p.id);
+  std::string id;
+  queries::IdAndCodeTaken taken;
+  if (id_sent) {
+    id = platform::trim(*p.id);
+    taken = TRY(queries::product_id_and_code_taken(c, id, code));
+  } else {
+    // One import shares the seconds of its ids: a drawn id that a product
+    // already has is drawn again.
+    id = TRY(db::draw_untaken([now] { return bulk_product_id(now); },
+                              [&](const std::string& drawn) -> db::DbResult<bool> {
+                                taken = TRY(queries::product_id_and_code_taken(c, drawn, code));
+                                return taken.id;
+                              }));
+  }
+  const bool exists = id_sent && taken.id;
+  if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
 
   const std::string unit = TRY(known.unit(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
