@@ -39,7 +39,7 @@ class WindowHost {
   virtual ~WindowHost() = default;
 
   virtual bool exists(std::string_view label) = 0;
-  virtual WindowResult<> build(const WindowBuild& spec) = 0;
+  virtual WindowResult<> build(const WindowBuild& layout) = 0;
   virtual WindowResult<std::vector<Monitor>> available_monitors() = 0;
   // Nothing when the window system names no primary monitor.
   virtual WindowResult<std::optional<Monitor>> primary_monitor() = 0;

@@ -67,7 +67,7 @@ AppConfig app_config() {
   c.version = kVersion;
   c.semver = parse_version(kVersion);
   c.identifier = kIdentifier;
-  WindowSpec main;
+  WindowLayout main;
   main.label = kMainLabel;
   main.url = "index.html";
   main.title = "Pelvaro ERP & Ön Muhasebe";
@@ -79,7 +79,7 @@ AppConfig app_config() {
   main.visible = true;
   main.fullscreen = true;
   main.closable = false;
-  WindowSpec customer;
+  WindowLayout customer;
   customer.label = kCustomerLabel;
   customer.url = "index.html";
   customer.title = "Pelvaro - Müşteri Ekranı";
@@ -93,7 +93,7 @@ AppConfig app_config() {
   return c;
 }
 
-const WindowSpec& window_spec(const AppConfig& config, std::string_view label) {
+const WindowLayout& window_layout(const AppConfig& config, std::string_view label) {
   for (const auto& w : config.windows) {
     if (w.label == label) return w;
   }

@@ -26,7 +26,7 @@ inline constexpr std::string_view kDevServerUrl = "http://localhost:5173/";
 inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::string_view kCustomerLabel = "customer";
 
-struct WindowSpec {
+struct WindowLayout {
   std::string label;
   std::string url;
   std::string title;
@@ -51,7 +51,7 @@ struct AppConfig {
   std::string version;
   SemVer semver;
   std::string identifier;
-  std::vector<WindowSpec> windows;  // main, then customer
+  std::vector<WindowLayout> windows;  // main, then customer
   std::vector<std::string> link_schemes;
 };
 
@@ -60,7 +60,7 @@ struct AppConfig {
 std::string content_security_policy(const std::vector<std::string>& script_hashes = {});
 
 AppConfig app_config();
-const WindowSpec& window_spec(const AppConfig& config, std::string_view label);
+const WindowLayout& window_layout(const AppConfig& config, std::string_view label);
 
 // What start-up hands to the shell.
 struct AppContext {

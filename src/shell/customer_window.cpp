@@ -47,8 +47,8 @@ std::expected<bool, std::string> show_customer_window(core::AppHandle& app) {
   if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
   if (!w->exists(kCustomer)) {
     const AppConfig config = app_config();
-    const WindowSpec& spec = window_spec(config, kCustomer);
-    core::WindowBuild build{spec.label, spec.url, spec.title, spec.width, spec.height, true};
+    const WindowLayout& layout = window_layout(config, kCustomer);
+    core::WindowBuild build{layout.label, layout.url, layout.title, layout.width, layout.height, true};
     if (auto built = w->build(build); !built) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
     }

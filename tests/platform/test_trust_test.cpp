@@ -74,7 +74,7 @@ TEST(TestTrust, BodiesRedirectsAndPauses) {
   TrustScope trust(server);
   struct Case {
     const char* what;
-    BodySpec spec;
+    BodyPlan plan;
     bool has_length;
     bool chunked;
   };
@@ -87,23 +87,23 @@ TEST(TestTrust, BodiesRedirectsAndPauses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    server.on("/body", [spec = c.spec](const httplib::Request&, httplib::Response& res) { send_body(res, spec); });
+    server.on("/body", [plan = c.plan](const httplib::Request&, httplib::Response& res) { send_body(res, plan); });
     server.on("/to-body", [&](const httplib::Request&, httplib::Response& res) {
       redirect(res, server.url("localhost", "/body"), 301);
     });
     const auto started = std::chrono::steady_clock::now();
     auto f = fetch("https://localhost/body");
     ASSERT_EQ(f.rc, CURLE_OK) << curl_easy_strerror(f.rc);
-    EXPECT_EQ(f.body.size(), c.spec.size);
-    if (!c.spec.bytes.empty()) {
+    EXPECT_EQ(f.body.size(), c.plan.size);
+    if (!c.plan.bytes.empty()) {
       EXPECT_EQ(f.body.substr(0, 7), "abcabca");
     } else {
       EXPECT_EQ(f.body.find_first_not_of('x'), std::string::npos);
     }
     EXPECT_EQ(f.headers.find("Content-Length:") != std::string::npos, c.has_length) << f.headers;
     EXPECT_EQ(f.headers.find("Transfer-Encoding: chunked") != std::string::npos, c.chunked) << f.headers;
-    if (c.spec.pause.count() > 0) {
-      EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * c.spec.pause);
+    if (c.plan.pause.count() > 0) {
+      EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * c.plan.pause);
     }
 
     auto moved = fetch("https://localhost/to-body");

@@ -161,8 +161,8 @@ void redirect(httplib::Response& res, const std::string& location, int status) {
   res.set_header("Location", location);
 }
 
-void send_body(httplib::Response& res, BodySpec spec, const std::string& content_type) {
-  auto shared = std::make_shared<BodySpec>(std::move(spec));
+void send_body(httplib::Response& res, BodyPlan plan, const std::string& content_type) {
+  auto shared = std::make_shared<BodyPlan>(std::move(plan));
   if (shared->piece == 0) shared->piece = 64 * 1024;
   // Writes the bytes from `offset` on, at most one piece.
   auto write_piece = [shared](std::uint64_t offset, httplib::DataSink& sink) {

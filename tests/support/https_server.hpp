@@ -30,7 +30,7 @@ struct LoggedRequest {
 };
 
 // What a body helper sends.
-struct BodySpec {
+struct BodyPlan {
   std::uint64_t size = 0;            // bytes sent in all
   char fill = 'x';                   // the byte repeated when `bytes` is empty
   std::string bytes;                 // repeated (cut to size) when not empty
@@ -79,7 +79,7 @@ class HttpsServer {
 
 // Handler helpers.
 void redirect(httplib::Response& res, const std::string& location, int status = 302);
-void send_body(httplib::Response& res, BodySpec spec, const std::string& content_type = "application/octet-stream");
+void send_body(httplib::Response& res, BodyPlan plan, const std::string& content_type = "application/octet-stream");
 
 // While it lives, every libcurl client of ours trusts the server's test
 // authority and connects to the server whatever host and port its address

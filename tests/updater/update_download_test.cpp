@@ -38,8 +38,8 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNoWorkFolder) {
   HttpsServer& http = server_.http();
   const std::string bytes(5000, 'p');
   const std::string digest = sha256_hex(bytes);
-  auto serve = [&](std::string path, BodySpec spec) {
-    http.on(path, [spec](const httplib::Request&, httplib::Response& res) { send_body(res, spec); });
+  auto serve = [&](std::string path, BodyPlan plan) {
+    http.on(path, [plan](const httplib::Request&, httplib::Response& res) { send_body(res, plan); });
   };
   serve("/files/setup.run", {.size = 5000, .fill = 'p'});
   serve("/files/declared-over", {.size = kLimit + 1});
@@ -61,7 +61,7 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNoWorkFolder) {
 
   struct Case {
     const char* what;
-    ManifestSpec manifest;
+    ManifestPlan manifest;
     std::string answer;  // or its start when it ends in ": "
   };
   const Case cases[] = {
@@ -131,7 +131,7 @@ TEST_F(UpdateDownloadTest, ABodyGrowingPastTheLimitIsCutOff) {
 TEST_F(UpdateDownloadTest, ProgressRunsFromDownloadingThroughVerifyingToInstalling) {
   struct Case {
     const char* what;
-    BodySpec body;
+    BodyPlan body;
     std::string extra;             // manifest members
     std::uint64_t expected_total;  // in the "downloading" events
     bool percent_steps;            // "downloading" events beyond the first
@@ -152,7 +152,7 @@ TEST_F(UpdateDownloadTest, ProgressRunsFromDownloadingThroughVerifyingToInstalli
       for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = c.body.bytes[i % c.body.bytes.size()];
     }
     server_.http().on("/files/setup.run",
-                      [spec = c.body](const httplib::Request&, httplib::Response& res) { send_body(res, spec); });
+                      [plan = c.body](const httplib::Request&, httplib::Response& res) { send_body(res, plan); });
     std::string upper = sha256_hex(bytes);
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     server_.manifest(manifest_json({.sha256 = " " + upper + " ", .extra = c.extra}));

@@ -31,14 +31,14 @@ inline std::string sha256_hex(std::string_view bytes) {
   return h.finish();
 }
 
-struct ManifestSpec {
+struct ManifestPlan {
   std::string version = "1.0.5";
   std::string url = "https://download.pelvaro.com/files/setup.run";
   std::string sha256;
   std::string extra;  // more members, e.g. R"(,"size":12)"
 };
 
-inline std::string manifest_json(const ManifestSpec& m) {
+inline std::string manifest_json(const ManifestPlan& m) {
   return fmt::format(R"({{"version":{},"url":{},"sha256":{}{}}})", nlohmann::json(m.version).dump(),
                      nlohmann::json(m.url).dump(), nlohmann::json(m.sha256).dump(), m.extra);
 }
@@ -55,7 +55,7 @@ class UpdateServer {
     });
   }
   // The package at `path` with the manifest pointing at it (sha256 of the bytes unless given).
-  void package(std::string bytes, ManifestSpec m = {}, std::string path = "/files/setup.run") {
+  void package(std::string bytes, ManifestPlan m = {}, std::string path = "/files/setup.run") {
     if (m.sha256.empty()) m.sha256 = sha256_hex(bytes);
     manifest(manifest_json(m));
     server_.on(path, [bytes = std::move(bytes)](const httplib::Request&, httplib::Response& res) {

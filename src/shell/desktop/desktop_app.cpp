@@ -174,7 +174,7 @@ int DesktopApp::start_primary() {
   }
   core_ = std::move(*started);
   setup_web_context();
-  for (const auto& spec : context_.config.windows) create_window(spec);
+  for (const auto& layout : context_.config.windows) create_window(layout);
   bring_main_window_forward(*this);
   return 0;
 }
@@ -196,36 +196,36 @@ void DesktopApp::setup_web_context() {
   }
 }
 
-DesktopWindow* DesktopApp::create_window(const WindowSpec& spec) {
+DesktopWindow* DesktopApp::create_window(const WindowLayout& layout) {
   auto owned = std::make_unique<DesktopWindow>();
   DesktopWindow* w = owned.get();
-  w->label = spec.label;
+  w->label = layout.label;
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_set_data(G_OBJECT(w->window), "pelvaro-app", this);
   gtk_window_set_application(w->window, app_);
-  gtk_window_set_title(w->window, spec.title.c_str());
-  gtk_window_set_default_size(w->window, spec.width, spec.height);
-  if (spec.min_width && spec.min_height) {
+  gtk_window_set_title(w->window, layout.title.c_str());
+  gtk_window_set_default_size(w->window, layout.width, layout.height);
+  if (layout.min_width && layout.min_height) {
     GdkGeometry g{};
-    g.min_width = *spec.min_width;
-    g.min_height = *spec.min_height;
+    g.min_width = *layout.min_width;
+    g.min_height = *layout.min_height;
     gtk_window_set_geometry_hints(w->window, nullptr, &g, GDK_HINT_MIN_SIZE);
   }
-  if (spec.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
-  gtk_window_set_resizable(w->window, spec.resizable);
-  gtk_window_set_deletable(w->window, spec.closable);
-  gtk_window_set_decorated(w->window, spec.decorations);
+  if (layout.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(w->window, layout.resizable);
+  gtk_window_set_deletable(w->window, layout.closable);
+  gtk_window_set_decorated(w->window, layout.decorations);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script =
-      webkit_user_script_new(bridge_user_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_user_script(layout.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "pelvaro", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::pelvaro", G_CALLBACK(DesktopCallbacks::message),
                    w);
-  const bool driven = options_.automation && spec.label == kMainLabel;
+  const bool driven = options_.automation && layout.label == kMainLabel;
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                          content, "is-controlled-by-automation", driven, nullptr));
   g_object_unref(content);
@@ -241,14 +241,14 @@ DesktopWindow* DesktopApp::create_window(const WindowSpec& spec) {
   g_signal_connect(w->window, "delete-event", G_CALLBACK(DesktopCallbacks::delete_requested), w);
   g_signal_connect(w->window, "window-state-event", G_CALLBACK(DesktopCallbacks::state_changed), w);
 
-  if (spec.fullscreen) {
+  if (layout.fullscreen) {
     gtk_window_fullscreen(w->window);
     w->fullscreen = true;
   }
   webkit_web_view_load_uri(w->view, app_url().c_str());
   gtk_widget_show(GTK_WIDGET(w->view));
-  if (spec.visible) gtk_widget_show(GTK_WIDGET(w->window));
-  windows_[spec.label] = std::move(owned);
+  if (layout.visible) gtk_widget_show(GTK_WIDGET(w->window));
+  windows_[layout.label] = std::move(owned);
   return w;
 }
 
@@ -351,15 +351,15 @@ core::WindowResult<> DesktopApp::build(const core::WindowBuild& b) {
       [&]() -> core::WindowResult<> {
         if (find(b.label)) return {};
         if (!core_) return std::unexpected(std::string("program hazır değil"));
-        WindowSpec spec;
-        spec.label = b.label;
-        spec.url = b.page;
-        spec.title = b.title;
-        spec.width = b.width;
-        spec.height = b.height;
-        spec.resizable = b.resizable;
-        spec.visible = false;
-        create_window(spec);
+        WindowLayout layout;
+        layout.label = b.label;
+        layout.url = b.page;
+        layout.title = b.title;
+        layout.width = b.width;
+        layout.height = b.height;
+        layout.resizable = b.resizable;
+        layout.visible = false;
+        create_window(layout);
         return {};
       },
       std::unexpected(std::string("program kapanıyor")));

@@ -53,7 +53,7 @@ class DesktopApp final : public core::AppHandle, public core::WindowHost {
 
   // core::WindowHost
   bool exists(std::string_view label) override;
-  core::WindowResult<> build(const core::WindowBuild& spec) override;
+  core::WindowResult<> build(const core::WindowBuild& layout) override;
   core::WindowResult<std::vector<core::Monitor>> available_monitors() override;
   core::WindowResult<std::optional<core::Monitor>> primary_monitor() override;
   core::WindowResult<bool> is_visible(std::string_view label) override;
@@ -82,7 +82,7 @@ class DesktopApp final : public core::AppHandle, public core::WindowHost {
  private:
   int on_command_line(GApplicationCommandLine* cmdline);
   int start_primary();
-  DesktopWindow* create_window(const WindowSpec& spec);
+  DesktopWindow* create_window(const WindowLayout& layout);
   void setup_web_context();
   // Runs fn on the main loop and waits for its answer; a closing program
   // answers with an error instead of waiting.
