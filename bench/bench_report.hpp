@@ -25,18 +25,17 @@ class Report : public benchmark::ConsoleReporter {
         continue;
       }
       seconds_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      cpu_seconds_[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   // Seconds per iteration of the first benchmark whose name starts with
   // `prefix`; 0 when none ran.
-  double seconds(std::string_view prefix) const {
-    for (const auto& [name, s] : seconds_) {
-      if (name.starts_with(prefix)) return s;
-    }
-    return 0.0;
-  }
+  double seconds(std::string_view prefix) const { return first(seconds_, prefix); }
+  // The same for the CPU time of the benchmark's own thread: beside the wall
+  // clock it tells how much of a slow run was waiting on a busy machine.
+  double cpu_seconds(std::string_view prefix) const { return first(cpu_seconds_, prefix); }
 
   // "ratio <label>: 1.23 (goal <= 1.50: met)", without the goal when it is 0.
   // Either side missing is a failure.
@@ -67,7 +66,14 @@ class Report : public benchmark::ConsoleReporter {
   }
 
  private:
+  static double first(const std::map<std::string, double>& times, std::string_view prefix) {
+    for (const auto& [name, s] : times) {
+      if (name.starts_with(prefix)) return s;
+    }
+    return 0.0;
+  }
   std::map<std::string, double> seconds_;
+  std::map<std::string, double> cpu_seconds_;
   std::vector<std::string> failures_;
 };
 

@@ -8,6 +8,8 @@ export default defineConfig({
     environment: "node",
     globalSetup: ["tests/pages/support/global-setup.ts"],
     testTimeout: 30_000,
+    // A loaded machine answers slowly; a poll waits up to this long.
+    expect: { poll: { timeout: 10_000 } },
     hookTimeout: 60_000,
     fileParallelism: true,
     maxWorkers: 2,

@@ -28,6 +28,12 @@ export const WEB_FONT_STYLESHEET = setting(
   "https://fonts.googleapis.com/css2?family=Inter:wght@400;500;600;700&family=JetBrains+Mono:wght@400;500;600&display=swap",
 );
 
+// The maker's spreadsheet conversion service (its path is fixed) and the AI
+// provider's page where a user gets a key of their own.
+export const AI_CONVERTER_ORIGIN = setting(env.VITE_AI_CONVERTER_ORIGIN, "https://europe-west1-pelvaro-pos.cloudfunctions.net");
+export const AI_CONVERTER_URL = `${AI_CONVERTER_ORIGIN.replace(/\/+$/, "")}/convertExcelWithVertex`;
+export const AI_KEY_PAGE_URL = setting(env.VITE_AI_KEY_PAGE_URL, "https://aistudio.google.com/app/apikey");
+
 export const BUILT_IN_CLOUD = {
   apiKey: setting(env.VITE_CLOUD_API_KEY, ""),
   authDomain: setting(env.VITE_CLOUD_AUTH_DOMAIN, ""),

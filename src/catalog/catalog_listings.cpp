@@ -16,4 +16,8 @@ db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db) {
   return queries::pooled_categories(db);
 }
 
+db::DbResult<std::vector<std::string>> list_product_barcodes(std::string product_id, const db::DbState& db) {
+  return queries::pooled_product_barcodes(db, std::move(product_id));
+}
+
 }  // namespace pelvaro::catalog

@@ -21,5 +21,7 @@ db::DbResult<json::RawJson> list_products(std::optional<bool> include_inactive,
 db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
 // erp_list_categories
 db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
+// erp_list_product_barcodes: every barcode of one product, the listed one first.
+db::DbResult<std::vector<std::string>> list_product_barcodes(std::string product_id, const db::DbState& db);
 
 }  // namespace pelvaro::catalog

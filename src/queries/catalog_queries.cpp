@@ -32,6 +32,12 @@ db::DbResult<std::vector<CategoryRow>> pooled_categories(const db::DbState& db) 
   });
 }
 
+db::DbResult<std::vector<std::string>> pooled_product_barcodes(const db::DbState& db, std::string product_id) {
+  return pooled(db, [id = std::move(product_id)](db::Connection& c) {
+    return query_list(c, "SELECT barcode FROM barcodes WHERE variant_id = ?1 ORDER BY rowid ASC", text_column, id);
+  });
+}
+
 std::vector<std::string> collect_trimmed_barcodes(const std::vector<std::string>& barcodes) {
   std::vector<std::string> out;
   out.reserve(barcodes.size());

@@ -10,11 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "json/json.hpp"
 #include "platform/temp_dir.hpp"
-#include "platform/text.hpp"
 #include "sync/snapshot_download.hpp"
 
 namespace pelvaro::sync {
@@ -26,19 +24,6 @@ constexpr int kCompressionLevel = 3;
 
 constexpr std::string_view kPackageName = "catalog_snapshot.sqlite.zst";
 constexpr std::string_view kDatabaseName = "catalog_snapshot.sqlite";
-
-// Fixed statements: the columns of each table in the local order, copied by
-// position.
-constexpr std::string_view kAttach = "ATTACH DATABASE ?1 AS temp_snapshot;";
-constexpr std::string_view kDetach = "DETACH DATABASE temp_snapshot;";
-constexpr std::string_view kCopyTemplates =
-    "INSERT OR REPLACE INTO product_templates SELECT id, model_code, name, brand, season, base_price, tax_rate, "
-    "attributes, created_at FROM temp_snapshot.product_templates;";
-constexpr std::string_view kCopyVariants =
-    "INSERT OR REPLACE INTO product_variants SELECT id, template_id, sku, attribute_values, cost_price, "
-    "price_override, stock_quantity, created_at FROM temp_snapshot.product_variants;";
-constexpr std::string_view kCopyBarcodes =
-    "INSERT OR REPLACE INTO barcodes SELECT barcode, variant_id, created_at FROM temp_snapshot.barcodes;";
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -73,12 +58,6 @@ void send_progress(core::AppHandle* app, const BootstrapProgress& progress) {
   } catch (...) {
     // The pages missing one progress step does not stop the import.
   }
-}
-
-db::DbResult<std::uint64_t> run_changes(db::Connection& conn, std::string_view sql) {
-  auto stmt = TRY(conn.prepare(sql));
-  TRY_VOID(stmt.run());
-  return static_cast<std::uint64_t>(conn.changes());
 }
 
 db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::string& bytes) {
@@ -189,31 +168,6 @@ db::DbResult<void> compress_catalog_package(const std::filesystem::path& source,
   TRY_VOID(pump(none, ZSTD_e_end));
   if (std::fflush(out.get()) != 0) return std::unexpected(io_errno());
   return close_file(out);
-}
-
-db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database) {
-  std::string path = database.string();
-  if (!platform::is_valid_utf8(path)) return std::unexpected(db::DbError::internal("Geçersiz snapshot dosya yolu"));
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  {
-    auto attach = TRY(conn.prepare(kAttach));
-    TRY_VOID(attach.bind_all(path));
-    TRY_VOID(attach.run());
-  }
-  auto merged = [&]() -> db::DbResult<CatalogCounts> {
-    auto tx = TRY(db::Transaction::begin(conn));
-    CatalogCounts counts;
-    counts.templates = TRY(run_changes(conn, kCopyTemplates));
-    counts.variants = TRY(run_changes(conn, kCopyVariants));
-    counts.barcodes = TRY(run_changes(conn, kCopyBarcodes));
-    TRY_VOID(db::commit_transaction(tx));
-    return counts;
-  }();
-  // The transaction has ended either way; a failing DETACH changes nothing.
-  (void)conn.exec(kDetach);
-  return merged;
 }
 
 db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,

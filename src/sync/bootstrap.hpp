@@ -1,8 +1,8 @@
 #pragma once
 // The catalog snapshot import: a zstd-compressed SQLite file, downloaded from
 // the catalog hosts or taken from a package this program built, unpacked in a
-// private temporary folder, attached to the writer's connection and merged
-// into product_templates, product_variants and barcodes in one transaction.
+// private temporary folder, checked, and merged into product_templates,
+// product_variants and barcodes in one transaction (sync/catalog_merge).
 // Progress goes to the pages as "bootstrap_progress" events.
 #include <chrono>
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include "db/db_state.hpp"
 #include "json/types/sale_types.hpp"
 #include "json/types/update_types.hpp"
+#include "sync/catalog_merge.hpp"
 
 namespace pelvaro::sync {
 
@@ -23,12 +24,6 @@ inline constexpr std::uint64_t kMaxUnpackedSnapshotBytes = 268'435'456;  // 256 
 inline constexpr std::string_view kBootstrapProgressEvent = "bootstrap_progress";
 
 using BootstrapClock = std::chrono::steady_clock;
-
-struct CatalogCounts {
-  std::uint64_t templates = 0;
-  std::uint64_t variants = 0;
-  std::uint64_t barcodes = 0;
-};
 
 // Sends one progress event (counts 0, duration since `started`); nothing
 // without a handle.
@@ -43,10 +38,6 @@ db::DbResult<void> decompress_catalog_package(const std::filesystem::path& packa
 
 // Writes `source` as one zstd stream (level 3) to `package`. Io on any failure.
 db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
-
-// ATTACH … AS temp_snapshot, three INSERT OR REPLACE copies in one
-// transaction, DETACH. The counts are the copies' change counts.
-db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
 
 // The whole import on the writer's connection. A local package wins over a URL.
 db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,

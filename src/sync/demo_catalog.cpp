@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "db/connection.hpp"
-#include "db/migrations.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/temp_dir.hpp"
 #include "sync/bootstrap.hpp"
+#include "sync/catalog_package.hpp"
 
 namespace pelvaro::sync {
 namespace {
@@ -60,7 +60,9 @@ std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
 std::expected<void, std::string> build_demo_catalog_database(const std::filesystem::path& database) {
   auto conn = db::Connection::open(database.string());
   if (!conn) return std::unexpected(conn.error().message);
-  if (auto m = db::run_migrations(*conn); !m) return std::unexpected(m.error().display());
+  // The package holds the catalog's three tables and nothing else: that is
+  // the shape every package must have.
+  if (auto made = conn->exec(catalog_package_schema()); !made) return std::unexpected(made.error().message);
   return insert_demo_rows(*conn);
   // The connection closes here, before the file is packed.
 }

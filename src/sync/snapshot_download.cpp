@@ -3,10 +3,10 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
+#include "platform/test_trust.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::sync {
@@ -18,10 +18,6 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kLowSpeedBytesPerSecond = 1024;
 constexpr long kLowSpeedSeconds = 60;
 constexpr long kTotalTimeoutSeconds = 30 * 60;
-
-#if PELVARO_TEST_HOOKS
-std::atomic<bool> g_allow_loopback{false};
-#endif
 
 const CatalogHostConfig kHosts{
     {"pelvaro.com", "www.pelvaro.com", "pelvaro.com.tr", "www.pelvaro.com.tr"},
@@ -51,14 +47,6 @@ std::string get_part(CURLU* h, CURLUPart part) {
   std::string s(out);
   curl_free(out);
   return s;
-}
-
-bool loopback_allowed([[maybe_unused]] const std::string& scheme, [[maybe_unused]] const std::string& host) {
-#if PELVARO_TEST_HOOKS
-  return g_allow_loopback.load() && host == "127.0.0.1" && (scheme == "http" || scheme == "https");
-#else
-  return false;
-#endif
 }
 
 struct Transfer {
@@ -107,7 +95,7 @@ db::DbResult<std::string> check_snapshot_url(std::string_view url_text) {
   if (scheme == "https") {
     for (auto h : kHosts.hosts) allowed = allowed || host == h;
   }
-  if (!allowed && !loopback_allowed(scheme, host)) {
+  if (!allowed) {
     return std::unexpected(db::DbError::validation(fmt::format(
         "Güvenlik nedeniyle yalnızca {} HTTPS katalog paketleri indirilebilir.", kHosts.display_domain)));
   }
@@ -132,8 +120,8 @@ db::DbResult<std::string> download_snapshot(const std::string& start_url, std::s
     CURL* c = easy.h;
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    // The address check already allowed the scheme; curl speaks nothing else.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, url.starts_with("https:") ? "https" : "http");
+    // The address check allowed HTTPS only; curl speaks nothing else.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are checked here, one by one
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -145,6 +133,7 @@ db::DbResult<std::string> download_snapshot(const std::string& start_url, std::s
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+    platform::apply_test_trust(c);
 
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
@@ -171,11 +160,5 @@ db::DbResult<std::string> download_snapshot(const std::string& start_url, std::s
   }
   return failed("çok fazla yönlendirme");
 }
-
-#if PELVARO_TEST_HOOKS
-namespace test_hooks {
-void allow_loopback_catalog(bool on) { g_allow_loopback.store(on); }
-}  // namespace test_hooks
-#endif
 
 }  // namespace pelvaro::sync

@@ -35,12 +35,4 @@ db::DbResult<std::string> check_snapshot_url(std::string_view url_text);
 db::DbResult<std::string> download_snapshot(const std::string& url,
                                             std::size_t max_bytes = kMaxSnapshotDownloadBytes);
 
-#if PELVARO_TEST_HOOKS
-namespace test_hooks {
-// Lets http and https to 127.0.0.1 (that address only) pass the address
-// check, so tests can serve packages from this machine. Test builds only.
-void allow_loopback_catalog(bool on);
-}  // namespace test_hooks
-#endif
-
 }  // namespace pelvaro::sync

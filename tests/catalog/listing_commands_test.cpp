@@ -148,5 +148,24 @@ TEST(ListingCliTest, UnitsFromTheShell) {
             2 * std::string::npos);
 }
 
+TEST_F(ListingCommandsTest, ProductBarcodesListTheShownOneFirst) {
+  exec(test::product_sql({.id = "p-1", .code = "A", .name = "Gömlek"}) +
+       test::product_sql({.id = "p-2", .code = "B", .name = "Etek"}) + test::barcode_sql("8690000000028", "p-1") +
+       test::barcode_sql("1111", "p-1") + test::barcode_sql("8690000000011", "p-2"));
+  struct Case {
+    std::string args;
+    std::string expected;
+  } cases[] = {
+      {R"({"productId":"p-1"})", R"(["8690000000028","1111"])"},
+      {R"({"productId":"p-2"})", R"(["8690000000011"])"},
+      {R"({"productId":"yok"})", "[]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ok("erp_list_product_barcodes", c.args), c.expected) << c.args;
+  EXPECT_NE(ok("erp_list_products").find(R"("barcode":"8690000000028")"), std::string::npos);
+  EXPECT_EQ(fails("erp_list_product_barcodes", "{}").rfind(
+                "invalid args `productId` for command `erp_list_product_barcodes`: ", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace pelvaro

@@ -2,7 +2,6 @@
 // host, linked with the test switches, which it takes from the environment:
 //   PELVARO_SYNC_INTERVAL_MS=N          push cycle every N ms (N > 0)
 //   PELVARO_TEST_LOOPBACK_PRINTERS=1    printers on 127.0.0.1 pass the address policy
-//   PELVARO_TEST_LOOPBACK_CATALOG=1     catalog packages from 127.0.0.1
 // The programs that ship read none of these.
 #include <charconv>
 #include <chrono>
@@ -11,7 +10,6 @@
 
 #include "core/cli.hpp"
 #include "hardware/tcp_printer.hpp"
-#include "sync/snapshot_download.hpp"
 #include "sync/sync_worker.hpp"
 
 namespace {
@@ -31,7 +29,6 @@ void apply_test_switches() {
     }
   }
   if (flag("PELVARO_TEST_LOOPBACK_PRINTERS")) pelvaro::hardware::test_hooks::allow_loopback_printer(true);
-  if (flag("PELVARO_TEST_LOOPBACK_CATALOG")) pelvaro::sync::test_hooks::allow_loopback_catalog(true);
 }
 
 }  // namespace

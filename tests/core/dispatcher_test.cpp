@@ -12,9 +12,11 @@ namespace {
 
 using test::CoreFixture;
 
-TEST(CommandTableTest, HundredUniqueCommandsTwelveSync) {
+// The hundred commands of the pages' interface, and erp_list_product_barcodes,
+// which the product form reads so that an edit keeps a product's other barcodes.
+TEST(CommandTableTest, HundredAndOneUniqueCommandsTwelveSync) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 100u);
+  ASSERT_EQ(table.size(), 101u);
   std::set<std::string_view> names;
   std::set<std::string_view> sync;
   for (const auto& e : table) {
@@ -143,7 +145,7 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   auto db = dir.file("cli.db");
   auto listed = test::run_cli(db, {"commands"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 100);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 101);
   EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
   EXPECT_NE(listed.out.find("db_status task\n"), std::string::npos);
 

@@ -96,6 +96,9 @@ HttpsServer::HttpsServer(std::vector<std::string> host_names) {
   server_ = std::make_unique<httplib::SSLServer>(leaf.get(), server_key.get());
   check(server_->is_valid(), "SSLServer");
   server_->set_keep_alive_max_count(1);
+  // Large bodies go to clients that a busy machine may leave unscheduled for
+  // seconds; the library's 5-second default would cut them off.
+  server_->set_write_timeout(60, 0);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
   const std::string any = R"(.*)";
   server_->Get(any, handler);

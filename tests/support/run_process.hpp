@@ -22,8 +22,7 @@ ProcessResult run_cli(const std::string& db_path, const std::vector<std::string>
                       const std::map<std::string, std::string>& env = {}, const std::string& stdin_text = {});
 
 // The same through pelvaro-cli-test, which takes the test switches from the
-// environment (PELVARO_SYNC_INTERVAL_MS, PELVARO_TEST_LOOPBACK_PRINTERS,
-// PELVARO_TEST_LOOPBACK_CATALOG).
+// environment (PELVARO_SYNC_INTERVAL_MS, PELVARO_TEST_LOOPBACK_PRINTERS).
 ProcessResult run_test_cli(const std::string& db_path, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env = {}, const std::string& stdin_text = {});
 

@@ -1,24 +1,29 @@
 #pragma once
 // Helpers for the catalog import tests: an application handle that records
-// events, catalog packages built on the spot, a loopback server for them and
-// a private TMPDIR to see that the import cleans up after itself.
+// events, catalog packages built on the spot, the catalog hosts played by the
+// shared test HTTPS server on 127.0.0.1, and a private TMPDIR to see that the
+// import cleans up after itself.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <stdlib.h>
+#include <zstd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/app_handle.hpp"
 #include "db/connection.hpp"
-#include "db/migrations.hpp"
+#include "json/json.hpp"
+#include "json/types/sale_types.hpp"
+#include "support/https_server.hpp"
+#include "support/private_tmpdir.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/bootstrap.hpp"
+#include "sync/catalog_package.hpp"
 #include "sync/snapshot_download.hpp"
 
 namespace pelvaro::test {
@@ -75,15 +80,16 @@ inline const std::string kSnapshotRows =
     "INSERT INTO barcodes VALUES ('8680000000028', 'var-a2', 106);"
     "INSERT INTO barcodes VALUES ('8680000000035', 'var-b1', 107);";
 
-// A SQLite file made of `sql`; with `migrated` it first gets the whole schema.
-inline std::filesystem::path make_snapshot_db(const TempDir& dir, const std::string& name, bool migrated,
+// A SQLite file made of `sql`; with `shaped` it first gets the package's
+// three tables.
+inline std::filesystem::path make_snapshot_db(const TempDir& dir, const std::string& name, bool shaped,
                                               const std::string& sql) {
   const auto path = dir.path() / name;
   std::filesystem::remove(path);
   auto conn = db::Connection::open(path.string());
   EXPECT_TRUE(conn);
-  if (migrated) {
-    auto m = db::run_migrations(*conn);
+  if (shaped) {
+    auto m = conn->exec(sync::catalog_package_schema());
     EXPECT_TRUE(m) << m.error().display();
   }
   auto r = conn->exec(sql);
@@ -102,8 +108,8 @@ inline std::string read_file(const std::filesystem::path& p) {
 }
 
 // The package of a database made of `sql`, as bytes.
-inline std::string make_package(const TempDir& dir, bool migrated, const std::string& sql) {
-  const auto db_path = make_snapshot_db(dir, "pkg-src.sqlite", migrated, sql);
+inline std::string make_package(const TempDir& dir, bool shaped, const std::string& sql) {
+  const auto db_path = make_snapshot_db(dir, "pkg-src.sqlite", shaped, sql);
   const auto package = dir.path() / "pkg.sqlite.zst";
   auto r = sync::compress_catalog_package(db_path, package);
   EXPECT_TRUE(r) << r.error().display();
@@ -127,54 +133,66 @@ inline std::string make_package_of_bytes(const TempDir& dir, const std::string& 
   return read_file(package);
 }
 
-// Serves GET requests on 127.0.0.1 from a handler.
-class CatalogServer {
+// record_sale's arguments: one cash sale of one piece of `variant` at 100.
+inline std::string one_piece_sale(const std::string& id, const std::string& variant, const std::string& barcode) {
+  SaleRecord s;
+  s.id = id;
+  s.receipt_no = "R-" + id;
+  s.total_gross = 100;
+  s.total_vat = 9;
+  s.payment_method = "CASH";
+  s.items = {SaleItemRecord{id + "-1", variant, barcode, "Ürün", 1, 100, 1000, 9, 100}};
+  s.created_at = 1700000000;
+  return R"({"sale":)" + json::to_json(s) + "}";
+}
+
+// A zstd stream of `size` zero bytes, made in memory: a few kilobytes that
+// unpack to far more.
+inline std::string zstd_of_zeros(std::uint64_t size) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  std::string buf(ZSTD_CStreamOutSize(), '\0');
+  for (std::uint64_t left = size;;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= n;
+    const ZSTD_EndDirective mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+    ZSTD_inBuffer in{zeros.data(), n, 0};
+    for (;;) {
+      ZSTD_outBuffer o{buf.data(), buf.size(), 0};
+      const std::size_t rest = ZSTD_compressStream2(cctx.get(), &o, &in, mode);
+      EXPECT_FALSE(ZSTD_isError(rest));
+      out.append(buf.data(), o.pos);
+      if (mode == ZSTD_e_end ? rest == 0 : in.pos == in.size) break;
+    }
+    if (left == 0) return out;
+  }
+}
+
+// The catalog hosts, played by one HTTPS server on 127.0.0.1 whose test
+// authority our HTTPS clients trust while this lives.
+class CatalogHosts {
  public:
-  explicit CatalogServer(httplib::Server::Handler handler) {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    server_.set_keep_alive_max_count(1);
-    server_.Get(R"(.*)", std::move(handler));
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("catalog server cannot bind");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  CatalogHosts() : server_(hosts()), trust_(server_) {}
+  HttpsServer& http() { return server_; }
+  // "https://pelvaro.com:{port}{path}"
+  std::string url(const std::string& path = "/catalog.zst") const { return server_.url("pelvaro.com", path); }
+  // Answers `path` with `body`, or with the status alone.
+  void serve(std::string body, int status = 200, const std::string& path = "/catalog.zst") {
+    server_.on(path, [body = std::move(body), status](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      if (status == 200) res.set_content(body, "application/zstd");
+    });
   }
-  ~CatalogServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path = "/catalog.zst") const {
-    return fmt::format("http://127.0.0.1:{}{}", port_, path);
-  }
-  int port() const { return port_; }
 
  private:
-  httplib::Server server_;
-  int port_ = -1;
-  std::thread thread_;
-};
-
-// Points TMPDIR at a folder of the test's own while it lives, and lets the
-// loopback catalog server pass the address check.
-class PrivateTmp {
- public:
-  PrivateTmp() {
-    const char* old = std::getenv("TMPDIR");
-    if (old) old_ = old;
-    setenv("TMPDIR", dir_.path().c_str(), 1);
-    sync::test_hooks::allow_loopback_catalog(true);
+  static std::vector<std::string> hosts() {
+    std::vector<std::string> out;
+    for (auto h : sync::catalog_host_config().hosts) out.emplace_back(h);
+    return out;
   }
-  ~PrivateTmp() {
-    sync::test_hooks::allow_loopback_catalog(false);
-    if (old_) setenv("TMPDIR", old_->c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
-  bool empty() const { return std::filesystem::is_empty(dir_.path()); }
-
- private:
-  TempDir dir_;
-  std::optional<std::string> old_;
+  HttpsServer server_;
+  TrustScope trust_;
 };
 
 }  // namespace pelvaro::test

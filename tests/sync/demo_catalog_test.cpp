@@ -11,7 +11,7 @@ namespace {
 class DemoCatalogTest : public CoreFixture {
  protected:
   core::Outcome demo() { return core_->call("bootstrap_demo_snapshot", "{}", &events_); }
-  PrivateTmp tmp_;
+  PrivateTmpdir tmp_;
   RecordingApp events_;
 };
 
@@ -49,30 +49,56 @@ TEST_F(DemoCatalogTest, ImportsFiftyModelsWithTwentyVariantsEach) {
   EXPECT_EQ(query_int("SELECT stock_quantity FROM product_variants WHERE id = 'var-own'"), 3);
   EXPECT_TRUE(tmp_.empty());
 
-  // A second run puts the demo rows back as they were built.
+  // A second run puts the demo rows' catalog data back as they were built;
+  // the stock is the shop's.
   exec("UPDATE product_variants SET stock_quantity = 1, cost_price = 5 WHERE id = 'var-demo-0001-01'");
   auto again = demo();
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(nlohmann::json::parse(*again)["total_records_imported"], 2050);
   EXPECT_EQ(query_text("SELECT stock_quantity || '/' || cost_price FROM product_variants WHERE id = "
                        "'var-demo-0001-01'"),
-            "60/22000");
+            "1/22000");
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM product_variants"), 1001);
   EXPECT_TRUE(tmp_.empty());
 }
 
-TEST_F(DemoCatalogTest, SoldDemoVariantMakesTheReimportFailAndKeepsTheCatalog) {
+// After a stock adjustment and a sale of demo variants, running the demo
+// import again keeps the movements, the stock figures and the sale.
+TEST_F(DemoCatalogTest, ReimportKeepsStockMovementsAndSales) {
   ASSERT_TRUE(demo());
-  exec("INSERT INTO sales (id, receipt_no, total_gross, total_vat, payment_method, created_at) "
-       "VALUES ('s1', 'R1', 100, 10, 'CASH', 1);"
-       "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, "
-       "vat_amount, line_total) VALUES ('si1', 's1', 'var-demo-0002-02', '8690002000002', 'D', 1, 100, 1000, 10, 100);"
-       "UPDATE product_variants SET stock_quantity = 59 WHERE id = 'var-demo-0002-02';");
+  ASSERT_TRUE(call("record_stock_adjustment", R"({"variantId":"var-demo-0001-01","delta":-5})"));
+  auto sold = call("record_sale", one_piece_sale("s1", "var-demo-0002-02", "8690002000002"));
+  ASSERT_TRUE(sold) << sold.error();
+  auto stock_and_history = [&] {
+    return query_text(
+        "SELECT (SELECT group_concat(stock_quantity, ',') FROM product_variants WHERE id IN ('var-demo-0001-01', "
+        "'var-demo-0002-02')) || '|' || (SELECT group_concat(variant_id || ':' || delta || ':' || reason, ',') FROM "
+        "(SELECT * FROM stock_movements ORDER BY variant_id)) || '|' || (SELECT group_concat(variant_id, ',') FROM "
+        "sale_items)");
+  };
+  const std::string before = stock_and_history();
+  EXPECT_EQ(before,
+            "55,59|var-demo-0001-01:-5:ADJUSTMENT,var-demo-0002-02:-1:SALE|var-demo-0002-02");
+  auto again = demo();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(nlohmann::json::parse(*again)["total_records_imported"], 2050);
+  EXPECT_EQ(stock_and_history(), before);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM product_variants"), 1000);
+  EXPECT_TRUE(tmp_.empty());
+}
+
+// A local model whose code the demo uses under another id: the import is
+// refused and the local model keeps its variant.
+TEST_F(DemoCatalogTest, LocalModelWithADemoCodeIsKeptAndTheImportRefused) {
+  exec("INSERT INTO product_templates VALUES ('tmpl-own', 'MDL-DEMO-0003', 'Kendi', NULL, NULL, 1, 1000, '[]', 1);"
+       "INSERT INTO product_variants VALUES ('var-own', 'tmpl-own', 'SKU-OWN', '{}', 0, NULL, 3, 1);");
   auto r = demo();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
-  EXPECT_EQ(query_int("SELECT stock_quantity FROM product_variants WHERE id = 'var-demo-0002-02'"), 59);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM product_variants"), 1000);
+  EXPECT_EQ(r.error(),
+            "Doğrulama Hatası: Katalog paketindeki 'MDL-DEMO-0003' model kodu bu mağazada başka bir modelde "
+            "kullanılıyor; katalog değiştirilmedi.");
+  EXPECT_EQ(query_text("SELECT group_concat(id, ',') FROM product_templates"), "tmpl-own");
+  EXPECT_EQ(query_text("SELECT group_concat(id || ':' || stock_quantity, ',') FROM product_variants"), "var-own:3");
   EXPECT_TRUE(tmp_.empty());
 }
 

@@ -1,6 +1,11 @@
-// The address check and the capped download of catalog packages.
+// The address check and the capped download of catalog packages, against
+// the shared test HTTPS server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "platform/test_trust.hpp"
 #include "sync/bootstrap_support.hpp"
 
 namespace pelvaro::test {
@@ -33,7 +38,7 @@ TEST(SnapshotUrlTest, OnlyHttpsToTheCatalogHostsPasses) {
       {"https://evilpelvaro.com/x", kRefused},
       {"https://93.184.216.34/x", kRefused},
       {"https://127.0.0.1/x", kRefused},
-      {"http://127.0.0.1:8080/x", kRefused},  // the loopback switch is off
+      {"http://127.0.0.1:8080/x", kRefused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -47,39 +52,40 @@ TEST(SnapshotUrlTest, OnlyHttpsToTheCatalogHostsPasses) {
   }
 }
 
-class SnapshotDownloadTest : public ::testing::Test {
- protected:
-  void SetUp() override { sync::test_hooks::allow_loopback_catalog(true); }
-  void TearDown() override { sync::test_hooks::allow_loopback_catalog(false); }
-};
-
-TEST_F(SnapshotDownloadTest, AnswersAndRedirectsAreHandledByTheirRules) {
-  std::unique_ptr<CatalogServer> server;
-  server = std::make_unique<CatalogServer>([&](const httplib::Request& req, httplib::Response& res) {
-    if (req.path == "/ok") return res.set_content("package-bytes", "application/zstd");
-    if (req.path == "/to-ok") return res.set_redirect(server->url("/ok"));
-    if (req.path == "/to-other-host") return res.set_redirect(fmt::format("http://localhost:{}/ok", server->port()));
-    if (req.path == "/to-file") return res.set_redirect("file:///etc/passwd");
-    if (req.path == "/loop") return res.set_redirect(server->url("/loop"));
-    res.status = 404;
-    res.set_content("not here", "text/plain");
-  });
+TEST(SnapshotDownloadTest, AnswersAndRedirectsAreHandledByTheirRules) {
+  CatalogHosts hosts;
+  auto& server = hosts.http();
+  const std::string port = std::to_string(server.port());
+  auto to = [](std::string location) {
+    return [location](const httplib::Request&, httplib::Response& res) { redirect(res, location); };
+  };
+  hosts.serve("package-bytes", 200, "/ok");
+  server.on("/to-ok", to(server.url("www.pelvaro.com", "/ok")));
+  server.on("/to-other-host", to(server.url("evil.example", "/ok")));
+  server.on("/to-http", to("http://pelvaro.com:" + port + "/ok"));
+  server.on("/to-file", to("file:///etc/passwd"));
+  server.on("/loop", to(hosts.url("/loop")));
   struct Case {
     std::string path;
     std::string body;
     std::string error;
+    std::vector<std::string> requested;  // the paths the server saw
   };
+  const std::string refused = "İç Sistem Hatası: Snapshot indirilemedi: izin verilmeyen bir adrese yönlendirildi";
   const std::vector<Case> cases{
-      {"/ok", "package-bytes", ""},
-      {"/to-ok", "package-bytes", ""},
-      {"/missing", "", "İç Sistem Hatası: Snapshot sunucusu hata döndürdü: HTTP 404"},
-      {"/to-other-host", "", "İç Sistem Hatası: Snapshot indirilemedi: izin verilmeyen bir adrese yönlendirildi"},
-      {"/to-file", "", "İç Sistem Hatası: Snapshot indirilemedi: izin verilmeyen bir adrese yönlendirildi"},
-      {"/loop", "", "İç Sistem Hatası: Snapshot indirilemedi: çok fazla yönlendirme"},
+      {"/ok", "package-bytes", "", {"/ok"}},
+      {"/to-ok", "package-bytes", "", {"/to-ok", "/ok"}},
+      {"/missing", "", "İç Sistem Hatası: Snapshot sunucusu hata döndürdü: HTTP 404", {"/missing"}},
+      {"/to-other-host", "", refused, {"/to-other-host"}},
+      {"/to-http", "", refused, {"/to-http"}},
+      {"/to-file", "", refused, {"/to-file"}},
+      {"/loop", "", "İç Sistem Hatası: Snapshot indirilemedi: çok fazla yönlendirme",
+       std::vector<std::string>(6, "/loop")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto url = sync::check_snapshot_url(server->url(c.path));
+    server.clear_log();
+    auto url = sync::check_snapshot_url(hosts.url(c.path));
     ASSERT_TRUE(url);
     auto r = sync::download_snapshot(*url);
     if (c.error.empty()) {
@@ -89,49 +95,70 @@ TEST_F(SnapshotDownloadTest, AnswersAndRedirectsAreHandledByTheirRules) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().display(), c.error);
     }
+    EXPECT_EQ(server.paths(), c.requested);
   }
+  // The host the request goes to is named to the server as the address has it.
+  server.clear_log();
+  ASSERT_TRUE(sync::download_snapshot(*sync::check_snapshot_url(hosts.url("/ok"))));
+  EXPECT_EQ(server.requests().at(0).host, "pelvaro.com:" + port);
 }
 
-TEST_F(SnapshotDownloadTest, NoListenerIsADownloadFailure) {
-  int port = 0;
-  { CatalogServer gone([](const httplib::Request&, httplib::Response&) {}); port = gone.port(); }
-  auto r = sync::download_snapshot(fmt::format("http://127.0.0.1:{}/x", port));
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().display().starts_with("İç Sistem Hatası: Snapshot indirilemedi: ")) << r.error().display();
+// No answer, and an answer under a certificate our trust does not cover:
+// both are download failures with the client's text.
+TEST(SnapshotDownloadTest, NoListenerAndUntrustedCertificateAreDownloadFailures) {
+  int dead_port = 0;
+  {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    dead_port = ntohs(a.sin_port);
+    ::close(fd);
+  }
+  HttpsServer served({"pelvaro.com"});
+  HttpsServer other({"pelvaro.com"});
+  struct Case {
+    const char* what;
+    std::string ca_file;
+    int port;
+  };
+  const std::vector<Case> cases{{"no listener", served.ca_file(), dead_port},
+                                {"another authority", other.ca_file(), served.port()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::test_hooks::set_test_trust({.ca_file = c.ca_file, .connect_to = {fmt::format("::127.0.0.1:{}", c.port)}});
+    auto r = sync::download_snapshot("https://pelvaro.com/x");
+    platform::test_hooks::clear_test_trust();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().display().starts_with("İç Sistem Hatası: Snapshot indirilemedi: ")) << r.error().display();
+  }
+  EXPECT_TRUE(served.requests().empty());
 }
 
 // The real cap: exactly 100 MiB passes, one byte more is refused, whatever
 // length the server announces.
-TEST_F(SnapshotDownloadTest, BodyCapCountsReceivedBytes) {
-  CatalogServer server([](const httplib::Request& req, httplib::Response& res) {
-    const std::size_t size = sync::kMaxSnapshotDownloadBytes + (req.path == "/over" ? 1 : 0);
-    auto chunk = std::make_shared<std::string>(1 << 20, 'z');
-    auto provider = [size, chunk](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-      const std::size_t n = std::min(chunk->size(), size - offset);
-      return sink.write(chunk->data(), n);
-    };
-    if (req.path == "/chunked") {
-      auto sent = std::make_shared<std::size_t>(0);
-      res.set_chunked_content_provider("application/zstd", [sent, chunk](std::size_t, httplib::DataSink& sink) {
-        const std::size_t total = sync::kMaxSnapshotDownloadBytes + 1;
-        if (*sent >= total) {
-          sink.done();
-          return true;
-        }
-        const std::size_t n = std::min(chunk->size(), total - *sent);
-        *sent += n;
-        return sink.write(chunk->data(), n);
-      });
-      return;
-    }
-    res.set_content_provider(size, "application/zstd", provider);
+TEST(SnapshotDownloadTest, BodyCapCountsReceivedBytes) {
+  CatalogHosts hosts;
+  const std::uint64_t cap = sync::kMaxSnapshotDownloadBytes;
+  const std::size_t piece = 1 << 20;
+  hosts.http().on("/exact", [=](const httplib::Request&, httplib::Response& res) {
+    send_body(res, {.size = cap, .fill = 'z', .piece = piece});
   });
-  auto exact = sync::download_snapshot(server.url("/exact"));
+  hosts.http().on("/over", [=](const httplib::Request&, httplib::Response& res) {
+    send_body(res, {.size = cap + 1, .fill = 'z', .piece = piece});
+  });
+  hosts.http().on("/chunked", [=](const httplib::Request&, httplib::Response& res) {
+    send_body(res, {.size = cap + 1, .fill = 'z', .content_length = false, .chunked = true, .piece = piece});
+  });
+  auto exact = sync::download_snapshot(hosts.url("/exact"));
   ASSERT_TRUE(exact) << exact.error().display();
-  EXPECT_EQ(exact->size(), sync::kMaxSnapshotDownloadBytes);
+  EXPECT_EQ(exact->size(), cap);
   for (const char* path : {"/over", "/chunked"}) {
     SCOPED_TRACE(path);
-    auto over = sync::download_snapshot(server.url(path));
+    auto over = sync::download_snapshot(hosts.url(path));
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().display(), "Doğrulama Hatası: Snapshot boyutu güvenlik sınırını aşıyor.");
   }

@@ -91,7 +91,7 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNoWorkFolder) {
     } else {
       EXPECT_EQ(answer, c.answer);
     }
-    EXPECT_TRUE(tmp_.work_folders().empty());
+    EXPECT_TRUE(tmp_.entries("pelvaro-upd-").empty());
     if (c.answer == "Uygulamanız zaten güncel.") {
       EXPECT_EQ(http.paths(), std::vector<std::string>{"/downloads/latest.json"});
     }
@@ -104,7 +104,7 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNoWorkFolder) {
   // Through the command row, as the pages call it.
   server_.manifest(manifest_json({.sha256 = sha256_hex("başka")}));
   EXPECT_EQ(fails("download_and_install_update"), "SHA-256 bütünlük doğrulaması başarısız oldu; kurulum iptal edildi.");
-  EXPECT_TRUE(tmp_.work_folders().empty());
+  EXPECT_TRUE(tmp_.entries("pelvaro-upd-").empty());
 }
 
 TEST_F(UpdateDownloadTest, ManifestSizeWithoutContentLengthIsTheDeclaredTotal) {
@@ -114,7 +114,7 @@ TEST_F(UpdateDownloadTest, ManifestSizeWithoutContentLengthIsTheDeclaredTotal) {
   server_.manifest(manifest_json({.sha256 = sha256_hex(std::string(10, 'x')),
                                   .extra = fmt::format(R"(,"size":{})", kLimit + 1)}));
   EXPECT_EQ(run(), "Güncelleme paketi izin verilen maksimum boyutu aşıyor.");
-  EXPECT_TRUE(tmp_.work_folders().empty());
+  EXPECT_TRUE(tmp_.entries("pelvaro-upd-").empty());
 }
 
 TEST_F(UpdateDownloadTest, ABodyGrowingPastTheLimitIsCutOff) {
@@ -124,7 +124,7 @@ TEST_F(UpdateDownloadTest, ABodyGrowingPastTheLimitIsCutOff) {
   });
   server_.manifest(manifest_json({.sha256 = sha256_hex("x")}));
   EXPECT_EQ(run(), "Güncelleme paketi güvenlik boyut sınırını aştı.");
-  EXPECT_TRUE(tmp_.work_folders().empty());
+  EXPECT_TRUE(tmp_.entries("pelvaro-upd-").empty());
   EXPECT_EQ(app_events_.events().size(), 1u);  // only the opening "downloading" at 0
 }
 
@@ -191,7 +191,7 @@ TEST_F(UpdateDownloadTest, ProgressRunsFromDownloadingThroughVerifyingToInstalli
     EXPECT_EQ(app.exits(), std::vector<std::string>{"0 after 350 ms"});
 
     // The verified installer waits in an owner-only folder for the script.
-    auto folders = tmp_.work_folders();
+    auto folders = tmp_.entries("pelvaro-upd-");
     ASSERT_EQ(folders.size(), 1u);
     const auto folder = tmp_.path() / folders[0];
     EXPECT_EQ(folders[0].size(), std::string("pelvaro-upd-").size() + 6);

@@ -146,12 +146,12 @@ TEST(UpdateHandOver, ProgramExitsAndTheScriptInstallsRestartsAndCleansUp) {
   // comes back without the hand-over variables, the work folder goes.
   const auto deadline = Clock::now() + 20s;
   while (Clock::now() < deadline &&
-         (!std::filesystem::exists(restarted) || !tmp.work_folders().empty())) {
+         (!std::filesystem::exists(restarted) || !tmp.entries("pelvaro-upd-").empty())) {
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(read_file(installed), "args=--nox11 --quiet --accept program=gone\n");
   EXPECT_EQ(read_file(restarted), "restarted args=0 upd=0\n");
-  EXPECT_TRUE(tmp.work_folders().empty());
+  EXPECT_TRUE(tmp.entries("pelvaro-upd-").empty());
 }
 
 }  // namespace

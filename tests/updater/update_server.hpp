@@ -1,8 +1,8 @@
 #pragma once
 // The update hosts played by one HTTPS server on 127.0.0.1: the manifest at
-// its fixed path, packages at paths of the test's choosing; a private
-// temporary folder for work folders; an application handle that records
-// progress events and exit requests.
+// its fixed path, packages at paths of the test's choosing; an application
+// handle that records progress events and exit requests. Work folders are
+// looked for in a PrivateTmpdir (support/private_tmpdir.hpp).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +16,7 @@
 
 #include "core/app_handle.hpp"
 #include "support/https_server.hpp"
+#include "support/private_tmpdir.hpp"
 #include "support/temp_dir.hpp"
 #include "updater/installer_handover.hpp"
 #include "updater/sha256_digest.hpp"
@@ -66,36 +67,6 @@ class UpdateServer {
  private:
   HttpsServer server_;
   TrustScope trust_;
-};
-
-// TMPDIR points at a folder of the test's own while it lives.
-class PrivateTmpdir {
- public:
-  PrivateTmpdir() {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    setenv("TMPDIR", dir_.path().c_str(), 1);
-  }
-  ~PrivateTmpdir() {
-    if (old_) {
-      setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-  const std::filesystem::path& path() const { return dir_.path(); }
-  // Names in the folder that start with "pelvaro-upd-".
-  std::vector<std::string> work_folders() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("pelvaro-upd-")) out.push_back(name);
-    }
-    return out;
-  }
-
- private:
-  TempDir dir_;
-  std::optional<std::string> old_;
 };
 
 class UpdateApp : public core::AppHandle {

@@ -34,12 +34,15 @@ import type {
   ReceiptPrintJob,
   SaleRecord,
   StatementRow,
+  StockCountPayload,
+  StockQuantity,
   SystemInfo,
   UnitRow,
   UpdateAccountPayload,
   UpdateCheckResult,
   UpdateProductPayload,
   WarehouseRow,
+  WarehouseStockRow,
 } from "./types";
 
 // ---- core ----
@@ -60,16 +63,45 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
 // ---- catalog ----
 export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
   invoke<ProductListRow[]>("erp_list_products", { ...filter });
+export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
+export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
+// Every barcode of one product (the list shows only the first).
+export const erpListProductBarcodes = (productId: string) => invoke<string[]>("erp_list_product_barcodes", { productId });
 export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
 export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>("erp_update_product", { payload });
 export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
+export const erpBulkDeleteProducts = (productIds: string[]) => invoke<number>("erp_bulk_delete_products", { productIds });
 export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
   invoke<BulkCreateResult>("erp_bulk_create_products", { products });
-export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
-export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
+export const erpCreateCategory = (name: string) => invoke<CategoryRow>("erp_create_category", { name, parentId: null });
+export const erpDeleteCategory = (categoryId: string) => invoke<null>("erp_delete_category", { categoryId });
+// initialStock null keeps the stock row (or makes one of 0); an absent barcode
+// or warehouse takes the product's own and the default warehouse.
+export const erpReactivateProduct = (
+  productId: string,
+  options: { initialStock?: number | null; barcode?: string; warehouseId?: string } = {},
+) => invoke<null>("erp_reactivate_product", { productId, initialStock: null, ...options });
 
-// ---- stock ----
+// ---- inventory ----
 export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
+export const erpCreateWarehouse = (name: string, code: string | undefined, isDefault: boolean) =>
+  invoke<WarehouseRow>("erp_create_warehouse", code ? { code, name, isDefault } : { name, isDefault });
+export const erpDeleteWarehouse = (warehouseId: string) => invoke<null>("erp_delete_warehouse", { warehouseId });
+export const erpGetWarehouseStocks = (warehouseId: string) =>
+  invoke<WarehouseStockRow[]>("erp_get_warehouse_stocks", { warehouseId });
+export const erpExecuteBulkStockTransfer = (
+  fromWarehouseId: string,
+  toWarehouseId: string,
+  items: StockQuantity[],
+  notes?: string,
+) =>
+  invoke<string>(
+    "erp_execute_bulk_stock_transfer",
+    notes ? { fromWarehouseId, toWarehouseId, items, notes } : { fromWarehouseId, toWarehouseId, items },
+  );
+export const erpExecuteStockCount = (payload: StockCountPayload) => invoke<string>("erp_execute_stock_count", { payload });
+export const erpBulkUpdateStocks = (items: StockQuantity[], warehouseId?: string) =>
+  invoke<number>("erp_bulk_update_stocks", warehouseId ? { items, warehouseId } : { items });
 
 // ---- sales ----
 export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lookup_barcode", { barcode });
@@ -95,6 +127,8 @@ export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
 export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
 
 // ---- devices ----
+export const erpGenerateBarcode = () => invoke<string>("erp_generate_barcode");
+export const getInstalledPrinters = () => invoke<string[]>("get_installed_printers");
 export const printReceipt = (job: ReceiptPrintJob) => invoke<PrintResult>("print_receipt", { job });
 export const printVariantLabels = (target: PrinterTarget, format: "zpl" | "tspl", labels: LabelData[]) =>
   invoke<PrintResult>("print_variant_labels", { target, format, labels });

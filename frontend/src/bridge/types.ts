@@ -427,6 +427,41 @@ export interface CreateProductPayload {
   warehouse_id?: string | null;
 }
 
+export interface WarehouseStockRow {
+  id: string;
+  warehouse_id: string;
+  warehouse_name?: string;
+  product_id: string;
+  product_code?: string;
+  product_name?: string;
+  quantity: number;
+  unit_code?: string | null;
+}
+
+export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
+  id: string;
+  current_stock?: number;
+}
+
+export interface BulkCreateResult {
+  success_count: number;
+  created_ids: string[];
+  errors: string[];
+}
+
+// One product's quantity in a stock transfer or a bulk stock entry.
+export interface StockQuantity {
+  product_id: string;
+  quantity: number;
+}
+
+export interface StockCountPayload {
+  product_id: string;
+  warehouse_id: string;
+  counted_quantity: number;
+  notes?: string;
+}
+
 // ---- invoices ----
 
 export type InvoiceType = "SALE" | "PURCHASE";

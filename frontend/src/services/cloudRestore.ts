@@ -4,6 +4,7 @@
 import { commands, errorText, isDesktopShell } from "../bridge";
 import type { AccountRow, CreateAccountPayload, CreateProductPayload, ProductListRow } from "../bridge/types";
 import { BUILT_IN_CLOUD } from "../config";
+import { editedBarcodes } from "../lib/barcode";
 import {
   type CheckedCustomer,
   type CheckedProduct,
@@ -220,8 +221,12 @@ async function updateProducts(products: CheckedProduct[], refused: RefusedRecord
     ) {
       continue;
     }
-    const barcode = trimmed(c.barcode) || match.barcode || "";
     try {
+      // The product's other barcodes stay: only the one the list shows gives
+      // way to the cloud's.
+      const stored = await commands.erpListProductBarcodes(match.id);
+      const shown = match.barcode ?? "";
+      const barcodes = editedBarcodes(stored, shown, trimmed(c.barcode) || shown);
       await commands.erpUpdateProduct({
         id: match.id,
         product_type: match.product_type || "TICARI_MAL",
@@ -234,7 +239,7 @@ async function updateProducts(products: CheckedProduct[], refused: RefusedRecord
         purchase_price: purchase,
         sale_price: c.priceKurus,
         min_stock_level: c.minStock ?? match.min_stock_level ?? 5,
-        barcodes: barcode ? [barcode] : [],
+        barcodes,
       });
     } catch (e) {
       console.warn(`Ürün güncelleme hatası (${c.name}):`, e);

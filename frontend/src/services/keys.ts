@@ -9,6 +9,8 @@ export const KEYS = {
   onboardingDonePrefix: "pelvaro_onboarding_done_",
   deletedProductTombstones: "pelvaro_deleted_product_tombstones",
   deletedCustomerTombstones: "pelvaro_deleted_customer_tombstones",
+  // Session storage: the user's own AI key, gone with the window.
+  aiApiKey: "pelvaro_gemini_api_key",
   customerCart: "pelvaro_customer_cart",
   customerPromos: "pelvaro_customer_promos",
   customerPromoSpeed: "pelvaro_customer_promo_speed",

@@ -7,7 +7,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
-import { installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -80,7 +80,7 @@ it("restores the cloud's live products and accounts, keeps a deleted one out and
   expect(sql<{ value: string }>("SELECT value FROM _system_meta WHERE key = 'owner_uid'")).toEqual([{ value: UID }]);
 
   await page.getByRole("button", { name: "Bulut Verilerini İçe Aktar (Önerilen)" }).click();
-  await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor({ timeout: 30_000 });
+  await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor({ timeout: 30_000 });
   // One notice for each refused row, naming it and the reason.
   const text = (await page.locator("body").textContent()) ?? "";
   for (const part of [
@@ -106,6 +106,57 @@ it("restores the cloud's live products and accounts, keeps a deleted one out and
     "SELECT id, credit_limit, current_balance FROM accounts WHERE id <> 'acc-retail-generic' ORDER BY id",
   );
   expect(accounts).toEqual([{ id: "cc-1", credit_limit: 1_000_000, current_balance: 2500 }]);
+
+  await context.close();
+});
+
+it("a newer cloud copy of a local product replaces only its first barcode and keeps the others", async () => {
+  await hostCall(host, "erp_create_product", {
+    payload: {
+      id: "lp-9",
+      product_type: "TICARI_MAL",
+      code: "URN-LP9",
+      name: "Çizgili Tişört",
+      category_id: null,
+      brand_id: null,
+      unit_id: "unit-adet",
+      vat_rate: 1000,
+      purchase_price: 10000,
+      sale_price: 25000,
+      min_stock_level: 5,
+      barcodes: ["8690000000200", "8690000000217"],
+    },
+  });
+  const fake = new CloudFake();
+  const space = ["artifacts", "pelvaro-pos", "users", UID];
+  fake.seed([...space, "products", "lp-9"], {
+    id: "lp-9",
+    name: "Çizgili Tişört",
+    price: 299.9,
+    costPrice: 100,
+    vatRate: 10,
+    barcode: "8690000000309",
+    updatedAt: "2099-01-01T00:00:00.000Z",
+  });
+
+  const context = await newContext(browser);
+  await installHostAdapter(context, host);
+  await keepBrowserOpens(context);
+  await fake.install(context);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#/`);
+  await page.getByTestId("signin-button").click();
+  await expect.poll(() => openedUrl(page)).toContain("session=pv_");
+  await fake.approveAsWeb(await openedUrl(page), UID, { fields: { storeName: "Moda Butik" } });
+  await page.getByText("Bulut Verileriniz Bulundu!").waitFor();
+  await page.getByRole("button", { name: "Bulut Verilerini İçe Aktar (Önerilen)" }).click();
+  await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor({ timeout: 30_000 });
+
+  expect(sql("SELECT sale_price FROM products WHERE id = 'lp-9'")).toEqual([{ sale_price: 29990 }]);
+  expect(sql("SELECT barcode FROM barcodes WHERE variant_id = 'lp-9' ORDER BY barcode")).toEqual([
+    { barcode: "8690000000217" },
+    { barcode: "8690000000309" },
+  ]);
 
   await context.close();
 });

@@ -18,17 +18,17 @@ async function historyLength(page: Page) {
 describe("routes", () => {
   let routes: { context: BrowserContext; page: Page } | undefined;
   it.each<[string, string, string]>([
-    ["/", "#/inventory", "Stok & Ürünler"],
-    ["/inventory", "#/inventory", "Stok & Ürünler"],
+    ["/", "#/inventory", "Depo & Stok Yönetimi"],
+    ["/inventory", "#/inventory", "Depo & Stok Yönetimi"],
     ["/accounts", "#/accounts", "Cari Hesap Yönetimi"],
     ["/invoices", "#/invoices", "Alış & Satış Faturaları"],
     ["/finance", "#/finance", "Kasa & Gider Yönetimi"],
     ["/cheques", "#/finance", "Kasa & Gider Yönetimi"],
     ["/reports", "#/reports", "Finansal Raporlar"],
     ["/pos", "#/pos", "Hızlı Satış (Kasa)"],
-    ["/settings?tab=system", "#/settings?tab=system", "Sistem & Ayarlar"],
+    ["/settings?tab=system", "#/settings?tab=system", "Sistem & Uygulama Güncelleme"],
     ["/guide", "#/guide", "Kullanım Rehberi"],
-    ["/no-such-page", "#/inventory", "Stok & Ürünler"],
+    ["/no-such-page", "#/inventory", "Depo & Stok Yönetimi"],
   ])("%s shows %s", async (route, expected, heading) => {
     if (!routes) routes = await openApp(browser, { storage: signedIn(), route: "/reports" });
     const { page } = routes;
@@ -49,7 +49,7 @@ describe("routes", () => {
       location.hash = "#/settings?tab=system";
     });
     await page.reload();
-    await page.getByRole("heading", { level: 1, name: "Sistem & Ayarlar" }).waitFor();
+    await page.getByRole("heading", { level: 1, name: "Sistem & Uygulama Güncelleme" }).waitFor();
     expect(hash(page)).toBe("#/settings?tab=system");
     await routes!.context.close();
   });

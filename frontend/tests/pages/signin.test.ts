@@ -79,7 +79,7 @@ describe("device sign-in", () => {
     await fake.approveAsWeb(url, WEB_UID, {
       fields: { storeName: "Moda Butik", email: "sahip@moda.com.tr", terminalKeyHash: HASH, authMethod: "email" },
     });
-    await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor();
+    await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
     expect((await binds(page))[0]).toBe(WEB_UID);
     expect(fake.read(["device_sessions", id])).toMatchObject({ status: "consumed", uid: WEB_UID });
     expect(fake.authUid).toBe(WEB_UID);
@@ -106,7 +106,7 @@ describe("device sign-in", () => {
     expect(await binds(page)).toEqual([]);
     expect(await page.getByTestId("signin-error").count()).toBe(0);
     await fake.approveAsWeb(second, WEB_UID);
-    await page.getByRole("heading", { level: 1, name: "Stok & Ürünler" }).waitFor();
+    await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
     expect((await binds(page))[0]).toBe(WEB_UID);
     await context.close();
   });

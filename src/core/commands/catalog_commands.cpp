@@ -33,6 +33,8 @@ void add_catalog_commands(CommandTable& t) {
                            arg<OptText>("warehouseId"), db_handle));
   t.push_back(task_command("erp_list_units", catalog::list_units, db_handle));
   t.push_back(task_command("erp_list_categories", catalog::list_categories, db_handle));
+  t.push_back(task_command("erp_list_product_barcodes", catalog::list_product_barcodes, arg<Text>("productId"),
+                           db_handle));
   t.push_back(task_command("erp_create_category", catalog::create_category, arg<Text>("name"),
                            arg<OptText>("parentId"), db_handle));
   t.push_back(task_command("erp_delete_category", catalog::delete_category, arg<Text>("categoryId"), db_handle));

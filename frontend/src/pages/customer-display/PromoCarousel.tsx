@@ -1,14 +1,13 @@
 // The promotion cards shown while the cart is empty.
-import { ChevronLeft, ChevronRight, CreditCard, Lock, Percent, ShieldCheck, ShoppingBag, Sparkles, Tag } from "lucide-react";
+import { ChevronLeft, ChevronRight, Lock } from "lucide-react";
+import { promoIcon } from "../../components/promo/promoIcons";
 import { QrImage } from "../../components/qr/QrImage";
 import { usePromoCarousel } from "./usePromoCarousel";
-
-const ICONS = { Sparkles, Tag, Percent, ShoppingBag, ShieldCheck } as const;
 
 export function PromoCarousel() {
   const { list, card, index, dwell, fading, paused, setPaused, choose } = usePromoCarousel();
   if (!card) return null;
-  const Icon = ICONS[card.iconName as keyof typeof ICONS] ?? CreditCard;
+  const Icon = promoIcon(card.iconName);
   const many = list.length > 1;
   return (
     <div className="w-full max-w-5xl" data-testid="promo-carousel">

@@ -1,41 +1,21 @@
 // The carousel's list, interval and rotation: started from storage, changed
 // by the settings pages through their channel and through storage.
 import { useCallback, useEffect, useState } from "react";
-import { DEFAULT_PROMOS, normalisePromos, type PromoCard } from "../../lib/promoCards";
+import { normalisePromos, type PromoCard } from "../../lib/promoCards";
 import { CHANNELS, KEYS } from "../../services/keys";
-import { readText } from "../../services/storage";
+import { DEFAULT_PROMO_INTERVAL_SEC, loadPromoInterval, loadPromos } from "../../services/promoStore";
 
-export const DEFAULT_INTERVAL_SEC = 10;
-export const MIN_STORED_INTERVAL_SEC = 5;
 export const QR_DWELL_SEC = 14;
 const FADE_OUT_MS = 350;
 const CHOOSE_MS = 250;
-
-function storedList(): PromoCard[] {
-  const text = readText(KEYS.customerPromos);
-  if (text != null) {
-    try {
-      const list: unknown = JSON.parse(text);
-      if (Array.isArray(list) && list.length > 0) return normalisePromos(list);
-    } catch {
-      // Not JSON: the default list.
-    }
-  }
-  return DEFAULT_PROMOS.map((c) => ({ ...c }));
-}
-
-function storedInterval(): number {
-  const n = Number(readText(KEYS.customerPromoSpeed) ?? Number.NaN);
-  return Number.isFinite(n) && n >= MIN_STORED_INTERVAL_SEC ? n : DEFAULT_INTERVAL_SEC;
-}
 
 export function dwellSeconds(card: PromoCard | undefined, intervalSec: number): number {
   return card?.qrUrl ? Math.max(intervalSec, QR_DWELL_SEC) : intervalSec;
 }
 
 export function usePromoCarousel() {
-  const [list, setList] = useState<PromoCard[]>(storedList);
-  const [intervalSec, setIntervalSec] = useState(storedInterval);
+  const [list, setList] = useState<PromoCard[]>(loadPromos);
+  const [intervalSec, setIntervalSec] = useState(loadPromoInterval);
   const [index, setIndex] = useState(0);
   const [fading, setFading] = useState(false);
   const [paused, setPaused] = useState(false);
@@ -67,7 +47,7 @@ export function usePromoCarousel() {
         }
       } else if (e.key === KEYS.customerPromoSpeed) {
         const n = Number(e.newValue);
-        setIntervalSec(Number.isFinite(n) && n !== 0 ? n : DEFAULT_INTERVAL_SEC);
+        setIntervalSec(Number.isFinite(n) && n !== 0 ? n : DEFAULT_PROMO_INTERVAL_SEC);
       }
     };
     window.addEventListener("storage", onStorage);

@@ -1,0 +1,76 @@
+// The category list: add one by name, remove one after asking.
+import { Trash2 } from "lucide-react";
+import { type FormEvent, useState } from "react";
+import type { CategoryRow } from "../../bridge";
+import { fieldClass, Modal } from "../../components/modal/Modal";
+
+export function CategoriesDialog({
+  categories,
+  counts,
+  onAdd,
+  onDelete,
+  onClose,
+}: {
+  categories: CategoryRow[];
+  counts: Map<string, number>;
+  // Answers whether the name was taken (the input is then cleared).
+  onAdd: (name: string) => Promise<boolean>;
+  onDelete: (category: CategoryRow) => Promise<void>;
+  onClose: () => void;
+}) {
+  const [name, setName] = useState("");
+  const add = async (e: FormEvent) => {
+    e.preventDefault();
+    const trimmed = name.trim();
+    if (trimmed === "") return;
+    if (await onAdd(trimmed)) setName("");
+  };
+  return (
+    <Modal title="Ürün Kategorileri" onClose={onClose} testId="categories-dialog">
+      <form onSubmit={add} className="flex gap-2">
+        <input
+          className={`${fieldClass} mt-0`}
+          placeholder="Yeni kategori adı (örn: Gıda, Aksesuar)..."
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <button type="submit" className="shrink-0 rounded-lg bg-zinc-900 px-4 text-sm font-semibold text-white">
+          Ekle
+        </button>
+      </form>
+      <table className="mt-4 w-full text-sm">
+        <thead>
+          <tr className="border-b border-zinc-200 text-left text-xs text-zinc-500">
+            <th className="py-2">Kategori Adı</th>
+            <th className="py-2">Ürün Sayısı</th>
+            <th className="py-2 text-right">Sil</th>
+          </tr>
+        </thead>
+        <tbody>
+          {categories.map((c) => (
+            <tr key={c.id} className="border-b border-zinc-100" data-testid="category-row">
+              <td className="py-2 text-zinc-900">{c.name}</td>
+              <td className="py-2 text-zinc-600">{counts.get(c.id) ?? 0}</td>
+              <td className="py-2 text-right">
+                <button
+                  type="button"
+                  title="Kategoriyi Sil"
+                  aria-label="Kategoriyi Sil"
+                  onClick={() => void onDelete(c)}
+                  className="rounded p-1 text-red-600 hover:bg-red-50"
+                >
+                  <Trash2 className="size-4" aria-hidden />
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <div className="mt-5 flex justify-end">
+        <button type="button" onClick={onClose} className="rounded-lg border border-zinc-200 px-4 py-2 text-sm text-zinc-700">
+          Kapat
+        </button>
+      </div>
+    </Modal>
+  );
+}

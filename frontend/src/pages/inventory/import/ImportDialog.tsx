@@ -1,0 +1,502 @@
+// The assisted import: a spreadsheet file or a pasted table becomes product
+// rows, through the maker's conversion service or local column matching;
+// the user reviews them and saves the chosen ones with one bulk command.
+// The dialog stays mounted while the products page lives, so closing it
+// only hides it.
+import { Check, FileSpreadsheet, Loader2, Sparkles, Trash2, X } from "lucide-react";
+import { type DragEvent, type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type CategoryRow, commands, errorText, isDesktopShell, type UnitRow } from "../../../bridge";
+import { cloud } from "../../../cloud";
+import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
+import { readFirstSheet } from "../../../lib/spreadsheet";
+import { KEYS } from "../../../services/keys";
+import { getCurrentSession } from "../../../services/session";
+import { removeKey } from "../../../services/storage";
+import { convertTable, usageText } from "./converter";
+import { type ImportRow, splitPaste, type Table } from "./importText";
+import { importPayloads, refusedRowNumbers } from "./importSave";
+import { localRows } from "./localMatching";
+
+type Message = { type: "info" | "success" | "error"; text: string } | null;
+interface Source {
+  name: string;
+  table: Table;
+}
+interface KeyedRow {
+  key: number;
+  row: ImportRow;
+}
+
+function readSessionKey(): string {
+  removeKey(KEYS.aiApiKey);
+  try {
+    return window.sessionStorage.getItem(KEYS.aiApiKey) ?? "";
+  } catch {
+    return "";
+  }
+}
+
+function storeSessionKey(key: string, keep: boolean) {
+  try {
+    if (keep && key !== "") window.sessionStorage.setItem(KEYS.aiApiKey, key);
+    else window.sessionStorage.removeItem(KEYS.aiApiKey);
+  } catch {
+    // The key then lives only in this dialog.
+  }
+}
+
+const money = (lira: number) => `₺${(Number.isFinite(lira) ? lira : 0).toFixed(2)}`;
+
+export function ImportDialog({
+  open,
+  categories,
+  units,
+  onSaved,
+  onClose,
+}: {
+  open: boolean;
+  categories: CategoryRow[];
+  units: UnitRow[];
+  onSaved: (count: number) => void;
+  onClose: () => void;
+}) {
+  const [mode, setMode] = useState<"FILE" | "PASTE">("FILE");
+  const [fileName, setFileName] = useState("");
+  const [pasted, setPasted] = useState("");
+  const [useAi, setUseAi] = useState(true);
+  const [apiKey, setApiKey] = useState(readSessionKey);
+  const [keepKey, setKeepKey] = useState(true);
+  const [instruction, setInstruction] = useState("");
+  const [source, setSource] = useState<Source | null>(null);
+  const [rows, setRows] = useState<KeyedRow[]>([]);
+  const [selected, setSelected] = useState<Set<number>>(() => new Set());
+  const [message, setMessage] = useState<Message>(null);
+  const [analysing, setAnalysing] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const nextKey = useRef(0);
+  const run = useRef(0);
+
+  useEffect(() => storeSessionKey(apiKey.trim(), keepKey), [apiKey, keepKey]);
+
+  const show = useCallback((list: ImportRow[]) => {
+    const keyed = list.map((row) => ({ key: nextKey.current++, row }));
+    setRows(keyed);
+    setSelected(new Set(keyed.map((r) => r.key)));
+  }, []);
+
+  const analyse = useCallback(
+    async (src: Source, ai: boolean) => {
+      const mine = ++run.current;
+      if (!ai) {
+        const list = localRows(src.table);
+        show(list);
+        setMessage({ type: "success", text: `${list.length} ürün yerel akıllı eşleştirme motoru ile hazırlandı.` });
+        return;
+      }
+      setMessage(null);
+      setAnalysing(true);
+      setMessage({
+        type: "info",
+        text: `Vertex AI analiz ediyor (${src.name}): Sütunlar ve ürün alanları Google Cloud Vertex AI ile dönüştürülüyor...`,
+      });
+      const session = getCurrentSession();
+      try {
+        const result = await convertTable(
+          src.table,
+          {
+            endpoint: AI_CONVERTER_URL,
+            instruction,
+            apiKey,
+            uid: session?.uid ?? null,
+            terminalKeyHash: session?.terminalKeyHash ?? null,
+            // The signed-in cloud user's identity token; none without one.
+            idToken: async () => (await cloud()).auth.idToken(),
+          },
+          (part, parts) => {
+            if (run.current === mine) setMessage({ type: "info", text: `Vertex AI analiz ediyor (${src.name}) — Bölüm ${part} / ${parts}...` });
+          },
+        );
+        if (run.current !== mine) return;
+        show(result.rows);
+        setMessage({ type: "success", text: `Vertex AI başarısıyla ${result.rows.length} ürünü ayrıştırdı!${usageText(result.usage)}` });
+      } catch (e) {
+        if (run.current !== mine) return;
+        console.error("Vertex AI dönüştürme hatası:", errorText(e));
+        setRows([]);
+        setSelected(new Set());
+        const text = e instanceof Error && e.message ? e.message : "Yapay zeka yanıt veremedi";
+        setMessage({ type: "error", text: `Vertex AI Hatası: ${text}. (Detaylar Console sekmesinde)` });
+      } finally {
+        if (run.current === mine) setAnalysing(false);
+      }
+    },
+    [apiKey, instruction, show],
+  );
+
+  const takeFile = async (file: File) => {
+    setFileName(file.name);
+    setMessage({ type: "info", text: `"${file.name}" okunuyor...` });
+    let table: Table;
+    try {
+      table = await readFirstSheet(await file.arrayBuffer(), file.name);
+    } catch (e) {
+      setMessage({ type: "error", text: `Dosya okuma hatası: ${errorText(e)}` });
+      return;
+    }
+    if (table.length === 0) {
+      setMessage({ type: "error", text: "Seçilen Excel dosyasında hiç veri bulunamadı." });
+      return;
+    }
+    const src = { name: file.name, table };
+    setSource(src);
+    await analyse(src, useAi);
+  };
+
+  const takePaste = async () => {
+    if (pasted.trim() === "") {
+      setMessage({ type: "error", text: "Lütfen Excel tablosundan kopyalanan metni yapıştırın." });
+      return;
+    }
+    let src: Source;
+    try {
+      src = { name: "Yapıştırılan Tablo", table: splitPaste(pasted) };
+    } catch (e) {
+      setMessage({ type: "error", text: `Metin ayrıştırma hatası: ${errorText(e)}` });
+      return;
+    }
+    setSource(src);
+    await analyse(src, useAi);
+  };
+
+  const switchAi = (on: boolean) => {
+    setUseAi(on);
+    if (source) void analyse(source, on);
+  };
+
+  const chosen = useMemo(() => rows.filter((r) => selected.has(r.key)), [rows, selected]);
+  const allChosen = rows.length > 0 && chosen.length === rows.length;
+  const toggleAll = () => setSelected(allChosen ? new Set() : new Set(rows.map((r) => r.key)));
+  const toggle = (key: number) =>
+    setSelected((s) => {
+      const next = new Set(s);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+
+  const makeCategory = async (name: string): Promise<string | null> => {
+    if (!isDesktopShell()) return null;
+    try {
+      return (await commands.erpCreateCategory(name)).id;
+    } catch (e) {
+      console.error("Kategori oluşturulamadı:", name, errorText(e));
+      return null;
+    }
+  };
+
+  const save = async () => {
+    if (chosen.length === 0) {
+      setMessage({ type: "error", text: "Lütfen kaydedilecek en az bir ürün seçin." });
+      return;
+    }
+    setSaving(true);
+    setMessage({ type: "info", text: `${chosen.length} ürün veritabanına kaydediliyor...` });
+    try {
+      const payloads = await importPayloads(
+        chosen.map((r) => r.row),
+        categories,
+        units,
+        makeCategory,
+      );
+      if (!isDesktopShell()) {
+        onSaved(chosen.length);
+        onClose();
+        return;
+      }
+      const result = await commands.erpBulkCreateProducts(payloads);
+      const errors = result.errors ?? [];
+      if (result.success_count > 0) {
+        onSaved(result.success_count);
+        if (errors.length === 0) {
+          onClose();
+          return;
+        }
+        // Some rows were refused: they stay on the list with the core's reasons.
+        const refused = refusedRowNumbers(errors);
+        const left = chosen.filter((_, i) => refused.has(i + 1));
+        setRows(left);
+        setSelected(new Set(left.map((r) => r.key)));
+        setMessage({
+          type: "error",
+          text: `${result.success_count} ürün kaydedildi; ${errors.length} satır kaydedilemedi: ${errors.join(", ")}`,
+        });
+        return;
+      }
+      setMessage({ type: "error", text: `Kayıt yapılamadı: ${errors.join(", ")}` });
+    } catch (e) {
+      setMessage({ type: "error", text: `Kayıt sırasında hata oluştu: ${errorText(e)}` });
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const drop = (e: DragEvent) => {
+    e.preventDefault();
+    const file = e.dataTransfer.files[0];
+    if (file) void takeFile(file);
+  };
+
+  const openKeyPage = (e: MouseEvent) => {
+    if (!isDesktopShell()) return;
+    e.preventDefault();
+    commands.openInBrowser(AI_KEY_PAGE_URL).catch(() => window.open(AI_KEY_PAGE_URL, "_blank", "noopener"));
+  };
+
+  if (!open) return null;
+  return (
+    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/40 p-4" data-testid="import-dialog">
+      <div role="dialog" aria-label="Excel & Gemini AI ile Toplu Ürün Girişi" className="flex h-[90vh] w-full max-w-7xl flex-col overflow-hidden rounded-2xl bg-white shadow-xl">
+        <header className="flex items-start justify-between gap-4 border-b border-zinc-100 px-6 py-4">
+          <div>
+            <div className="flex items-center gap-2">
+              <h2 className="text-lg font-semibold text-zinc-900">Excel & Gemini AI ile Toplu Ürün Girişi</h2>
+              <span className="rounded-full bg-violet-100 px-2 py-0.5 text-xs font-semibold text-violet-700">Yapay Zeka Destekli</span>
+            </div>
+            <p className="mt-0.5 text-sm text-zinc-500">
+              Excel, CSV veya kopyalanan ürün listesini Gemini ile otomatik olarak ERP formatına dönüştürüp tek tıkla kaydedin.
+            </p>
+          </div>
+          <button type="button" title="Kapat" aria-label="Kapat" onClick={onClose} className="rounded-lg p-1.5 text-zinc-500 hover:bg-zinc-100">
+            <X size={18} />
+          </button>
+        </header>
+        <div className="grid min-h-0 flex-1 grid-cols-[360px_1fr]">
+          <aside className="space-y-4 overflow-auto border-r border-zinc-100 p-5">
+            <div className="flex rounded-lg bg-zinc-100 p-1 text-sm">
+              {(["FILE", "PASTE"] as const).map((m) => (
+                <button
+                  key={m}
+                  type="button"
+                  onClick={() => setMode(m)}
+                  className={`flex-1 rounded-md px-3 py-1.5 font-medium ${mode === m ? "bg-white text-zinc-900 shadow" : "text-zinc-600"}`}
+                >
+                  {m === "FILE" ? "Excel / CSV" : "Tablo Yapıştır"}
+                </button>
+              ))}
+            </div>
+            {mode === "FILE" ? (
+              <button
+                type="button"
+                onClick={() => fileInput.current?.click()}
+                onDragOver={(e) => e.preventDefault()}
+                onDrop={drop}
+                className="flex w-full flex-col items-center gap-2 rounded-xl border-2 border-dashed border-zinc-300 p-6 text-center hover:bg-zinc-50"
+                data-testid="import-drop"
+              >
+                <FileSpreadsheet className="size-8 text-emerald-600" aria-hidden />
+                <span className="text-sm font-semibold text-zinc-900">{fileName || "Excel veya CSV Dosyası Seç"}</span>
+                <span className="text-xs text-zinc-500">Sürükleyip bırakabilir veya tıklayabilirsiniz</span>
+                <input
+                  ref={fileInput}
+                  type="file"
+                  accept=".xlsx, .xls, .csv"
+                  className="hidden"
+                  data-testid="import-file"
+                  onChange={(e) => {
+                    const file = e.target.files?.[0];
+                    e.target.value = "";
+                    if (file) void takeFile(file);
+                  }}
+                />
+              </button>
+            ) : (
+              <div className="space-y-2">
+                <label className="block text-xs font-semibold text-zinc-600" htmlFor="import-paste">
+                  Excel'den Kopyalanan Tabloyu Yapıştırın:
+                </label>
+                <textarea
+                  id="import-paste"
+                  rows={6}
+                  value={pasted}
+                  onChange={(e) => setPasted(e.target.value)}
+                  placeholder={"Barkod \t Ürün Adı \t Satış Fiyatı \t Stok\n869001 \t Pamuk Gömlek \t 450 \t 20"}
+                  className="w-full rounded-lg border border-zinc-200 p-2 font-mono text-xs"
+                />
+                <button
+                  type="button"
+                  disabled={analysing}
+                  onClick={() => void takePaste()}
+                  className="w-full rounded-lg bg-zinc-900 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+                >
+                  {analysing ? "Yapay Zeka Analiz Ediyor..." : "Tabloyu Oku ve Dönüştür"}
+                </button>
+              </div>
+            )}
+
+            <div className="space-y-3 rounded-xl border border-violet-200 bg-violet-50/50 p-4">
+              <label className="flex items-center justify-between gap-2 text-sm font-semibold text-zinc-900">
+                <span className="flex items-center gap-1.5">
+                  <Sparkles className="size-4 text-violet-600" aria-hidden /> Vertex AI (Google Cloud)
+                </span>
+                <input type="checkbox" role="switch" aria-label="Vertex AI" checked={useAi} onChange={(e) => switchAi(e.target.checked)} data-testid="ai-switch" />
+              </label>
+              {useAi && (
+                <>
+                  <label className="block text-xs font-semibold text-zinc-600">
+                    Özel API Anahtarı (Opsiyonel):
+                    <input
+                      type="password"
+                      autoComplete="off"
+                      value={apiKey}
+                      onChange={(e) => setApiKey(e.target.value)}
+                      placeholder="Boş bırakılırsa bulut Vertex AI kredisi kullanılır"
+                      className="mt-1 w-full rounded-lg border border-zinc-200 px-3 py-2 text-sm"
+                      data-testid="ai-key"
+                    />
+                  </label>
+                  <div className="flex items-center justify-between text-xs">
+                    <label className="flex items-center gap-1.5 text-zinc-700">
+                      <input type="checkbox" checked={keepKey} onChange={(e) => setKeepKey(e.target.checked)} data-testid="ai-keep-key" />
+                      Anahtarı kaydet
+                    </label>
+                    <a href={AI_KEY_PAGE_URL} target="_blank" rel="noreferrer" onClick={openKeyPage} className="font-semibold text-violet-700">
+                      API Key Al →
+                    </a>
+                  </div>
+                  <label className="block text-xs font-semibold text-zinc-600">
+                    Özel Talimat (Opsiyonel):
+                    <textarea
+                      rows={2}
+                      value={instruction}
+                      onChange={(e) => setInstruction(e.target.value)}
+                      placeholder="Örn: Fiyatlara %20 KDV ekle, kategorileri Türkçeleştir"
+                      className="mt-1 w-full rounded-lg border border-zinc-200 p-2 text-sm"
+                    />
+                  </label>
+                  {source && (
+                    <button
+                      type="button"
+                      disabled={analysing}
+                      onClick={() => void analyse(source, true)}
+                      className="w-full rounded-lg bg-violet-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+                    >
+                      {analysing ? "Vertex AI Analiz Ediyor..." : "Vertex AI ile Yeniden Analiz Et"}
+                    </button>
+                  )}
+                </>
+              )}
+            </div>
+
+            {message && (
+              <div
+                data-testid="import-message"
+                data-type={message.type}
+                className={`flex items-start gap-2 rounded-lg border px-3 py-2 text-sm ${
+                  message.type === "info"
+                    ? "border-sky-200 bg-sky-50 text-sky-900"
+                    : message.type === "success"
+                      ? "border-emerald-200 bg-emerald-50 text-emerald-900"
+                      : "border-red-200 bg-red-50 text-red-900"
+                }`}
+              >
+                {message.type === "info" && <Loader2 className="mt-0.5 size-4 shrink-0 animate-spin" aria-hidden />}
+                {message.type === "success" && <Check className="mt-0.5 size-4 shrink-0" aria-hidden />}
+                <span className="break-words">{message.text}</span>
+              </div>
+            )}
+          </aside>
+
+          <section className="flex min-h-0 flex-col">
+            {rows.length === 0 ? (
+              <div className="m-auto max-w-md space-y-4 p-8 text-center">
+                <p className="text-lg font-semibold text-zinc-900">Henüz ürün yüklenmedi</p>
+                <p className="text-sm text-zinc-500">
+                  Sol taraftan bir Excel dosyası yükleyin veya Excel'den kopyaladığınız ürün satırlarını yapıştırarak Dönüştür butonuna basın.
+                </p>
+                <div className="rounded-xl border border-amber-200 bg-amber-50 p-4 text-left text-sm text-amber-900">
+                  <p className="font-semibold">💡 Excel Sütunları Neler Olabilir?</p>
+                  <p className="mt-1">
+                    Stok Kodu, Ürün Adı, Barkod, Kategori, Alış Fiyatı, Satış Fiyatı, Stok Miktarı. Sütun isimleri farklı olsa bile Gemini AI bunları anlar ve otomatik eşler.
+                  </p>
+                </div>
+              </div>
+            ) : (
+              <>
+                <div className="flex items-center justify-between gap-3 border-b border-zinc-100 px-5 py-3">
+                  <div>
+                    <h3 className="text-sm font-semibold text-zinc-900">Dönüştürülen Ürünler ({rows.length})</h3>
+                    <p className="text-xs text-zinc-500" data-testid="import-selected">
+                      {chosen.length} ürün seçildi
+                    </p>
+                  </div>
+                  <div className="flex gap-2">
+                    <button type="button" onClick={toggleAll} className="rounded-lg border border-zinc-200 px-3 py-1.5 text-sm">
+                      {allChosen ? "Tüm Seçimi Kaldır" : "Tümünü Seç"}
+                    </button>
+                    <button
+                      type="button"
+                      disabled={saving || chosen.length === 0}
+                      onClick={() => void save()}
+                      className="rounded-lg bg-emerald-600 px-4 py-1.5 text-sm font-semibold text-white disabled:opacity-60"
+                    >
+                      {saving ? "Kaydediliyor..." : `${chosen.length} Ürünü Sisteme Kaydet`}
+                    </button>
+                  </div>
+                </div>
+                <div className="min-h-0 flex-1 overflow-auto">
+                  <table className="w-full text-sm" data-testid="import-table">
+                    <thead className="sticky top-0 bg-zinc-50">
+                      <tr className="text-left text-xs text-zinc-500">
+                        <th className="px-3 py-2">
+                          <input type="checkbox" aria-label={allChosen ? "Tüm Seçimi Kaldır" : "Tümünü Seç"} checked={allChosen} onChange={toggleAll} />
+                        </th>
+                        <th className="px-3 py-2">Barkod</th>
+                        <th className="px-3 py-2">Stok Kodu</th>
+                        <th className="px-3 py-2">Ürün Adı</th>
+                        <th className="px-3 py-2">Kategori</th>
+                        <th className="px-3 py-2">Alış (₺)</th>
+                        <th className="px-3 py-2">Satış (₺)</th>
+                        <th className="px-3 py-2">Stok Adedi</th>
+                        <th className="px-3 py-2">Sil</th>
+                      </tr>
+                    </thead>
+                    <tbody>
+                      {rows.map(({ key, row }) => (
+                        <tr key={key} className={`border-t border-zinc-100 ${selected.has(key) ? "" : "opacity-50"}`} data-testid="import-row">
+                          <td className="px-3 py-2">
+                            <input type="checkbox" aria-label={`${row.name} seç`} checked={selected.has(key)} onChange={() => toggle(key)} />
+                          </td>
+                          <td className="px-3 py-2 font-mono text-xs">{row.barcode}</td>
+                          <td className="px-3 py-2 font-mono text-xs">{row.code}</td>
+                          <td className="px-3 py-2 font-medium text-zinc-900">{row.name}</td>
+                          <td className="px-3 py-2">{row.category_name}</td>
+                          <td className="px-3 py-2">{money(row.purchase_price_tl)}</td>
+                          <td className="px-3 py-2">{money(row.sale_price_tl)}</td>
+                          <td className="px-3 py-2">
+                            {row.initial_stock} {row.unit_code}
+                          </td>
+                          <td className="px-3 py-2">
+                            <button
+                              type="button"
+                              title="Listeden Kaldır"
+                              aria-label="Listeden Kaldır"
+                              onClick={() => setRows((list) => list.filter((r) => r.key !== key))}
+                              className="rounded p-1 text-red-600 hover:bg-red-50"
+                            >
+                              <Trash2 className="size-4" aria-hidden />
+                            </button>
+                          </td>
+                        </tr>
+                      ))}
+                    </tbody>
+                  </table>
+                </div>
+              </>
+            )}
+          </section>
+        </div>
+      </div>
+    </div>
+  );
+}

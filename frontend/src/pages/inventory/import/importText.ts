@@ -1,0 +1,89 @@
+// Reading a product table: cells, the text normalisation that header and
+// total-row tests use, numbers as shops write them, pasted tables.
+
+// A cell of a table: a spreadsheet number, or text (empty cells are "").
+export type Cell = string | number;
+export type Table = Cell[][];
+
+// The product record an import shows, reviews and saves.
+export interface ImportRow {
+  code: string;
+  name: string;
+  barcode: string;
+  category_name: string;
+  unit_code: string;
+  vat_rate: number;
+  purchase_price_tl: number;
+  sale_price_tl: number;
+  initial_stock: number;
+  min_stock_level: number;
+}
+
+const FOLD: Record<string, string> = { ğ: "g", ü: "u", ş: "s", ı: "i", ö: "o", ç: "c" };
+
+// Lower case (İ becomes i and a combining dot, which turns into a space),
+// Turkish letters folded to their plain forms, everything but a-z and 0-9
+// a space, runs of spaces one, trimmed.
+export function normaliseText(text: string): string {
+  return text
+    .toLowerCase()
+    .replace(/[ğüşıöç]/g, (c) => FOLD[c] ?? c)
+    .replace(/[^a-z0-9]+/g, " ")
+    .trim();
+}
+
+export const cellText = (cell: Cell | null | undefined): string => (cell == null ? "" : String(cell).trim());
+export const isEmptyCell = (cell: Cell | null | undefined) => cellText(cell) === "";
+
+// A number from a cell: a spreadsheet number as it is; a text without its
+// currency signs, spaces and "TL", the later of "," and "." as the decimal
+// sign, its leading number read. Anything unreadable gives the default.
+export function readNumber(cell: Cell | null | undefined, fallback: number): number {
+  if (cell == null) return fallback;
+  if (typeof cell === "number") return Number.isFinite(cell) ? cell : fallback;
+  let t = cell.trim().replace(/[₺$€£\s]/g, "").replace(/tl/gi, "");
+  if (t === "") return fallback;
+  const comma = t.lastIndexOf(",");
+  const point = t.lastIndexOf(".");
+  if (comma >= 0 && point >= 0) {
+    t = comma > point ? t.replace(/\./g, "").replace(",", ".") : t.replace(/,/g, "");
+  } else if (comma >= 0) {
+    t = t.replace(/,/g, ".");
+  }
+  const n = Number.parseFloat(t);
+  return Number.isFinite(n) ? n : fallback;
+}
+
+const TOTAL =
+  /\b(?:toplam|genel\s*toplam|ara\s*toplam|dip\s*toplam|donem\s*toplami|sayfa\s*toplami|yekun|total|subtotal|grand\s*total|devir\s*toplami|nakli\s*yekun)\b/;
+
+export const matchesTotal = (normalised: string) => TOTAL.test(normalised);
+
+// A name or code that marks a total line.
+export function isTotalText(name?: string, code?: string): boolean {
+  const n = normaliseText(name ?? "");
+  if (n !== "" && (matchesTotal(n) || n === "toplam" || n.startsWith("toplam ") || n.endsWith(" toplami"))) return true;
+  const c = normaliseText(code ?? "");
+  return c !== "" && matchesTotal(c);
+}
+
+// A row that is no product: a total line (by its name, its code or its
+// cells), an empty row, or a row whose only filled cell is a spreadsheet number.
+export function isTotalRow(row: readonly Cell[], name?: string, code?: string): boolean {
+  if (isTotalText(name, code)) return true;
+  if (matchesTotal(normaliseText(row.map(cellText).join(" ")))) return true;
+  const filled = row.filter((c) => !isEmptyCell(c));
+  if (filled.length === 0) return true;
+  return filled.length === 1 && typeof filled[0] === "number";
+}
+
+// A pasted table: lines at each line break, cells at tabs, else ";", else ",".
+export function splitPaste(text: string): string[][] {
+  return text
+    .trim()
+    .split(/\r?\n/)
+    .map((line) => {
+      const sep = line.includes("\t") ? "\t" : line.includes(";") ? ";" : ",";
+      return line.split(sep).map((c) => c.trim());
+    });
+}

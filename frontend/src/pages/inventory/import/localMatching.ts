@@ -1,0 +1,167 @@
+// Local matching: finding the header row of a product table by the column
+// kinds its cells name, assigning columns, and making import rows from the
+// rows below it.
+import { localEan13 } from "../../../lib/barcode";
+import { type Cell, cellText, type ImportRow, isEmptyCell, isTotalRow, matchesTotal, normaliseText, readNumber, type Table } from "./importText";
+
+export type ColumnKind = "barcode" | "code" | "name" | "sale" | "purchase" | "stock" | "unit" | "category" | "vat";
+
+// A space inside a pattern stands for any number of spaces, none included.
+const pattern = (words: string[]) => new RegExp(words.map((w) => w.split(" ").join("\\s*")).join("|"));
+
+// The kinds a header cell may name, in the order a header row is scored by.
+const HEADER_KINDS: [ColumnKind, RegExp][] = [
+  ["barcode", pattern(["barkod", "barcode", "gtin", "ean"])],
+  ["code", pattern(["stok kod", "urun kod", "malzeme kod", "kod", "code", "sku", "model", "parca no"])],
+  [
+    "name",
+    pattern(["stok ad", "urun ad", "malin cins", "urun ismi", "stok ismi", "tanimi", "tanim", "malzeme ad", "ticari ad", "aciklama", "malzeme", "ad", "name", "cinsi", "baslik"]),
+  ],
+  ["sale", pattern(["satis fiyat", "satis tutari", "fiyat", "fiyati", "satis", "price"])],
+  ["purchase", pattern(["alis fiyat", "alis tutari", "maliyet", "alis", "cost", "gelis"])],
+  ["stock", pattern(["stok miktar", "mevcut stok", "kalan stok", "miktar", "adet", "qty", "mevcut", "bakiye", "kalan", "stok", "stog"])],
+  ["unit", pattern(["birim", "unit", "olcu"])],
+  ["category", pattern(["kategori", "category", "grup", "reyon", "marka"])],
+  ["vat", pattern(["kdv", "vat", "vergi"])],
+];
+
+const NOT_STOCK = pattern(["stok kod", "stok ad", "stok ismi"]);
+
+// The columns a header cell may be assigned to, in the order they are tried.
+const COLUMN_TESTS: [ColumnKind, RegExp][] = [
+  ["barcode", pattern(["barkod", "barcode", "gtin", "ean"])],
+  ["purchase", pattern(["alis", "maliyet", "cost", "gelis"])],
+  ["sale", pattern(["satis", "fiyat", "price", "tutar"])],
+  ["stock", pattern(["stok", "stog", "miktar", "adet", "qty", "mevcut", "bakiye", "kalan"])],
+  ["code", pattern(["stok kod", "urun kod", "malzeme kod", "kod", "code", "sku", "model"])],
+  ["name", pattern(["stok ad", "urun ad", "malin cins", "tanim", "urun ismi", "stok ismi", "aciklama", "malzeme ad", "ticari ad", "ad", "name", "cinsi"])],
+  ["unit", pattern(["birim", "unit"])],
+  ["category", pattern(["kategori", "category", "grup", "reyon"])],
+  ["vat", pattern(["kdv", "vat"])],
+];
+const passes = (kind: ColumnKind, re: RegExp, t: string) => re.test(t) && !(kind === "stock" && NOT_STOCK.test(t));
+
+const isFilledRow = (row: readonly Cell[]) => row.some((c) => !isEmptyCell(c));
+
+// How many different column kinds a row's cells name.
+export function headerScore(row: readonly Cell[]): number {
+  const counted = new Set<ColumnKind>();
+  for (const cell of row) {
+    const t = normaliseText(cellText(cell));
+    if (t === "") continue;
+    const kind = HEADER_KINDS.find(([k, re]) => !counted.has(k) && re.test(t));
+    if (kind) counted.add(kind[0]);
+  }
+  return counted.size;
+}
+
+// The header among the first 25 rows: the best score, the first on a tie,
+// the first row when none scores.
+export function headerRowIndex(table: Table): number {
+  let best = 0;
+  let bestScore = 0;
+  const n = Math.min(25, table.length);
+  for (let i = 0; i < n; i++) {
+    const row = table[i]!;
+    if (!isFilledRow(row)) continue;
+    const score = headerScore(row);
+    if (score > bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+export type Columns = Partial<Record<ColumnKind, number>>;
+
+export function assignColumns(header: readonly Cell[]): Columns {
+  const out: Columns = {};
+  header.forEach((cell, i) => {
+    const t = normaliseText(cellText(cell));
+    if (t === "") return;
+    const hit = COLUMN_TESTS.find(([k, re]) => out[k] === undefined && passes(k, re, t));
+    if (hit) out[hit[0]] = i;
+  });
+  return out;
+}
+
+// 1 or 100 → %1, 10 or 1000 → %10, anything else %20 (in basis points).
+export function vatFromCell(cell: Cell | undefined): number {
+  const n = readNumber(cell, 20);
+  if (n === 1 || n === 100) return 100;
+  if (n === 10 || n === 1000) return 1000;
+  return 2000;
+}
+
+const isPlainNumber = (cell: Cell) => typeof cell === "number" || /^[-+]?\d+(?:[.,]\d+)*$/.test(cellText(cell));
+const round2 = (n: number) => Math.round(n * 100) / 100;
+
+export function localRows(table: Table, makeBarcode: () => string = localEan13): ImportRow[] {
+  const headerAt = headerRowIndex(table);
+  const cols = assignColumns(table[headerAt] ?? []);
+  const at = (row: readonly Cell[], kind: ColumnKind): Cell | undefined => {
+    const i = cols[kind];
+    return i === undefined ? undefined : row[i];
+  };
+  const outside = (kinds: ColumnKind[]) => {
+    const taken = new Set(kinds.map((k) => cols[k]).filter((i): i is number => i !== undefined));
+    return (i: number) => !taken.has(i);
+  };
+  const nameFree = outside(["barcode", "code", "sale", "purchase", "stock"]);
+  const barcodeFree = outside(["sale", "purchase", "stock"]);
+  const rows: ImportRow[] = [];
+  for (const row of table.slice(headerAt + 1)) {
+    if (!isFilledRow(row)) continue;
+    const nameCell = cellText(at(row, "name"));
+    const codeCell = cellText(at(row, "code"));
+    if (isTotalRow(row, nameCell, codeCell)) continue;
+    const filled = row.filter((c) => !isEmptyCell(c));
+    if (filled.every((c) => matchesTotal(normaliseText(cellText(c))))) continue;
+
+    let name = nameCell;
+    if (name === "") {
+      for (let i = 0; i < row.length; i++) {
+        const c = row[i]!;
+        const t = cellText(c);
+        if (!nameFree(i) || t.length < 2 || isPlainNumber(c) || normaliseText(t).includes("toplam")) continue;
+        if (t.length > name.length) name = t;
+      }
+    }
+    if (name === "") name = `Ürün ${rows.length + 1}`;
+
+    let barcode = cellText(at(row, "barcode"));
+    if (barcode === "" || barcode === "0") {
+      barcode = "";
+      for (let i = 0; i < row.length; i++) {
+        const t = cellText(row[i]).replace(/\s/g, "");
+        if (barcodeFree(i) && /^\d{8,14}$/.test(t)) {
+          barcode = t;
+          break;
+        }
+      }
+    }
+    if (barcode === "" || barcode === "0") barcode = makeBarcode();
+
+    const code = codeCell !== "" ? codeCell : barcode.length >= 8 ? barcode : `URN-${1000 + rows.length}`;
+    const sale = cols.sale === undefined ? 0 : readNumber(at(row, "sale"), 0);
+    let purchase = cols.purchase === undefined ? 0 : readNumber(at(row, "purchase"), 0);
+    if (purchase === 0 && sale > 0) purchase = round2(sale * 0.7);
+    const stock = cols.stock === undefined ? 0 : Math.max(0, readNumber(at(row, "stock"), 0));
+    const category = cellText(at(row, "category"));
+    const unit = cellText(at(row, "unit")).toUpperCase();
+    rows.push({
+      code,
+      name,
+      barcode,
+      category_name: category !== "" ? category : "Genel",
+      unit_code: unit !== "" ? unit : "ADET",
+      vat_rate: cols.vat === undefined ? 2000 : vatFromCell(at(row, "vat")),
+      purchase_price_tl: purchase,
+      sale_price_tl: sale,
+      initial_stock: stock,
+      min_stock_level: 5,
+    });
+  }
+  return rows;
+}

@@ -1,0 +1,117 @@
+// The inventory page against the real core (the test-only host): a
+// spreadsheet made here imports by local matching, and a transfer above the
+// source's stock is refused with the core's text and moves nothing.
+import * as XLSX from "@e965/xlsx";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
+import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+
+vi.setConfig({ testTimeout: 120_000 });
+
+let browser: Browser;
+let host: PageHost;
+beforeAll(async () => {
+  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+});
+afterAll(async () => {
+  await Promise.all([browser?.close(), host?.close()]);
+});
+
+const sql = <T>(query: string): T[] => hostSql<T>(host, query);
+
+async function openInventory(storage: Record<string, string> = {}): Promise<Page> {
+  const context = await newContext(browser);
+  await seedStorage(context, signedIn(storage));
+  await installHostAdapter(context, host);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#/inventory`);
+  await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
+  return page;
+}
+
+it("imports a spreadsheet by local matching into the core", async () => {
+  const sheet = XLSX.utils.aoa_to_sheet([
+    ["Moda Butik — Ürün Listesi"],
+    [],
+    ["Stok Kodu", "Ürün Adı", "Barkod", "Kategori", "Alış Fiyatı", "Satış Fiyatı", "Stok Miktarı", "KDV", "Birim"],
+    ["IMP-001", "Keten Gömlek", "8690000100018", "Giyim & Tekstil", 250, "1.250,50", 12, 10, "Adet"],
+    ["IMP-002", "Deri Bot", "8690000100025", "Ayakkabı", "", 899.9, 4, 20, "adet"],
+    ["", "Pamuk Kumaş", "", "Ayakkabı", 40, 55, 30.5, 1, "metre"],
+    ["", "Genel Toplam", "", "", "", 2205.4, 46.5, "", ""],
+    ["", "", "", "", "", 2205.4, "", "", ""],
+  ]);
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, sheet, "Ürünler");
+  const buffer = XLSX.write(book, { type: "buffer", bookType: "xlsx" }) as Buffer;
+
+  const page = await openInventory();
+  await page.getByRole("button", { name: "Excel / AI" }).click();
+  const dialog = page.getByTestId("import-dialog");
+  await dialog.getByTestId("ai-switch").uncheck();
+  await dialog.getByTestId("import-file").setInputFiles({
+    name: "urunler.xlsx",
+    mimeType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    buffer,
+  });
+  // The spreadsheet reader loads on first use.
+  await dialog.getByTestId("import-message").getByText("3 ürün yerel akıllı eşleştirme motoru ile hazırlandı.", { exact: true }).waitFor();
+  expect(await dialog.getByTestId("import-row").allInnerTexts()).toHaveLength(3);
+  await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
+  await page.getByTestId("inventory-status").getByText("3 adet ürün başarıyla sisteme aktarıldı ve kaydedildi!").waitFor();
+  expect(await dialog.count()).toBe(0);
+  await expect.poll(() => page.getByTestId("product-row").count()).toBe(3);
+
+  const rows = sql<Record<string, unknown>>(
+    `SELECT p.code, p.name, c.name AS category, p.unit_id, p.vat_rate, p.purchase_price, p.sale_price, p.min_stock_level,
+            (SELECT group_concat(b.barcode) FROM barcodes b WHERE b.variant_id = p.id) AS barcodes,
+            (SELECT quantity FROM warehouse_stocks s WHERE s.product_id = p.id AND s.warehouse_id = 'wh-01') AS stock
+       FROM products p LEFT JOIN categories c ON c.id = p.category_id ORDER BY p.name`,
+  );
+  const made = rows.find((r) => r.name === "Pamuk Kumaş")!;
+  expect(String(made.barcodes)).toMatch(/^869\d{10}$/);
+  expect(made.code).toBe(made.barcodes);
+  expect(rows).toEqual([
+    { code: "IMP-002", name: "Deri Bot", category: "Ayakkabı", unit_id: "unit-adet", vat_rate: 2000, purchase_price: 62993, sale_price: 89990, min_stock_level: 5, barcodes: "8690000100025", stock: 4 },
+    { code: "IMP-001", name: "Keten Gömlek", category: "Giyim & Tekstil", unit_id: "unit-adet", vat_rate: 1000, purchase_price: 25000, sale_price: 125050, min_stock_level: 5, barcodes: "8690000100018", stock: 12 },
+    { ...made, category: "Ayakkabı", unit_id: "unit-metre", vat_rate: 100, purchase_price: 4000, sale_price: 5500, min_stock_level: 5, stock: 30.5 },
+  ]);
+  // One new category for both rows that named it.
+  expect(sql<{ n: number }>("SELECT count(*) AS n FROM categories WHERE name = 'Ayakkabı'")).toEqual([{ n: 1 }]);
+  await page.context().close();
+});
+
+it("a transfer above the source's stock shows the core's text and moves nothing", async () => {
+  await hostCall(host, "erp_create_product", {
+    payload: {
+      product_type: "SIMPLE",
+      code: "TRF-001",
+      name: "Transfer Ceketi",
+      unit_id: "unit-adet",
+      vat_rate: 2000,
+      purchase_price: 10000,
+      sale_price: 20000,
+      min_stock_level: 0,
+      barcodes: ["8690000200015"],
+      initial_stock: 5,
+    },
+  });
+  const stockRows = () => sql("SELECT warehouse_id, quantity FROM warehouse_stocks s JOIN products p ON p.id = s.product_id WHERE p.code = 'TRF-001' ORDER BY warehouse_id");
+  const before = stockRows();
+  expect(before).toEqual([{ warehouse_id: "wh-01", quantity: 5 }]);
+  const page = await openInventory({ pelvaro_store_settings: JSON.stringify({ multiWarehouseEnabled: true }) });
+  const row = page.locator('[data-testid="product-row"]', { hasText: "TRF-001" });
+  await row.getByRole("button", { name: "Depolar Arası Transfer Yap" }).click();
+  const dialog = page.getByTestId("transfer-dialog");
+  await expect.poll(() => dialog.getByTestId("transfer-source-stock").textContent()).toBe("5");
+  await dialog.getByLabel("Transfer miktarı").fill("20");
+  await dialog.getByRole("button", { name: "Toplu Transferi Tamamla (1 Kalem)" }).click();
+  const notice = page.locator("[data-notice-id]").last();
+  await expect.poll(() => notice.textContent()).toContain("Çıkış deposunda yeterli stok bulunmuyor");
+  expect(await notice.textContent()).toContain("Transfer Hatası");
+  expect(await notice.textContent()).toMatch(/Mevcut: 5\.00, İstenen: 20\.00/);
+  expect(await dialog.isVisible()).toBe(true);
+  expect(stockRows()).toEqual(before);
+  expect(sql("SELECT id FROM stock_transfers")).toEqual([]);
+  await page.context().close();
+});

@@ -1,0 +1,135 @@
+// The settings against the real core (the test-only host): the printers of
+// a private CUPS server, the printer test reaching one of them, and the
+// catalog's archive and restore of a product that a sale uses.
+import { createServer, type Server } from "node:net";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
+import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
+import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+
+// A raw printer on 127.0.0.1: every connection's bytes, joined.
+class LoopbackPrinter {
+  received = Buffer.alloc(0);
+  private server: Server = createServer((socket) => {
+    socket.on("data", (chunk: Buffer) => (this.received = Buffer.concat([this.received, chunk])));
+  });
+  async listen(): Promise<number> {
+    await new Promise<void>((resolve) => this.server.listen(0, "127.0.0.1", resolve));
+    const address = this.server.address();
+    return typeof address === "object" && address ? address.port : 0;
+  }
+  close(): Promise<void> {
+    return new Promise((resolve) => this.server.close(() => resolve()));
+  }
+}
+
+const QUEUE = "Pelvaro_Ayar_Fis";
+vi.setConfig({ testTimeout: 90_000 });
+
+let browser: Browser;
+let host: PageHost;
+const printer = new LoopbackPrinter();
+
+beforeAll(async () => {
+  const port = await printer.listen();
+  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"), { cupsQueues: { [QUEUE]: port } })]);
+});
+afterAll(async () => {
+  await Promise.all([browser?.close(), host?.close(), printer.close()]);
+});
+
+const sql = <T>(query: string) => hostSql<T>(host, query);
+
+async function open(route: string): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await newContext(browser);
+  await seedStorage(context, signedIn());
+  await installHostAdapter(context, host);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#${route}`);
+  return { context, page };
+}
+
+it("the hardware section lists the CUPS queues through the core and the printer test reaches the chosen one", async () => {
+  const { context, page } = await open("/settings?tab=hardware");
+  const choice = page.locator('select[name="printerName"]');
+  await choice.waitFor();
+  expect(await choice.locator("option").allTextContents()).toEqual([`${QUEUE} (Termal / Yerel)`]);
+  expect(await choice.inputValue()).toBe(QUEUE);
+  expect(await page.getByTestId("printer-count").textContent()).toBe("Sistemde algılanan 1 yazıcı listelendi.");
+
+  await page.getByRole("button", { name: "Yazıcıyı Test Et" }).click();
+  await page.locator('[data-notice-type="success"]').getByText("Test Fişi Gönderildi").waitFor({ timeout: 20_000 });
+  await expect.poll(() => /TEST-\d{5}/.test(printer.received.toString("latin1")), { timeout: 15_000 }).toBe(true);
+  expect(printer.received.toString("latin1")).toContain("Kasa #01 (Test)");
+  await context.close();
+});
+
+async function createProduct(code: string, name: string, barcode: string): Promise<string> {
+  return hostCall<string>(host, "erp_create_product", {
+    payload: {
+      product_type: "SIMPLE",
+      code,
+      name,
+      unit_id: "unit-adet",
+      vat_rate: 1000,
+      purchase_price: 20000,
+      sale_price: 45990,
+      min_stock_level: 0,
+      barcodes: [barcode],
+      initial_stock: 5,
+    },
+  });
+}
+
+const tombstones = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("pelvaro_deleted_product_tombstones") ?? "[]") as { id: string }[]);
+
+it("archiving a sold product makes it inactive with a tombstone; restoring brings it back; an unused one is removed", async () => {
+  const sold = await createProduct("URN-8001", "Yün Kazak", "8690000080016");
+  const unused = await createProduct("URN-8002", "Kaşe Kaban", "8690000080023");
+  await hostCall(host, "record_sale", {
+    sale: {
+      id: "sale-settings-1",
+      receipt_no: "K0120260000000001",
+      total_gross: 45990,
+      total_vat: 4181,
+      total_discount: 0,
+      payment_method: "CASH",
+      account_id: null,
+      created_at: Math.floor(Date.now() / 1000),
+      items: [
+        { id: "si-1", variant_id: sold, barcode: "8690000080016", item_name: "Yün Kazak", quantity: 1, unit_price: 45990, vat_rate: 1000, vat_amount: 4181, line_total: 45990 },
+      ],
+    },
+  });
+
+  const { context, page } = await open("/settings?tab=catalog&type=products");
+  const row = (id: string) => page.locator(`[data-product-id="${id}"]`);
+  await row(sold).waitFor();
+  expect(await row(sold).getByTestId("product-status").textContent()).toBe("Aktif Depoda (4)");
+  expect(await row(sold).textContent()).toContain("8690000080016");
+
+  await row(sold).getByRole("button", { name: "Arşivle" }).click();
+  await page.getByRole("alertdialog").getByText('"Yün Kazak" (URN-8001) ürününü aktif depodan kaldırmak', { exact: false }).waitFor();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Depodan Kaldır" }).click();
+  await page.locator('[data-notice-type="success"]').getByText('"Yün Kazak" aktif depo stoğundan kaldırıldı.').waitFor();
+  await expect.poll(() => row(sold).getAttribute("data-active")).toBe("false");
+  expect(await row(sold).getByTestId("product-status").textContent()).toBe("Depo Dışı / Arşiv");
+  expect(await row(sold).textContent()).toContain("Barkodsuz");
+  expect(sql<{ is_active: number }>(`SELECT is_active FROM products WHERE id = '${sold}'`)).toEqual([{ is_active: 0 }]);
+  expect((await tombstones(page)).map((t) => t.id)).toEqual([sold]);
+
+  await row(sold).getByRole("button", { name: "Depoya Al" }).click();
+  await page.locator('[data-notice-type="success"]').getByText('"Yün Kazak" (URN-8001) aktif depo stoğuna yeniden eklendi.').waitFor();
+  await expect.poll(() => row(sold).getAttribute("data-active")).toBe("true");
+  expect(await row(sold).getByTestId("product-status").textContent()).toBe("Aktif Depoda (0)");
+  expect(sql<{ is_active: number }>(`SELECT is_active FROM products WHERE id = '${sold}'`)).toEqual([{ is_active: 1 }]);
+  expect(await tombstones(page)).toEqual([]);
+
+  await row(unused).getByRole("button", { name: "Arşivle" }).click();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Depodan Kaldır" }).click();
+  await expect.poll(() => row(unused).count()).toBe(0);
+  expect(sql(`SELECT id FROM products WHERE id = '${unused}'`)).toEqual([]);
+  expect((await tombstones(page)).map((t) => t.id)).toEqual([unused]);
+  await context.close();
+});

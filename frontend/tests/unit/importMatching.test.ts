@@ -1,0 +1,213 @@
+import { describe, expect, it } from "vitest";
+import { isTotalRow, normaliseText, readNumber, splitPaste, type Table } from "../../src/pages/inventory/import/importText";
+import { assignColumns, headerRowIndex, headerScore, localRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
+import { importPayloads, refusedRowNumbers } from "../../src/pages/inventory/import/importSave";
+
+describe("text normalisation", () => {
+  it.each([
+    ["Ürün Adı", "urun adi"],
+    ["  SATIŞ   Fiyatı (₺) ", "satis fiyati"],
+    ["Çeşit/Gıda-Ölçü", "cesit gida olcu"],
+    ["İNDİRİM", "i ndi ri m"],
+    ["Stok_Kodu#1", "stok kodu 1"],
+  ])("%j → %j", (text, out) => {
+    expect(normaliseText(text)).toBe(out);
+  });
+});
+
+describe("number reading", () => {
+  it.each<[string | number | null, number, number]>([
+    ["1.234,50", 0, 1234.5],
+    ["1,234.50", 0, 1234.5],
+    ["₺ 1234,5 TL", 0, 1234.5],
+    ["12,5", 0, 12.5],
+    ["$ 19.99", 0, 19.99],
+    ["450tl", 0, 450],
+    ["1.250.000,75", 0, 1250000.75],
+    ["12 adet", 7, 12],
+    ["yok", 7, 7],
+    ["", 20, 20],
+    [null, 5, 5],
+    [42.5, 0, 42.5],
+    [Number.NaN, 3, 3],
+    ["-8", 0, -8],
+  ])("%j (default %d) → %d", (cell, fallback, out) => {
+    expect(readNumber(cell, fallback)).toBe(out);
+  });
+});
+
+describe("the total-row test", () => {
+  it.each<[string, Table[number], string | undefined, string | undefined, boolean]>([
+    ["name Genel Toplam", ["", "Genel Toplam", 1500], "Genel Toplam", undefined, true],
+    ["name TOPLAM", ["TOPLAM"], "TOPLAM", undefined, true],
+    ["name ending toplamı", ["Kasım Ayı Toplamı", 99], "Kasım Ayı Toplamı", undefined, true],
+    ["a cell with Ara Toplam", ["", "", "Ara  Toplam:", "1.200"], undefined, undefined, true],
+    ["nakli yekün", ["Nakli Yekün", 10], undefined, undefined, true],
+    ["a code of total", ["TOTAL", "x"], "x", "TOTAL", true],
+    ["an empty row", ["", " ", ""], undefined, undefined, true],
+    ["only a spreadsheet number", ["", 4500, ""], undefined, undefined, true],
+    ["only a text of digits", ["", "4500", ""], undefined, undefined, false],
+    ["a product", ["869001", "Pamuk Gömlek", 450], "Pamuk Gömlek", undefined, false],
+    ["toplamak is no total", ["Toplama Makinesi", 5], "Toplama Makinesi", undefined, false],
+  ])("%s", (_, row, name, code, out) => {
+    expect(isTotalRow(row, name, code)).toBe(out);
+  });
+});
+
+describe("paste splitting", () => {
+  it.each<[string, string[][]]>([
+    ["Barkod\tÜrün Adı\tFiyat\n869001\tGömlek, Pamuk\t1.250,50", [["Barkod", "Ürün Adı", "Fiyat"], ["869001", "Gömlek, Pamuk", "1.250,50"]]],
+    ["Kod;Ad;Fiyat\r\nA-1; Etek ;12,5", [["Kod", "Ad", "Fiyat"], ["A-1", "Etek", "12,5"]]],
+    ["Kod,Ad\nA,B", [["Kod", "Ad"], ["A", "B"]]],
+    ["\n\n  a\tb  \n", [["a", "b"]]],
+  ])("%j", (text, out) => {
+    expect(splitPaste(text)).toEqual(out);
+  });
+});
+
+describe("header and columns", () => {
+  const HEADER = ["Stok Kodu", "Ürün Adı", "Barkod", "Kategori", "Alış Fiyatı", "Satış Fiyatı", "Stok Miktarı"];
+  it("maps the usual headers to their columns", () => {
+    expect(assignColumns(HEADER)).toEqual({ code: 0, name: 1, barcode: 2, category: 3, purchase: 4, sale: 5, stock: 6 });
+  });
+  it.each<[string[], Record<string, number>]>([
+    [["Stok Adı", "Miktar"], { name: 0, stock: 1 }],
+    [["Malzeme Kodu", "Malın Cinsi", "KDV", "Birim"], { code: 0, name: 1, vat: 2, unit: 3 }],
+    [["EAN", "Açıklama", "Maliyet", "Fiyat", "Adet", "Reyon"], { barcode: 0, name: 1, purchase: 2, sale: 3, stock: 4, category: 5 }],
+    [["SKU", "Name", "Price", "Cost", "Qty", "VAT"], { code: 0, name: 1, sale: 2, purchase: 3, stock: 4, vat: 5 }],
+    [["Sıra", "Not"], {}],
+  ])("%j", (header, out) => {
+    expect(assignColumns(header)).toEqual(out);
+  });
+  it("scores rows by distinct kinds and takes the best of the first 25", () => {
+    // "Alış Fiyatı" already counts as a price, so "Satış Fiyatı" adds no kind.
+    expect(headerScore(HEADER)).toBe(6);
+    expect(headerScore(["Fiyat", "Satış Fiyatı"])).toBe(1);
+    const table: Table = [["Moda Butik Fiyat Listesi"], ["Tarih: 01.01.2026"], [], HEADER, ["URN-1", "Gömlek"]];
+    expect(headerRowIndex(table)).toBe(3);
+    expect(headerRowIndex([["a"], ["b"]])).toBe(0);
+    expect(headerRowIndex([["Ürün Adı"], ["Ürün Adı", "Fiyat"], ["Ürün Adı", "Fiyat"]])).toBe(1);
+  });
+  it.each<[string | number | undefined, number]>([
+    [1, 100],
+    ["%1", 2000],
+    [100, 100],
+    [10, 1000],
+    ["1000", 1000],
+    [20, 2000],
+    [18, 2000],
+    [8, 2000],
+    ["", 2000],
+    [undefined, 2000],
+  ])("VAT cell %j → %d", (cell, out) => {
+    expect(vatFromCell(cell)).toBe(out);
+  });
+});
+
+describe("local rows", () => {
+  const made = () => "8690000000005";
+  it("reads rows below the header, skipping totals and empty rows", () => {
+    const table: Table = [
+      ["Fiyat Listesi 2026"],
+      ["Stok Kodu", "Ürün Adı", "Barkod", "Kategori", "Alış Fiyatı", "Satış Fiyatı", "Stok Miktarı", "KDV"],
+      ["GML-1", "Keten Gömlek", 8690000000011, "Gömlek", "250,00", "1.250,50", 12, 10],
+      ["", "", "", "", "", "", "", ""],
+      ["", "Kot Etek", "12345", "", "", 100, "-3", 1],
+      ["", "Genel Toplam", "", "", "", 1350.5, 9, ""],
+      ["", "", "", "", "", 4500, "", ""],
+    ];
+    expect(localRows(table, made)).toEqual([
+      {
+        code: "GML-1",
+        name: "Keten Gömlek",
+        barcode: "8690000000011",
+        category_name: "Gömlek",
+        unit_code: "ADET",
+        vat_rate: 1000,
+        purchase_price_tl: 250,
+        sale_price_tl: 1250.5,
+        initial_stock: 12,
+        min_stock_level: 5,
+      },
+      {
+        // A five-digit barcode stays; the code then falls back to URN- and 1000 + rows so far.
+        code: "URN-1001",
+        name: "Kot Etek",
+        barcode: "12345",
+        category_name: "Genel",
+        unit_code: "ADET",
+        vat_rate: 100,
+        purchase_price_tl: 70,
+        sale_price_tl: 100,
+        initial_stock: 0,
+        min_stock_level: 5,
+      },
+    ]);
+  });
+
+  it("finds a name, a barcode and a code without their columns", () => {
+    const table: Table = [
+      ["Fiyat", "Birim"],
+      [45, "kg", "Zeytin Siyah Yağlı", "8691234567892"],
+      [10, "", "x"],
+    ];
+    const rows = localRows(table, made);
+    expect(rows.map((r) => [r.name, r.barcode, r.code, r.unit_code])).toEqual([
+      ["Zeytin Siyah Yağlı", "8691234567892", "8691234567892", "KG"],
+      ["Ürün 2", "8690000000005", "8690000000005", "ADET"],
+    ]);
+  });
+});
+
+describe("saving", () => {
+  it("finds categories by name, makes a missing one once, maps units and fills defaults", async () => {
+    const made: string[] = [];
+    const row = (over: object) => ({
+      code: " A ",
+      name: " Gömlek ",
+      barcode: " 869 ",
+      category_name: "giyim",
+      unit_code: "kg",
+      vat_rate: 0,
+      purchase_price_tl: 0.005,
+      sale_price_tl: 19.999,
+      initial_stock: 3,
+      min_stock_level: 0,
+      ...over,
+    });
+    const payloads = await importPayloads(
+      [row({}), row({ category_name: "Ayakkabı" }), row({ category_name: "ayakkabı", unit_code: "YOK" }), row({ category_name: " " })],
+      [{ id: "cat-1", name: "Giyim", parent_id: null }],
+      [{ id: "unit-kg", code: "KG" }],
+      async (name) => {
+        made.push(name);
+        return "cat-new";
+      },
+    );
+    expect(made).toEqual(["Ayakkabı"]);
+    expect(payloads.map((p) => [p.category_id, p.unit_id])).toEqual([
+      ["cat-1", "unit-kg"],
+      ["cat-new", "unit-kg"],
+      ["cat-new", "unit-adet"],
+      [null, "unit-kg"],
+    ]);
+    expect(payloads[0]).toEqual({
+      product_type: "SIMPLE",
+      code: "A",
+      name: "Gömlek",
+      category_id: "cat-1",
+      brand_id: null,
+      unit_id: "unit-kg",
+      vat_rate: 2000,
+      purchase_price: 1,
+      sale_price: 2000,
+      min_stock_level: 5,
+      barcodes: ["869"],
+      initial_stock: 3,
+    });
+  });
+
+  it("reads the refused row numbers of a bulk answer", () => {
+    expect([...refusedRowNumbers(["2. satır: Ürün adı boş", "10. satır (X): Geçersiz KDV oranı", "başka"])]).toEqual([2, 10]);
+  });
+});

@@ -1,0 +1,122 @@
+import { describe, expect, it } from "vitest";
+import type { ProductListRow } from "../../src/bridge";
+import { editedBarcodes } from "../../src/lib/barcode";
+import {
+  createPayload,
+  headerCheck,
+  inventorySummary,
+  isCritical,
+  type ProductForm,
+  toggleVisible,
+  updatePayload,
+  visibleProducts,
+} from "../../src/pages/inventory/inventoryLogic";
+
+const row = (over: Partial<ProductListRow>): ProductListRow => ({
+  id: "p",
+  code: "URN-1001",
+  name: "Ürün",
+  vat_rate: 2000,
+  sale_price: 1000,
+  purchase_price: 500,
+  total_stock: 1,
+  min_stock_level: 0,
+  ...over,
+});
+
+const form = (over: Partial<ProductForm> = {}): ProductForm => ({
+  productType: "SIMPLE",
+  code: " URN-1 ",
+  name: " Gömlek ",
+  barcode: "",
+  categoryId: "",
+  unitId: "",
+  purchaseLira: "100",
+  saleLira: "180",
+  vatRate: 1000,
+  minStock: "5",
+  ...over,
+});
+
+describe("rows and cards", () => {
+  const list = [
+    row({ id: "a", name: "Slim Fit Gömlek", code: "URN-1001", barcode: "8690000000011", category_id: "c1" }),
+    row({ id: "b", name: "Kot Pantolon", code: "KOT-7", barcode: null, category_id: "c2", total_stock: 10, min_stock_level: 3 }),
+  ];
+  it.each<[string, string, string[]]>([
+    ["", "ALL", ["a", "b"]],
+    ["urn-10", "ALL", ["a"]],
+    ["  GÖMLEK ", "ALL", ["a"]],
+    ["0000011", "ALL", ["a"]],
+    ["kot", "c1", []],
+    ["", "c2", ["b"]],
+  ])("search %j in %s", (search, category, ids) => {
+    expect(visibleProducts(list, search, category).map((p) => p.id)).toEqual(ids);
+  });
+
+  it("counts a product at or below its minimum as critical, also at 0 and 0", () => {
+    expect(isCritical(row({ total_stock: 0, min_stock_level: 0 }))).toBe(true);
+    expect(isCritical(row({ total_stock: 3, min_stock_level: 3 }))).toBe(true);
+    expect(isCritical(row({ total_stock: 3.5, min_stock_level: 3 }))).toBe(false);
+    expect(inventorySummary(list)).toEqual({ count: 2, totalStock: 11, critical: 0, costKurus: 5500 });
+  });
+
+  it("the header box takes exactly the visible rows, or clears them", () => {
+    const shown = [list[0]!];
+    expect(headerCheck(shown, ["b"])).toBe("none");
+    expect(toggleVisible(shown, ["b"])).toEqual(["a"]);
+    expect(headerCheck(list, ["a"])).toBe("some");
+    expect(headerCheck(shown, ["a", "b"])).toBe("all");
+    expect(toggleVisible(shown, ["a", "b"])).toEqual([]);
+  });
+});
+
+describe("form payloads", () => {
+  it.each<[string, number]>([
+    ["12.345", 1235],
+    ["0.005", 1],
+    ["19.999", 2000],
+    ["180", 18000],
+    ["", 0],
+  ])("lira %s is sent as %d kuruş", (lira, kurus) => {
+    expect(createPayload(form({ saleLira: lira }), () => "x").sale_price).toBe(kurus);
+  });
+
+  it("a new product gets the typed barcode, or a made one when blank, and no id", () => {
+    const made = createPayload(form(), () => "8691234567890");
+    expect(made).toEqual({
+      product_type: "SIMPLE",
+      code: "URN-1",
+      name: "Gömlek",
+      category_id: null,
+      brand_id: null,
+      unit_id: "unit-adet",
+      vat_rate: 1000,
+      purchase_price: 10000,
+      sale_price: 18000,
+      min_stock_level: 5,
+      barcodes: ["8691234567890"],
+      initial_stock: 0,
+    });
+    expect(Object.keys(made)).not.toContain("id");
+    expect(createPayload(form({ barcode: " 123 " }), () => "x").barcodes).toEqual(["123"]);
+  });
+
+  it.each<[string[], string, string, string[]]>([
+    [["A", "B", "C"], "A", "A", ["A", "B", "C"]],
+    [["A", "B", "C"], "A", " X ", ["X", "B", "C"]],
+    [["A", "B", "C"], "A", "", ["B", "C"]],
+    [["A", "B"], "A", "B", ["B"]],
+    [[], "", "N", ["N"]],
+    [[], "", "", []],
+  ])("barcodes %j with %j shown and %j typed → %j", (stored, shown, typed, out) => {
+    expect(editedBarcodes(stored, shown, typed)).toEqual(out);
+  });
+
+  it("an edit sends the minimum stock and no stock figure", () => {
+    const p = updatePayload(row({ id: "p-9", barcode: "A" }), form({ minStock: "2.5", barcode: "A" }), ["A", "B"]);
+    expect(p).toMatchObject({ id: "p-9", min_stock_level: 2.5, barcodes: ["A", "B"], unit_id: "unit-adet" });
+    expect(Object.keys(p)).not.toContain("current_stock");
+    expect(Object.keys(p)).not.toContain("warehouse_id");
+  });
+});

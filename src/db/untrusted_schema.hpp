@@ -1,0 +1,30 @@
+#pragma once
+// For reading a database file that came from outside (ATTACHed to one of our
+// connections): while the scope lives the connection runs with
+// trusted_schema OFF (a function or virtual table named by the file's schema
+// runs only when SQLite marks it innocuous) and in defensive mode (no SQL can
+// corrupt a file through writable_schema and the like). When the scope ends
+// the connection's own settings come back.
+#include "db/connection.hpp"
+
+namespace pelvaro::db {
+
+class [[nodiscard]] UntrustedSchemaScope {
+ public:
+  static DbResult<UntrustedSchemaScope> enter(Connection& conn);
+
+  UntrustedSchemaScope(const UntrustedSchemaScope&) = delete;
+  UntrustedSchemaScope& operator=(const UntrustedSchemaScope&) = delete;
+  UntrustedSchemaScope(UntrustedSchemaScope&& other) noexcept;
+  UntrustedSchemaScope& operator=(UntrustedSchemaScope&&) = delete;
+  ~UntrustedSchemaScope();
+
+ private:
+  UntrustedSchemaScope(Connection* conn, int trusted_schema, int defensive)
+      : conn_(conn), trusted_schema_(trusted_schema), defensive_(defensive) {}
+  Connection* conn_;
+  int trusted_schema_;  // the settings found at enter
+  int defensive_;
+};
+
+}  // namespace pelvaro::db
