@@ -16,7 +16,7 @@ constexpr std::string_view kDeactivateSql = "UPDATE accounts SET is_active = 0 W
 // invoices and cheques refer to it, or it still carries a balance. An id
 // without a card counts as a zero balance; any other failing read ends the
 // job, since deleting on a guess would cascade its postings away.
-db::DbResult<bool> account_in_use(db::Connection& conn, const std::string& id) {
+[[nodiscard]] db::DbResult<bool> account_in_use(db::Connection& conn, const std::string& id) {
   static constexpr std::string_view kRefs[] = {
       "SELECT EXISTS(SELECT 1 FROM account_transactions WHERE account_id = ?1)",
       "SELECT EXISTS(SELECT 1 FROM invoices WHERE account_id = ?1)",

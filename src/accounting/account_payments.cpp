@@ -19,15 +19,13 @@ struct AccountHead {
   std::int64_t balance = 0;
 };
 
-db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::string& id) {
+[[nodiscard]] db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::string& id) {
   return queries::query_row(
       conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance FROM accounts WHERE id = ?1",
       [](const queries::Row& r) -> db::DbResult<AccountHead> {
-        auto type = r.text(0);
-        if (!type) return std::unexpected(type.error());
-        auto balance = r.integer(1);
-        if (!balance) return std::unexpected(balance.error());
-        return AccountHead{std::move(*type), *balance};
+        auto type = TRY(r.text(0));
+        auto balance = TRY(r.integer(1));
+        return AccountHead{std::move(type), balance};
       },
       id);
 }

@@ -11,11 +11,11 @@ namespace pelvaro::accounting {
 
 // The new posting's id, or the check's own text ("İşlem tutarı pozitif
 // olmalıdır", "Geçersiz işlem tipi: …") or a database error's display text.
-std::expected<std::string, std::string> erp_record_account_payment(const db::DbState& db,
+[[nodiscard]] std::expected<std::string, std::string> erp_record_account_payment(const db::DbState& db,
                                                                    const AccountPaymentPayload& payload);
 
 // The writer body; `payment_type` is already "COLLECTION" or "PAYMENT".
-db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const AccountPaymentPayload& payload,
+[[nodiscard]] db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const AccountPaymentPayload& payload,
                                                      const std::string& posting_id);
 
 }  // namespace pelvaro::accounting

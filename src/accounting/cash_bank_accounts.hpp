@@ -14,33 +14,33 @@ namespace pelvaro::accounting {
 // The seeded main cash box, the fallback of jobs that find no flagged default.
 inline constexpr std::string_view kMainCashAccountId = "cb-01";
 
-db::DbResult<CashBankAccountRow> erp_create_cash_bank_account(const db::DbState& db,
+[[nodiscard]] db::DbResult<CashBankAccountRow> erp_create_cash_bank_account(const db::DbState& db,
                                                               const CreateCashBankAccountPayload& payload);
-db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& conn,
+[[nodiscard]] db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& conn,
                                                                const CreateCashBankAccountPayload& payload);
 
 // True when an account row was deleted, false when no account had the id.
-db::DbResult<bool> erp_delete_cash_bank_account(const db::DbState& db, const std::string& account_id);
-db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std::string& account_id);
+[[nodiscard]] db::DbResult<bool> erp_delete_cash_bank_account(const db::DbState& db, const std::string& account_id);
+[[nodiscard]] db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std::string& account_id);
 
 // Run on the caller's open transaction.
-db::DbResult<bool> cash_bank_account_exists(db::Connection& conn, const std::string& id);
+[[nodiscard]] db::DbResult<bool> cash_bank_account_exists(db::Connection& conn, const std::string& id);
 // A missing account is the "Query returned no rows" error.
-db::DbResult<std::int64_t> cash_bank_account_balance(db::Connection& conn, const std::string& id);
+[[nodiscard]] db::DbResult<std::int64_t> cash_bank_account_balance(db::Connection& conn, const std::string& id);
 // The account a posting moves money in: the requested id (trimmed) when it
 // is not blank and exists, else the flagged default; none when nothing was
 // requested and no account is flagged. A requested id that no account has,
 // or whose look-up fails, is "Seçilen kasa/banka hesabı bulunamadı: {id}".
-db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection& conn, std::string_view requested);
+[[nodiscard]] db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection& conn, std::string_view requested);
 
 // Adds delta (negative to lower) to an account's balance inside the caller's
 // transaction; false when no account has the id (nothing changes). A sum
 // beyond the 64-bit range is refused with "Kasa/banka bakiye taşması"
 // rather than left to SQLite, which would turn it into a REAL.
-db::DbResult<bool> move_cash_bank_balance(db::Connection& conn, const std::string& id, std::int64_t delta);
+[[nodiscard]] db::DbResult<bool> move_cash_bank_balance(db::Connection& conn, const std::string& id, std::int64_t delta);
 // The account flagged as default (is_default = 1); none when no account
 // carries the flag.
-db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn);
 
 // "BANK" and "POS" stand for themselves; every other text is a cash box.
 std::string normalize_cash_bank_type(const std::string& account_type);

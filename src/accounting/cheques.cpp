@@ -28,7 +28,7 @@ struct ChequeHead {
   std::string status;
 };
 
-db::DbResult<ChequeHead> cheque_status_row(db::Connection& conn, const std::string& id) {
+[[nodiscard]] db::DbResult<ChequeHead> cheque_status_row(db::Connection& conn, const std::string& id) {
   return queries::query_row(conn,
                             "SELECT amount, UPPER(COALESCE(doc_direction, 'INCOMING')), "
                             "UPPER(COALESCE(status, 'PORTFOLIO')) FROM cheques_promissory WHERE id = ?1",

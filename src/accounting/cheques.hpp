@@ -13,11 +13,11 @@ namespace pelvaro::accounting {
 
 // erp_create_cheque: the new id "chk-{seconds}-{8 hex}", the check's own text
 // ("Çek tutarı sıfırdan büyük olmalıdır") or a database error's display text.
-std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db, const CreateChequePayload& payload);
+[[nodiscard]] std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db, const CreateChequePayload& payload);
 
 // erp_update_cheque_status: the id as sent, "Geçersiz çek/senet durumu: …"
 // for an unknown status, or a database error's display text.
-std::expected<std::string, std::string> erp_update_cheque_status(const db::DbState& db, const std::string& id,
+[[nodiscard]] std::expected<std::string, std::string> erp_update_cheque_status(const db::DbState& db, const std::string& id,
                                                                  const std::string& new_status,
                                                                  const std::optional<std::string>& cash_bank_account_id);
 
@@ -28,7 +28,7 @@ std::string normalize_cheque_type(const std::string& text);
 std::optional<std::string> normalize_cheque_status(const std::string& text);
 
 // The writer body of a status change; `status` is already normalised.
-db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const std::string& id,
+[[nodiscard]] db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const std::string& id,
                                                    const std::string& status,
                                                    const std::optional<std::string>& cash_bank_account_id);
 

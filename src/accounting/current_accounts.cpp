@@ -20,7 +20,7 @@ std::string upper_hex4() { return platform::to_upper(platform::uuid_prefix(4)); 
 // The checks both the create and the update make before anything is queued;
 // on success the name is trimmed and the type normalised in place.
 template <class Payload>
-std::expected<void, std::string> check_card(Payload& p) {
+[[nodiscard]] std::expected<void, std::string> check_card(Payload& p) {
   p.name = platform::trim(p.name);
   if (p.name.empty()) return std::unexpected(std::string("Cari ünvanı / adı boş olamaz"));
   if (p.credit_limit < 0) return std::unexpected(std::string("Kredi limiti negatif olamaz"));
@@ -36,7 +36,7 @@ std::string normalize_account_type(const std::string& account_type) {
 
 std::expected<std::string, std::string> erp_create_account(const db::DbState& db, const CreateAccountPayload& payload) {
   CreateAccountPayload p = payload;
-  if (auto ok = check_card(p); !ok) return std::unexpected(ok.error());
+  TRY_VOID(check_card(p));
   auto id = db.write([p = std::move(p)](db::Connection& c) { return create_account_job(c, p); });
   if (!id) return std::unexpected(id.error().display());
   return std::move(*id);
@@ -44,7 +44,7 @@ std::expected<std::string, std::string> erp_create_account(const db::DbState& db
 
 std::expected<void, std::string> erp_update_account(const db::DbState& db, const UpdateAccountPayload& payload) {
   UpdateAccountPayload p = payload;
-  if (auto ok = check_card(p); !ok) return std::unexpected(ok.error());
+  TRY_VOID(check_card(p));
   auto done = db.write([p = std::move(p)](db::Connection& c) { return update_account_job(c, p); });
   if (!done) return std::unexpected(done.error().display());
   return {};

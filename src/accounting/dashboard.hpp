@@ -7,6 +7,6 @@ namespace pelvaro::accounting {
 
 // erp_get_dashboard_metrics: the twelve figures, or the database's error
 // when any of them cannot be read.
-db::DbResult<DashboardMetrics> erp_get_dashboard_metrics(const db::DbState& db);
+[[nodiscard]] db::DbResult<DashboardMetrics> erp_get_dashboard_metrics(const db::DbState& db);
 
 }  // namespace pelvaro::accounting

@@ -18,7 +18,7 @@ constexpr std::string_view kCatchAllCategoryId = "exp-diger";
 // The given category when it exists, else any category, else the catch-all
 // row (brought back when the table is empty). A failing read ends the job:
 // booking the expense under a guessed category is worse than refusing it.
-db::DbResult<std::string> resolve_category(db::Connection& conn, const std::string& category_id) {
+[[nodiscard]] db::DbResult<std::string> resolve_category(db::Connection& conn, const std::string& category_id) {
   if (TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM expense_categories WHERE id = ?1)",
                              queries::boolean_column, category_id)))
     return category_id;
@@ -41,7 +41,7 @@ db::DbResult<std::string> resolve_category(db::Connection& conn, const std::stri
 // The given account when it exists, else the flagged default, else the
 // main cash box (not created here: a missing one fails the expense's
 // reference).
-db::DbResult<std::string> resolve_account(db::Connection& conn, const std::string& account_id) {
+[[nodiscard]] db::DbResult<std::string> resolve_account(db::Connection& conn, const std::string& account_id) {
   if (TRY(cash_bank_account_exists(conn, account_id))) return account_id;
   auto flagged = TRY(default_cash_bank_account_id(conn));
   return flagged ? std::move(*flagged) : std::string(kMainCashAccountId);
@@ -49,7 +49,12 @@ db::DbResult<std::string> resolve_account(db::Connection& conn, const std::strin
 
 }  // namespace
 
-db::DbResult<std::string> erp_record_expense(const db::DbState& db, ExpenseInput input) {
+db::DbResult<std::string> erp_record_expense(const db::DbState& db, std::string category_id,
+                                             std::string cash_bank_account_id, std::int64_t amount,
+                                             std::optional<std::string> receipt_no,
+                                             std::optional<std::string> description) {
+  ExpenseInput input{std::move(category_id), std::move(cash_bank_account_id), amount, std::move(receipt_no),
+                     std::move(description)};
   return db.write([input = std::move(input)](db::Connection& c) { return record_expense_body(c, input); });
 }
 

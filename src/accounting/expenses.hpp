@@ -2,6 +2,7 @@
 // Operating expenses paid out of a cash, bank or terminal account: recording
 // one lowers the account with an EXPENSE movement, deleting it gives the
 // amount back and removes the movement. Each runs in one transaction.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,12 +19,15 @@ struct ExpenseInput {
 };
 
 // erp_record_expense: the new id "EXP-{seconds}-{8 hex}".
-db::DbResult<std::string> erp_record_expense(const db::DbState& db, ExpenseInput input);
+[[nodiscard]] db::DbResult<std::string> erp_record_expense(const db::DbState& db, std::string category_id,
+                                             std::string cash_bank_account_id, std::int64_t amount,
+                                             std::optional<std::string> receipt_no,
+                                             std::optional<std::string> description);
 // erp_delete_expense: an id without an expense is no error.
-db::DbResult<void> erp_delete_expense(const db::DbState& db, std::string expense_id);
+[[nodiscard]] db::DbResult<void> erp_delete_expense(const db::DbState& db, std::string expense_id);
 
 // The writer bodies.
-db::DbResult<std::string> record_expense_body(db::Connection& conn, const ExpenseInput& input);
-db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& expense_id);
+[[nodiscard]] db::DbResult<std::string> record_expense_body(db::Connection& conn, const ExpenseInput& input);
+[[nodiscard]] db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& expense_id);
 
 }  // namespace pelvaro::accounting

@@ -12,10 +12,10 @@
 namespace pelvaro::accounting {
 
 // erp_list_journal_entries: 100 entries when no limit is given; no cap.
-db::DbResult<std::vector<JournalEntryRow>> erp_list_journal_entries(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<JournalEntryRow>> erp_list_journal_entries(const db::DbState& db,
                                                                     std::optional<std::uint64_t> limit);
 // erp_get_invoice_journal_entry: none (null) when no entry refers to the id.
-db::DbResult<std::optional<JournalEntryRow>> erp_get_invoice_journal_entry(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::optional<JournalEntryRow>> erp_get_invoice_journal_entry(const db::DbState& db,
                                                                            std::string invoice_id);
 
 }  // namespace pelvaro::accounting

@@ -19,7 +19,7 @@ constexpr std::string_view kInsertMovement =
     "description, created_at) VALUES (?1, ?2, ?3, ?4, (SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?5, "
     "?6, ?7)";
 
-db::DbResult<void> move_or_refuse(db::Connection& conn, const std::string& id, std::int64_t delta,
+[[nodiscard]] db::DbResult<void> move_or_refuse(db::Connection& conn, const std::string& id, std::int64_t delta,
                                   std::string_view missing) {
   if (!TRY(move_cash_bank_balance(conn, id, delta))) return std::unexpected(db::DbError::validation(std::string(missing)));
   return {};

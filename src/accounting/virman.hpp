@@ -13,10 +13,10 @@ namespace pelvaro::accounting {
 // ("Çıkış ve giriş hesabı aynı olamaz", "Transfer tutarı pozitif
 // olmalıdır") or a database error's display text. The source may go below
 // zero; accounts of different types or currencies are moved between as is.
-std::expected<std::string, std::string> erp_execute_virman(const db::DbState& db, const ExecuteVirmanPayload& payload);
+[[nodiscard]] std::expected<std::string, std::string> erp_execute_virman(const db::DbState& db, const ExecuteVirmanPayload& payload);
 
 // The writer body: one transaction, the reference made by the caller.
-db::DbResult<std::string> execute_virman_job(db::Connection& conn, const ExecuteVirmanPayload& payload,
+[[nodiscard]] db::DbResult<std::string> execute_virman_job(db::Connection& conn, const ExecuteVirmanPayload& payload,
                                              const std::string& reference);
 
 }  // namespace pelvaro::accounting

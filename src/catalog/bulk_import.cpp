@@ -77,8 +77,9 @@ class KnownRows {
 
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
-db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
-                                    std::int64_t now, const std::string& default_warehouse, KnownRows& known) {
+[[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
+                                                  const std::string& name, std::int64_t now,
+                                                  const std::string& default_warehouse, KnownRows& known) {
   std::string code = platform::trim(p.code);
   if (code.empty()) code = bulk_stock_code(now);
   const bool id_sent = p.id && !platform::is_blank(*p.id);
@@ -230,8 +231,7 @@ db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
   return std::move(job.result);
 }
 
-db::DbResult<BulkCreateResult> bulk_create_products(std::vector<CreateProductPayload> products,
-                                                    const db::DbState& db) {
+db::DbResult<BulkCreateResult> bulk_create_products(const db::DbState& db, std::vector<CreateProductPayload> products) {
   return db.write(
       [rows = std::move(products)](db::Connection& c) { return bulk_create_products_job(c, rows); });
 }

@@ -9,11 +9,10 @@
 
 namespace pelvaro::catalog {
 
-db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
+[[nodiscard]] db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
                                                         const std::vector<CreateProductPayload>& rows);
 
 // erp_bulk_create_products.
-db::DbResult<BulkCreateResult> bulk_create_products(std::vector<CreateProductPayload> products,
-                                                    const db::DbState& db);
+[[nodiscard]] db::DbResult<BulkCreateResult> bulk_create_products(const db::DbState& db, std::vector<CreateProductPayload> products);
 
 }  // namespace pelvaro::catalog

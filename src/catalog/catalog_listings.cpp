@@ -5,8 +5,8 @@
 
 namespace pelvaro::catalog {
 
-db::DbResult<json::RawJson> list_products(std::optional<bool> include_inactive, std::optional<std::string> warehouse_id,
-                                          const db::DbState& db) {
+db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
+                                          std::optional<std::string> warehouse_id) {
   return queries::pooled_product_list_json(db, std::move(warehouse_id), include_inactive.value_or(false));
 }
 
@@ -16,7 +16,7 @@ db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db) {
   return queries::pooled_categories(db);
 }
 
-db::DbResult<std::vector<std::string>> list_product_barcodes(std::string product_id, const db::DbState& db) {
+db::DbResult<std::vector<std::string>> list_product_barcodes(const db::DbState& db, std::string product_id) {
   return queries::pooled_product_barcodes(db, std::move(product_id));
 }
 

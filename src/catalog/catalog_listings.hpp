@@ -14,14 +14,13 @@ namespace pelvaro::catalog {
 
 // erp_list_products: includeInactive absent means false. The answer is
 // written straight from the rows (json/types: ProductListRow).
-db::DbResult<json::RawJson> list_products(std::optional<bool> include_inactive,
-                                                        std::optional<std::string> warehouse_id,
-                                                        const db::DbState& db);
+[[nodiscard]] db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
+                                                        std::optional<std::string> warehouse_id);
 // erp_list_units
-db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
 // erp_list_categories
-db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<CategoryRow>> list_categories(const db::DbState& db);
 // erp_list_product_barcodes: every barcode of one product, the listed one first.
-db::DbResult<std::vector<std::string>> list_product_barcodes(std::string product_id, const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<std::string>> list_product_barcodes(const db::DbState& db, std::string product_id);
 
 }  // namespace pelvaro::catalog

@@ -26,14 +26,14 @@ db::DbResult<void> delete_category_job(db::Connection& c, const std::string& cat
   return tx.commit();
 }
 
-db::DbResult<CategoryRow> create_category(std::string name, std::optional<std::string> parent_id,
-                                          const db::DbState& db) {
+db::DbResult<CategoryRow> create_category(const db::DbState& db, std::string name,
+                                          std::optional<std::string> parent_id) {
   return db.write([row = prepare_category(name, std::move(parent_id))](db::Connection& c) {
     return create_category_job(c, row);
   });
 }
 
-db::DbResult<void> delete_category(std::string category_id, const db::DbState& db) {
+db::DbResult<void> delete_category(const db::DbState& db, std::string category_id) {
   return db.write([id = std::move(category_id)](db::Connection& c) { return delete_category_job(c, id); });
 }
 

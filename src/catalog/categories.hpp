@@ -14,12 +14,12 @@ namespace pelvaro::catalog {
 CategoryRow prepare_category(const std::string& name, std::optional<std::string> parent_id);
 
 // One INSERT, without a transaction of its own.
-db::DbResult<CategoryRow> create_category_job(db::Connection& c, const CategoryRow& row);
-db::DbResult<void> delete_category_job(db::Connection& c, const std::string& category_id);
+[[nodiscard]] db::DbResult<CategoryRow> create_category_job(db::Connection& c, const CategoryRow& row);
+[[nodiscard]] db::DbResult<void> delete_category_job(db::Connection& c, const std::string& category_id);
 
 // erp_create_category, erp_delete_category.
-db::DbResult<CategoryRow> create_category(std::string name, std::optional<std::string> parent_id,
-                                          const db::DbState& db);
-db::DbResult<void> delete_category(std::string category_id, const db::DbState& db);
+[[nodiscard]] db::DbResult<CategoryRow> create_category(const db::DbState& db, std::string name,
+                                          std::optional<std::string> parent_id);
+[[nodiscard]] db::DbResult<void> delete_category(const db::DbState& db, std::string category_id);
 
 }  // namespace pelvaro::catalog

@@ -14,7 +14,7 @@ inline constexpr int kGeneratedBarcodeTries = 1000;
 // Starts at the clock's value (milliseconds modulo 10^9) and steps to the next
 // number while the code is taken. A failing existence test ends the search with
 // its error; a run of taken codes ends it with a Validation error.
-db::DbResult<std::string> free_generated_barcode(db::Connection& c);
-db::DbResult<std::string> free_generated_barcode_from(db::Connection& c, std::uint64_t start_value);
+[[nodiscard]] db::DbResult<std::string> free_generated_barcode(db::Connection& c);
+[[nodiscard]] db::DbResult<std::string> free_generated_barcode_from(db::Connection& c, std::uint64_t start_value);
 
 }  // namespace pelvaro::catalog

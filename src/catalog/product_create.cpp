@@ -137,7 +137,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
   return product_id;
 }
 
-std::expected<std::string, std::string> create_product(CreateProductPayload payload, const db::DbState& db) {
+std::expected<std::string, std::string> create_product(const db::DbState& db, CreateProductPayload payload) {
   if (auto refused = check_create_payload(payload)) return std::unexpected(std::move(*refused));
   auto result = db.write([in = prepare_create_product(std::move(payload))](db::Connection& c) {
     return create_product_job(c, in);

@@ -26,10 +26,10 @@ CreateProductInput prepare_create_product(CreateProductPayload payload);
 
 // The job on the writer's connection: one transaction; answers the id of the
 // product it wrote.
-db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProductInput& in);
+[[nodiscard]] db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProductInput& in);
 
 // erp_create_product: the checks, then the job. Failed checks answer their bare
 // sentence, job failures the error's display text.
-std::expected<std::string, std::string> create_product(CreateProductPayload payload, const db::DbState& db);
+[[nodiscard]] std::expected<std::string, std::string> create_product(const db::DbState& db, CreateProductPayload payload);
 
 }  // namespace pelvaro::catalog

@@ -39,7 +39,7 @@ db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) 
 
 namespace {
 
-db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
+[[nodiscard]] db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
   auto savepoint = TRY(db::Savepoint::begin(c, "bulk_delete_product"));
   TRY_VOID(execute(c, kDeleteStockRows, id));
   TRY_VOID(execute(c, kDeleteBarcodes, id));
@@ -72,11 +72,11 @@ db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const st
   return handled;
 }
 
-db::DbResult<void> delete_product(std::string product_id, const db::DbState& db) {
+db::DbResult<void> delete_product(const db::DbState& db, std::string product_id) {
   return db.write([id = std::move(product_id)](db::Connection& c) { return delete_product_job(c, id); });
 }
 
-db::DbResult<std::uint64_t> bulk_delete_products(std::vector<std::string> product_ids, const db::DbState& db) {
+db::DbResult<std::uint64_t> bulk_delete_products(const db::DbState& db, std::vector<std::string> product_ids) {
   return db.write([ids = std::move(product_ids)](db::Connection& c) { return bulk_delete_products_job(c, ids); });
 }
 

@@ -13,15 +13,15 @@
 namespace pelvaro::catalog {
 
 // One product, one transaction.
-db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id);
+[[nodiscard]] db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id);
 // A list, one transaction, each element under its own savepoint; answers the
 // number of elements handled. An element whose statement or usage test fails
 // (other than the foreign-key refusal that leads to deactivation) ends the job
 // with that error, and nothing of the list is kept.
-db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids);
+[[nodiscard]] db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids);
 
 // erp_delete_product, erp_bulk_delete_products.
-db::DbResult<void> delete_product(std::string product_id, const db::DbState& db);
-db::DbResult<std::uint64_t> bulk_delete_products(std::vector<std::string> product_ids, const db::DbState& db);
+[[nodiscard]] db::DbResult<void> delete_product(const db::DbState& db, std::string product_id);
+[[nodiscard]] db::DbResult<std::uint64_t> bulk_delete_products(const db::DbState& db, std::vector<std::string> product_ids);
 
 }  // namespace pelvaro::catalog

@@ -45,9 +45,10 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
   return tx.commit();
 }
 
-std::expected<void, std::string> reactivate_product(std::string product_id, std::optional<double> initial_stock,
+std::expected<void, std::string> reactivate_product(const db::DbState& db, std::string product_id,
+                                                    std::optional<double> initial_stock,
                                                     std::optional<std::string> barcode,
-                                                    std::optional<std::string> warehouse_id, const db::DbState& db) {
+                                                    std::optional<std::string> warehouse_id) {
   if (initial_stock && !std::isfinite(*initial_stock)) return std::unexpected("Stok miktarı geçerli bir sayı olmalıdır");
   ReactivateProductInput in{std::move(product_id), initial_stock, std::move(barcode), std::move(warehouse_id)};
   auto result = db.write([in = std::move(in)](db::Connection& c) { return reactivate_product_job(c, in); });

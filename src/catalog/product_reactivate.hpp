@@ -16,11 +16,12 @@ struct ReactivateProductInput {
   std::optional<std::string> warehouse_id;
 };
 
-db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivateProductInput& in);
+[[nodiscard]] db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivateProductInput& in);
 
 // erp_reactivate_product.
-std::expected<void, std::string> reactivate_product(std::string product_id, std::optional<double> initial_stock,
+[[nodiscard]] std::expected<void, std::string> reactivate_product(const db::DbState& db, std::string product_id,
+                                                    std::optional<double> initial_stock,
                                                     std::optional<std::string> barcode,
-                                                    std::optional<std::string> warehouse_id, const db::DbState& db);
+                                                    std::optional<std::string> warehouse_id);
 
 }  // namespace pelvaro::catalog

@@ -73,7 +73,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   return tx.commit();
 }
 
-std::expected<void, std::string> update_product(UpdateProductPayload payload, const db::DbState& db) {
+std::expected<void, std::string> update_product(const db::DbState& db, UpdateProductPayload payload) {
   if (auto refused = check_update_payload(payload)) return std::unexpected(std::move(*refused));
   auto result = db.write([p = std::move(payload)](db::Connection& c) { return update_product_job(c, p); });
   if (!result) return std::unexpected(result.error().display());

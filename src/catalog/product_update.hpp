@@ -14,9 +14,9 @@ std::optional<std::string> check_update_payload(const UpdateProductPayload& p);
 
 // One transaction. An id that names no product is refused (NotFound) before
 // anything is written.
-db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p);
+[[nodiscard]] db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p);
 
 // erp_update_product.
-std::expected<void, std::string> update_product(UpdateProductPayload payload, const db::DbState& db);
+[[nodiscard]] std::expected<void, std::string> update_product(const db::DbState& db, UpdateProductPayload payload);
 
 }  // namespace pelvaro::catalog

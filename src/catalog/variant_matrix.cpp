@@ -30,7 +30,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 }
 
 // INSERT OR IGNORE of one barcode; true when the row went in.
-db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcode, const std::string& variant_id,
+[[nodiscard]] db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcode, const std::string& variant_id,
                                  std::int64_t now) {
   TRY_VOID(db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3);",
                        barcode, variant_id, now));
@@ -38,7 +38,7 @@ db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcod
 }
 
 // The barcode the cell ends with; always one that the variant owns.
-db::DbResult<std::string> ensure_barcode(db::Connection& conn, const std::string& variant_id,
+[[nodiscard]] db::DbResult<std::string> ensure_barcode(db::Connection& conn, const std::string& variant_id,
                                          const MatrixVariantInput& cell, std::int64_t now, std::size_t position) {
   auto existing = TRY(queries::barcode_of_variant(conn, variant_id));
   if (existing) return std::move(*existing);
@@ -155,7 +155,7 @@ db::DbResult<BatchCreateVariantsResult> batch_create_matrix_variants(const db::D
 
 namespace {
 
-db::DbResult<ProductModelSummary> map_model(const queries::Row& r, bool with_totals) {
+[[nodiscard]] db::DbResult<ProductModelSummary> map_model(const queries::Row& r, bool with_totals) {
   ProductModelSummary m;
   auto id = TRY(r.text(0));
   auto code = TRY(r.text(1));
@@ -200,7 +200,7 @@ db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const s
       "\n        SELECT id, model_code, name, brand, season, base_price, tax_rate\n        "
       "FROM product_templates WHERE id = ?1 LIMIT 1;\n    ",
       [](const queries::Row& r) { return map_model(r, false); }, template_id));
-  auto lines = queries::query_list(
+  auto lines = TRY(queries::query_list(
       conn,
       "\n        SELECT \n            v.id, v.sku, v.attribute_values, v.stock_quantity,\n            "
       "COALESCE(b.barcode, '') AS barcode\n        FROM product_variants v\n        LEFT JOIN barcodes b ON v.id = "
@@ -216,14 +216,13 @@ db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const s
         return MatrixVariantSummary{
             id, sku, barcode, attribute(root, "Renk", "color"), attribute(root, "Beden", "size"), stock};
       },
-      template_id);
-  if (!lines) return std::unexpected(lines.error());
+      template_id));
   std::set<std::string> colors, sizes;
-  for (const auto& line : *lines) {
+  for (const auto& line : lines) {
     if (!line.color.empty()) colors.insert(line.color);
     if (!line.size.empty()) sizes.insert(line.size);
   }
-  return MatrixTemplateInfo{model, std::move(*lines), {colors.begin(), colors.end()}, {sizes.begin(), sizes.end()}};
+  return MatrixTemplateInfo{model, std::move(lines), {colors.begin(), colors.end()}, {sizes.begin(), sizes.end()}};
 }
 
 db::DbResult<std::vector<ProductModelSummary>> list_models_for_matrix(const db::DbState& db) {

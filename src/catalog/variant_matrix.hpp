@@ -9,15 +9,15 @@
 
 namespace pelvaro::catalog {
 
-db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connection& conn,
+[[nodiscard]] db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connection& conn,
                                                                      const BatchCreateVariantsRequest& request);
-db::DbResult<BatchCreateVariantsResult> batch_create_matrix_variants(const db::DbState& db,
+[[nodiscard]] db::DbResult<BatchCreateVariantsResult> batch_create_matrix_variants(const db::DbState& db,
                                                                      const BatchCreateVariantsRequest& request);
 
-db::DbResult<std::vector<ProductModelSummary>> list_product_models(db::Connection& conn);
-db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const std::string& template_id);
-db::DbResult<std::vector<ProductModelSummary>> list_models_for_matrix(const db::DbState& db);
-db::DbResult<MatrixTemplateInfo> get_model_matrix(const db::DbState& db, const std::string& template_id);
+[[nodiscard]] db::DbResult<std::vector<ProductModelSummary>> list_product_models(db::Connection& conn);
+[[nodiscard]] db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const std::string& template_id);
+[[nodiscard]] db::DbResult<std::vector<ProductModelSummary>> list_models_for_matrix(const db::DbState& db);
+[[nodiscard]] db::DbResult<MatrixTemplateInfo> get_model_matrix(const db::DbState& db, const std::string& template_id);
 
 // Upper-cased, Turkish letters folded to ASCII, spaces as "-".
 std::string matrix_color_code(const std::string& trimmed_color);

@@ -45,7 +45,7 @@ CliArgs parse_args(int argc, char** argv) {
 
 // All of standard input (`call NAME -`): an argument too large for the
 // command line.
-std::expected<std::string, std::string> read_standard_input() {
+[[nodiscard]] std::expected<std::string, std::string> read_standard_input() {
   std::string text;
   char buf[65536];
   for (;;) {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "db/db_state.hpp"
 #include "json/json.hpp"
 #include "sync/sync_worker_handle.hpp"
@@ -42,7 +42,7 @@ struct Invocation {
   std::string_view command;
   const json::Value* args = nullptr;  // the call document; null for a raw byte payload
   const StateRegistry* state = nullptr;
-  AppHandle* app = nullptr;
+  platform::AppHandle* app = nullptr;
 };
 
 // The outcome of a command: JSON text or one Turkish message.
@@ -110,25 +110,25 @@ struct ParamValue<WorkerParam> {
 };
 template <>
 struct ParamValue<AppParam> {
-  using type = AppHandle*;
+  using type = platform::AppHandle*;
 };
 
 // Arguments are read by the json layer's reader, with its exact texts.
 template <class T>
-std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
+[[nodiscard]] std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
   if (!inv.args) return std::unexpected(json::bytes_payload_message(a.key, inv.command));
   return json::read_argument<T>(*inv.args, inv.command, a.key);
 }
 
-inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {
+[[nodiscard]] inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {
   if (!inv.state || !inv.state->db) return std::unexpected(missing_state("db", inv.command));
   return inv.state->db;
 }
-inline std::expected<sync::SyncWorkerHandle*, std::string> read_param(const Invocation& inv, WorkerParam) {
+[[nodiscard]] inline std::expected<sync::SyncWorkerHandle*, std::string> read_param(const Invocation& inv, WorkerParam) {
   if (!inv.state || !inv.state->worker) return std::unexpected(missing_state("worker", inv.command));
   return inv.state->worker;
 }
-inline std::expected<AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
+[[nodiscard]] inline std::expected<platform::AppHandle*, std::string> read_param(const Invocation& inv, AppParam) {
   if (!inv.app) return std::unexpected(missing_state("app", inv.command));
   return inv.app;
 }
@@ -147,7 +147,7 @@ inline std::string error_text(const std::string& s) { return s; }
 inline std::string error_text(const db::DbError& e) { return e.display(); }
 
 template <class R>
-Outcome write_result(R&& value) {
+[[nodiscard]] Outcome write_result(R&& value) {
   // A result written by its handler (a long list streamed from its rows)
   // is the answer as it stands.
   if constexpr (std::is_same_v<std::remove_cvref_t<R>, json::RawJson>) {
@@ -160,7 +160,7 @@ Outcome write_result(R&& value) {
 // A handler answers R, std::expected<R, E> or std::expected<void, E>; E is a
 // DbError, a text, or a subsystem error with an error_text overload.
 template <class Result>
-Outcome settle(Result&& result) {
+[[nodiscard]] Outcome settle(Result&& result) {
   using R = std::remove_cvref_t<Result>;
   if constexpr (is_expected<R>::value) {
     if (!result) return std::unexpected(error_text(result.error()));
@@ -238,15 +238,15 @@ using CommandTable = std::vector<CommandEntry>;
 // The 100 commands, subsystem by subsystem.
 const CommandTable& command_table();
 
-void add_core_commands(CommandTable& table);
-void add_catalog_commands(CommandTable& table);
-void add_inventory_commands(CommandTable& table);
-void add_sales_commands(CommandTable& table);
-void add_device_commands(CommandTable& table);
-void add_fiscal_commands(CommandTable& table);
-void add_accounting_commands(CommandTable& table);
-void add_invoicing_commands(CommandTable& table);
-void add_sync_commands(CommandTable& table);
-void add_shell_commands(CommandTable& table);
+void add_core_rows(CommandTable& table);
+void add_catalog_rows(CommandTable& table);
+void add_inventory_rows(CommandTable& table);
+void add_sales_rows(CommandTable& table);
+void add_device_rows(CommandTable& table);
+void add_fiscal_rows(CommandTable& table);
+void add_accounting_rows(CommandTable& table);
+void add_invoicing_rows(CommandTable& table);
+void add_sync_rows(CommandTable& table);
+void add_shell_rows(CommandTable& table);
 
 }  // namespace pelvaro::core

@@ -9,16 +9,16 @@ const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
     t.reserve(100);
-    add_core_commands(t);
-    add_catalog_commands(t);
-    add_inventory_commands(t);
-    add_sales_commands(t);
-    add_device_commands(t);
-    add_fiscal_commands(t);
-    add_accounting_commands(t);
-    add_invoicing_commands(t);
-    add_sync_commands(t);
-    add_shell_commands(t);
+    add_core_rows(t);
+    add_catalog_rows(t);
+    add_inventory_rows(t);
+    add_sales_rows(t);
+    add_device_rows(t);
+    add_fiscal_rows(t);
+    add_accounting_rows(t);
+    add_invoicing_rows(t);
+    add_sync_rows(t);
+    add_shell_rows(t);
     return t;
   }();
   return table;

@@ -7,15 +7,15 @@
 #include "invoicing/past_sales.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport_choice.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::core {
 
 db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   std::unique_ptr<Core> core(new Core());
   core->db_path_ = options.db_path ? *options.db_path : db::resolve_database_path();
-  auto opened = db::open_database(core->db_path_, options.database);
-  if (!opened) return std::unexpected(std::move(opened).error());
-  core->database_ = std::move(*opened);
+  auto opened = TRY(db::open_database(core->db_path_, options.database));
+  core->database_ = std::move(opened);
   core->registry_.db = &core->database_.state;
   // Background services are started here as they are built.
   // Local HTTP API: a port that cannot be bound is logged and the program runs
@@ -51,7 +51,7 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
 
 Core::~Core() { shutdown(); }
 
-Outcome Core::call(std::string_view name, std::string payload_json, AppHandle* app) {
+Outcome Core::call(std::string_view name, std::string payload_json, platform::AppHandle* app) {
   // The reply's two halves share the one sender; the caller spins briefly
   // before it sleeps, since most answers come within microseconds.
   auto [sender, answer] = db::one_shot<Outcome>();

@@ -21,7 +21,7 @@ class Core {
  public:
   // Opens the database (writer ready, pool open) and starts the services.
   // A failure here is a start-up failure: exit code 101.
-  static db::DbResult<std::unique_ptr<Core>> start(StartOptions options);
+  [[nodiscard]] static db::DbResult<std::unique_ptr<Core>> start(StartOptions options);
   ~Core();
 
   Dispatcher& dispatcher() { return *dispatcher_; }
@@ -33,7 +33,7 @@ class Core {
   TaskPool& tasks() { return tasks_; }
 
   // Calls a command and waits for its outcome (the headless host's path).
-  Outcome call(std::string_view name, std::string payload_json, AppHandle* app);
+  [[nodiscard]] Outcome call(std::string_view name, std::string payload_json, platform::AppHandle* app);
 
   // Orderly end: waits for running commands, stops the services, lets the
   // writer finish its queue.

@@ -19,7 +19,7 @@ const CommandEntry* Dispatcher::find(std::string_view name) const {
 
 std::string Dispatcher::not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
-void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, AppHandle* app,
+void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, platform::AppHandle* app,
                Reply& reply) {
   std::optional<json::Value> document;
   if (!payload.raw_bytes) {
@@ -43,7 +43,7 @@ void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payl
   }
 }
 
-bool Dispatcher::dispatch(std::string_view name, Payload payload, AppHandle* app, Reply reply) {
+bool Dispatcher::dispatch(std::string_view name, Payload payload, platform::AppHandle* app, Reply reply) {
   const CommandEntry* entry = find(name);
   if (!entry) return false;
   if (entry->mode == Mode::Sync) {

@@ -26,7 +26,7 @@ class Dispatcher {
 
   // False for a name outside the table: the caller rejects the call with
   // not_found_text(name). True otherwise; the reply is settled by the command.
-  bool dispatch(std::string_view name, Payload payload, AppHandle* app, Reply reply);
+  bool dispatch(std::string_view name, Payload payload, platform::AppHandle* app, Reply reply);
 
   const CommandEntry* find(std::string_view name) const;
   static std::string not_found_text(std::string_view name);
@@ -48,7 +48,7 @@ class Dispatcher {
 };
 
 // Runs one entry on the current thread and settles the reply.
-void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, AppHandle* app,
+void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, platform::AppHandle* app,
                Reply& reply);
 
 }  // namespace pelvaro::core

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <optional>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 
 namespace pelvaro::core {
 
-class HeadlessApp : public AppHandle {
+class HeadlessApp : public platform::AppHandle {
  public:
   void emit(std::string_view event, std::string payload_json) override;
   void request_exit(int code, std::chrono::milliseconds delay) override;

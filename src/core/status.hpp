@@ -26,7 +26,7 @@ struct SystemInfo {
 };
 
 SystemInfo system_info_now();
-db::DbResult<DbHealthReport> db_status(const db::DbState& db);
+[[nodiscard]] db::DbResult<DbHealthReport> db_status(const db::DbState& db);
 
 }  // namespace pelvaro::core
 

@@ -30,15 +30,15 @@ constexpr const char* kResetTables[] = {
     "product_variants",    "product_templates", "products",        "draft_cart_items",
 };
 
-db::DbResult<void> write_owner(db::Connection& conn, const std::string& uid) {
+[[nodiscard]] db::DbResult<void> write_owner(db::Connection& conn, const std::string& uid) {
   auto st =
       TRY(conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', ?1, ?2)"));
-  if (auto r = st.bind_all(uid, platform::unix_now()); !r) return r;
+  TRY_VOID(st.bind_all(uid, platform::unix_now()));
   return st.run();
 }
 
 // Only "no row" and NULL mean there is no owner; any other failure is real.
-db::DbResult<std::optional<std::string>> stored_owner(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::optional<std::string>> stored_owner(db::Connection& conn) {
   auto owner = queries::query_row(conn, "SELECT value FROM _system_meta WHERE key = 'owner_uid' LIMIT 1;",
                                   [](const queries::Row& r) { return r.opt_text(0); });
   if (!owner) {
@@ -50,7 +50,7 @@ db::DbResult<std::optional<std::string>> stored_owner(db::Connection& conn) {
 
 // A fresh private file that the copy goes into; an existing name is never
 // overwritten but gets a numeric suffix.
-db::DbResult<fs::path> reserve_backup_file(const fs::path& dir, const std::string& safe_id) {
+[[nodiscard]] db::DbResult<fs::path> reserve_backup_file(const fs::path& dir, const std::string& safe_id) {
   const std::string stem = fmt::format("pelvaro_tenant_{}_{}", safe_id, platform::unix_now());
   for (int n = 0; n < 1000; ++n) {
     fs::path candidate = dir / (n == 0 ? stem + ".db" : fmt::format("{}_{}.db", stem, n));
@@ -64,7 +64,7 @@ db::DbResult<fs::path> reserve_backup_file(const fs::path& dir, const std::strin
   return std::unexpected(db::DbError::io("Kiracı yedeği alınamadı: yedek dosya adı bulunamadı"));
 }
 
-db::DbResult<void> backup(db::Connection& conn, const std::optional<fs::path>& dir, const std::string& old_owner) {
+[[nodiscard]] db::DbResult<void> backup(db::Connection& conn, const std::optional<fs::path>& dir, const std::string& old_owner) {
   if (!dir) return std::unexpected(db::DbError::io("Kiracı yedeği alınamadı: veri klasörü bulunamadı"));
   if (auto ec = platform::create_private_dirs(*dir)) {
     return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", ec.message())));

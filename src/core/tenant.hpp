@@ -11,10 +11,10 @@
 namespace pelvaro::core {
 
 // Answers true when a reset was done.
-db::DbResult<bool> bind_local_db_tenant(const db::DbState& db, std::string_view uid);
+[[nodiscard]] db::DbResult<bool> bind_local_db_tenant(const db::DbState& db, std::string_view uid);
 
 // The writer job; `backup_dir` is where the copy of the old owner's data goes.
-db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const std::string& uid,
+[[nodiscard]] db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const std::string& uid,
                                             const std::optional<std::filesystem::path>& backup_dir);
 
 // <data folder>/Pelvaro/backups, or none when there is no data folder.

@@ -11,19 +11,19 @@
 
 namespace pelvaro::customers {
 
-db::DbResult<CustomerRecord> create_customer(const db::DbState& db, NewCustomer customer);
-db::DbResult<std::vector<CustomerRecord>> list_customers(const db::DbState& db);
-db::DbResult<std::int64_t> get_customer_balance(const db::DbState& db, const std::string& customer_id);
+[[nodiscard]] db::DbResult<CustomerRecord> create_customer(const db::DbState& db, NewCustomer customer);
+[[nodiscard]] db::DbResult<std::vector<CustomerRecord>> list_customers(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::int64_t> get_customer_balance(const db::DbState& db, const std::string& customer_id);
 // No limit: the newest 50 entries.
-db::DbResult<std::vector<CustomerLedgerEntry>> get_customer_statement(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<CustomerLedgerEntry>> get_customer_statement(const db::DbState& db,
                                                                       const std::string& customer_id,
                                                                       std::optional<std::uint64_t> limit);
 // The manager PIN is wiped from the argument once it is handed to the job.
-db::DbResult<CustomerLedgerEntry> record_veresiye_sale(const db::DbState& db, std::string customer_id,
+[[nodiscard]] db::DbResult<CustomerLedgerEntry> record_veresiye_sale(const db::DbState& db, std::string customer_id,
                                                        std::int64_t amount, std::string description,
                                                        std::optional<std::string> reference_id,
                                                        std::optional<std::string> manager_pin);
-db::DbResult<CustomerLedgerEntry> record_customer_payment(const db::DbState& db, std::string customer_id,
+[[nodiscard]] db::DbResult<CustomerLedgerEntry> record_customer_payment(const db::DbState& db, std::string customer_id,
                                                           std::int64_t amount, std::string description,
                                                           std::optional<std::string> reference_id);
 

@@ -49,7 +49,7 @@ constexpr const char* kInvalidPin = "Geçersiz veya yapılandırılmamış yetki
 
 std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::customers::ledger_service"); }
 
-db::DbResult<CustomerRecord> map_customer(const queries::Row& r) {
+[[nodiscard]] db::DbResult<CustomerRecord> map_customer(const queries::Row& r) {
   CustomerRecord c;
   c.id = TRY(r.text(0));
   c.name = TRY(r.text(1));
@@ -62,7 +62,7 @@ db::DbResult<CustomerRecord> map_customer(const queries::Row& r) {
   return c;
 }
 
-db::DbResult<CustomerLedgerEntry> map_entry(const queries::Row& r) {
+[[nodiscard]] db::DbResult<CustomerLedgerEntry> map_entry(const queries::Row& r) {
   CustomerLedgerEntry e;
   e.id = TRY(r.text(0));
   e.customer_id = TRY(r.text(1));
@@ -77,14 +77,14 @@ db::DbResult<CustomerLedgerEntry> map_entry(const queries::Row& r) {
 db::DbError limit_refusal(std::string_view reason) { return db::DbError::validation(kLimitMarker + std::string(reason)); }
 
 // The ledger row; the caller holds the transaction.
-db::DbResult<void> insert_entry(db::Connection& conn, const CustomerLedgerEntry& e) {
+[[nodiscard]] db::DbResult<void> insert_entry(db::Connection& conn, const CustomerLedgerEntry& e) {
   auto insert = TRY(conn.prepare_cached(kInsertEntry));
   TRY_VOID(insert.bind_all(e.id, e.customer_id, e.entry_type, e.amount, e.reference_id, e.description, e.created_at));
   return insert.run();
 }
 
 // The entry's CUSTOMER_LEDGER event, in the entry's transaction.
-db::DbResult<void> insert_event(db::Connection& conn, const CustomerLedgerEntry& e) {
+[[nodiscard]] db::DbResult<void> insert_event(db::Connection& conn, const CustomerLedgerEntry& e) {
   TRY(sync::enqueue_outbox_event(conn, {timed_id("evt", e.created_at), "LEDGER:" + e.id, "CUSTOMER_LEDGER",
                                        e.customer_id, ledger_event_payload(e), e.created_at}));
   return {};

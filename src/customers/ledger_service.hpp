@@ -19,24 +19,24 @@ inline constexpr std::uint64_t kDefaultStatementLimit = 50;
 
 // Writer connection: one row, stored as given; the record is built from the
 // values written (balance 0, active).
-db::DbResult<CustomerRecord> insert_customer(db::Connection& conn, const NewCustomer& customer);
+[[nodiscard]] db::DbResult<CustomerRecord> insert_customer(db::Connection& conn, const NewCustomer& customer);
 // Every customer, active or not, with its balance, ordered by name (byte order).
-db::DbResult<std::vector<CustomerRecord>> list_customers_with_balances(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::vector<CustomerRecord>> list_customers_with_balances(db::Connection& conn);
 // DEBIT minus CREDIT over the customer's entries; 0 without entries or customer.
-db::DbResult<std::int64_t> customer_balance(db::Connection& conn, std::string_view customer_id);
+[[nodiscard]] db::DbResult<std::int64_t> customer_balance(db::Connection& conn, std::string_view customer_id);
 // The newest entries first (time, then id, descending), at most limit.
-db::DbResult<std::vector<CustomerLedgerEntry>> customer_statement(db::Connection& conn, std::string_view customer_id,
+[[nodiscard]] db::DbResult<std::vector<CustomerLedgerEntry>> customer_statement(db::Connection& conn, std::string_view customer_id,
                                                                   std::uint64_t limit);
 
 // A credit sale: a DEBIT entry and its CUSTOMER_LEDGER event in one
 // transaction, within the customer's credit limit or with the manager PIN.
-db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const std::string& customer_id,
+[[nodiscard]] db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const std::string& customer_id,
                                                      std::int64_t amount, const std::string& description,
                                                      const std::optional<std::string>& reference_id,
                                                      std::optional<std::string_view> manager_pin);
 // A payment at the till: a CREDIT entry, the money booked into the default
 // cash account (when there is one), and the event, in one transaction.
-db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& conn, const std::string& customer_id,
+[[nodiscard]] db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& conn, const std::string& customer_id,
                                                              std::int64_t amount, const std::string& description,
                                                              const std::optional<std::string>& reference_id);
 
@@ -44,9 +44,9 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
 std::string ledger_event_payload(const CustomerLedgerEntry& entry);
 
 // The reads on a connection leased from the read pool.
-db::DbResult<std::vector<CustomerRecord>> pooled_customers(const db::DbState& db);
-db::DbResult<std::int64_t> pooled_customer_balance(const db::DbState& db, const std::string& customer_id);
-db::DbResult<std::vector<CustomerLedgerEntry>> pooled_customer_statement(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<CustomerRecord>> pooled_customers(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::int64_t> pooled_customer_balance(const db::DbState& db, const std::string& customer_id);
+[[nodiscard]] db::DbResult<std::vector<CustomerLedgerEntry>> pooled_customer_statement(const db::DbState& db,
                                                                          const std::string& customer_id,
                                                                          std::uint64_t limit);
 

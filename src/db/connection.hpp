@@ -33,7 +33,7 @@ inline constexpr std::size_t kStatementTextCap = 1024;
 
 class Connection {
  public:
-  static DbResult<Connection> open(const std::string& path, int flags = kDefaultOpenFlags);
+  [[nodiscard]] static DbResult<Connection> open(const std::string& path, int flags = kDefaultOpenFlags);
 
   Connection() = default;
   Connection(const Connection&) = delete;
@@ -46,14 +46,14 @@ class Connection {
   explicit operator bool() const { return db_ != nullptr; }
 
   // Runs a batch of statements (no values bound).
-  DbResult<void> exec(std::string_view sql);
+  [[nodiscard]] DbResult<void> exec(std::string_view sql);
   // A fresh statement, finalized when dropped.
-  DbResult<Statement> prepare(std::string_view sql);
+  [[nodiscard]] DbResult<Statement> prepare(std::string_view sql);
   // A statement from the connection's cache, found by its exact text; goes
   // back to it (reset) when dropped. `tail` receives where the first
   // statement of the text ends when the text is prepared afresh, and null
   // when the statement came from the cache (its text was checked then).
-  DbResult<Statement> prepare_cached(std::string_view sql, const char** tail = nullptr);
+  [[nodiscard]] DbResult<Statement> prepare_cached(std::string_view sql, const char** tail = nullptr);
 
   std::int64_t changes() const { return sqlite3_changes64(db_); }
   std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }

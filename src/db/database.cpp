@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/data_dir.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 namespace fs = std::filesystem;
@@ -65,14 +66,12 @@ DbResult<OpenedDatabase> open_database(const std::string& path, OpenOptions opti
     // -wal and -shm files the same mode.
     (void)platform::create_private_file(file);
   }
-  auto writer = start_db_writer(path, options.writer);
-  if (!writer) return std::unexpected(std::move(writer).error());
-  auto pool = ReadPool::open(path, options.pool);
-  if (!pool) return std::unexpected(std::move(pool).error());
+  auto writer = TRY(start_db_writer(path, options.writer));
+  auto pool = TRY(ReadPool::open(path, options.pool));
   OpenedDatabase db;
-  db.state.pool = std::move(*pool);
-  db.state.writer = std::move(writer->sender);
-  db.writer_thread = std::move(writer->thread);
+  db.state.pool = std::move(pool);
+  db.state.writer = std::move(writer.sender);
+  db.writer_thread = std::move(writer.thread);
   return db;
 }
 

@@ -28,7 +28,7 @@ struct OpenedDatabase {
 };
 
 // Folder check, writer start (migrations before ready), read pool.
-DbResult<OpenedDatabase> open_database(const std::string& path, OpenOptions options = {});
+[[nodiscard]] DbResult<OpenedDatabase> open_database(const std::string& path, OpenOptions options = {});
 
 // ":memory:", "" and mode=memory URIs would give every connection its own
 // throw-away database.

@@ -4,21 +4,21 @@
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
 template <class... Args>
-DbResult<void> execute(Connection& c, std::string_view sql, const Args&... args) {
-  auto stmt = c.prepare_cached(sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (auto b = stmt->bind_all(args...); !b) return b;
-  return stmt->run();
+[[nodiscard]] DbResult<void> execute(Connection& c, std::string_view sql, const Args&... args) {
+  auto stmt = TRY(c.prepare_cached(sql));
+  TRY_VOID(stmt.bind_all(args...));
+  return stmt.run();
 }
 
 // The same, answering how many rows the statement changed.
 template <class... Args>
-DbResult<std::int64_t> execute_changes(Connection& c, std::string_view sql, const Args&... args) {
-  if (auto r = execute(c, sql, args...); !r) return std::unexpected(std::move(r).error());
+[[nodiscard]] DbResult<std::int64_t> execute_changes(Connection& c, std::string_view sql, const Args&... args) {
+  TRY_VOID(execute(c, sql, args...));
   return c.changes();
 }
 

@@ -5,16 +5,15 @@
 #include <optional>
 
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
 DbResult<int> schema_version(Connection& conn) {
-  auto stmt = conn.prepare("PRAGMA user_version");
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(std::move(row).error());
-  if (!*row) return std::unexpected(DbError::no_rows());
-  return static_cast<int>(stmt->get_int64(0));
+  auto stmt = TRY(conn.prepare("PRAGMA user_version"));
+  auto row = TRY(stmt.step());
+  if (!row) return std::unexpected(DbError::no_rows());
+  return static_cast<int>(stmt.get_int64(0));
 }
 
 namespace {
@@ -33,9 +32,8 @@ std::optional<DbError> version_refusal(int v) {
 
 DbResult<void> check_schema_version_known(Connection& conn) {
   // A file that cannot be read at all keeps its SQLite error.
-  auto version = schema_version(conn);
-  if (!version) return std::unexpected(std::move(version).error());
-  if (auto refused = version_refusal(*version)) return std::unexpected(std::move(*refused));
+  auto version = TRY(schema_version(conn));
+  if (auto refused = version_refusal(version)) return std::unexpected(std::move(*refused));
   return {};
 }
 

@@ -21,13 +21,13 @@ std::span<const MigrationStep> migration_steps();
 // Brings the connection to `target` (23 unless a test wants an older file) in
 // one transaction; the version is written once at its end. A failing step
 // rolls the whole run back. A file above 23 is refused unchanged.
-DbResult<void> run_migrations(Connection& conn, int target = kSchemaVersion);
+[[nodiscard]] DbResult<void> run_migrations(Connection& conn, int target = kSchemaVersion);
 
-DbResult<int> schema_version(Connection& conn);
+[[nodiscard]] DbResult<int> schema_version(Connection& conn);
 
 // Refuses a file written by a newer release (or with a negative version)
 // with the Migration error, reading only. The writer calls it before it
 // changes anything of the file, its journal mode included.
-DbResult<void> check_schema_version_known(Connection& conn);
+[[nodiscard]] DbResult<void> check_schema_version_known(Connection& conn);
 
 }  // namespace pelvaro::db

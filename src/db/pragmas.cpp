@@ -1,4 +1,5 @@
 #include "db/pragmas.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
@@ -12,9 +13,8 @@ DbResult<void> apply_connection_pragmas(Connection& conn, Durability durability)
       "PRAGMA temp_store = MEMORY",
   };
   for (const char* sql : pragmas) {
-    auto stmt = conn.prepare(sql);
-    if (!stmt) return std::unexpected(std::move(stmt).error());
-    if (auto r = stmt->run(); !r) return r;
+    auto stmt = TRY(conn.prepare(sql));
+    TRY_VOID(stmt.run());
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "db/pragmas.hpp"
 #include "platform/thread_name.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
@@ -60,10 +61,9 @@ void ReadPool::shutdown() {
 }
 
 DbResult<std::unique_ptr<Connection>> ReadPool::open_connection() {
-  auto conn = Connection::open(path_);
-  if (!conn) return std::unexpected(std::move(conn).error());
-  if (auto r = apply_connection_pragmas(*conn); !r) return std::unexpected(std::move(r).error());
-  return std::make_unique<Connection>(std::move(*conn));
+  auto conn = TRY(Connection::open(path_));
+  TRY_VOID(apply_connection_pragmas(conn));
+  return std::make_unique<Connection>(std::move(conn));
 }
 
 namespace {

@@ -52,11 +52,11 @@ class ReadPool : public std::enable_shared_from_this<ReadPool> {
  public:
   // Returns once min_idle connections are open, or with DbError::Pool after
   // the connection time-out.
-  static DbResult<std::shared_ptr<ReadPool>> open(std::string path, PoolOptions options = {});
+  [[nodiscard]] static DbResult<std::shared_ptr<ReadPool>> open(std::string path, PoolOptions options = {});
   ~ReadPool();
 
   // Waits up to the connection time-out for a free connection.
-  DbResult<PooledConnection> lease();
+  [[nodiscard]] DbResult<PooledConnection> lease();
 
   std::size_t max_size() const { return options_.max_size; }
   std::size_t idle_count() const;
@@ -73,7 +73,7 @@ class ReadPool : public std::enable_shared_from_this<ReadPool> {
   };
 
   ReadPool(std::string path, PoolOptions options) : path_(std::move(path)), options_(options) {}
-  DbResult<std::unique_ptr<Connection>> open_connection();
+  [[nodiscard]] DbResult<std::unique_ptr<Connection>> open_connection();
   void give_back(std::unique_ptr<Connection> conn, std::chrono::steady_clock::time_point created);
   void maintenance_loop();
   void reap_locked(std::vector<std::unique_ptr<Connection>>& closing);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/connection.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
@@ -78,9 +79,8 @@ DbResult<bool> Statement::step() {
 
 DbResult<void> Statement::run() {
   while (true) {
-    auto r = step();
-    if (!r) return std::unexpected(std::move(r).error());
-    if (!*r) return {};
+    auto r = TRY(step());
+    if (!r) return {};
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/error.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
@@ -36,31 +37,31 @@ class Statement {
   int parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
 
   // Binding; indexes start at 1 as in SQLite.
-  DbResult<void> bind_null(int index);
-  DbResult<void> bind(int index, std::int64_t value);
-  DbResult<void> bind(int index, double value);
-  DbResult<void> bind(int index, std::string_view text);
-  DbResult<void> bind_blob(int index, const void* data, std::size_t size);
+  [[nodiscard]] DbResult<void> bind_null(int index);
+  [[nodiscard]] DbResult<void> bind(int index, std::int64_t value);
+  [[nodiscard]] DbResult<void> bind(int index, double value);
+  [[nodiscard]] DbResult<void> bind(int index, std::string_view text);
+  [[nodiscard]] DbResult<void> bind_blob(int index, const void* data, std::size_t size);
   DbResult<void> bind(int index, std::nullptr_t) { return bind_null(index); }
   DbResult<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
   DbResult<void> bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
   DbResult<void> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::int64_t>)
-  DbResult<void> bind(int index, T value) {
+  [[nodiscard]] DbResult<void> bind(int index, T value) {
     return bind(index, static_cast<std::int64_t>(value));
   }
   template <class T>
-  DbResult<void> bind(int index, const std::optional<T>& value) {
+  [[nodiscard]] DbResult<void> bind(int index, const std::optional<T>& value) {
     if (!value) return bind_null(index);
     return bind(index, *value);
   }
 
   // Binds every argument in order (?1, ?2, …) after checking the count.
   template <class... Args>
-  DbResult<void> bind_all(const Args&... args) {
+  [[nodiscard]] DbResult<void> bind_all(const Args&... args) {
     constexpr int given = static_cast<int>(sizeof...(Args));
-    if (auto r = check_parameter_count(given); !r) return r;
+    TRY_VOID(check_parameter_count(given));
     int index = 0;
     DbResult<void> result{};
     ((result ? (result = bind(++index, args), 0) : 0), ...);
@@ -68,9 +69,9 @@ class Statement {
   }
 
   // Steps once: true when a row is ready, false when the statement is done.
-  DbResult<bool> step();
+  [[nodiscard]] DbResult<bool> step();
   // Steps to the end, ignoring rows.
-  DbResult<void> run();
+  [[nodiscard]] DbResult<void> run();
   void reset();
 
   int column_count() const { return sqlite3_column_count(stmt_); }
@@ -83,8 +84,8 @@ class Statement {
   std::string_view column_name(int i) const;
 
  private:
-  DbResult<void> check(int rc);
-  DbResult<void> check_parameter_count(int given) const;
+  [[nodiscard]] DbResult<void> check(int rc);
+  [[nodiscard]] DbResult<void> check_parameter_count(int given) const;
 
   sqlite3_stmt* stmt_ = nullptr;
   Connection* owner_ = nullptr;

@@ -1,4 +1,5 @@
 #include "db/transaction.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
@@ -6,21 +7,20 @@ namespace {
 
 // Transaction and savepoint statements come from the statement cache: a
 // bulk job opens a savepoint for every row.
-DbResult<void> run_cached(Connection& conn, std::string_view sql) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  return stmt->run();
+[[nodiscard]] DbResult<void> run_cached(Connection& conn, std::string_view sql) {
+  auto stmt = TRY(conn.prepare_cached(sql));
+  return stmt.run();
 }
 
 }  // namespace
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {
-  if (auto r = run_cached(conn, "BEGIN IMMEDIATE"); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(run_cached(conn, "BEGIN IMMEDIATE"));
   return Transaction(&conn);
 }
 
 DbResult<Transaction> Transaction::begin_read(Connection& conn) {
-  if (auto r = run_cached(conn, "BEGIN DEFERRED"); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(run_cached(conn, "BEGIN DEFERRED"));
   return Transaction(&conn);
 }
 
@@ -45,7 +45,7 @@ void Transaction::rollback() {
 }
 
 DbResult<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
-  if (auto r = run_cached(conn, "SAVEPOINT " + name); !r) return std::unexpected(std::move(r).error());
+  TRY_VOID(run_cached(conn, "SAVEPOINT " + name));
   return Savepoint(&conn, std::move(name));
 }
 

@@ -16,10 +16,10 @@ namespace pelvaro::db {
 
 class [[nodiscard]] Transaction {
  public:
-  static DbResult<Transaction> begin(Connection& conn);
+  [[nodiscard]] static DbResult<Transaction> begin(Connection& conn);
   // BEGIN DEFERRED: one read snapshot for several statements on a read
   // connection. It takes no write lock, so it never waits for a writer.
-  static DbResult<Transaction> begin_read(Connection& conn);
+  [[nodiscard]] static DbResult<Transaction> begin_read(Connection& conn);
 
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -29,7 +29,7 @@ class [[nodiscard]] Transaction {
 
   // On failure the transaction is rolled back when still open and the
   // commit's error is returned.
-  DbResult<void> commit();
+  [[nodiscard]] DbResult<void> commit();
   void rollback();
   Connection& connection() { return *conn_; }
 
@@ -43,7 +43,7 @@ inline DbResult<void> commit_transaction(Transaction& tx) { return tx.commit(); 
 
 class [[nodiscard]] Savepoint {
  public:
-  static DbResult<Savepoint> begin(Connection& conn, std::string name);
+  [[nodiscard]] static DbResult<Savepoint> begin(Connection& conn, std::string name);
 
   Savepoint(const Savepoint&) = delete;
   Savepoint& operator=(const Savepoint&) = delete;
@@ -52,7 +52,7 @@ class [[nodiscard]] Savepoint {
   Savepoint& operator=(Savepoint&&) = delete;
   ~Savepoint() { rollback(); }
 
-  DbResult<void> release();
+  [[nodiscard]] DbResult<void> release();
   // ROLLBACK TO and RELEASE: the steps since begin are undone, the outer
   // transaction goes on.
   void rollback();

@@ -7,7 +7,7 @@ namespace {
 
 // Sets `option` to `value` (or only reads it with -1); the answer is the
 // setting after the call.
-DbResult<int> set_config(Connection& conn, int option, int value) {
+[[nodiscard]] DbResult<int> set_config(Connection& conn, int option, int value) {
   int now = -1;
   const int rc = sqlite3_db_config(conn.raw(), option, value, &now);
   if (rc != SQLITE_OK) return std::unexpected(conn.last_error(rc));

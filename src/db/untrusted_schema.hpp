@@ -11,7 +11,7 @@ namespace pelvaro::db {
 
 class [[nodiscard]] UntrustedSchemaScope {
  public:
-  static DbResult<UntrustedSchemaScope> enter(Connection& conn);
+  [[nodiscard]] static DbResult<UntrustedSchemaScope> enter(Connection& conn);
 
   UntrustedSchemaScope(const UntrustedSchemaScope&) = delete;
   UntrustedSchemaScope& operator=(const UntrustedSchemaScope&) = delete;

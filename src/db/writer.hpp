@@ -37,7 +37,7 @@ struct WriterStart {
 
 // Opens the file, applies the connection settings, migrates, and returns once
 // the writer is ready (or with the error that stopped it).
-DbResult<WriterStart> start_db_writer(const std::string& path, WriterOptions options = {});
+[[nodiscard]] DbResult<WriterStart> start_db_writer(const std::string& path, WriterOptions options = {});
 
 inline constexpr const char* kChannelClosed = "channel closed";
 

@@ -25,16 +25,16 @@ std::string fiscal_date_today(db::Connection& conn);
 // On the writer's connection: gathers the open sales of the register, takes
 // the next Z number, stores the report with its text and stamps the sales,
 // all in one transaction. Any failure leaves no trace.
-db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view register_code);
+[[nodiscard]] db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view register_code);
 
 // The open day's figures on a read connection, read in one read
 // transaction so the totals and the breakdown see the same sales.
-db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_view register_code);
+[[nodiscard]] db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_view register_code);
 
 // close_fiscal_day: a writer job.
-db::DbResult<ZReportRecord> close_fiscal_day(const db::DbState& db, const std::optional<std::string>& register_code);
+[[nodiscard]] db::DbResult<ZReportRecord> close_fiscal_day(const db::DbState& db, const std::optional<std::string>& register_code);
 // get_open_day_summary: a pooled read.
-db::DbResult<ZReportRecord> get_open_day_summary(const db::DbState& db,
+[[nodiscard]] db::DbResult<ZReportRecord> get_open_day_summary(const db::DbState& db,
                                                  const std::optional<std::string>& register_code);
 
 }  // namespace pelvaro::fiscal

@@ -40,7 +40,7 @@ constexpr std::string_view kOpenDayBreakdown =
 
 #undef PELVARO_OPEN_DAY_WHERE
 
-db::DbResult<OpenSale> read_open_sale(const Row& r) {
+[[nodiscard]] db::DbResult<OpenSale> read_open_sale(const Row& r) {
   OpenSale s;
   s.id = TRY(r.text(0));
   s.receipt_no = TRY(r.text(1));
@@ -52,7 +52,7 @@ db::DbResult<OpenSale> read_open_sale(const Row& r) {
   return s;
 }
 
-db::DbResult<VatRateBreakdown> read_breakdown_row(const Row& r) {
+[[nodiscard]] db::DbResult<VatRateBreakdown> read_breakdown_row(const Row& r) {
   VatRateBreakdown b;
   b.vat_rate = TRY(r.integer(0));
   b.vat_rate_percent = vat_rate_label(b.vat_rate);

@@ -14,16 +14,16 @@
 namespace pelvaro::fiscal {
 
 // strftime('%Y', 'now', 'localtime') as text.
-db::DbResult<std::string> fiscal_year_now(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::string> fiscal_year_now(db::Connection& conn);
 // strftime('%Y-%m-%d', 'now', 'localtime') as text.
-db::DbResult<std::string> local_date_today(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::string> local_date_today(db::Connection& conn);
 
 // Raises (or creates at 1) the counter under key and answers its new value,
 // in one statement. Used for invoice and Z counters alike.
-db::DbResult<std::int64_t> counter_upsert(db::Connection& conn, std::string_view key, std::string_view register_code,
+[[nodiscard]] db::DbResult<std::int64_t> counter_upsert(db::Connection& conn, std::string_view key, std::string_view register_code,
                                           std::int32_t fiscal_year, std::int64_t now);
 // The last issued value under key; "Query returned no rows" for a new key.
-db::DbResult<std::int64_t> invoice_counter_peek(db::Connection& conn, std::string_view key);
+[[nodiscard]] db::DbResult<std::int64_t> invoice_counter_peek(db::Connection& conn, std::string_view key);
 
 // A completed sale of a register's open day.
 struct OpenSale {
@@ -38,9 +38,9 @@ struct OpenSale {
 
 // The completed sales that no Z report holds yet, of this register or of no
 // register, by created_at then id.
-db::DbResult<std::vector<OpenSale>> open_sales(db::Connection& conn, std::string_view register_code);
+[[nodiscard]] db::DbResult<std::vector<OpenSale>> open_sales(db::Connection& conn, std::string_view register_code);
 // The lines of those sales summed per VAT rate, ascending.
-db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connection& conn,
                                                                    std::string_view register_code);
 
 // "%" and the rate divided by 100 (toward zero): 1000 gives "%10", 150 "%1".

@@ -12,12 +12,12 @@
 
 namespace pelvaro::fiscal {
 
-db::DbResult<std::string> pooled_invoice_sequence_peek(const db::DbState& db, const std::string& register_code,
+[[nodiscard]] db::DbResult<std::string> pooled_invoice_sequence_peek(const db::DbState& db, const std::string& register_code,
                                                        std::optional<std::int32_t> year);
-db::DbResult<ZReportRecord> pooled_open_day_summary(const db::DbState& db, const std::string& register_code);
-db::DbResult<std::vector<ZReportRecord>> pooled_z_report_list(const db::DbState& db,
+[[nodiscard]] db::DbResult<ZReportRecord> pooled_open_day_summary(const db::DbState& db, const std::string& register_code);
+[[nodiscard]] db::DbResult<std::vector<ZReportRecord>> pooled_z_report_list(const db::DbState& db,
                                                               const std::optional<std::string>& register_code,
                                                               std::optional<std::int64_t> limit);
-db::DbResult<std::optional<ZReportRecord>> pooled_z_report(const db::DbState& db, const std::string& id);
+[[nodiscard]] db::DbResult<std::optional<ZReportRecord>> pooled_z_report(const db::DbState& db, const std::string& id);
 
 }  // namespace pelvaro::fiscal

@@ -32,7 +32,7 @@ std::string format_invoice_number(std::string_view register_code, std::int32_t y
 // connection. A number that would not have the 16-character form (a year
 // outside 1000–9999, a sequence past 999,999,999) is refused before the
 // commit, so the counter keeps its value and no row is left behind.
-db::DbResult<std::string> next_invoice_number(db::Connection& conn, std::string_view register_code,
+[[nodiscard]] db::DbResult<std::string> next_invoice_number(db::Connection& conn, std::string_view register_code,
                                               std::optional<std::int32_t> year);
 
 // The number next_invoice_number would issue now; writes nothing, never fails
@@ -42,14 +42,14 @@ std::string peek_invoice_sequence(db::Connection& conn, std::string_view registe
 
 // Raises the register's Z counter inside the caller's transaction and
 // answers the new Z number. Commit and rollback are the caller's.
-db::DbResult<std::int64_t> next_z_number(db::Connection& conn, std::string_view counter_key,
+[[nodiscard]] db::DbResult<std::int64_t> next_z_number(db::Connection& conn, std::string_view counter_key,
                                          std::string_view register_code, std::int32_t fiscal_year, std::int64_t now);
 
 // get_next_invoice_number: a writer job.
-db::DbResult<std::string> get_next_invoice_number(const db::DbState& db, const std::optional<std::string>& register_code,
+[[nodiscard]] db::DbResult<std::string> get_next_invoice_number(const db::DbState& db, const std::optional<std::string>& register_code,
                                                   std::optional<std::int32_t> year);
 // peek_next_invoice_number: a pooled read; fails only without a connection.
-db::DbResult<std::string> peek_next_invoice_number(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::string> peek_next_invoice_number(const db::DbState& db,
                                                    const std::optional<std::string>& register_code,
                                                    std::optional<std::int32_t> year);
 

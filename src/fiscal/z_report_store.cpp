@@ -29,7 +29,7 @@ constexpr std::string_view kInsert =
 
 // Columns by position in the table's order. The breakdown column must hold
 // text; text that is not a breakdown list reads as an empty one.
-db::DbResult<ZReportRecord> read_z_report(const Row& r) {
+[[nodiscard]] db::DbResult<ZReportRecord> read_z_report(const Row& r) {
   ZReportRecord z;
   const std::string breakdown = TRY(r.text(16));
   z.vat_breakdown = vat_breakdown_from_json(breakdown);

@@ -20,7 +20,7 @@ std::string error_text(const BarcodeError& e) {
   return {};
 }
 
-std::expected<std::uint8_t, BarcodeError> ean13_check_digit(std::string_view base12) {
+[[nodiscard]] std::expected<std::uint8_t, BarcodeError> ean13_check_digit(std::string_view base12) {
   if (base12.size() != 12) {
     return std::unexpected(BarcodeError{BarcodeError::Kind::WrongLength, std::string(base12), base12.size(), 0});
   }
@@ -37,32 +37,32 @@ std::expected<std::uint8_t, BarcodeError> ean13_check_digit(std::string_view bas
 }
 
 namespace {
-std::expected<std::string, BarcodeError> with_check_digit(std::string base) {
+[[nodiscard]] std::expected<std::string, BarcodeError> with_check_digit(std::string base) {
   auto digit = TRY(ean13_check_digit(base));
   base.push_back(static_cast<char>('0' + digit));
   return base;
 }
 }  // namespace
 
-std::expected<std::string, BarcodeError> generate_counter_barcode(std::uint64_t counter) {
+[[nodiscard]] std::expected<std::string, BarcodeError> generate_counter_barcode(std::uint64_t counter) {
   if (counter >= kCounterLimit) {
     return std::unexpected(BarcodeError{BarcodeError::Kind::CounterOverflow, {}, 0, counter});
   }
   return with_check_digit(fmt::format("20{:010}", counter));
 }
 
-std::expected<std::string, BarcodeError> time_barcode_from_value(std::uint64_t value) {
+[[nodiscard]] std::expected<std::string, BarcodeError> time_barcode_from_value(std::uint64_t value) {
   return with_check_digit(fmt::format("869{:09}", value % kTimeModulus));
 }
 
-std::expected<std::string, BarcodeError> time_barcode_at(std::int64_t unix_millis) {
+[[nodiscard]] std::expected<std::string, BarcodeError> time_barcode_at(std::int64_t unix_millis) {
   const std::uint64_t ms = unix_millis < 0 ? 0 : static_cast<std::uint64_t>(unix_millis);
   return time_barcode_from_value(ms);
 }
 
 std::expected<std::string, BarcodeError> generate_time_based_barcode() { return time_barcode_at(platform::unix_now_ms()); }
 
-std::expected<std::string, BarcodeError> generate_internal_barcode(std::uint64_t counter) {
+[[nodiscard]] std::expected<std::string, BarcodeError> generate_internal_barcode(std::uint64_t counter) {
   return generate_counter_barcode(counter);
 }
 

@@ -7,6 +7,7 @@
 #include "hardware/barcode_generator.hpp"
 #include "hardware/job_text.hpp"
 #include "platform/text.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::hardware {
 namespace {
@@ -69,7 +70,7 @@ std::string error_text(const LabelError& e) {
 std::string_view tspl_template_source() { return kTspl; }
 std::string_view zpl_template_source() { return kZpl; }
 
-std::expected<TemplateEnvironment, std::string> create_label_environment() {
+[[nodiscard]] std::expected<TemplateEnvironment, std::string> create_label_environment() {
   TemplateEnvironment env;
   if (!env.add_template(std::string(kTsplTemplateName), kTspl)) {
     return std::unexpected(std::string("Varsayılan TSPL şablonu yüklenemedi"));
@@ -92,7 +93,7 @@ std::string sanitize_label_text(LabelFormat format, std::string_view text) {
   return out;
 }
 
-std::expected<std::string, LabelError> render_label(const TemplateEnvironment& env, LabelFormat format,
+[[nodiscard]] std::expected<std::string, LabelError> render_label(const TemplateEnvironment& env, LabelFormat format,
                                                     const LabelData& label) {
   auto tmpl = env.get_template(format == LabelFormat::Tspl ? kTsplTemplateName : kZplTemplateName);
   if (!tmpl) return std::unexpected(LabelError{LabelError::Kind::TemplateCompile, std::move(tmpl.error())});
@@ -122,14 +123,13 @@ std::expected<std::string, LabelError> render_label(const TemplateEnvironment& e
   return std::move(*text);
 }
 
-std::expected<Bytes, LabelError> build_label_stream(const TemplateEnvironment& env, LabelFormat format,
+[[nodiscard]] std::expected<Bytes, LabelError> build_label_stream(const TemplateEnvironment& env, LabelFormat format,
                                                     std::span<const LabelData> labels) {
   std::vector<std::string> filled;
   filled.reserve(labels.size());
   for (const auto& label : labels) {
-    auto text = render_label(env, format, label);
-    if (!text) return std::unexpected(std::move(text.error()));
-    filled.push_back(std::move(*text));
+    auto text = TRY(render_label(env, format, label));
+    filled.push_back(std::move(text));
   }
   Bytes out;
   for (const auto& text : filled) {

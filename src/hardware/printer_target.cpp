@@ -8,7 +8,7 @@
 
 namespace pelvaro::hardware {
 
-std::expected<std::string, PrintError> send_to_target(const PrinterTarget& target, std::span<const std::uint8_t> bytes,
+[[nodiscard]] std::expected<std::string, PrintError> send_to_target(const PrinterTarget& target, std::span<const std::uint8_t> bytes,
                                                       std::string_view document_name,
                                                       const TargetDescriptions& descriptions) {
   using Sent = std::expected<std::string, PrintError>;

@@ -3,16 +3,15 @@
 #include "hardware/printer_target.hpp"
 #include "hardware/receipt_layout.hpp"
 #include "platform/clock.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::hardware {
 
-std::expected<PrintResult, PrintError> print_receipt(const ReceiptPrintJob& job) {
+[[nodiscard]] std::expected<PrintResult, PrintError> print_receipt(const ReceiptPrintJob& job) {
   const auto start = std::chrono::steady_clock::now();
   const Bytes bytes = build_receipt(job);
-  auto description =
-      send_to_target(job.target, bytes, job.receipt_no, {"USB/Windows Spooler ({})", "Ağ TCP/IP ({}:{})"});
-  if (!description) return std::unexpected(std::move(description.error()));
-  return PrintResult{true, bytes.size(), std::move(*description), platform::milliseconds_since(start)};
+  auto description = TRY(send_to_target(job.target, bytes, job.receipt_no, {"USB/Windows Spooler ({})", "Ağ TCP/IP ({}:{})"}));
+  return PrintResult{true, bytes.size(), std::move(description), platform::milliseconds_since(start)};
 }
 
 }  // namespace pelvaro::hardware

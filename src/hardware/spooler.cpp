@@ -5,7 +5,7 @@
 #include "platform/text.hpp"
 
 namespace pelvaro::hardware {
-std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view printer_name,
+[[nodiscard]] std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view printer_name,
                                                                std::string_view document_name,
                                                                std::span<const std::uint8_t> bytes) {
   if (platform::is_blank(printer_name)) return std::unexpected(SpoolerError{});
@@ -39,7 +39,7 @@ std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view
   return std::unexpected(std::move(e));
 }
 
-std::expected<std::vector<std::string>, SpoolerError> query_installed_printers() {
+[[nodiscard]] std::expected<std::vector<std::string>, SpoolerError> query_installed_printers() {
   auto names = platform::list_printers();
   if (!names) {
     platform::logger("pelvaro_pos::hardware")->warn("Yazıcı listesi alınamadı: {}", names.error().message);

@@ -113,7 +113,7 @@ bool run_until(asio::io_context& io, tcp::socket& socket, const bool& done, std:
   return false;
 }
 
-std::expected<void, NetworkPrinterError> send(const std::string& host, std::uint16_t port,
+[[nodiscard]] std::expected<void, NetworkPrinterError> send(const std::string& host, std::uint16_t port,
                                               std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
                                               std::chrono::milliseconds stall_timeout) {
   auto endpoints = resolve(host, port, timeout);
@@ -193,7 +193,7 @@ bool is_allowed_printer_address(std::string_view ip_literal) {
   return !ec && allowed(a);
 }
 
-std::expected<void, NetworkPrinterError> send_to_network_printer(std::string_view host, std::uint16_t port,
+[[nodiscard]] std::expected<void, NetworkPrinterError> send_to_network_printer(std::string_view host, std::uint16_t port,
                                                                  std::span<const std::uint8_t> bytes,
                                                                  std::optional<std::chrono::milliseconds> timeout,
                                                                  std::chrono::milliseconds stall_timeout) {

@@ -1,4 +1,5 @@
 #include "hardware/text_template.hpp"
+#include "db/try.hpp"
 
 #include <fmt/format.h>
 
@@ -76,9 +77,8 @@ std::expected<std::string, std::string> TextTemplate::render(const TemplateValue
 }
 
 std::expected<void, std::string> TemplateEnvironment::add_template(std::string name, std::string_view source) {
-  auto t = TextTemplate::compile(name, source);
-  if (!t) return std::unexpected(std::move(t.error()));
-  templates_.insert_or_assign(std::move(name), std::move(*t));
+  auto t = TRY(TextTemplate::compile(name, source));
+  templates_.insert_or_assign(std::move(name), std::move(t));
   return {};
 }
 

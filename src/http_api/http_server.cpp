@@ -101,7 +101,7 @@ class HttpConnection {
     return Head::Ok;
   }
 
-  std::expected<std::string, BodyError> read_body() {
+  [[nodiscard]] std::expected<std::string, BodyError> read_body() {
     if (!parser_) return std::unexpected(BodyError{false, "no request"});
     if (!parser_->is_done()) {
       if (auto length = parser_->content_length(); length && *length > options_.max_body_bytes) {

@@ -42,7 +42,7 @@ struct HttpRequest {
 
   // Reads the whole body (once; later calls give the same text). A request
   // without a length and without chunked coding has an empty body.
-  std::expected<std::string, BodyError> body() const;
+  [[nodiscard]] std::expected<std::string, BodyError> body() const;
 
   HttpConnection* connection = nullptr;  // set by the server
   mutable std::optional<std::expected<std::string, BodyError>> body_;
@@ -67,7 +67,7 @@ struct HttpServerOptions {
 class HttpServer {
  public:
   // Binds host:port (port 0 picks a free one); the error is the system's text.
-  static std::expected<std::unique_ptr<HttpServer>, std::string> bind(const std::string& host, std::uint16_t port,
+  [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> bind(const std::string& host, std::uint16_t port,
                                                                       HttpHandler handler,
                                                                       HttpServerOptions options = {});
   ~HttpServer();

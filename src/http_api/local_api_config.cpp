@@ -11,6 +11,7 @@
 #include "platform/digest.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::http_api {
 
@@ -28,11 +29,9 @@ StoredToken read_stored_token(const db::DbState& db) {
     return queries::query_list(
         c, "SELECT key, value FROM _system_meta WHERE key IN ('local_api_token', 'local_api_token_format')",
         [](const queries::Row& r) -> db::DbResult<std::pair<std::string, std::string>> {
-          auto key = r.text(0);
-          if (!key) return std::unexpected(std::move(key).error());
-          auto value = r.text(1);
-          if (!value) return std::unexpected(std::move(value).error());
-          return std::pair{std::move(*key), std::move(*value)};
+          auto key = TRY(r.text(0));
+          auto value = TRY(r.text(1));
+          return std::pair{std::move(key), std::move(value)};
         });
   });
   if (!rows) return out;
@@ -93,14 +92,11 @@ std::string generate_local_api_token() {
 }
 
 db::DbResult<void> store_local_api_token_job(db::Connection& conn, const std::string& digest_hex) {
-  auto stmt = queries::prepare_one(conn,
+  auto stmt = TRY(queries::prepare_one(conn,
                                    "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES "
-                                   "('local_api_token', ?1, ?2), ('local_api_token_format', 'sha256', ?2)");
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (auto b = queries::bind_values(*stmt, digest_hex, platform::unix_now()); !b) {
-    return std::unexpected(std::move(b).error());
-  }
-  return stmt->run();
+                                   "('local_api_token', ?1, ?2), ('local_api_token_format', 'sha256', ?2)"));
+  TRY_VOID(queries::bind_values(stmt, digest_hex, platform::unix_now()));
+  return stmt.run();
 }
 
 SettledToken settle_local_api_token(const db::DbState& db, const std::optional<std::filesystem::path>& token_dir) {

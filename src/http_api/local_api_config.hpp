@@ -29,7 +29,7 @@ std::uint16_t http_port_from_environment();
 std::string generate_local_api_token();
 
 // The writer job that stores a token's digest (64 hex digits) and its marker.
-db::DbResult<void> store_local_api_token_job(db::Connection& conn, const std::string& digest_hex);
+[[nodiscard]] db::DbResult<void> store_local_api_token_job(db::Connection& conn, const std::string& digest_hex);
 
 struct SettledToken {
   std::string token;

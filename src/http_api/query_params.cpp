@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/text.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::http_api {
 
@@ -95,39 +96,36 @@ std::optional<std::uint64_t> parse_u64(std::string_view s) {
 }  // namespace
 
 QueryBool query_bool(const HttpRequest& req, std::string_view key) {
-  auto text = query_text(req, key);
-  if (!text) return std::unexpected(std::move(text).error());
-  if (!*text) return std::optional<bool>{};
-  if (**text == "true") return std::optional<bool>(true);
-  if (**text == "false") return std::optional<bool>(false);
+  auto text = TRY(query_text(req, key));
+  if (!text) return std::optional<bool>{};
+  if (*text == "true") return std::optional<bool>(true);
+  if (*text == "false") return std::optional<bool>(false);
   return std::unexpected(
-      query_string_refusal(fmt::format("{}: invalid value `{}`, expected `true` or `false`", key, **text)));
+      query_string_refusal(fmt::format("{}: invalid value `{}`, expected `true` or `false`", key, *text)));
 }
 
 QueryU64 query_u64(const HttpRequest& req, std::string_view key) {
-  auto text = query_text(req, key);
-  if (!text) return std::unexpected(std::move(text).error());
-  if (!*text) return std::optional<std::uint64_t>{};
-  auto v = parse_u64(**text);
+  auto text = TRY(query_text(req, key));
+  if (!text) return std::optional<std::uint64_t>{};
+  auto v = parse_u64(*text);
   if (!v) {
     return std::unexpected(
-        query_string_refusal(fmt::format("{}: invalid digit found in string `{}`, expected u64", key, **text)));
+        query_string_refusal(fmt::format("{}: invalid digit found in string `{}`, expected u64", key, *text)));
   }
   return std::optional<std::uint64_t>(*v);
 }
 
 QueryI64 query_i64(const HttpRequest& req, std::string_view key) {
-  auto text = query_text(req, key);
-  if (!text) return std::unexpected(std::move(text).error());
-  if (!*text) return std::optional<std::int64_t>{};
-  std::string_view s = **text;
+  auto text = TRY(query_text(req, key));
+  if (!text) return std::optional<std::int64_t>{};
+  std::string_view s = *text;
   const bool negative = !s.empty() && s.front() == '-';
   if (negative) s.remove_prefix(1);
   auto v = (negative && !s.empty() && s.front() == '+') ? std::nullopt : parse_u64(s);
   constexpr std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (!v || *v > max + (negative ? 1 : 0)) {
     return std::unexpected(
-        query_string_refusal(fmt::format("{}: invalid digit found in string `{}`, expected i64", key, **text)));
+        query_string_refusal(fmt::format("{}: invalid digit found in string `{}`, expected i64", key, *text)));
   }
   const std::int64_t value = negative ? static_cast<std::int64_t>(0 - *v) : static_cast<std::int64_t>(*v);
   return std::optional<std::int64_t>(value);

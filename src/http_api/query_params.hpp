@@ -25,7 +25,7 @@ int hex_digit(char c);
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text);
 
 // The value of `key`, none when absent; a repeated key is refused.
-QueryResult query_text(const HttpRequest& req, std::string_view key);
+[[nodiscard]] QueryResult query_text(const HttpRequest& req, std::string_view key);
 
 }  // namespace pelvaro::http_api
 
@@ -36,10 +36,10 @@ using QueryU64 = std::expected<std::optional<std::uint64_t>, ApiResponse>;
 using QueryI64 = std::expected<std::optional<std::int64_t>, ApiResponse>;
 
 // Exactly "true" or "false".
-QueryBool query_bool(const HttpRequest& req, std::string_view key);
+[[nodiscard]] QueryBool query_bool(const HttpRequest& req, std::string_view key);
 // Decimal digits after an optional "+", within 64 bits without sign.
-QueryU64 query_u64(const HttpRequest& req, std::string_view key);
+[[nodiscard]] QueryU64 query_u64(const HttpRequest& req, std::string_view key);
 // Decimal digits after an optional "+" or "-", within signed 64 bits.
-QueryI64 query_i64(const HttpRequest& req, std::string_view key);
+[[nodiscard]] QueryI64 query_i64(const HttpRequest& req, std::string_view key);
 
 }  // namespace pelvaro::http_api

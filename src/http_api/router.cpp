@@ -4,7 +4,6 @@
 
 #include "http_api/access_checks.hpp"
 #include "http_api/query_params.hpp"
-#include "http_api/routes.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::http_api {
@@ -143,43 +142,6 @@ HttpResponse handle_local_api_request(const LocalApiState& state, const std::vec
   }
   write_response(res, route_request(state, routes, req));
   return res;
-}
-
-}  // namespace pelvaro::http_api
-
-namespace pelvaro::http_api {
-
-namespace {
-Route get(std::vector<std::string> segments, RouteHandler handler) {
-  return Route{"GET", std::move(segments), std::move(handler)};
-}
-}  // namespace
-
-std::vector<Route> local_api_routes() {
-  std::vector<Route> routes;
-  routes.push_back(get({"api", "v1", "health"}, http_health));
-  routes.push_back(get({"api", "v1", "ping"}, http_health));
-  routes.push_back(get({"api", "v1", "warehouses"}, http_list_warehouses));
-  routes.push_back(get({"api", "v1", "warehouses", "{id}"}, http_get_warehouse));
-  routes.push_back(get({"api", "v1", "categories"}, http_list_categories));
-  routes.push_back(get({"api", "v1", "units"}, http_list_units));
-  routes.push_back(get({"api", "v1", "products"}, http_list_products));
-  routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "stock"}, http_warehouse_stock_lookup));
-  routes.push_back(
-      get({"api", "v1", "warehouse", "{warehouse_id}", "products", "{identifier}"}, http_get_warehouse_product));
-  routes.push_back(get({"api", "v1", "warehouse", "{warehouse_id}", "batch"}, http_batch_stock_get));
-  routes.push_back(Route{"POST", {"api", "v1", "warehouse", "{warehouse_id}", "batch"}, http_batch_stock_post});
-  routes.push_back(get({"api", "v1", "accounts"}, http_list_accounts));
-  routes.push_back(get({"api", "v1", "accounts", "lookup"}, http_lookup_account));
-  routes.push_back(get({"api", "v1", "accounts", "{id}"}, http_get_account));
-  routes.push_back(get({"api", "v1", "invoices"}, http_list_invoices));
-  routes.push_back(get({"api", "v1", "invoices", "{id}"}, http_get_invoice));
-  routes.push_back(get({"api", "v1", "finance", "accounts"}, http_finance_accounts));
-  routes.push_back(get({"api", "v1", "finance", "expenses"}, http_list_expenses));
-  routes.push_back(get({"api", "v1", "finance", "expense-categories"}, http_list_expense_categories));
-  routes.push_back(get({"api", "v1", "reports", "financial-summary"}, http_financial_summary));
-  routes.push_back(get({"api", "v1", "reports", "vat-summary"}, http_vat_summary));
-  return routes;
 }
 
 }  // namespace pelvaro::http_api

@@ -70,7 +70,7 @@ std::vector<std::string> trimmed_list(const std::optional<std::vector<std::strin
   return out;
 }
 
-db::DbResult<ApiResponse> api_pooled_stock_batch(const db::DbState& db, const BatchStockRequest& request) {
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_stock_batch(const db::DbState& db, const BatchStockRequest& request) {
   auto conn = TRY(api_read_connection(db));
   auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
   if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);

@@ -6,6 +6,7 @@
 #include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
 #include "platform/clock.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::http_api {
 
@@ -16,13 +17,12 @@ struct PeriodQuery {
   std::optional<std::string> period, start_date, end_date;
 };
 
-std::expected<PeriodQuery, ApiResponse> read_period_query(const HttpRequest& req) {
+[[nodiscard]] std::expected<PeriodQuery, ApiResponse> read_period_query(const HttpRequest& req) {
   PeriodQuery q;
   for (auto [key, target] : {std::pair{"period", &q.period}, std::pair{"start_date", &q.start_date},
                              std::pair{"end_date", &q.end_date}}) {
-    auto value = query_text(req, key);
-    if (!value) return std::unexpected(std::move(value).error());
-    *target = std::move(*value);
+    auto value = TRY(query_text(req, key));
+    *target = std::move(value);
   }
   return q;
 }

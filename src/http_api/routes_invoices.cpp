@@ -15,7 +15,7 @@ namespace pelvaro::http_api {
 
 namespace {
 
-db::DbResult<ApiResponse> api_pooled_invoices(const db::DbState& db, InvoiceListFilter filter, const Paging& paging) {
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_invoices(const db::DbState& db, InvoiceListFilter filter, const Paging& paging) {
   auto conn = TRY(api_read_connection(db));
   if (filter.warehouse_id) {
     auto resolved = TRY(resolve_api_warehouse_id(conn.get(), *filter.warehouse_id));

@@ -45,7 +45,7 @@ ApiResponse found_body(const WarehouseProductItem& item, const std::string& ware
   return json_response(200, body);
 }
 
-db::DbResult<ApiResponse> api_pooled_warehouse_stock(const db::DbState& db, const StockLookupRequest& request) {
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_stock(const db::DbState& db, const StockLookupRequest& request) {
   auto conn = TRY(api_read_connection(db));
   auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
   if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
@@ -75,7 +75,7 @@ db::DbResult<ApiResponse> api_pooled_warehouse_stock(const db::DbState& db, cons
                         "belirtiniz.");
 }
 
-db::DbResult<ApiResponse> api_pooled_warehouse_product(const db::DbState& db, const std::string& warehouse_id,
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_product(const db::DbState& db, const std::string& warehouse_id,
                                                        const std::string& identifier) {
   auto conn = TRY(api_read_connection(db));
   auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), warehouse_id));

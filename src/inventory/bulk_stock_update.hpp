@@ -10,10 +10,10 @@
 
 namespace pelvaro::inventory {
 
-std::expected<std::int64_t, std::string> erp_bulk_update_stocks(const db::DbState& db,
+[[nodiscard]] std::expected<std::int64_t, std::string> erp_bulk_update_stocks(const db::DbState& db,
                                                                const std::vector<BulkStockUpdateItem>& items,
                                                                const std::optional<std::string>& warehouse_id);
-db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
+[[nodiscard]] db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
                                                   const std::optional<std::string>& warehouse_id);
 
 }  // namespace pelvaro::inventory

@@ -8,7 +8,7 @@ db::DbResult<std::vector<WarehouseRow>> list_warehouses(const db::DbState& db) {
   return queries::pooled_active_warehouses(db);
 }
 
-db::DbResult<std::vector<WarehouseStockRow>> warehouse_stocks(std::string warehouse_id, const db::DbState& db) {
+db::DbResult<std::vector<WarehouseStockRow>> warehouse_stocks(const db::DbState& db, std::string warehouse_id) {
   return queries::pooled_warehouse_stocks(db, std::move(warehouse_id));
 }
 

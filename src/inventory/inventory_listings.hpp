@@ -11,10 +11,10 @@
 namespace pelvaro::inventory {
 
 // erp_list_warehouses
-db::DbResult<std::vector<WarehouseRow>> list_warehouses(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<WarehouseRow>> list_warehouses(const db::DbState& db);
 // erp_get_warehouse_stocks
-db::DbResult<std::vector<WarehouseStockRow>> warehouse_stocks(std::string warehouse_id, const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<WarehouseStockRow>> warehouse_stocks(const db::DbState& db, std::string warehouse_id);
 // get_variant_stock
-db::DbResult<std::int64_t> variant_stock(const db::DbState& db, std::string variant_id);
+[[nodiscard]] db::DbResult<std::int64_t> variant_stock(const db::DbState& db, std::string variant_id);
 
 }  // namespace pelvaro::inventory

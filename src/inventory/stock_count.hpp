@@ -8,9 +8,9 @@
 
 namespace pelvaro::inventory {
 
-std::expected<std::string, std::string> erp_execute_stock_count(const db::DbState& db,
+[[nodiscard]] std::expected<std::string, std::string> erp_execute_stock_count(const db::DbState& db,
                                                                 const ExecuteStockCountPayload& payload);
-db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const ExecuteStockCountPayload& payload,
+[[nodiscard]] db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const ExecuteStockCountPayload& payload,
                                                   const std::string& count_id);
 
 }  // namespace pelvaro::inventory

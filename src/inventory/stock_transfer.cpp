@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kTolerance = 1e-9;
 
-db::DbResult<std::int64_t> run_changes(db::Statement& st) {
+[[nodiscard]] db::DbResult<std::int64_t> run_changes(db::Statement& st) {
   TRY_VOID(st.run());
   return sqlite3_changes64(sqlite3_db_handle(st.raw()));
 }

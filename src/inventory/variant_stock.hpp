@@ -11,25 +11,25 @@
 
 namespace pelvaro::inventory {
 
-db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const std::string& variant_id,
+[[nodiscard]] db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const std::string& variant_id,
                                                     std::int64_t delta, StockMovementReason reason,
                                                     const std::optional<std::string>& reference_id);
-db::DbResult<StockMovementResult> record_stock_adjustment(const db::DbState& db, const std::string& variant_id,
+[[nodiscard]] db::DbResult<StockMovementResult> record_stock_adjustment(const db::DbState& db, const std::string& variant_id,
                                                           std::int64_t delta, const std::optional<std::string>& reason,
                                                           const std::optional<std::string>& reference_id);
 
-db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& conn, const std::string& variant_id,
+[[nodiscard]] db::DbResult<StockReconciliationResult> reconcile_variant_stock(db::Connection& conn, const std::string& variant_id,
                                                                 std::int64_t server_baseline,
                                                                 std::int64_t snapshot_timestamp);
-db::DbResult<StockReconciliationResult> reconcile_stock_with_server(const db::DbState& db,
+[[nodiscard]] db::DbResult<StockReconciliationResult> reconcile_stock_with_server(const db::DbState& db,
                                                                     const std::string& variant_id,
                                                                     std::int64_t server_baseline,
                                                                     std::int64_t snapshot_timestamp);
 
-db::DbResult<std::vector<PendingStockDelta>> list_stock_movements(db::Connection& conn, const std::string& variant_id,
+[[nodiscard]] db::DbResult<std::vector<PendingStockDelta>> list_stock_movements(db::Connection& conn, const std::string& variant_id,
                                                                   std::uint64_t limit);
 // Newest first; 20 when no limit is given.
-db::DbResult<std::vector<PendingStockDelta>> get_stock_history(const db::DbState& db, const std::string& variant_id,
+[[nodiscard]] db::DbResult<std::vector<PendingStockDelta>> get_stock_history(const db::DbState& db, const std::string& variant_id,
                                                                std::optional<std::uint64_t> limit);
 
 // The INVENTORY_DELTA payload: six members in ascending key order.

@@ -58,7 +58,7 @@ db::DbResult<void> delete_warehouse_job(db::Connection& conn, const std::string&
   auto has_stock = TRY(queries::warehouse_has_stock(conn, warehouse_id));
   const auto run = [&](const char* sql) -> db::DbResult<void> {
     auto st = TRY(conn.prepare(sql));
-    if (auto r = st.bind_all(warehouse_id); !r) return r;
+    TRY_VOID(st.bind_all(warehouse_id));
     return st.run();
   };
   if (has_stock) return run("UPDATE warehouses SET is_active = 0 WHERE id = ?1");

@@ -71,7 +71,7 @@ IssueMoment sale_issue_moment(std::int64_t created_at) {
           fmt::format("{:02}:{:02}:{:02}", second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60)};
 }
 
-db::DbResult<EArchiveDocument> build_earchive_document(const SaleRecord& sale, std::string_view invoice_no,
+[[nodiscard]] db::DbResult<EArchiveDocument> build_earchive_document(const SaleRecord& sale, std::string_view invoice_no,
                                                       std::optional<EArchiveBuyerParty> buyer,
                                                       std::optional<EArchiveSellerParty> seller) {
   if (platform::is_blank(invoice_no)) return std::unexpected(db::DbError::validation("Fatura numarası boş olamaz"));

@@ -44,7 +44,7 @@ constexpr const char* kApprovedMessage = "e-Arşiv Faturası GİB onaylı olarak
 constexpr const char* kQueuedMessage =
     "Ağ kesintisi nedeniyle fatura kuyruğa alındı. İnternet bağlandığında otomatik imzalanacak. (Hata: {})";
 
-db::DbResult<SaleRecord> map_sale(const queries::Row& r) {
+[[nodiscard]] db::DbResult<SaleRecord> map_sale(const queries::Row& r) {
   SaleRecord s;
   s.id = TRY(r.text(0));
   s.receipt_no = TRY(r.text(1));
@@ -57,7 +57,7 @@ db::DbResult<SaleRecord> map_sale(const queries::Row& r) {
   return s;
 }
 
-db::DbResult<SaleItemRecord> map_item(const queries::Row& r) {
+[[nodiscard]] db::DbResult<SaleItemRecord> map_item(const queries::Row& r) {
   SaleItemRecord i;
   i.id = TRY(r.text(0));
   i.variant_id = TRY(r.text(1));
@@ -82,7 +82,7 @@ struct PreparedIssue {
   IntegratorInvoiceRequest request;
 };
 
-db::DbResult<PreparedIssue> prepare_issue(db::Connection& conn, const std::string& sale_id,
+[[nodiscard]] db::DbResult<PreparedIssue> prepare_issue(db::Connection& conn, const std::string& sale_id,
                                           const std::string& invoice_no, std::optional<EArchiveBuyerParty> buyer,
                                           std::optional<EArchiveSellerParty> seller) {
   PreparedIssue p;
@@ -113,7 +113,7 @@ db::DbResult<PreparedIssue> prepare_issue(db::Connection& conn, const std::strin
   return p;
 }
 
-db::DbResult<EArchiveIssueResult> store_approved(db::Connection& conn, const PreparedIssue& p,
+[[nodiscard]] db::DbResult<EArchiveIssueResult> store_approved(db::Connection& conn, const PreparedIssue& p,
                                                  const IntegratorResponse& response) {
   const EArchiveDocument& d = p.doc;
   // One statement, committed on its own.
@@ -133,7 +133,7 @@ db::DbResult<EArchiveIssueResult> store_approved(db::Connection& conn, const Pre
   return r;
 }
 
-db::DbResult<EArchiveIssueResult> store_queued(db::Connection& conn, const PreparedIssue& p,
+[[nodiscard]] db::DbResult<EArchiveIssueResult> store_queued(db::Connection& conn, const PreparedIssue& p,
                                                const db::DbError& failure) {
   const EArchiveDocument& d = p.doc;
   const std::string error_text = failure.display();
@@ -167,7 +167,7 @@ db::DbResult<EArchiveIssueResult> store_queued(db::Connection& conn, const Prepa
 
 }  // namespace
 
-db::DbResult<std::optional<SaleRecord>> load_sale_record(db::Connection& conn, const std::string& sale_id) {
+[[nodiscard]] db::DbResult<std::optional<SaleRecord>> load_sale_record(db::Connection& conn, const std::string& sale_id) {
   auto sale = TRY(queries::or_absent(queries::query_row(conn, kSale, map_sale, sale_id)));
   if (!sale) return sale;
   sale->items = TRY(queries::query_list(conn, kSaleItems, map_item, sale->id));
@@ -201,7 +201,7 @@ asio::awaitable<db::DbResult<EArchiveIssueResult>> issue_earchive_for_sale(
   co_return store_approved(conn, *prepared, *response);
 }
 
-db::DbResult<EArchiveIssueResult> run_earchive_issue(db::Connection& conn,
+[[nodiscard]] db::DbResult<EArchiveIssueResult> run_earchive_issue(db::Connection& conn,
                                                    std::shared_ptr<const IntegratorClient> client,
                                                    std::string sale_id, std::string invoice_no,
                                                    std::optional<EArchiveBuyerParty> buyer) {
@@ -229,7 +229,7 @@ db::DbResult<EArchiveIssueResult> run_earchive_issue(db::Connection& conn,
   return std::move(*outcome);
 }
 
-db::DbResult<EArchiveIssueResult> send_earchive_invoice(const db::DbState& db, std::string sale_id,
+[[nodiscard]] db::DbResult<EArchiveIssueResult> send_earchive_invoice(const db::DbState& db, std::string sale_id,
                                                         std::string invoice_no,
                                                         std::optional<std::string> customer_title,
                                                         std::optional<std::string> customer_tax_id,

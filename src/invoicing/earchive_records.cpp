@@ -18,7 +18,7 @@ constexpr std::string_view kByUuid = PELVARO_EARCHIVE_COLUMNS "WHERE invoice_uui
 
 constexpr std::int64_t kDefaultListLimit = 20;
 
-db::DbResult<EArchiveInvoiceRecord> map_record(const queries::Row& r) {
+[[nodiscard]] db::DbResult<EArchiveInvoiceRecord> map_record(const queries::Row& r) {
   EArchiveInvoiceRecord e;
   e.id = TRY(r.text(0));
   e.sale_id = TRY(r.text(1));
@@ -41,17 +41,17 @@ db::DbResult<EArchiveInvoiceRecord> map_record(const queries::Row& r) {
 
 }  // namespace
 
-db::DbResult<std::vector<EArchiveInvoiceRecord>> list_recent_earchive_invoices(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::vector<EArchiveInvoiceRecord>> list_recent_earchive_invoices(db::Connection& conn,
                                                                              std::int64_t limit) {
   return queries::query_list(conn, kRecent, map_record, limit);
 }
 
-db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_by_uuid(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_by_uuid(db::Connection& conn,
                                                                                const std::string& uuid) {
   return queries::or_absent(queries::query_row(conn, kByUuid, map_record, uuid));
 }
 
-db::DbResult<std::vector<EArchiveInvoiceRecord>> list_earchive_invoices(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<EArchiveInvoiceRecord>> list_earchive_invoices(const db::DbState& db,
                                                                       std::optional<std::uint64_t> limit) {
   // No upper bound: a limit beyond what SQLite's integer holds means all rows.
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -59,7 +59,7 @@ db::DbResult<std::vector<EArchiveInvoiceRecord>> list_earchive_invoices(const db
   return queries::pooled(db, [n](db::Connection& c) { return list_recent_earchive_invoices(c, n); });
 }
 
-db::DbResult<std::optional<EArchiveInvoiceRecord>> get_earchive_invoice(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> get_earchive_invoice(const db::DbState& db,
                                                                       const std::string& uuid) {
   return queries::pooled(db, [&uuid](db::Connection& c) { return find_earchive_invoice_by_uuid(c, uuid); });
 }

@@ -49,7 +49,7 @@ struct InvoiceHeader {
   std::optional<std::string> gib_uuid;
 };
 
-db::DbResult<InvoiceHeader> map_header(const queries::Row& r) {
+[[nodiscard]] db::DbResult<InvoiceHeader> map_header(const queries::Row& r) {
   InvoiceHeader h;
   h.invoice_type = TRY(r.text(0));
   h.invoice_no = TRY(r.text(1));
@@ -69,7 +69,7 @@ struct AccountRow {
   std::optional<std::string> tax_office, tax_number, address, email, phone;
 };
 
-db::DbResult<AccountRow> map_account(const queries::Row& r) {
+[[nodiscard]] db::DbResult<AccountRow> map_account(const queries::Row& r) {
   AccountRow a;
   a.name = TRY(r.text(0));
   a.tax_office = TRY(r.opt_text(1));
@@ -80,7 +80,7 @@ db::DbResult<AccountRow> map_account(const queries::Row& r) {
   return a;
 }
 
-db::DbResult<EArchiveLine> map_line(const queries::Row& r) {
+[[nodiscard]] db::DbResult<EArchiveLine> map_line(const queries::Row& r) {
   EArchiveLine l;
   (void)TRY(r.text(0));
   l.name = TRY(r.text(1));
@@ -127,7 +127,7 @@ std::int64_t earchive_line_quantity(double quantity) {
   return q < 1 ? 1 : q;
 }
 
-db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connection& conn,
+[[nodiscard]] db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connection& conn,
                                                                  const std::string& invoice_id) {
   auto tx = TRY(db::Transaction::begin(conn));
 
@@ -190,7 +190,7 @@ db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connectio
   return result;
 }
 
-db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const std::string& invoice_id, const db::DbState& db) {
+[[nodiscard]] db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const db::DbState& db, const std::string& invoice_id) {
   return db.write([invoice_id](db::Connection& c) { return issue_gib_invoice_with_journal(c, invoice_id); });
 }
 

@@ -23,7 +23,7 @@ std::int64_t earchive_line_quantity(double quantity);
                                                                                const std::string& invoice_id);
 
 // erp_issue_gib_invoice.
-[[nodiscard]] db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const std::string& invoice_id,
-                                                                      const db::DbState& db);
+[[nodiscard]] db::DbResult<GibInvoiceIssueResult> erp_issue_gib_invoice(const db::DbState& db,
+                                                                        const std::string& invoice_id);
 
 }  // namespace pelvaro::invoicing

@@ -30,11 +30,11 @@ std::string choose_gib_uuid(const std::optional<std::string>& stored) {
   return platform::uuid_v4();
 }
 
-db::DbResult<bool> journal_entry_exists_for_reference(db::Connection& conn, const std::string& reference_id) {
+[[nodiscard]] db::DbResult<bool> journal_entry_exists_for_reference(db::Connection& conn, const std::string& reference_id) {
   return queries::query_row(conn, kEntryExists, queries::boolean_column, reference_id);
 }
 
-db::DbResult<void> post_gib_invoice_entry(db::Connection& conn, const GibPostingInput& in) {
+[[nodiscard]] db::DbResult<void> post_gib_invoice_entry(db::Connection& conn, const GibPostingInput& in) {
   FaturaEntry entry;
   entry.id = journal_entry_id(in.invoice_id);
   entry.entry_no = TRY(next_journal_number(conn, in.issue_date));
@@ -52,7 +52,7 @@ db::DbResult<void> post_gib_invoice_entry(db::Connection& conn, const GibPosting
   return write_fatura_entry(conn, entry, platform::unix_now());
 }
 
-db::DbResult<std::optional<JournalEntryRow>> find_journal_entry_by_reference(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::optional<JournalEntryRow>> find_journal_entry_by_reference(db::Connection& conn,
                                                                             const std::string& reference_id) {
   return queries::journal_entry_by_reference(conn, reference_id);
 }

@@ -20,7 +20,7 @@ constexpr std::string_view kInvoiceDetails =
     "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id LEFT JOIN units u ON p.unit_id = u.id "
     "WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC";
 
-db::DbResult<InvoiceListRow> map_invoice(const queries::Row& r) {
+[[nodiscard]] db::DbResult<InvoiceListRow> map_invoice(const queries::Row& r) {
   InvoiceListRow row;
   row.id = TRY(r.text(0));
   row.invoice_type = TRY(r.text(1));
@@ -41,7 +41,7 @@ db::DbResult<InvoiceListRow> map_invoice(const queries::Row& r) {
   return row;
 }
 
-db::DbResult<InvoiceItemRow> map_item(const queries::Row& r) {
+[[nodiscard]] db::DbResult<InvoiceItemRow> map_item(const queries::Row& r) {
   InvoiceItemRow row;
   row.id = TRY(r.text(0));
   row.invoice_id = TRY(r.text(1));
@@ -61,20 +61,20 @@ db::DbResult<InvoiceItemRow> map_item(const queries::Row& r) {
 
 }  // namespace
 
-db::DbResult<std::vector<InvoiceListRow>> list_invoices_with_names(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::vector<InvoiceListRow>> list_invoices_with_names(db::Connection& conn) {
   return queries::query_list(conn, kListInvoices, map_invoice);
 }
 
-db::DbResult<std::vector<InvoiceItemRow>> invoice_details(db::Connection& conn, const std::string& invoice_id) {
+[[nodiscard]] db::DbResult<std::vector<InvoiceItemRow>> invoice_details(db::Connection& conn, const std::string& invoice_id) {
   return queries::query_list(conn, kInvoiceDetails, map_item, invoice_id);
 }
 
-db::DbResult<std::vector<InvoiceListRow>> erp_list_invoices(const db::DbState& db) {
+[[nodiscard]] db::DbResult<std::vector<InvoiceListRow>> erp_list_invoices(const db::DbState& db) {
   return queries::pooled(db, [](db::Connection& c) { return list_invoices_with_names(c); });
 }
 
-db::DbResult<std::vector<InvoiceItemRow>> erp_get_invoice_details(const std::string& invoice_id,
-                                                                 const db::DbState& db) {
+[[nodiscard]] db::DbResult<std::vector<InvoiceItemRow>> erp_get_invoice_details(const db::DbState& db,
+                                                                  const std::string& invoice_id) {
   return queries::pooled(db, [&](db::Connection& c) { return invoice_details(c, invoice_id); });
 }
 

@@ -18,7 +18,7 @@ namespace pelvaro::invoicing {
 
 // erp_list_invoices / erp_get_invoice_details.
 [[nodiscard]] db::DbResult<std::vector<InvoiceListRow>> erp_list_invoices(const db::DbState& db);
-[[nodiscard]] db::DbResult<std::vector<InvoiceItemRow>> erp_get_invoice_details(const std::string& invoice_id,
-                                                                               const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<InvoiceItemRow>> erp_get_invoice_details(const db::DbState& db,
+                                                                                const std::string& invoice_id);
 
 }  // namespace pelvaro::invoicing

@@ -29,7 +29,7 @@ std::int64_t posting_base_amount(std::int64_t taxable, std::int64_t tax, std::in
   return saturating_sub(net, tax);
 }
 
-db::DbResult<void> write_fatura_entry(db::Connection& conn, const FaturaEntry& entry, std::int64_t now) {
+[[nodiscard]] db::DbResult<void> write_fatura_entry(db::Connection& conn, const FaturaEntry& entry, std::int64_t now) {
   std::int64_t debit = 0;
   std::int64_t credit = 0;
   for (const auto& l : entry.lines) {
@@ -46,7 +46,7 @@ db::DbResult<void> write_fatura_entry(db::Connection& conn, const FaturaEntry& e
   return {};
 }
 
-db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const InvoicePostingInput& in, std::int64_t now) {
+[[nodiscard]] db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const InvoicePostingInput& in, std::int64_t now) {
   // No row for the account keeps a neutral name; a real read error ends the job.
   const std::string account =
       TRY(queries::or_default(queries::query_row(conn, kAccountName, queries::text_column, in.account_id),

@@ -76,7 +76,7 @@ struct Totals {
 
 db::DbError invalid(std::string text) { return db::DbError::validation(std::move(text)); }
 
-db::DbResult<bool> exists(db::Connection& conn, std::string_view sql, const std::string& id) {
+[[nodiscard]] db::DbResult<bool> exists(db::Connection& conn, std::string_view sql, const std::string& id) {
   return queries::query_row(conn, sql, queries::boolean_column, id);
 }
 
@@ -85,7 +85,7 @@ struct NameCode {
   std::string code;
 };
 
-db::DbResult<NameCode> map_name_code(const queries::Row& r) {
+[[nodiscard]] db::DbResult<NameCode> map_name_code(const queries::Row& r) {
   NameCode nc;
   nc.name = TRY(r.text(0));
   nc.code = TRY(r.text(1));
@@ -97,14 +97,14 @@ struct BalanceLimit {
   std::int64_t limit = 0;
 };
 
-db::DbResult<BalanceLimit> map_balance(const queries::Row& r) {
+[[nodiscard]] db::DbResult<BalanceLimit> map_balance(const queries::Row& r) {
   BalanceLimit b;
   b.balance = TRY(r.integer(0));
   b.limit = TRY(r.integer(1));
   return b;
 }
 
-db::DbResult<ComputedInvoiceLine> compute_line(db::Connection& conn, const InvoiceItemLine& item, std::size_t i,
+[[nodiscard]] db::DbResult<ComputedInvoiceLine> compute_line(db::Connection& conn, const InvoiceItemLine& item, std::size_t i,
                                                std::int64_t now, Totals& totals) {
   const std::size_t n = i + 1;
   if (!std::isfinite(item.quantity) || !(item.quantity > 0))
@@ -156,7 +156,7 @@ db::DbResult<ComputedInvoiceLine> compute_line(db::Connection& conn, const Invoi
   return line;
 }
 
-db::DbResult<std::string> resolve_warehouse(db::Connection& conn, const std::string& requested) {
+[[nodiscard]] db::DbResult<std::string> resolve_warehouse(db::Connection& conn, const std::string& requested) {
   if (TRY(exists(conn, kWarehouseExists, requested))) return requested;
   return queries::or_default(queries::query_row(conn, kDefaultWarehouse, queries::text_column), "wh-01");
 }
@@ -183,7 +183,7 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
   return a;
 }
 
-db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInvoicePayload& payload) {
+[[nodiscard]] db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInvoicePayload& payload) {
   if (payload.items.empty()) return std::unexpected(invalid("Fatura kalemleri boş olamaz"));
   const std::string type = platform::to_upper(platform::trim(payload.invoice_type));
   if (type != "SALE" && type != "PURCHASE") return std::unexpected(invalid(fmt::format("Geçersiz fatura tipi: {}", type)));
@@ -257,7 +257,7 @@ db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInv
   return invoice_id;
 }
 
-db::DbResult<std::string> erp_save_invoice(CreateInvoicePayload payload, const db::DbState& db) {
+[[nodiscard]] db::DbResult<std::string> erp_save_invoice(const db::DbState& db, CreateInvoicePayload payload) {
   return db.write([payload = std::move(payload)](db::Connection& c) -> db::DbResult<std::string> {
     return save_erp_invoice(c, payload);
   });

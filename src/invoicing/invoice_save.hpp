@@ -30,6 +30,6 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
 [[nodiscard]] db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInvoicePayload& payload);
 
 // erp_save_invoice.
-[[nodiscard]] db::DbResult<std::string> erp_save_invoice(CreateInvoicePayload payload, const db::DbState& db);
+[[nodiscard]] db::DbResult<std::string> erp_save_invoice(const db::DbState& db, CreateInvoicePayload payload);
 
 }  // namespace pelvaro::invoicing

@@ -4,6 +4,7 @@
 
 #include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::invoicing {
 
@@ -29,10 +30,9 @@ std::string format_journal_number(std::string_view year, std::int64_t n) {
   return fmt::format("YEV-{}-{:05}", year, n);
 }
 
-db::DbResult<std::string> next_journal_number(db::Connection& conn, std::int64_t entry_date) {
-  auto count = queries::journal_entry_count(conn);
-  if (!count) return std::unexpected(std::move(count).error());
-  return format_journal_number(journal_year(entry_date), *count + 1);
+[[nodiscard]] db::DbResult<std::string> next_journal_number(db::Connection& conn, std::int64_t entry_date) {
+  auto count = TRY(queries::journal_entry_count(conn));
+  return format_journal_number(journal_year(entry_date), count + 1);
 }
 
 std::string journal_entry_id(std::string_view reference_id) { return fmt::format("jrn-{}", reference_id); }

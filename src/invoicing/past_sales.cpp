@@ -67,7 +67,7 @@ constexpr std::string_view kInsertEntryLine =
 
 std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::invoicing"); }
 
-db::DbResult<PastSaleRow> map_sale(const queries::Row& r) {
+[[nodiscard]] db::DbResult<PastSaleRow> map_sale(const queries::Row& r) {
   PastSaleRow s;
   s.id = TRY(r.text(0));
   s.receipt_no = TRY(r.text(1));
@@ -79,7 +79,7 @@ db::DbResult<PastSaleRow> map_sale(const queries::Row& r) {
   return s;
 }
 
-db::DbResult<PastSaleItemRow> read_item(const queries::Row& r) {
+[[nodiscard]] db::DbResult<PastSaleItemRow> read_item(const queries::Row& r) {
   PastSaleItemRow i;
   i.variant_id = TRY(r.text(0));
   i.item_name = TRY(r.text(1));
@@ -93,7 +93,7 @@ db::DbResult<PastSaleItemRow> read_item(const queries::Row& r) {
 }
 
 // An unreadable row becomes none, so the caller sees that one is missing.
-db::DbResult<std::optional<PastSaleItemRow>> map_item(const queries::Row& r) {
+[[nodiscard]] db::DbResult<std::optional<PastSaleItemRow>> map_item(const queries::Row& r) {
   auto item = read_item(r);
   if (!item) return std::optional<PastSaleItemRow>{};
   return std::optional<PastSaleItemRow>(std::move(*item));
@@ -118,7 +118,7 @@ struct LineProduct {
 
 // The item itself when it is a product; else the model of its variant when
 // that model is a product (the variant kept); else the generic product.
-db::DbResult<LineProduct> line_product(db::Connection& conn, const std::string& variant_id) {
+[[nodiscard]] db::DbResult<LineProduct> line_product(db::Connection& conn, const std::string& variant_id) {
   if (TRY(queries::product_exists(conn, variant_id))) return LineProduct{variant_id, std::nullopt};
   if (auto model = TRY(queries::variant_model_product(conn, variant_id))) return LineProduct{*model, variant_id};
   return LineProduct{std::string(kGenericProductId), std::nullopt};
@@ -129,7 +129,7 @@ struct SaleAmounts {
   std::int64_t taxable = 0;
 };
 
-db::DbResult<void> write_invoice_lines(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
+[[nodiscard]] db::DbResult<void> write_invoice_lines(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
                                        const std::vector<PastSaleItemRow>& items, const SaleAmounts& amounts) {
   if (items.empty()) {
     return db::execute(conn, kInsertLine, fmt::format("INVL-{}-0", sale.id), invoice_id, kGenericProductId, nullptr,
@@ -149,7 +149,7 @@ db::DbResult<void> write_invoice_lines(db::Connection& conn, const PastSaleRow& 
 
 // The SATIS entry of the sale. Posted only when no entry of the sale or of
 // its invoice exists; its lines go only under the entry written here.
-db::DbResult<void> post_sale_entry(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
+[[nodiscard]] db::DbResult<void> post_sale_entry(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
                                    const SaleAmounts& amounts, std::int64_t now) {
   const std::string entry_id = journal_entry_id(sale.id);
   if (TRY(queries::journal_entry_present(conn, entry_id, invoice_id))) return {};
@@ -185,7 +185,7 @@ db::DbResult<void> post_sale_entry(db::Connection& conn, const PastSaleRow& sale
   return {};
 }
 
-db::DbResult<void> invoice_one_sale(db::Connection& conn, const PastSaleRow& sale,
+[[nodiscard]] db::DbResult<void> invoice_one_sale(db::Connection& conn, const PastSaleRow& sale,
                                     const std::vector<PastSaleItemRow>& items, const std::string& warehouse_id,
                                     std::int64_t now) {
   SaleAmounts amounts;
@@ -208,7 +208,7 @@ db::DbResult<void> invoice_one_sale(db::Connection& conn, const PastSaleRow& sal
   return post_sale_entry(conn, sale, invoice_id, amounts, now);
 }
 
-db::DbResult<std::string> invoice_warehouse(db::Connection& conn, std::int64_t now) {
+[[nodiscard]] db::DbResult<std::string> invoice_warehouse(db::Connection& conn, std::int64_t now) {
   auto found = queries::default_warehouse_id(conn);
   if (found) return std::move(*found);
   (void)db::execute(conn, kEnsureWarehouse, queries::kFallbackWarehouseId, now);
@@ -217,11 +217,11 @@ db::DbResult<std::string> invoice_warehouse(db::Connection& conn, std::int64_t n
 
 }  // namespace
 
-db::DbResult<std::vector<PastSaleRow>> collect_past_sale_rows(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::vector<PastSaleRow>> collect_past_sale_rows(db::Connection& conn) {
   return queries::query_collect(conn, kPastSales, map_sale);
 }
 
-db::DbResult<std::optional<std::vector<PastSaleItemRow>>> collect_past_sale_item_rows(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::optional<std::vector<PastSaleItemRow>>> collect_past_sale_item_rows(db::Connection& conn,
                                                                                      const std::string& sale_id) {
   const auto rows = TRY(queries::query_list(conn, kPastSaleItems, map_item, sale_id));
   std::vector<PastSaleItemRow> items;
@@ -233,7 +233,7 @@ db::DbResult<std::optional<std::vector<PastSaleItemRow>>> collect_past_sale_item
   return std::optional<std::vector<PastSaleItemRow>>(std::move(items));
 }
 
-db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn) {
   const std::int64_t now = platform::unix_now();
   auto tx = TRY(db::Transaction::begin(conn));
 
@@ -259,7 +259,7 @@ db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn) {
   return invoiced;
 }
 
-db::DbResult<std::uint64_t> erp_sync_past_sales(const db::DbState& db) {
+[[nodiscard]] db::DbResult<std::uint64_t> erp_sync_past_sales(const db::DbState& db) {
   return db.write([](db::Connection& c) { return invoice_past_sales(c); });
 }
 

@@ -32,7 +32,7 @@ namespace pelvaro::json {
 
 template <>
 struct Codec<std::string> {
-  static Status read(const Value& v, std::string& out) {
+  [[nodiscard]] static Status read(const Value& v, std::string& out) {
     if (!v.is_string()) return invalid_type(v, "a string");
     out = v.as_string();
     return {};
@@ -56,7 +56,7 @@ struct Codec<char[N]> {
 
 template <>
 struct Codec<bool> {
-  static Status read(const Value& v, bool& out) {
+  [[nodiscard]] static Status read(const Value& v, bool& out) {
     if (!v.is_bool()) return invalid_type(v, "a boolean");
     out = v.as_bool();
     return {};
@@ -72,7 +72,7 @@ concept JsonInteger = std::is_same_v<I, std::int64_t> || std::is_same_v<I, std::
 
 template <JsonInteger I>
 struct Codec<I> {
-  static Status read(const Value& v, I& out) {
+  [[nodiscard]] static Status read(const Value& v, I& out) {
     constexpr std::string_view name = number_kind_name<I>();
     if (v.kind() == Value::Kind::Int) {
       if (!std::in_range<I>(v.as_int())) return invalid_value(v, name);
@@ -97,7 +97,7 @@ struct Codec<I> {
 
 template <>
 struct Codec<double> {
-  static Status read(const Value& v, double& out) {
+  [[nodiscard]] static Status read(const Value& v, double& out) {
     if (!v.is_number()) return invalid_type(v, "f64");
     out = v.number_as_double();
     return {};
@@ -107,7 +107,7 @@ struct Codec<double> {
 
 template <class X>
 struct Codec<std::optional<X>> {
-  static Status read(const Value& v, std::optional<X>& out) {
+  [[nodiscard]] static Status read(const Value& v, std::optional<X>& out) {
     if (v.is_null()) {
       out.reset();
       return {};
@@ -127,7 +127,7 @@ struct Codec<std::optional<X>> {
 template <class X>
 struct Codec<std::vector<X>> {
   static_assert(!std::is_same_v<X, bool>, "use std::vector<char> or a record for flag lists");
-  static Status read(const Value& v, std::vector<X>& out) {
+  [[nodiscard]] static Status read(const Value& v, std::vector<X>& out) {
     if (!v.is_array()) return invalid_type(v, "a sequence");
     const auto& items = v.as_array();
     out.clear();
@@ -158,7 +158,7 @@ std::string to_json_text(const Value& v);
 
 template <>
 struct Codec<Value> {
-  static Status read(const Value& v, Value& out) {
+  [[nodiscard]] static Status read(const Value& v, Value& out) {
     out = v;
     return {};
   }
@@ -167,7 +167,7 @@ struct Codec<Value> {
 
 template <>
 struct Codec<RawJson> {
-  static Status read(const Value& v, RawJson& out) {
+  [[nodiscard]] static Status read(const Value& v, RawJson& out) {
     out.text = to_json_text(v);
     return {};
   }
@@ -176,7 +176,7 @@ struct Codec<RawJson> {
 
 template <>
 struct Codec<std::monostate> {
-  static Status read(const Value& v, std::monostate&) {
+  [[nodiscard]] static Status read(const Value& v, std::monostate&) {
     if (!v.is_null()) return invalid_type(v, "unit");
     return {};
   }

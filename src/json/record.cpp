@@ -114,7 +114,7 @@ class RelevantKeys {
 
   // After the content has been read: any further tag or content key is a
   // duplicate.
-  Status no_more() {
+  [[nodiscard]] Status no_more() {
     switch (next()) {
       case Relevant::Tag: return duplicate_field(view_.tag_key, current().key_end);
       case Relevant::Content: return duplicate_field(view_.content_key, current().key_end);
@@ -130,7 +130,7 @@ class RelevantKeys {
   const Member* current_ = nullptr;
 };
 
-Status read_tagged_object(const Value& obj, void* out, const TaggedView& view) {
+[[nodiscard]] Status read_tagged_object(const Value& obj, void* out, const TaggedView& view) {
   RelevantKeys keys(obj.as_object(), view);
   switch (keys.next()) {
     case Relevant::None: return missing_field(view.tag_key, obj.end());
@@ -166,7 +166,7 @@ Status read_tagged_object(const Value& obj, void* out, const TaggedView& view) {
   return {};
 }
 
-Status read_tagged_array(const Value& arr, void* out, const TaggedView& view) {
+[[nodiscard]] Status read_tagged_array(const Value& arr, void* out, const TaggedView& view) {
   const auto& items = arr.as_array();
   const auto naming = [&] { return fmt::format("adjacently tagged enum {}", view.name); };
   if (items.empty()) return invalid_length(0, naming(), arr.end());

@@ -213,13 +213,13 @@ struct FieldSlot {
   void (*clear)(void* record);  // sets an optional member to none
 };
 
-Status read_fields_from_object(const Value& obj, void* out, std::span<const FieldSlot> fields);
-Status read_fields_from_array(const Value& arr, void* out, std::span<const FieldSlot> fields,
+[[nodiscard]] Status read_fields_from_object(const Value& obj, void* out, std::span<const FieldSlot> fields);
+[[nodiscard]] Status read_fields_from_array(const Value& arr, void* out, std::span<const FieldSlot> fields,
                               std::string_view name);
-Status read_record(const Value& v, void* out, std::span<const FieldSlot> fields, std::string_view name);
+[[nodiscard]] Status read_record(const Value& v, void* out, std::span<const FieldSlot> fields, std::string_view name);
 
 // A variant name: a string, or an object whose single key names it (value null).
-std::expected<std::size_t, ReadError> read_variant_name(const Value& v, std::span<const std::string_view> names);
+[[nodiscard]] std::expected<std::size_t, ReadError> read_variant_name(const Value& v, std::span<const std::string_view> names);
 
 struct VariantSlot {
   std::string_view tag;
@@ -235,7 +235,7 @@ struct TaggedView {
   std::span<const std::string_view> tags;
 };
 
-Status read_tagged(const Value& v, void* out, const TaggedView& view);
+[[nodiscard]] Status read_tagged(const Value& v, void* out, const TaggedView& view);
 
 template <class M>
 inline constexpr bool is_optional_v = false;
@@ -246,7 +246,7 @@ template <class T, std::size_t I>
 using member_type_t = typename std::remove_cvref_t<decltype(std::get<I>(Record<T>::fields))>::member_type;
 
 template <class T, std::size_t I>
-Status read_slot(const Value& v, void* out) {
+[[nodiscard]] Status read_slot(const Value& v, void* out) {
   constexpr auto& f = std::get<I>(Record<T>::fields);
   return Codec<member_type_t<T, I>>::read(v, static_cast<T*>(out)->*(f.member));
 }
@@ -306,7 +306,7 @@ struct Codec<E> {
     return a;
   }();
 
-  static Status read(const Value& v, E& out) {
+  [[nodiscard]] static Status read(const Value& v, E& out) {
     auto i = detail::read_variant_name(v, names);
     if (!i) return std::unexpected(std::move(i.error()));
     out = variants[*i].value;
@@ -331,7 +331,7 @@ struct Codec<T> {
   static_assert(std::size(TE::variants) == N, "one TaggedVariant per alternative, in order");
 
   template <std::size_t I>
-  static Status read_content(const Value& obj, void* out) {
+  [[nodiscard]] static Status read_content(const Value& obj, void* out) {
     auto& alt = (static_cast<T*>(out)->*(TE::value)).template emplace<I>();
     using A = std::variant_alternative_t<I, Var>;
     return detail::read_fields_from_object(obj, &alt, detail::slots<A>);
@@ -349,7 +349,7 @@ struct Codec<T> {
     return a;
   }();
 
-  static Status read(const Value& v, T& out) {
+  [[nodiscard]] static Status read(const Value& v, T& out) {
     return detail::read_tagged(v, &out, detail::TaggedView{TE::name, TE::tag_key, TE::content_key, variant_slots, tags});
   }
   static void write(Writer& w, const T& x) {

@@ -295,7 +295,7 @@ std::string with_position(std::string_view text, const ParseError& e) {
 
 }  // namespace
 
-std::expected<Value, ParseError> parse(std::string_view text, MemberOrder order) {
+[[nodiscard]] std::expected<Value, ParseError> parse(std::string_view text, MemberOrder order) {
   if (text.starts_with("\xEF\xBB\xBF")) {
     return std::unexpected(ParseError{"unexpected byte order mark", 1});
   }
@@ -323,13 +323,13 @@ std::expected<Value, ParseError> parse(std::string_view text, MemberOrder order)
   return builder.take_root();
 }
 
-std::expected<Value, std::string> parse_call_document(std::string_view text) {
+[[nodiscard]] std::expected<Value, std::string> parse_call_document(std::string_view text) {
   auto v = parse(text, MemberOrder::SortedLastWins);
   if (!v) return std::unexpected(with_position(text, v.error()));
   return std::move(*v);
 }
 
-std::expected<Value, std::string> parse_straight(std::string_view text) {
+[[nodiscard]] std::expected<Value, std::string> parse_straight(std::string_view text) {
   auto v = parse(text, MemberOrder::Text);
   if (!v) return std::unexpected(with_position(text, v.error()));
   return std::move(*v);

@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace pelvaro::platform {
 
-std::expected<void, std::string> launch_url_handler(const std::string& url) {
+[[nodiscard]] std::expected<void, std::string> launch_url_handler(const std::string& url) {
   std::string program = "xdg-open";
   std::string argument = url;
   char* argv[] = {program.data(), argument.data(), nullptr};

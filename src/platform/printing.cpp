@@ -48,7 +48,7 @@ RawPrintFailure failure(RawPrintFailure::Stage stage, std::uint64_t written = 0)
 
 }  // namespace
 
-std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& printer, const std::string& document,
+[[nodiscard]] std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& printer, const std::string& document,
                                                            std::span<const std::uint8_t> data) {
   auto log = logger("pelvaro_pos::platform::printing");
   Http http = connect_server();
@@ -106,7 +106,7 @@ std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& p
   return written;
 }
 
-std::expected<std::vector<std::string>, PrinterListFailure> list_printers() {
+[[nodiscard]] std::expected<std::vector<std::string>, PrinterListFailure> list_printers() {
   Http http = connect_server();
   if (!http) {
     return std::unexpected(PrinterListFailure{unreachable_text()});

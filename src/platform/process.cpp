@@ -33,14 +33,14 @@ struct Attributes {
 
 }  // namespace
 
-std::expected<std::string, std::string> running_executable_path() {
+[[nodiscard]] std::expected<std::string, std::string> running_executable_path() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::unexpected(ec.message());
   return p.string();
 }
 
-std::expected<void, std::string> start_detached(const std::vector<std::string>& argv,
+[[nodiscard]] std::expected<void, std::string> start_detached(const std::vector<std::string>& argv,
                                                 const std::vector<std::pair<std::string, std::string>>& env) {
   if (argv.empty()) return std::unexpected(std::string(std::strerror(EINVAL)));
 

@@ -5,7 +5,7 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<std::optional<CashAccountRow>> default_cash_account(db::Connection& conn, std::string_view account_type) {
+[[nodiscard]] db::DbResult<std::optional<CashAccountRow>> default_cash_account(db::Connection& conn, std::string_view account_type) {
   return or_absent(query_row(
       conn,
       "SELECT id, balance FROM cash_bank_accounts WHERE account_type = ?1 "
@@ -14,7 +14,7 @@ db::DbResult<std::optional<CashAccountRow>> default_cash_account(db::Connection&
       account_type));
 }
 
-db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id) {
+[[nodiscard]] db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id) {
   return query_row(
       conn, "SELECT current_balance, credit_limit, is_active FROM accounts WHERE id = ?1;",
       [](const Row& r) -> db::DbResult<CreditAccountRow> {
@@ -23,7 +23,7 @@ db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_
       account_id);
 }
 
-db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn) {
   return query_row(conn, "SELECT COALESCE(MAX(rowid), 0) FROM journal_entries", integer_column);
 }
 

@@ -25,7 +25,7 @@ constexpr std::string_view kExpenseOrder = "ORDER BY e.expense_date DESC, e.crea
 constexpr std::int64_t kDefaultExpenseLimit = 200;
 constexpr std::int64_t kMaxExpenseLimit = 5000;
 
-db::DbResult<AccountRow> account_row(const Row& r) {
+[[nodiscard]] db::DbResult<AccountRow> account_row(const Row& r) {
   AccountRow a;
   a.id = TRY(r.text(0));
   a.account_type = TRY(r.text(1));
@@ -44,7 +44,7 @@ db::DbResult<AccountRow> account_row(const Row& r) {
   return a;
 }
 
-db::DbResult<AccountTransactionRow> account_transaction_row(const Row& r) {
+[[nodiscard]] db::DbResult<AccountTransactionRow> account_transaction_row(const Row& r) {
   AccountTransactionRow t;
   t.id = TRY(r.text(0));
   t.account_id = TRY(r.text(1));
@@ -58,7 +58,7 @@ db::DbResult<AccountTransactionRow> account_transaction_row(const Row& r) {
   return t;
 }
 
-db::DbResult<CashBankAccountRow> cash_bank_account_row(const Row& r) {
+[[nodiscard]] db::DbResult<CashBankAccountRow> cash_bank_account_row(const Row& r) {
   CashBankAccountRow a;
   a.id = TRY(r.text(0));
   a.account_type = TRY(r.text(1));
@@ -70,7 +70,7 @@ db::DbResult<CashBankAccountRow> cash_bank_account_row(const Row& r) {
   return a;
 }
 
-db::DbResult<ExpenseCategoryRow> expense_category_row(const Row& r) {
+[[nodiscard]] db::DbResult<ExpenseCategoryRow> expense_category_row(const Row& r) {
   ExpenseCategoryRow c;
   c.id = TRY(r.text(0));
   c.name = TRY(r.text(1));
@@ -78,7 +78,7 @@ db::DbResult<ExpenseCategoryRow> expense_category_row(const Row& r) {
   return c;
 }
 
-db::DbResult<ChequeRow> cheque_row(const Row& r) {
+[[nodiscard]] db::DbResult<ChequeRow> cheque_row(const Row& r) {
   ChequeRow c;
   c.id = TRY(r.text(0));
   c.doc_direction = TRY(r.text(1));

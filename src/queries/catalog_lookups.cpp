@@ -5,32 +5,32 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<bool> unit_exists(db::Connection& conn, std::string_view unit_id) {
+[[nodiscard]] db::DbResult<bool> unit_exists(db::Connection& conn, std::string_view unit_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM units WHERE id = ?1)", boolean_column, unit_id);
 }
 
-db::DbResult<bool> category_exists(db::Connection& conn, std::string_view category_id) {
+[[nodiscard]] db::DbResult<bool> category_exists(db::Connection& conn, std::string_view category_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM categories WHERE id = ?1)", boolean_column, category_id);
 }
 
-db::DbResult<bool> product_exists(db::Connection& conn, std::string_view product_id) {
+[[nodiscard]] db::DbResult<bool> product_exists(db::Connection& conn, std::string_view product_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)", boolean_column, product_id);
 }
 
-db::DbResult<std::optional<ProductCodeHolder>> product_holding_code(db::Connection& conn, std::string_view code) {
+[[nodiscard]] db::DbResult<std::optional<ProductCodeHolder>> product_holding_code(db::Connection& conn, std::string_view code) {
   return or_absent(query_row(
       conn, "SELECT id, is_active FROM products WHERE code = ?1",
       [](const Row& r) -> db::DbResult<ProductCodeHolder> { return ProductCodeHolder{TRY(r.text(0)), TRY(r.integer(1))}; },
       code));
 }
 
-db::DbResult<bool> code_held_by_other(db::Connection& conn, std::string_view code, std::string_view product_id) {
+[[nodiscard]] db::DbResult<bool> code_held_by_other(db::Connection& conn, std::string_view code, std::string_view product_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE code = ?1 AND id != ?2)", boolean_column, code,
                    product_id);
 }
 
-db::DbResult<IdAndCodeTaken> product_id_and_code_taken(db::Connection& conn, std::string_view product_id,
-                                                      std::string_view code) {
+[[nodiscard]] db::DbResult<IdAndCodeTaken> product_id_and_code_taken(db::Connection& conn, std::string_view product_id,
+                                                                    std::string_view code) {
   return query_row(
       conn,
       "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1), "
@@ -39,43 +39,43 @@ db::DbResult<IdAndCodeTaken> product_id_and_code_taken(db::Connection& conn, std
       product_id, code);
 }
 
-db::DbResult<bool> product_invoiced(db::Connection& conn, std::string_view product_id) {
+[[nodiscard]] db::DbResult<bool> product_invoiced(db::Connection& conn, std::string_view product_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM invoice_items WHERE product_id = ?1)", boolean_column,
                    product_id);
 }
 
-db::DbResult<bool> product_sold(db::Connection& conn, std::string_view product_id) {
+[[nodiscard]] db::DbResult<bool> product_sold(db::Connection& conn, std::string_view product_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM sale_items WHERE variant_id = ?1)", boolean_column, product_id);
 }
 
-db::DbResult<bool> barcode_exists(db::Connection& conn, std::string_view barcode) {
+[[nodiscard]] db::DbResult<bool> barcode_exists(db::Connection& conn, std::string_view barcode) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM barcodes WHERE barcode = ?1)", boolean_column, barcode);
 }
 
-db::DbResult<std::optional<std::string>> barcode_of_variant(db::Connection& conn, std::string_view variant_id) {
+[[nodiscard]] db::DbResult<std::optional<std::string>> barcode_of_variant(db::Connection& conn, std::string_view variant_id) {
   return or_absent(
       query_row(conn, "SELECT barcode FROM barcodes WHERE variant_id = ?1 LIMIT 1;", text_column, variant_id));
 }
 
-db::DbResult<ModelCodePrice> model_code_and_price(db::Connection& conn, std::string_view template_id) {
+[[nodiscard]] db::DbResult<ModelCodePrice> model_code_and_price(db::Connection& conn, std::string_view template_id) {
   return query_row(
       conn, "SELECT model_code, base_price FROM product_templates WHERE id = ?1 LIMIT 1;",
       [](const Row& r) -> db::DbResult<ModelCodePrice> { return ModelCodePrice{TRY(r.text(0)), TRY(r.integer(1))}; },
       template_id);
 }
 
-db::DbResult<std::optional<VariantStockRow>> variant_with_sku(db::Connection& conn, std::string_view sku) {
+[[nodiscard]] db::DbResult<std::optional<VariantStockRow>> variant_with_sku(db::Connection& conn, std::string_view sku) {
   return or_absent(query_row(
       conn, "SELECT id, stock_quantity FROM product_variants WHERE sku = ?1 LIMIT 1;",
       [](const Row& r) -> db::DbResult<VariantStockRow> { return VariantStockRow{TRY(r.text(0)), TRY(r.integer(1))}; },
       sku));
 }
 
-db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id) {
+[[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1);", boolean_column, variant_id);
 }
 
-db::DbResult<std::optional<std::string>> variant_model_product(db::Connection& conn, std::string_view variant_id) {
+[[nodiscard]] db::DbResult<std::optional<std::string>> variant_model_product(db::Connection& conn, std::string_view variant_id) {
   return or_absent(query_row(
       conn, "SELECT pv.template_id FROM product_variants pv JOIN products p ON p.id = pv.template_id WHERE pv.id = ?1;",
       text_column, variant_id));

@@ -11,12 +11,12 @@
 namespace pelvaro::queries {
 
 // Every unit, by name (byte order).
-db::DbResult<std::vector<UnitRow>> pooled_units(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<UnitRow>> pooled_units(const db::DbState& db);
 // Every category as one flat list by name; parent_id as stored.
-db::DbResult<std::vector<CategoryRow>> pooled_categories(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<CategoryRow>> pooled_categories(const db::DbState& db);
 // Every barcode of one product or variant, oldest first (the first is the
 // one the product list shows).
-db::DbResult<std::vector<std::string>> pooled_product_barcodes(const db::DbState& db, std::string product_id);
+[[nodiscard]] db::DbResult<std::vector<std::string>> pooled_product_barcodes(const db::DbState& db, std::string product_id);
 
 // The barcodes of a new product: each trimmed of Unicode white space, blank
 // ones dropped, input order and duplicates kept.

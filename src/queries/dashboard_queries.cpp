@@ -12,7 +12,7 @@ namespace {
 
 using Pair = std::pair<std::int64_t, std::int64_t>;
 
-db::DbResult<Pair> pair_columns(const Row& r) {
+[[nodiscard]] db::DbResult<Pair> pair_columns(const Row& r) {
   Pair p;
   p.first = TRY(r.integer(0));
   p.second = TRY(r.integer(1));

@@ -9,7 +9,7 @@ namespace pelvaro::queries {
 // Monthly figures count from local midnight of the first day of the current
 // month and have no upper bound. Any failing statement fails the whole read
 // (a zero that only looks real is never answered); an empty shop gives zeros.
-db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db);
-db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn);
+[[nodiscard]] db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db);
+[[nodiscard]] db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn);
 
 }  // namespace pelvaro::queries

@@ -5,40 +5,40 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<std::string> default_warehouse_id(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::string> default_warehouse_id(db::Connection& conn) {
   return query_row(conn, "SELECT id FROM warehouses WHERE is_default = 1 AND is_active = 1 LIMIT 1", text_column);
 }
 
-db::DbResult<std::string> first_active_warehouse_id(db::Connection& conn) {
+[[nodiscard]] db::DbResult<std::string> first_active_warehouse_id(db::Connection& conn) {
   return query_row(conn,
                    "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1;",
                    text_column);
 }
 
-db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn, const std::optional<std::string>& given) {
+[[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn, const std::optional<std::string>& given) {
   if (given && !platform::is_blank(*given)) return platform::trim(*given);
   return or_default(default_warehouse_id(conn), kFallbackWarehouseId);
 }
 
-db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id) {
+[[nodiscard]] db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)", boolean_column, warehouse_id);
 }
 
-db::DbResult<bool> warehouse_is_active(db::Connection& conn, std::string_view warehouse_id) {
+[[nodiscard]] db::DbResult<bool> warehouse_is_active(db::Connection& conn, std::string_view warehouse_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1 AND is_active = 1)", boolean_column,
                    warehouse_id);
 }
 
-db::DbResult<bool> warehouse_is_default(db::Connection& conn, std::string_view warehouse_id) {
+[[nodiscard]] db::DbResult<bool> warehouse_is_default(db::Connection& conn, std::string_view warehouse_id) {
   return query_row(conn, "SELECT is_default FROM warehouses WHERE id = ?1", flag_column, warehouse_id);
 }
 
-db::DbResult<bool> warehouse_has_stock(db::Connection& conn, std::string_view warehouse_id) {
+[[nodiscard]] db::DbResult<bool> warehouse_has_stock(db::Connection& conn, std::string_view warehouse_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouse_stocks WHERE warehouse_id = ?1 AND quantity != 0)",
                    boolean_column, warehouse_id);
 }
 
-db::DbResult<double> product_stock_in_warehouse(db::Connection& conn, std::string_view warehouse_id,
+[[nodiscard]] db::DbResult<double> product_stock_in_warehouse(db::Connection& conn, std::string_view warehouse_id,
                                                 std::string_view product_id) {
   return query_row(conn,
                    "SELECT COALESCE(SUM(quantity), 0.0) FROM warehouse_stocks WHERE warehouse_id = ?1 AND "
@@ -46,7 +46,7 @@ db::DbResult<double> product_stock_in_warehouse(db::Connection& conn, std::strin
                    real_column, warehouse_id, product_id);
 }
 
-db::DbResult<bool> product_stock_row_exists(db::Connection& conn, std::string_view warehouse_id,
+[[nodiscard]] db::DbResult<bool> product_stock_row_exists(db::Connection& conn, std::string_view warehouse_id,
                                             std::string_view product_id) {
   return query_row(conn,
                    "SELECT EXISTS(SELECT 1 FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND "
@@ -54,7 +54,7 @@ db::DbResult<bool> product_stock_row_exists(db::Connection& conn, std::string_vi
                    boolean_column, warehouse_id, product_id);
 }
 
-db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn, std::string_view product_id) {
+[[nodiscard]] db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn, std::string_view product_id) {
   // warehouse_stocks is indexed by (warehouse_id, product_id): the sum walks
   // the warehouses (every row's warehouse is one of them) and searches that
   // index once per warehouse instead of reading the whole table.
@@ -68,7 +68,7 @@ db::DbResult<std::int64_t> variant_stock(db::Connection& conn, std::string_view 
   return query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;", integer_column, variant_id);
 }
 
-db::DbResult<std::int64_t> variant_movements_since(db::Connection& conn, std::string_view variant_id,
+[[nodiscard]] db::DbResult<std::int64_t> variant_movements_since(db::Connection& conn, std::string_view variant_id,
                                                    std::int64_t since) {
   return query_row(conn,
                    "SELECT COALESCE(SUM(delta), 0)\n"

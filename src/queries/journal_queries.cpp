@@ -22,7 +22,7 @@ constexpr std::string_view kLinesSql =
     "SELECT id, entry_id, account_code, account_name, debit, credit, description FROM journal_entry_lines "
     "WHERE entry_id = ?1 ORDER BY debit DESC, account_code ASC";
 
-db::DbResult<JournalEntryRow> journal_entry_row(const Row& r) {
+[[nodiscard]] db::DbResult<JournalEntryRow> journal_entry_row(const Row& r) {
   JournalEntryRow e;
   e.id = TRY(r.text(0));
   e.entry_no = TRY(r.text(1));
@@ -37,7 +37,7 @@ db::DbResult<JournalEntryRow> journal_entry_row(const Row& r) {
   return e;
 }
 
-db::DbResult<JournalLineRow> journal_line_row(const Row& r) {
+[[nodiscard]] db::DbResult<JournalLineRow> journal_line_row(const Row& r) {
   JournalLineRow l;
   l.id = TRY(r.text(0));
   l.entry_id = TRY(r.text(1));

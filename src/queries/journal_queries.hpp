@@ -15,22 +15,22 @@ namespace pelvaro::queries {
 
 // The lines of one entry: debit lines first, largest first, then by account
 // code.
-db::DbResult<std::vector<JournalLineRow>> journal_entry_lines(db::Connection& conn, const std::string& entry_id);
+[[nodiscard]] db::DbResult<std::vector<JournalLineRow>> journal_entry_lines(db::Connection& conn, const std::string& entry_id);
 
 // The first entry that refers to reference_id, with its lines; none when no
 // entry refers to it. Runs on the caller's connection.
-db::DbResult<std::optional<JournalEntryRow>> journal_entry_by_reference(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::optional<JournalEntryRow>> journal_entry_by_reference(db::Connection& conn,
                                                                         const std::string& reference_id);
 
 // The newest entries (date, then creation, both descending), at most
 // `limit`, each with its lines. Entries and lines come from one snapshot.
-db::DbResult<std::vector<JournalEntryRow>> list_journal_entries(db::Connection& conn, std::int64_t limit);
+[[nodiscard]] db::DbResult<std::vector<JournalEntryRow>> list_journal_entries(db::Connection& conn, std::int64_t limit);
 
 // erp_list_journal_entries: 100 entries unless told otherwise.
-db::DbResult<std::vector<JournalEntryRow>> pooled_journal_entries(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<JournalEntryRow>> pooled_journal_entries(const db::DbState& db,
                                                                   std::optional<std::uint64_t> limit);
 // erp_get_invoice_journal_entry: the id is used as sent.
-db::DbResult<std::optional<JournalEntryRow>> pooled_invoice_journal_entry(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::optional<JournalEntryRow>> pooled_invoice_journal_entry(const db::DbState& db,
                                                                           std::string invoice_id);
 
 }  // namespace pelvaro::queries

@@ -16,14 +16,14 @@ namespace pelvaro::queries {
 // warehouse; any other text (trimmed) is the one warehouse whose stock
 // counts. Without include_inactive only products whose is_active is 1.
 // Newest created first, then by name.
-db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive);
 
 // The same list as its JSON answer, each row written out as it is read (the
 // text to_json gives for the rows above), so a 100 000-product list never
 // exists twice in memory.
-db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std::optional<std::string> warehouse,
+[[nodiscard]] db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std::optional<std::string> warehouse,
                                                      bool include_inactive);
 
 // The statement for one scope: every warehouse (no parameter) or one
@@ -33,6 +33,6 @@ std::string product_list_sql(bool every_warehouse, bool include_inactive);
 // One row of the product list statement (20 columns; created_at is column
 // 16, before total_stock, barcode and updated_at). An updated_at that is not
 // an integer reads as none.
-db::DbResult<ProductListRow> map_product_list_row(const Row& r);
+[[nodiscard]] db::DbResult<ProductListRow> map_product_list_row(const Row& r);
 
 }  // namespace pelvaro::queries

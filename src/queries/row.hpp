@@ -16,25 +16,25 @@ class Row {
  public:
   explicit Row(const db::Statement& stmt) : stmt_(stmt) {}
 
-  db::DbResult<std::string> text(int i) const;
-  db::DbResult<std::optional<std::string>> opt_text(int i) const;
-  db::DbResult<std::int64_t> integer(int i) const;
-  db::DbResult<std::optional<std::int64_t>> opt_integer(int i) const;
+  [[nodiscard]] db::DbResult<std::string> text(int i) const;
+  [[nodiscard]] db::DbResult<std::optional<std::string>> opt_text(int i) const;
+  [[nodiscard]] db::DbResult<std::int64_t> integer(int i) const;
+  [[nodiscard]] db::DbResult<std::optional<std::int64_t>> opt_integer(int i) const;
   // REAL as stored, INTEGER converted.
-  db::DbResult<double> real(int i) const;
-  db::DbResult<std::optional<double>> opt_real(int i) const;
+  [[nodiscard]] db::DbResult<double> real(int i) const;
+  [[nodiscard]] db::DbResult<std::optional<double>> opt_real(int i) const;
   // True only for exactly 1.
-  db::DbResult<bool> flag(int i) const;
+  [[nodiscard]] db::DbResult<bool> flag(int i) const;
   // True for any integer other than 0.
-  db::DbResult<bool> boolean(int i) const;
+  [[nodiscard]] db::DbResult<bool> boolean(int i) const;
 
   // The same kinds addressed by result-column name. Names compare without
   // regard to ASCII case and the first matching column counts; a name no
   // column has is "Invalid column name: {}".
-  db::DbResult<std::string> text(std::string_view name) const;
-  db::DbResult<std::optional<std::string>> opt_text(std::string_view name) const;
-  db::DbResult<std::int64_t> integer(std::string_view name) const;
-  db::DbResult<std::optional<std::int64_t>> opt_integer(std::string_view name) const;
+  [[nodiscard]] db::DbResult<std::string> text(std::string_view name) const;
+  [[nodiscard]] db::DbResult<std::optional<std::string>> opt_text(std::string_view name) const;
+  [[nodiscard]] db::DbResult<std::int64_t> integer(std::string_view name) const;
+  [[nodiscard]] db::DbResult<std::optional<std::int64_t>> opt_integer(std::string_view name) const;
 
   // Column position by name (ASCII case ignored, first match); -1 when the
   // row has no such column.
@@ -43,7 +43,7 @@ class Row {
 
  private:
   db::DbError invalid_type(int i) const;
-  db::DbResult<int> column(std::string_view name) const;
+  [[nodiscard]] db::DbResult<int> column(std::string_view name) const;
   const db::Statement& stmt_;
 };
 

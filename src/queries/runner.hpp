@@ -11,13 +11,14 @@
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "queries/row.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::queries {
 
 // Prepares exactly one statement; "Multiple statements provided" otherwise.
-db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql);
+[[nodiscard]] db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql);
 // The same from the connection's statement cache (the runners below use it).
-db::DbResult<db::Statement> prepare_one_cached(db::Connection& conn, std::string_view sql);
+[[nodiscard]] db::DbResult<db::Statement> prepare_one_cached(db::Connection& conn, std::string_view sql);
 
 // "Wrong number of parameters passed to query. Got {}, needed {}": with too
 // few values "got" is their number, with too many it is the statement's
@@ -26,7 +27,7 @@ db::DbError parameter_count_error(int given, int needed);
 
 // Checks the count, then binds every value in order to ?1, ?2, ...
 template <class... Args>
-db::DbResult<void> bind_values(db::Statement& stmt, const Args&... args) {
+[[nodiscard]] db::DbResult<void> bind_values(db::Statement& stmt, const Args&... args) {
   constexpr int given = static_cast<int>(sizeof...(Args));
   const int needed = stmt.parameter_count();
   if (given != needed) return std::unexpected(parameter_count_error(given, needed));
@@ -42,39 +43,34 @@ using MappedType = typename std::invoke_result_t<Mapper&, const Row&>::value_typ
 // Binds, steps once and maps the first row of an already prepared statement;
 // no row is DbError "Query returned no rows". Further rows are never stepped.
 template <class Mapper, class... Args>
-auto row_of(db::Statement& stmt, Mapper&& map, const Args&... args) -> db::DbResult<MappedType<Mapper>> {
-  if (auto b = bind_values(stmt, args...); !b) return std::unexpected(std::move(b).error());
-  auto has = stmt.step();
-  if (!has) return std::unexpected(std::move(has).error());
-  if (!*has) return std::unexpected(db::DbError::no_rows());
+[[nodiscard]] auto row_of(db::Statement& stmt, Mapper&& map, const Args&... args) -> db::DbResult<MappedType<Mapper>> {
+  TRY_VOID(bind_values(stmt, args...));
+  auto has = TRY(stmt.step());
+  if (!has) return std::unexpected(db::DbError::no_rows());
   return map(Row(stmt));
 }
 
 // Single-row read (also the runner of the single-row lookups inside write
 // jobs); the statement goes back to the connection's cache, reset, on return.
 template <class Mapper, class... Args>
-auto query_row(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
+[[nodiscard]] auto query_row(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<MappedType<Mapper>> {
-  auto stmt = prepare_one_cached(conn, sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  return row_of(*stmt, map, args...);
+  auto stmt = TRY(prepare_one_cached(conn, sql));
+  return row_of(stmt, map, args...);
 }
 
 // Every row mapped in order; the first failing row fails the whole list.
 template <class Mapper, class... Args>
-auto query_list(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
+[[nodiscard]] auto query_list(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<std::vector<MappedType<Mapper>>> {
-  auto stmt = prepare_one_cached(conn, sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (auto b = bind_values(*stmt, args...); !b) return std::unexpected(std::move(b).error());
+  auto stmt = TRY(prepare_one_cached(conn, sql));
+  TRY_VOID(bind_values(stmt, args...));
   std::vector<MappedType<Mapper>> out;
   while (true) {
-    auto has = stmt->step();
-    if (!has) return std::unexpected(std::move(has).error());
-    if (!*has) break;
-    auto item = map(Row(*stmt));
-    if (!item) return std::unexpected(std::move(item).error());
-    out.push_back(std::move(*item));
+    auto has = TRY(stmt.step());
+    if (!has) break;
+    auto item = TRY(map(Row(stmt)));
+    out.push_back(std::move(item));
   }
   return out;
 }
@@ -82,17 +78,15 @@ auto query_list(db::Connection& conn, std::string_view sql, Mapper&& map, const 
 // Lenient collector: rows that fail to map are skipped. A failure of the
 // statement itself (preparing, binding, stepping) still fails the read.
 template <class Mapper, class... Args>
-auto query_collect(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
+[[nodiscard]] auto query_collect(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<std::vector<MappedType<Mapper>>> {
-  auto stmt = prepare_one_cached(conn, sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (auto b = bind_values(*stmt, args...); !b) return std::unexpected(std::move(b).error());
+  auto stmt = TRY(prepare_one_cached(conn, sql));
+  TRY_VOID(bind_values(stmt, args...));
   std::vector<MappedType<Mapper>> out;
   while (true) {
-    auto has = stmt->step();
-    if (!has) return std::unexpected(std::move(has).error());
-    if (!*has) break;
-    auto item = map(Row(*stmt));
+    auto has = TRY(stmt.step());
+    if (!has) break;
+    auto item = map(Row(stmt));
     if (item) out.push_back(std::move(*item));
   }
   return out;
@@ -102,7 +96,7 @@ auto query_collect(db::Connection& conn, std::string_view sql, Mapper&& map, con
 // the fallback, every other failure (a real SQLite error, an unreadable
 // column) is passed on so that a write job never acts on a guess.
 template <class T, class U>
-db::DbResult<T> or_default(db::DbResult<T> result, U&& fallback) {
+[[nodiscard]] db::DbResult<T> or_default(db::DbResult<T> result, U&& fallback) {
   if (!result && result.error().is_no_rows()) return T(std::forward<U>(fallback));
   return result;
 }
@@ -110,7 +104,7 @@ db::DbResult<T> or_default(db::DbResult<T> result, U&& fallback) {
 // Outcome of a lookup whose missing row means "no such row": none for
 // "no row", other failures passed on.
 template <class T>
-db::DbResult<std::optional<T>> or_absent(db::DbResult<T> result) {
+[[nodiscard]] db::DbResult<std::optional<T>> or_absent(db::DbResult<T> result) {
   if (result) return std::optional<T>(std::move(*result));
   if (result.error().is_no_rows()) return std::optional<T>{};
   return std::unexpected(std::move(result).error());
@@ -118,10 +112,9 @@ db::DbResult<std::optional<T>> or_absent(db::DbResult<T> result) {
 
 // Leases a pool connection for the read and gives it back on every path.
 template <class F>
-auto pooled(const db::DbState& db, F&& read) -> std::invoke_result_t<F&, db::Connection&> {
-  auto conn = db.read();
-  if (!conn) return std::unexpected(std::move(conn).error());
-  return read(conn->get());
+[[nodiscard]] auto pooled(const db::DbState& db, F&& read) -> std::invoke_result_t<F&, db::Connection&> {
+  auto conn = TRY(db.read());
+  return read(conn.get());
 }
 
 // Column readers for the common one-column reads.

@@ -8,11 +8,11 @@
 
 namespace pelvaro::queries {
 
-db::DbResult<bool> pooled_journal_mode_is_wal(const db::DbState& db);
-db::DbResult<bool> pooled_count_system_meta_rows(const db::DbState& db);
+[[nodiscard]] db::DbResult<bool> pooled_journal_mode_is_wal(const db::DbState& db);
+[[nodiscard]] db::DbResult<bool> pooled_count_system_meta_rows(const db::DbState& db);
 // (models, variants)
-db::DbResult<std::pair<std::int64_t, std::int64_t>> pooled_count_catalog_rows(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::pair<std::int64_t, std::int64_t>> pooled_count_catalog_rows(const db::DbState& db);
 // The recorded owner, read on the caller's (writer) connection.
-db::DbResult<std::string> tenant_owner_uid(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::string> tenant_owner_uid(db::Connection& conn);
 
 }  // namespace pelvaro::queries

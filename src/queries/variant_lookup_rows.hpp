@@ -13,11 +13,11 @@ namespace pelvaro::queries {
 // A cart item from a row that names its columns variant_id, template_id,
 // model_code, product_name, brand, season, sku, barcode, attribute_values,
 // tax_rate, cost_price, sale_price and stock_quantity.
-db::DbResult<CartVariantInfo> map_cart_variant_row(const Row& r);
+[[nodiscard]] db::DbResult<CartVariantInfo> map_cart_variant_row(const Row& r);
 
 // The catalog statement (a textile variant by barcode or SKU).
-db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code);
+[[nodiscard]] db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code);
 // The fallback statement over the simple products.
-db::DbResult<CartVariantInfo> variant_lookup_flat_row(db::Statement& stmt, std::string_view code);
+[[nodiscard]] db::DbResult<CartVariantInfo> variant_lookup_flat_row(db::Statement& stmt, std::string_view code);
 
 }  // namespace pelvaro::queries

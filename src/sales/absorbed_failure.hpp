@@ -8,7 +8,7 @@ namespace pelvaro::sales {
 // whole transaction (a full disk, an I/O error, a trigger's RAISE(ROLLBACK)).
 // Going on would then write stray rows outside any transaction: the sale
 // fails with the absorbed error instead.
-inline db::DbResult<void> still_in_transaction(const db::Connection& conn, const db::DbError& absorbed) {
+[[nodiscard]] inline db::DbResult<void> still_in_transaction(const db::Connection& conn, const db::DbError& absorbed) {
   if (conn.in_transaction()) return {};
   return std::unexpected(absorbed);
 }

@@ -10,8 +10,8 @@
 
 namespace pelvaro::sales {
 
-db::DbResult<void> save_draft_cart(const db::DbState& db, std::vector<CartLineInput> items, std::int64_t global_discount);
-db::DbResult<std::optional<DraftCart>> load_draft_cart(const db::DbState& db);
-db::DbResult<void> clear_draft_cart(const db::DbState& db);
+[[nodiscard]] db::DbResult<void> save_draft_cart(const db::DbState& db, std::vector<CartLineInput> items, std::int64_t global_discount);
+[[nodiscard]] db::DbResult<std::optional<DraftCart>> load_draft_cart(const db::DbState& db);
+[[nodiscard]] db::DbResult<void> clear_draft_cart(const db::DbState& db);
 
 }  // namespace pelvaro::sales

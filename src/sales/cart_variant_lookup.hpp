@@ -14,10 +14,10 @@
 namespace pelvaro::sales {
 
 // None when neither the catalog nor the simple products have the code.
-db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code);
+[[nodiscard]] db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code);
 
 // The same on a pooled read connection (the lookup_barcode command).
-db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,
+[[nodiscard]] db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,
                                                                              std::string code);
 
 // The two statements, for plan checks.

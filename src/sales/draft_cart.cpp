@@ -28,7 +28,7 @@ struct StoredLine {
   std::int64_t created_at = 0;
 };
 
-db::DbResult<StoredLine> map_line(const queries::Row& r) {
+[[nodiscard]] db::DbResult<StoredLine> map_line(const queries::Row& r) {
   StoredLine s;
   s.line.line_id = TRY(r.text(0));
   s.line.variant_id = TRY(r.text(1));

@@ -16,22 +16,22 @@ namespace pelvaro::sales {
 
 // Writer connection: one transaction replacing every line and the discount.
 // Lines are stored as sent; a failing line leaves the previous draft intact.
-db::DbResult<void> write_draft_cart(db::Connection& conn, std::span<const CartLineInput> lines,
+[[nodiscard]] db::DbResult<void> write_draft_cart(db::Connection& conn, std::span<const CartLineInput> lines,
                                     std::int64_t global_discount);
 // Writer connection: deletes every line and every meta row.
-db::DbResult<void> wipe_draft_cart(db::Connection& conn);
+[[nodiscard]] db::DbResult<void> wipe_draft_cart(db::Connection& conn);
 // Read connection: the lines in their saved order with the discount, both
 // read inside one read transaction; none when no line is stored.
-db::DbResult<std::optional<DraftCart>> read_draft_cart(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::optional<DraftCart>> read_draft_cart(db::Connection& conn);
 
 // read_draft_cart on a connection leased from the read pool.
-db::DbResult<std::optional<DraftCart>> pooled_draft_cart(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::optional<DraftCart>> pooled_draft_cart(const db::DbState& db);
 
 // The stored discount text: an optional sign and at least one digit, in the
 // signed 64-bit range; anything else is none.
 std::optional<std::int64_t> parse_stored_discount(std::string_view text);
 // The discount row of draft_cart_meta through a prepared statement; a read
 // without a row is the "no rows" error.
-db::DbResult<std::int64_t> draft_cart_global_discount(db::Statement& stmt);
+[[nodiscard]] db::DbResult<std::int64_t> draft_cart_global_discount(db::Statement& stmt);
 
 }  // namespace pelvaro::sales

@@ -35,7 +35,7 @@ DebitAccount debit_account_for(std::string_view method) {
 // The product an invoice line points at: the item itself when it is a simple
 // product, else the model of the variant when that model is a product, else
 // the generic product (created on first use).
-db::DbResult<std::string> invoice_line_product(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
+[[nodiscard]] db::DbResult<std::string> invoice_line_product(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
   if (TRY(queries::product_exists(conn, item.variant_id))) return item.variant_id;
   if (auto model = TRY(queries::variant_model_product(conn, item.variant_id))) return std::move(*model);
   TRY_VOID(db::execute(conn,
@@ -47,7 +47,7 @@ db::DbResult<std::string> invoice_line_product(db::Connection& conn, const SaleI
 }
 
 // Every row of the documents; the first failure stops and is returned.
-db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInput& in, const std::string& invoice_id) {
+[[nodiscard]] db::DbResult<void> write_documents(db::Connection& conn, const SaleDocumentsInput& in, const std::string& invoice_id) {
   const SaleRecord& sale = in.sale;
   TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO accounts (id, account_type, code, name, tax_office, tax_number, "

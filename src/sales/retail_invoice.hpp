@@ -32,7 +32,7 @@ struct SaleDocumentsInput {
 // receipt number, exists already. The only error returned is one that leaves
 // the sale unable to commit cleanly: SQLite ended the transaction itself, or
 // the savepoint could not be rolled back.
-db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in);
+[[nodiscard]] db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in);
 
 // RFC 3986 percent-encoding of a query value: unreserved characters
 // (A-Z a-z 0-9 - . _ ~) stay, every other byte becomes %XX (upper-case hex).

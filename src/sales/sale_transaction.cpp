@@ -39,7 +39,7 @@ MoneyTarget money_target_for(std::string_view method) {
 
 // The generic model "tmpl-generic" (created by the first such line ever sold)
 // with a variant and a barcode for an item the catalog does not hold.
-db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
+[[nodiscard]] db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
   TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO product_templates (id, model_code, name, brand, season, base_price, "
                          "tax_rate, attributes, created_at) "
@@ -57,7 +57,7 @@ db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleI
 
 // One sold line: catalog rows when needed, the sale line, the variant's
 // stock, its movement and the stock of the sale's warehouse.
-db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, const SaleItemRecord& item,
+[[nodiscard]] db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, const SaleItemRecord& item,
                               const std::string& warehouse_id, std::int64_t now) {
   if (!TRY(queries::variant_exists(conn, item.variant_id))) TRY_VOID(insert_generic_catalog_rows(conn, item, now));
 
@@ -105,7 +105,7 @@ db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, cons
   return {};
 }
 
-db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
+[[nodiscard]] db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                         std::string_view method, std::int64_t now) {
   const MoneyTarget target = money_target_for(method);
   const auto account = TRY(queries::default_cash_account(conn, target.account_type));
@@ -120,7 +120,7 @@ db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& 
                        target.description, now);
 }
 
-db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
+[[nodiscard]] db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                            std::int64_t now) {
   const std::string& account_id = *sale.account_id;  // validation made sure it is there
   auto row = queries::credit_account(conn, account_id);
@@ -144,7 +144,7 @@ db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecor
                        fmt::format("Hızlı Satış Fişi - {} (Veresiye)", sale.receipt_no), sale.receipt_no);
 }
 
-db::DbResult<std::string> payload_of(const SaleRecord& sale) {
+[[nodiscard]] db::DbResult<std::string> payload_of(const SaleRecord& sale) {
   try {
     return sale_payload_text(sale);
   } catch (const std::exception& e) {

@@ -14,14 +14,14 @@ namespace pelvaro::sales {
 
 // The checks made before any database access; the first that fails is the
 // Validation error.
-db::DbResult<void> validate_sale(const SaleRecord& sale);
+[[nodiscard]] db::DbResult<void> validate_sale(const SaleRecord& sale);
 
 // Runs on the writer's connection. Answers the SALE outbox event as stored;
 // on any error nothing of the sale remains.
-db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
+[[nodiscard]] db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
                                       const VerificationSettings& verification = {});
 
 // The record_sale command: one writer job running commit_sale.
-db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale);
+[[nodiscard]] db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale);
 
 }  // namespace pelvaro::sales

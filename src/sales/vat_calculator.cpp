@@ -92,7 +92,7 @@ std::int64_t taxable_part(std::int64_t net, std::int64_t rate) {
   return static_cast<std::int64_t>((net < 0 ? scaled - h : scaled + h) / d);
 }
 
-std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const CartLineInput> lines,
+[[nodiscard]] std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const CartLineInput> lines,
                                                               std::int64_t global_discount) {
   if (lines.empty()) return std::unexpected(FinanceError::empty_cart());
   if (global_discount < 0) return std::unexpected(FinanceError::discount_exceeds(global_discount, 0));
@@ -177,7 +177,7 @@ std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const Ca
   return totals;
 }
 
-std::expected<CartTotals, std::string> calculate_cart_result(const std::vector<CartLineInput>& lines,
+[[nodiscard]] std::expected<CartTotals, std::string> calculate_cart_result(const std::vector<CartLineInput>& lines,
                                                              std::int64_t global_discount) {
   auto totals = calculate_cart_totals(lines, global_discount);
   if (!totals) return std::unexpected(totals.error().display());

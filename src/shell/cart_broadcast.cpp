@@ -4,7 +4,7 @@
 
 namespace pelvaro::shell {
 
-std::expected<bool, std::string> broadcast_cart_to_customer(core::AppHandle& app,
+[[nodiscard]] std::expected<bool, std::string> broadcast_cart_to_customer(platform::AppHandle& app,
                                                            const CustomerCartPayload& payload) {
   app.emit(kCartEvent, json::to_json(payload));
   return true;

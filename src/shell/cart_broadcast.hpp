@@ -5,14 +5,14 @@
 #include <expected>
 #include <string>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "json/types/device_types.hpp"
 
 namespace pelvaro::shell {
 
 inline constexpr std::string_view kCartEvent = "customer_cart_update";
 
-[[nodiscard]] std::expected<bool, std::string> broadcast_cart_to_customer(core::AppHandle& app,
+[[nodiscard]] std::expected<bool, std::string> broadcast_cart_to_customer(platform::AppHandle& app,
                                                                           const CustomerCartPayload& payload);
 
 }  // namespace pelvaro::shell

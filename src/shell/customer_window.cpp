@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "shell/app_config.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::shell {
 namespace {
@@ -10,11 +11,11 @@ namespace {
 constexpr std::string_view kCustomer = kCustomerLabel;
 constexpr std::string_view kNoWindowSystem = "bu ortamda pencere sistemi yok";
 
-bool same_place(const core::Monitor& a, const core::Monitor& b) { return a.x == b.x && a.y == b.y; }
+bool same_place(const platform::Monitor& a, const platform::Monitor& b) { return a.x == b.x && a.y == b.y; }
 
 // Where the window goes: fullscreen and frameless on the first monitor that
 // is not at the primary's place; framed and windowed on a single monitor.
-void place_customer_window(core::WindowHost& w) {
+void place_customer_window(platform::WindowHost& w) {
   auto monitors = w.available_monitors();
   if (!monitors) return;
   if (monitors->size() < 2) {
@@ -23,7 +24,7 @@ void place_customer_window(core::WindowHost& w) {
     return;
   }
   auto primary = w.primary_monitor();
-  const core::Monitor* target = nullptr;
+  const platform::Monitor* target = nullptr;
   if (!primary || !*primary) {
     target = &monitors->front();
   } else {
@@ -42,52 +43,51 @@ void place_customer_window(core::WindowHost& w) {
 
 }  // namespace
 
-std::expected<bool, std::string> show_customer_window(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+[[nodiscard]] std::expected<bool, std::string> show_customer_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (!w) return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", kNoWindowSystem));
   if (!w->exists(kCustomer)) {
     const AppConfig config = app_config();
     const WindowLayout& layout = window_layout(config, kCustomer);
-    core::WindowBuild build{layout.label, layout.url, layout.title, layout.width, layout.height, true};
+    platform::WindowBuild build{layout.label, layout.url, layout.title, layout.width, layout.height, true};
     if (auto built = w->build(build); !built) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
     }
   }
   place_customer_window(*w);
-  if (auto r = w->show(kCustomer); !r) return std::unexpected(r.error());
-  if (auto r = w->set_focus(kCustomer); !r) return std::unexpected(r.error());
+  TRY_VOID(w->show(kCustomer));
+  TRY_VOID(w->set_focus(kCustomer));
   return true;
 }
 
-std::expected<bool, std::string> open_customer_display_window(core::AppHandle& app) {
+[[nodiscard]] std::expected<bool, std::string> open_customer_display_window(platform::AppHandle& app) {
   return show_customer_window(app);
 }
 
-std::expected<bool, std::string> close_customer_display_window(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+[[nodiscard]] std::expected<bool, std::string> close_customer_display_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kCustomer)) return false;
-  if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
+  TRY_VOID(w->hide(kCustomer));
   return true;
 }
 
-std::expected<bool, std::string> toggle_customer_display_window(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+[[nodiscard]] std::expected<bool, std::string> toggle_customer_display_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (w && w->exists(kCustomer) && w->is_visible(kCustomer).value_or(false)) {
-    if (auto r = w->hide(kCustomer); !r) return std::unexpected(r.error());
+    TRY_VOID(w->hide(kCustomer));
     return false;
   }
   return show_customer_window(app);
 }
 
-std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(core::AppHandle& app) {
+[[nodiscard]] std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(platform::AppHandle& app) {
   std::vector<MonitorInfo> out;
-  core::WindowHost* w = app.windows();
+  platform::WindowHost* w = app.windows();
   if (!w) return out;
-  auto monitors = w->available_monitors();
-  if (!monitors) return std::unexpected(monitors.error());
+  auto monitors = TRY(w->available_monitors());
   auto primary = w->primary_monitor();
-  const core::Monitor* p = primary && *primary ? &**primary : nullptr;
-  for (const auto& m : *monitors) {
+  const platform::Monitor* p = primary && *primary ? &**primary : nullptr;
+  for (const auto& m : monitors) {
     const bool is_primary =
         p && p->width == m.width && p->height == m.height && p->x == m.x && p->y == m.y;
     out.push_back(MonitorInfo{m.name, is_primary, m.width, m.height, m.x, m.y});

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "json/types/device_types.hpp"
 
 namespace pelvaro::shell {
 
-[[nodiscard]] std::expected<bool, std::string> show_customer_window(core::AppHandle& app);
-[[nodiscard]] std::expected<bool, std::string> open_customer_display_window(core::AppHandle& app);
-[[nodiscard]] std::expected<bool, std::string> close_customer_display_window(core::AppHandle& app);
-[[nodiscard]] std::expected<bool, std::string> toggle_customer_display_window(core::AppHandle& app);
-[[nodiscard]] std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(core::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> show_customer_window(platform::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> open_customer_display_window(platform::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> close_customer_display_window(platform::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> toggle_customer_display_window(platform::AppHandle& app);
+[[nodiscard]] std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(platform::AppHandle& app);
 
 }  // namespace pelvaro::shell

@@ -8,6 +8,7 @@
 #include "platform/open_url.hpp"
 #include "platform/text.hpp"
 #include "shell/app_config.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::shell {
 namespace {
@@ -67,18 +68,18 @@ struct RaiseState {
 
 }  // namespace
 
-std::expected<bool, std::string> toggle_kiosk_mode(core::AppHandle& app, std::optional<bool> enable) {
-  core::WindowHost* w = app.windows();
+[[nodiscard]] std::expected<bool, std::string> toggle_kiosk_mode(platform::AppHandle& app, std::optional<bool> enable) {
+  platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kMain)) return std::unexpected(std::string("Ana kasa penceresi bulunamadı"));
   const bool target = enable.value_or(!w->is_fullscreen(kMain).value_or(false));
-  if (auto r = w->set_fullscreen(kMain, target); !r) return std::unexpected(r.error());
+  TRY_VOID(w->set_fullscreen(kMain, target));
   (void)w->set_resizable(kMain, !target);
   (void)w->set_decorations(kMain, !target);
   return target;
 }
 
-void bring_main_window_forward(core::AppHandle& app) {
-  core::WindowHost* w = app.windows();
+void bring_main_window_forward(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
   if (!w || !w->exists(kMain)) return;
   (void)w->unminimize(kMain);
   (void)w->show(kMain);
@@ -94,12 +95,12 @@ void bring_main_window_forward(core::AppHandle& app) {
   });
 }
 
-std::expected<void, std::string> focus_main_window(core::AppHandle& app) {
+[[nodiscard]] std::expected<void, std::string> focus_main_window(platform::AppHandle& app) {
   bring_main_window_forward(app);
   return {};
 }
 
-std::expected<std::string, std::string> check_browser_url(std::string_view url) {
+[[nodiscard]] std::expected<std::string, std::string> check_browser_url(std::string_view url) {
   const std::string text = platform::trim(url);
   if (text.empty() || has_control(text)) return std::unexpected(std::string(kBadLink));
   const auto scheme = url_scheme(text);
@@ -120,10 +121,9 @@ std::expected<std::string, std::string> check_browser_url(std::string_view url) 
   return *normalized;
 }
 
-std::expected<void, std::string> open_in_browser(const std::string& url) {
-  auto checked = check_browser_url(url);
-  if (!checked) return std::unexpected(checked.error());
-  return platform::launch_url_handler(*checked);
+[[nodiscard]] std::expected<void, std::string> open_in_browser(const std::string& url) {
+  auto checked = TRY(check_browser_url(url));
+  return platform::launch_url_handler(checked);
 }
 
 }  // namespace pelvaro::shell

@@ -41,7 +41,7 @@ File open_file(const std::filesystem::path& p, const char* mode) {
 }
 
 // Closes and reports a failure to write the last buffered bytes.
-db::DbResult<void> close_file(File& f) {
+[[nodiscard]] db::DbResult<void> close_file(File& f) {
   std::FILE* raw = f.release();
   if (std::fclose(raw) != 0) return std::unexpected(io_errno());
   return {};
@@ -51,7 +51,7 @@ double elapsed_ms(BootstrapClock::time_point started) {
   return std::chrono::duration<double, std::milli>(BootstrapClock::now() - started).count();
 }
 
-void send_progress(core::AppHandle* app, const BootstrapProgress& progress) {
+void send_progress(platform::AppHandle* app, const BootstrapProgress& progress) {
   if (!app) return;
   try {
     app->emit(kBootstrapProgressEvent, json::to_json(progress));
@@ -60,7 +60,7 @@ void send_progress(core::AppHandle* app, const BootstrapProgress& progress) {
   }
 }
 
-db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::string& bytes) {
+[[nodiscard]] db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::string& bytes) {
   File f = open_file(p, "wb");
   if (!f) return std::unexpected(io_errno());
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
@@ -71,7 +71,7 @@ db::DbResult<void> write_whole_file(const std::filesystem::path& p, const std::s
 
 }  // namespace
 
-void emit_bootstrap_progress(core::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
+void emit_bootstrap_progress(platform::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
                              std::uint8_t percent, std::string message) {
   if (!app) return;
   BootstrapProgress p;
@@ -172,7 +172,7 @@ db::DbResult<void> compress_catalog_package(const std::filesystem::path& source,
 
 db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
                                                         const std::optional<std::filesystem::path>& local_package,
-                                                        core::AppHandle* app, db::Connection& conn) {
+                                                        platform::AppHandle* app, db::Connection& conn) {
   const auto started = BootstrapClock::now();
   auto progress = [&](BootstrapStage stage, std::uint8_t percent, std::string_view text) {
     emit_bootstrap_progress(app, started, stage, percent, std::string(text));
@@ -230,9 +230,9 @@ db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std:
   return result;
 }
 
-db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(core::AppHandle& app, const db::DbState& db,
+db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
                                                             std::optional<std::string> download_url) {
-  core::AppHandle* handle = &app;
+  platform::AppHandle* handle = &app;
   return db.write([handle, url = std::move(download_url)](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
     return run_catalog_bootstrap(url, std::nullopt, handle, conn);
   });

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "json/types/sale_types.hpp"
@@ -27,25 +27,25 @@ using BootstrapClock = std::chrono::steady_clock;
 
 // Sends one progress event (counts 0, duration since `started`); nothing
 // without a handle.
-void emit_bootstrap_progress(core::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
+void emit_bootstrap_progress(platform::AppHandle* app, BootstrapClock::time_point started, BootstrapStage stage,
                              std::uint8_t percent, std::string message);
 
 // Unpacks the zstd stream at `package` into `output` (created or truncated)
 // through 8 KiB buffers. More than max_bytes of unpacked data is refused and
 // the output file removed.
-db::DbResult<void> decompress_catalog_package(const std::filesystem::path& package, const std::filesystem::path& output,
+[[nodiscard]] db::DbResult<void> decompress_catalog_package(const std::filesystem::path& package, const std::filesystem::path& output,
                                               std::uint64_t max_bytes = kMaxUnpackedSnapshotBytes);
 
 // Writes `source` as one zstd stream (level 3) to `package`. Io on any failure.
-db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
+[[nodiscard]] db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
 
 // The whole import on the writer's connection. A local package wins over a URL.
-db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
+[[nodiscard]] db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
                                                         const std::optional<std::filesystem::path>& local_package,
-                                                        core::AppHandle* app, db::Connection& conn);
+                                                        platform::AppHandle* app, db::Connection& conn);
 
 // The command: one writer job that downloads and imports the package.
-db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(core::AppHandle& app, const db::DbState& db,
+[[nodiscard]] db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
                                                             std::optional<std::string> download_url);
 
 }  // namespace pelvaro::sync

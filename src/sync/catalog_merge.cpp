@@ -85,13 +85,13 @@ class Attachment {
   db::Connection* conn_;
 };
 
-db::DbResult<std::uint64_t> upsert(db::Connection& conn, std::string_view sql) {
+[[nodiscard]] db::DbResult<std::uint64_t> upsert(db::Connection& conn, std::string_view sql) {
   auto stmt = TRY(conn.prepare(sql));
   TRY_VOID(stmt.run());
   return static_cast<std::uint64_t>(conn.changes());
 }
 
-db::DbResult<std::optional<std::string>> first_code(db::Connection& conn, std::string_view sql) {
+[[nodiscard]] db::DbResult<std::optional<std::string>> first_code(db::Connection& conn, std::string_view sql) {
   auto stmt = TRY(conn.prepare(sql));
   if (!TRY(stmt.step())) return std::nullopt;
   return stmt.get_text(0);
@@ -110,7 +110,7 @@ db::DbError explain(db::Connection& conn, db::DbError error, const ClashTexts& t
   return error;
 }
 
-db::DbResult<CatalogCounts> upsert_all(db::Connection& conn) {
+[[nodiscard]] db::DbResult<CatalogCounts> upsert_all(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
   // A failure rolls back first: the clash is then looked up against the
   // local catalog as it was.

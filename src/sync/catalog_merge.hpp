@@ -23,6 +23,6 @@ struct CatalogCounts {
 // and updates it; a variant keeps its local stock_quantity, which its stock
 // movements account for. A model code or SKU that a local row of another id
 // holds refuses the import (Validation, nothing changed).
-db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
+[[nodiscard]] db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
 
 }  // namespace pelvaro::sync

@@ -95,7 +95,7 @@ db::DbError not_expected(std::string detail) {
   return db::DbError::validation("Katalog paketi beklenen biçimde değil: " + std::move(detail));
 }
 
-db::DbResult<void> check_columns(db::Connection& conn, const CatalogPackageTable& table) {
+[[nodiscard]] db::DbResult<void> check_columns(db::Connection& conn, const CatalogPackageTable& table) {
   auto stmt = TRY(conn.prepare(kTableColumns));
   TRY_VOID(stmt.bind_all(table.name));
   std::size_t i = 0;

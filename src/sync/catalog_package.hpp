@@ -29,6 +29,6 @@ std::string_view catalog_package_schema();
 // own tables, no view and no trigger, and it passes quick_check. Otherwise
 // Validation "Katalog paketi beklenen biçimde değil: {}" or "Katalog paketi
 // bozuk: {}"; a file SQLite cannot read at all keeps its Sqlite error.
-db::DbResult<void> check_attached_catalog_package(db::Connection& conn);
+[[nodiscard]] db::DbResult<void> check_attached_catalog_package(db::Connection& conn);
 
 }  // namespace pelvaro::sync

@@ -24,7 +24,7 @@ constexpr std::string_view kInsertBarcode =
 
 // The step's SQLite text alone.
 template <class... Args>
-std::expected<void, std::string> insert(db::Connection& conn, std::string_view sql, const Args&... args) {
+[[nodiscard]] std::expected<void, std::string> insert(db::Connection& conn, std::string_view sql, const Args&... args) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return std::unexpected(stmt.error().message);
   if (auto b = stmt->bind_all(args...); !b) return std::unexpected(b.error().message);
@@ -32,7 +32,7 @@ std::expected<void, std::string> insert(db::Connection& conn, std::string_view s
   return {};
 }
 
-std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
+[[nodiscard]] std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
   auto tx = db::Transaction::begin(conn);
   if (!tx) return std::unexpected(tx.error().message);
   for (int i = 1; i <= kDemoModels; ++i) {
@@ -48,7 +48,7 @@ std::expected<void, std::string> insert_demo_rows(db::Connection& conn) {
           !r) {
         return r;
       }
-      if (auto r = insert(conn, kInsertBarcode, fmt::format("869{:04}{:06}", i, j), variant_id); !r) return r;
+      TRY_VOID(insert(conn, kInsertBarcode, fmt::format("869{:04}{:06}", i, j), variant_id));
     }
   }
   if (auto c = db::commit_transaction(*tx); !c) return std::unexpected(c.error().message);
@@ -67,7 +67,7 @@ std::expected<void, std::string> build_demo_catalog_database(const std::filesyst
   // The connection closes here, before the file is packed.
 }
 
-std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::AppHandle& app, const db::DbState& db) {
+std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(platform::AppHandle& app, const db::DbState& db) {
   auto dir = TRY(platform::PrivateTempDir::create("pelvaro-demo-"));
   const auto database = dir.file("demo_catalog.sqlite");
   const auto package = dir.file("demo_catalog.sqlite.zst");
@@ -77,7 +77,7 @@ std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::Ap
     return std::unexpected(packed.error().display());
   }
 
-  core::AppHandle* handle = &app;
+  platform::AppHandle* handle = &app;
   // demo_catalog_import_job: the import of the package on the writer.
   auto imported = db.write([handle, package](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
     return run_catalog_bootstrap(std::nullopt, package, handle, conn);

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app_handle.hpp"
 #include "db/db_state.hpp"
 #include "json/types/sale_types.hpp"
+#include "platform/app_handle.hpp"
 
 namespace pelvaro::sync {
 
@@ -18,11 +18,11 @@ inline constexpr int kDemoVariantsPerModel = 20;
 // Builds the demo database (the package's three tables, then the demo rows
 // in one transaction) at `database`. The error is the text the command
 // answers: SQLite's own.
-std::expected<void, std::string> build_demo_catalog_database(const std::filesystem::path& database);
+[[nodiscard]] std::expected<void, std::string> build_demo_catalog_database(const std::filesystem::path& database);
 
 // The command. Failures answer the texts of the failing step: the system's
 // or SQLite's own text for the folder and the demo database, the DbError
 // display for the package and the import.
-std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(core::AppHandle& app, const db::DbState& db);
+[[nodiscard]] std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(platform::AppHandle& app, const db::DbState& db);
 
 }  // namespace pelvaro::sync

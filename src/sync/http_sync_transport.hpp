@@ -26,7 +26,7 @@ class HttpSyncTransport final : public SyncTransport {
   HttpSyncTransport(const HttpSyncTransport&) = delete;
   HttpSyncTransport& operator=(const HttpSyncTransport&) = delete;
 
-  PushResult push_events(std::span<const OutboxEvent> batch) override;
+  [[nodiscard]] PushResult push_events(std::span<const OutboxEvent> batch) override;
   // The HTTP transport has no switch: it is always online.
   bool is_online() const override { return true; }
   void set_online(bool) override {}

@@ -12,7 +12,7 @@ inline constexpr const char* kOfflineRefusal = "Ağ bağlantısı yok (Çevrimd�
 
 class OfflineSyncTransport final : public SyncTransport {
  public:
-  PushResult push_events(std::span<const OutboxEvent> batch) override;
+  [[nodiscard]] PushResult push_events(std::span<const OutboxEvent> batch) override;
   bool is_online() const override { return online_.load(); }
   void set_online(bool online) override { online_.store(online); }
 

@@ -32,7 +32,7 @@ constexpr std::string_view kRecordFailure =
 
 constexpr std::string_view kStats = "SELECT status, COUNT(*) FROM outbox_events GROUP BY status;";
 
-db::DbResult<OutboxEvent> read_event(const queries::Row& row) {
+[[nodiscard]] db::DbResult<OutboxEvent> read_event(const queries::Row& row) {
   OutboxEvent e;
   e.event_id = TRY(row.text(0));
   e.idempotency_key = TRY(row.text(1));
@@ -67,7 +67,7 @@ db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& 
   return written > 0;
 }
 
-db::DbResult<OutboxEvent> enqueue_outbox_event(db::Connection& conn, NewOutboxEvent e) {
+[[nodiscard]] db::DbResult<OutboxEvent> enqueue_outbox_event(db::Connection& conn, NewOutboxEvent e) {
   OutboxEvent event;
   event.event_id = std::move(e.event_id);
   event.idempotency_key = std::move(e.idempotency_key);

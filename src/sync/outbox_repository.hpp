@@ -26,7 +26,7 @@ enum class OutboxConflict { Fail, Ignore };
 // Writes the event row as given (every column) on the caller's connection,
 // inside the caller's transaction. Answers whether a row was written: false
 // only when an existing event made OutboxConflict::Ignore skip it.
-db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& event,
+[[nodiscard]] db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& event,
                                        OutboxConflict on_conflict = OutboxConflict::Fail);
 
 // A new event of a business transaction: PENDING, no delivery attempt yet,
@@ -44,24 +44,24 @@ struct NewOutboxEvent {
 
 // The oldest pending events, at most `limit` (created_at ascending, then the
 // order in which they were written).
-db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit);
+[[nodiscard]] db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit);
 
 // Marks the events delivered, all or none, with one synced_at. An empty list
 // touches nothing; an id without a row changes nothing. Writer connection only.
-db::DbResult<void> mark_outbox_synced(db::Connection& conn, const std::vector<std::string>& event_ids,
+[[nodiscard]] db::DbResult<void> mark_outbox_synced(db::Connection& conn, const std::vector<std::string>& event_ids,
                                       std::int64_t synced_at);
 
 // Counts one failed delivery of one event: retry_count + 1, last_error, and
 // DEAD_LETTER once the count reaches max_attempts (else PENDING). A missing
 // event fails with the no-row error and writes nothing. Writer connection only.
-db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std::string& event_id,
+[[nodiscard]] db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std::string& event_id,
                                                  const std::string& error_text, std::uint32_t max_attempts);
 
 // Events counted by status; total_count is every row.
-db::DbResult<OutboxStats> outbox_stats(db::Connection& conn);
+[[nodiscard]] db::DbResult<OutboxStats> outbox_stats(db::Connection& conn);
 
 // The reads above on a leased pool connection.
-db::DbResult<std::vector<OutboxEvent>> pooled_pending_outbox_events(const db::DbState& db, std::int64_t limit);
-db::DbResult<OutboxStats> pooled_outbox_stats(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<OutboxEvent>> pooled_pending_outbox_events(const db::DbState& db, std::int64_t limit);
+[[nodiscard]] db::DbResult<OutboxStats> pooled_outbox_stats(const db::DbState& db);
 
 }  // namespace pelvaro::sync

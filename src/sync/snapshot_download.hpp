@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxSnapshotDownloadBytes = 104'857'600;  // 100 Mi
 // the address as parsed, ready for the request.
 //   Validation "Geçersiz snapshot URL biçimi"
 //   Validation "Güvenlik nedeniyle yalnızca {domain} HTTPS katalog paketleri indirilebilir."
-db::DbResult<std::string> check_snapshot_url(std::string_view url_text);
+[[nodiscard]] db::DbResult<std::string> check_snapshot_url(std::string_view url_text);
 
 // One GET of an address that passed check_snapshot_url; redirects are
 // followed only to addresses that pass it too. The answer is the body.
@@ -32,7 +32,7 @@ db::DbResult<std::string> check_snapshot_url(std::string_view url_text);
 //   Internal "Snapshot sunucusu hata döndürdü: HTTP {}"
 //   Internal "Snapshot baytları okunamadı: {}"
 //   Validation "Snapshot boyutu güvenlik sınırını aşıyor."  (over max_bytes)
-db::DbResult<std::string> download_snapshot(const std::string& url,
+[[nodiscard]] db::DbResult<std::string> download_snapshot(const std::string& url,
                                             std::size_t max_bytes = kMaxSnapshotDownloadBytes);
 
 }  // namespace pelvaro::sync

@@ -11,7 +11,7 @@ namespace pelvaro::sync {
 // waiting for the cycle; also true when the worker no longer receives.
 bool trigger_sync(SyncWorkerHandle& worker);
 
-db::DbResult<OutboxStats> get_outbox_stats(const db::DbState& db);
+[[nodiscard]] db::DbResult<OutboxStats> get_outbox_stats(const db::DbState& db);
 
 // Always true for the HTTP transport; the switch of the offline transport.
 bool get_sync_online_status(SyncWorkerHandle& worker);

@@ -26,7 +26,7 @@ class SyncTransport {
   virtual ~SyncTransport() = default;
   // Delivers one batch, in the order given, or says why not. Blocks the
   // caller for the length of the exchange.
-  virtual PushResult push_events(std::span<const OutboxEvent> batch) = 0;
+  [[nodiscard]] virtual PushResult push_events(std::span<const OutboxEvent> batch) = 0;
   virtual bool is_online() const = 0;
   virtual void set_online(bool online) = 0;
 };

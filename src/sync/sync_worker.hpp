@@ -106,7 +106,7 @@ class SyncWorker {
 // Builds the trigger channel (capacity 10) and the settings and starts the
 // worker. Background mode starts the thread; a thread that cannot be created
 // fails with "SyncWorker thread başlatılamadı: {}".
-std::expected<std::shared_ptr<SyncWorker>, std::string> start_sync_worker(
+[[nodiscard]] std::expected<std::shared_ptr<SyncWorker>, std::string> start_sync_worker(
     db::DbState db, std::shared_ptr<SyncTransport> transport, SyncWorkerMode mode,
     SyncWorkerOptions options = {});
 

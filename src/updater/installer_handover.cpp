@@ -42,7 +42,7 @@ std::optional<std::string> g_program_override;
 
 std::string_view handover_script() { return kScript; }
 
-std::expected<std::string, std::string> program_to_restart() {
+[[nodiscard]] std::expected<std::string, std::string> program_to_restart() {
 #if PELVARO_TEST_HOOKS
   {
     std::lock_guard lock(g_mu);
@@ -52,7 +52,7 @@ std::expected<std::string, std::string> program_to_restart() {
   return platform::running_executable_path();
 }
 
-std::expected<void, std::string> start_installer_handover(const HandOver& h) {
+[[nodiscard]] std::expected<void, std::string> start_installer_handover(const HandOver& h) {
   return platform::start_detached({"/bin/sh", "-c", std::string(kScript), "pelvaro-update"},
                                   {
                                       {"PELVARO_UPD_PID", std::to_string(h.pid)},

@@ -9,18 +9,18 @@
 #include "updater/update_messages.hpp"
 #include "updater/update_settings.hpp"
 #include "updater/update_url.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::updater {
 
 std::string status_text(long status) { return platform::status_with_reason(status); }
 
-std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view body) {
+[[nodiscard]] std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view body) {
   return json::read_straight<ReleaseManifest>(body);
 }
 
-std::expected<ReleaseManifest, std::string> fetch_release_manifest(UpdateHttpClient& client) {
-  auto address = validate_update_url(kManifestUrl);
-  if (!address) return std::unexpected(std::move(address).error());
+[[nodiscard]] std::expected<ReleaseManifest, std::string> fetch_release_manifest(UpdateHttpClient& client) {
+  auto address = TRY(validate_update_url(kManifestUrl));
 
   long status = 0;
   std::string body;
@@ -41,7 +41,7 @@ std::expected<ReleaseManifest, std::string> fetch_release_manifest(UpdateHttpCli
             return true;
           },
   };
-  const RequestResult r = client.get(*address, {"Cache-Control: no-cache"}, receiver);
+  const RequestResult r = client.get(address, {"Cache-Control: no-cache"}, receiver);
   switch (r.end) {
     case RequestEnd::NoAnswer:
       return std::unexpected(fmt::format("{}{}", msg::kServerUnreachable, r.error));
@@ -59,7 +59,7 @@ std::expected<ReleaseManifest, std::string> fetch_release_manifest(UpdateHttpCli
 
   auto manifest = parse_release_manifest(body);
   if (!manifest) return std::unexpected(fmt::format("{}{}", msg::kManifestUnreadable, manifest.error()));
-  if (auto url = validate_update_url(manifest->url); !url) return std::unexpected(std::move(url).error());
+  TRY_VOID(validate_update_url(manifest->url));
   if (auto digest = normalize_sha256_digest(manifest->sha256); !digest) {
     return std::unexpected(std::move(digest).error());
   }

@@ -8,7 +8,7 @@
 
 namespace pelvaro::updater {
 
-std::expected<std::string, std::string> normalize_sha256_digest(std::string_view text) {
+[[nodiscard]] std::expected<std::string, std::string> normalize_sha256_digest(std::string_view text) {
   std::string s(platform::trim_view(text));
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -21,6 +21,7 @@
 #include "updater/update_messages.hpp"
 #include "updater/update_settings.hpp"
 #include "updater/update_url.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::updater {
 namespace {
@@ -75,22 +76,18 @@ class File {
 
 }  // namespace
 
-std::expected<bool, std::string> download_and_install_update(core::AppHandle& app) {
+[[nodiscard]] std::expected<bool, std::string> download_and_install_update(platform::AppHandle& app) {
   auto emit = [&app](std::string_view stage, std::uint64_t done, std::uint64_t total, std::uint8_t percent) {
     app.emit(kProgressEvent, json::to_json(UpdateProgress{std::string(stage), done, total, percent}));
   };
 
-  auto client = UpdateHttpClient::build(kDownloadTimeout);
-  if (!client) return std::unexpected(std::move(client).error());
-  auto manifest = fetch_release_manifest(*client);
-  if (!manifest) return std::unexpected(std::move(manifest).error());
-  auto expected_digest = normalize_sha256_digest(manifest->sha256);
-  if (!expected_digest) return std::unexpected(std::move(expected_digest).error());
-  auto package_url = validate_update_url(manifest->url);
-  if (!package_url) return std::unexpected(std::move(package_url).error());
-  if (!is_newer_version(manifest->version, kInstalledVersion)) return std::unexpected(std::string(msg::kUpToDate));
+  auto client = TRY(UpdateHttpClient::build(kDownloadTimeout));
+  auto manifest = TRY(fetch_release_manifest(client));
+  auto expected_digest = TRY(normalize_sha256_digest(manifest.sha256));
+  auto package_url = TRY(validate_update_url(manifest.url));
+  if (!is_newer_version(manifest.version, kInstalledVersion)) return std::unexpected(std::string(msg::kUpToDate));
 
-  emit("downloading", 0, manifest->size.value_or(0), 0);
+  emit("downloading", 0, manifest.size.value_or(0), 0);
 
   // The run's state. The work folder is owned until the digest is verified:
   // dropping it removes the folder with its contents.
@@ -116,7 +113,7 @@ std::expected<bool, std::string> download_and_install_update(core::AppHandle& ap
               failure = fmt::format("{}{}).", msg::kPackageStatusStart, status_text(head.status));
               return false;
             }
-            total = head.content_length.value_or(manifest->size.value_or(0));
+            total = head.content_length.value_or(manifest.size.value_or(0));
             if (total > kMaxPackageBytes) {
               failure = std::string(msg::kDeclaredTooLarge);
               return false;
@@ -162,7 +159,7 @@ std::expected<bool, std::string> download_and_install_update(core::AppHandle& ap
           },
   };
 
-  const RequestResult r = client->get(*package_url, {}, receiver);
+  const RequestResult r = client.get(package_url, {}, receiver);
   switch (r.end) {
     case RequestEnd::Stopped:
       return fail(failure.value_or(std::string(msg::kStreamBroken)));
@@ -177,7 +174,7 @@ std::expected<bool, std::string> download_and_install_update(core::AppHandle& ap
   emit("verifying", received, received, 99);
 
   const std::string actual = digest.finish();
-  if (actual.empty() || !digests_equal(actual, *expected_digest)) {
+  if (actual.empty() || !digests_equal(actual, expected_digest)) {
     return fail(std::string(msg::kDigestMismatch));
   }
 

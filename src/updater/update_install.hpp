@@ -6,10 +6,10 @@
 #include <expected>
 #include <string>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 
 namespace pelvaro::updater {
 
-[[nodiscard]] std::expected<bool, std::string> download_and_install_update(core::AppHandle& app);
+[[nodiscard]] std::expected<bool, std::string> download_and_install_update(platform::AppHandle& app);
 
 }  // namespace pelvaro::updater

@@ -53,7 +53,7 @@ Verdict judge(std::string_view text, std::string& normalised) {
 
 }  // namespace
 
-std::expected<std::string, std::string> validate_update_url(std::string_view text) {
+[[nodiscard]] std::expected<std::string, std::string> validate_update_url(std::string_view text) {
   std::string normalised;
   switch (judge(text, normalised)) {
     case Verdict::Malformed:
@@ -66,7 +66,7 @@ std::expected<std::string, std::string> validate_update_url(std::string_view tex
   return normalised;
 }
 
-std::expected<std::string, std::string> update_redirect_policy(std::string_view target, int count) {
+[[nodiscard]] std::expected<std::string, std::string> update_redirect_policy(std::string_view target, int count) {
   if (count > kMaxRedirects) return std::unexpected(std::string(msg::kTooManyRedirects));
   std::string normalised;
   if (judge(target, normalised) != Verdict::Allowed) return std::unexpected(std::string(msg::kUntrustedRedirect));

@@ -15,7 +15,7 @@ using testing::matches;
 class ProductCreateTest : public testing::CatalogFixture {
  protected:
   std::string create_ok(CreateProductPayload p) {
-    auto r = create_product(std::move(p), state());
+    auto r = create_product(state(), std::move(p));
     EXPECT_TRUE(r) << (r ? "" : r.error());
     return r ? *r : std::string();
   }
@@ -52,7 +52,7 @@ TEST_F(ProductCreateTest, ChecksRefuseBeforeAnythingIsQueued) {
     if (c.message) {
       ASSERT_TRUE(refused);
       EXPECT_EQ(*refused, c.message);
-      auto r = create_product(p, state());
+      auto r = create_product(state(), p);
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error(), c.message);
     } else {
@@ -125,7 +125,7 @@ TEST_F(ProductCreateTest, CodeHolderDecisions) {
   EXPECT_EQ(product_text("other", "code"), "K-9");
 
   // No id, code held by an active product: refused, nothing changes.
-  auto refused = create_product(card("K-9", "Yeni"), state());
+  auto refused = create_product(state(), card("K-9", "Yeni"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Doğrulama Hatası: 'K-9' stok koduna sahip aktif bir ürün zaten mevcut!");
   EXPECT_EQ(product_text("other", "name"), "Eski");
@@ -191,7 +191,7 @@ TEST_F(ProductCreateTest, DatabaseRefusalsLeaveNothing) {
   for (const auto& c : cases) {
     CreateProductPayload p = card("K-5");
     c.change(p);
-    auto r = create_product(p, state());
+    auto r = create_product(state(), p);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
   }

@@ -62,7 +62,7 @@ TEST_F(ProductDeleteTest, SingleDeletesOrDeactivates) {
   product("moved", false, true);
   product("sold", false, false, true);
   for (const char* id : {"free", "invoiced", "moved", "sold", "nothing"}) {
-    auto r = delete_product(id, state());
+    auto r = delete_product(state(), id);
     ASSERT_TRUE(r) << id << ": " << r.error().display();
   }
   EXPECT_EQ(fate("free"), "gone");
@@ -73,19 +73,19 @@ TEST_F(ProductDeleteTest, SingleDeletesOrDeactivates) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_items WHERE product_id = 'invoiced'"), 1);
 
   // A second call on the product the transfer line held deletes its row.
-  ASSERT_TRUE(delete_product("moved", state()));
+  ASSERT_TRUE(delete_product(state(), "moved"));
   EXPECT_EQ(fate("moved"), "gone");
 }
 
 TEST_F(ProductDeleteTest, SingleRemovesRowsOfAnUnknownIdAndFailsWholeOnError) {
   exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('B-ghost', 'ghost', 1)");
-  ASSERT_TRUE(delete_product("ghost", state()));
+  ASSERT_TRUE(delete_product(state(), "ghost"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes"), 0);
 
   product("p");
   exec("CREATE TRIGGER no_deactivate BEFORE UPDATE ON products BEGIN SELECT RAISE(ABORT, 'kilitli'); END");
   exec("CREATE TRIGGER keep BEFORE DELETE ON products BEGIN SELECT RAISE(ABORT, 'silinemez'); END");
-  auto r = delete_product("p", state());
+  auto r = delete_product(state(), "p");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: kilitli");
   EXPECT_EQ(fate("p"), "active+left");
@@ -95,11 +95,11 @@ TEST_F(ProductDeleteTest, BulkHandlesEveryElement) {
   product("free");
   product("invoiced", true);
   product("moved", false, true);
-  auto none = bulk_delete_products({}, state());
+  auto none = bulk_delete_products(state(), {});
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, 0u);
 
-  auto r = bulk_delete_products({"free", "invoiced", "moved", "nothing", "free"}, state());
+  auto r = bulk_delete_products(state(), {"free", "invoiced", "moved", "nothing", "free"});
   ASSERT_TRUE(r) << r.error().display();
   EXPECT_EQ(*r, 5u);
   EXPECT_EQ(fate("free"), "gone");
@@ -113,7 +113,7 @@ TEST_F(ProductDeleteTest, BulkFallsBackToDeactivationOnlyForAForeignKey) {
   exec("CREATE TABLE shelf_labels (product_id TEXT NOT NULL REFERENCES products (id))");
   product("kept");
   exec("INSERT INTO shelf_labels (product_id) VALUES ('kept')");
-  auto r = bulk_delete_products({"kept"}, state());
+  auto r = bulk_delete_products(state(), {"kept"});
   ASSERT_TRUE(r) << r.error().display();
   EXPECT_EQ(fate("kept"), "inactive");
 
@@ -122,7 +122,7 @@ TEST_F(ProductDeleteTest, BulkFallsBackToDeactivationOnlyForAForeignKey) {
   product("b");
   exec("CREATE TRIGGER keep_b BEFORE DELETE ON barcodes WHEN old.variant_id = 'b' BEGIN SELECT RAISE(ABORT, "
        "'barkod kilitli'); END");
-  auto failed = bulk_delete_products({"a", "b"}, state());
+  auto failed = bulk_delete_products(state(), {"a", "b"});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().display(), "SQLite Veritabanı Hatası: barkod kilitli");
   EXPECT_EQ(fate("a"), "active+left");
@@ -131,7 +131,7 @@ TEST_F(ProductDeleteTest, BulkFallsBackToDeactivationOnlyForAForeignKey) {
   exec("DROP TRIGGER keep_b");
   exec("CREATE TRIGGER keep_a BEFORE DELETE ON products WHEN old.id = 'a' BEGIN SELECT RAISE(ABORT, 'satır kilitli'); "
        "END");
-  auto refused = bulk_delete_products({"b", "a"}, state());
+  auto refused = bulk_delete_products(state(), {"b", "a"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(), "SQLite Veritabanı Hatası: satır kilitli");
   EXPECT_EQ(fate("b"), "active+left");
@@ -140,14 +140,14 @@ TEST_F(ProductDeleteTest, BulkFallsBackToDeactivationOnlyForAForeignKey) {
 TEST_F(ProductDeleteTest, UsageQueryFailureEndsTheJob) {
   product("p");
   exec("ALTER TABLE sale_items RENAME TO sale_items_old");
-  auto r = bulk_delete_products({"p"}, state());
+  auto r = bulk_delete_products(state(), {"p"});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: no such table: sale_items");
   EXPECT_EQ(fate("p"), "active+left");
 
   // The single command ends the same way: a usage test that cannot be read
   // is never taken for "not used".
-  auto single = delete_product("p", state());
+  auto single = delete_product(state(), "p");
   ASSERT_FALSE(single);
   EXPECT_EQ(single.error().display(), "SQLite Veritabanı Hatası: no such table: sale_items");
   EXPECT_EQ(fate("p"), "active+left");

@@ -18,7 +18,7 @@ class ProductUpdateTest : public testing::CatalogFixture {
     exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('OLD', 'p1', 1)");
   }
   void update_ok(UpdateProductPayload p) {
-    auto r = update_product(std::move(p), state());
+    auto r = update_product(state(), std::move(p));
     ASSERT_TRUE(r) << r.error();
   }
 };
@@ -40,7 +40,7 @@ TEST_F(ProductUpdateTest, Checks) {
   for (const auto& c : cases) {
     UpdateProductPayload p = edit("p1", "K-1");
     c.change(p, nan);
-    auto r = update_product(p, state());
+    auto r = update_product(state(), p);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.message);
   }
@@ -109,7 +109,7 @@ TEST_F(ProductUpdateTest, RefusalsWriteNothing) {
     p.barcodes = {"NEW"};
     p.current_stock = 3;
     c.change(p);
-    auto r = update_product(p, state());
+    auto r = update_product(state(), p);
     ASSERT_FALSE(r) << c.id;
     EXPECT_EQ(r.error(), c.message);
   }
@@ -126,7 +126,7 @@ class ProductReactivateTest : public testing::CatalogFixture {
   }
   std::expected<void, std::string> reactivate(std::optional<double> stock, std::optional<std::string> barcode = {},
                                               std::optional<std::string> warehouse = {}) {
-    return reactivate_product("p1", stock, std::move(barcode), std::move(warehouse), state());
+    return reactivate_product(state(), "p1", stock, std::move(barcode), std::move(warehouse));
   }
 };
 
@@ -163,7 +163,7 @@ TEST_F(ProductReactivateTest, Refusals) {
   ASSERT_FALSE(nan);
   EXPECT_EQ(nan.error(), "Stok miktarı geçerli bir sayı olmalıdır");
 
-  auto unknown = reactivate_product("yok", 1.0, "B9", std::nullopt, state());
+  auto unknown = reactivate_product(state(), "yok", 1.0, "B9", std::nullopt);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
   EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes"), 0);

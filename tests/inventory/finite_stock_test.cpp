@@ -155,9 +155,9 @@ TEST_F(FiniteStockTest, FiguresThatAreNoNumberAreRefusedBeforeAnyWork) {
               "Sayılan miktar geçerli ve sıfır veya pozitif bir sayı olmalıdır");
     EXPECT_EQ(refusal(inventory::erp_bulk_update_stocks(state, {{"p-a", q}}, std::nullopt)),
               "Stok miktarı geçerli bir sayı olmalıdır");
-    EXPECT_EQ(refusal(catalog::reactivate_product("p-off", q, std::nullopt, std::nullopt, state)),
+    EXPECT_EQ(refusal(catalog::reactivate_product(state, "p-off", q, std::nullopt, std::nullopt)),
               "Stok miktarı geçerli bir sayı olmalıdır");
-    EXPECT_NE(refusal(catalog::create_product(stock_input(q), state)), "<kabul edildi>");
+    EXPECT_NE(refusal(catalog::create_product(state, stock_input(q))), "<kabul edildi>");
     EXPECT_EQ(stock_tables(), before);
   }
 }

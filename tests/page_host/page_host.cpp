@@ -111,7 +111,7 @@ std::string error_answer(std::string_view text) {
 }
 
 // {cmd, args} → {ok: result} | {err: text}
-std::string bridge_call(core::Core& core, core::AppHandle& app, const std::string& body) {
+std::string bridge_call(core::Core& core, platform::AppHandle& app, const std::string& body) {
   auto doc = json::parse_call_document(body);
   if (!doc || !doc->is_object()) return error_answer("invalid bridge message");
   const json::Value* cmd = doc->find("cmd");

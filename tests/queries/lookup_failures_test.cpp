@@ -39,6 +39,12 @@ constexpr const char* kCard =
     R"({"payload":{"product_type":"SIMPLE","code":"K-9","name":"Yeni","unit_id":"unit-adet","vat_rate":1000,)"
     R"("purchase_price":100,"sale_price":200,"min_stock_level":0,"barcodes":["8690000000019"],)";
 
+const std::string kSale =
+    R"({"sale":{"id":"S-1","receipt_no":"R-1","total_gross":200,"total_vat":0,"total_discount":0,)"
+    R"("payment_method":"CASH","account_id":null,"items":[{"id":"L-1","variant_id":"p-1","barcode":"869",)"
+    R"("item_name":"Gömlek","quantity":1,"unit_price":200,"vat_rate":0,"vat_amount":0,"line_total":200}],)"
+    R"("created_at":1700000000}})";
+
 TEST_F(LookupFailureTest, AFailingLookupEndsTheCommandAndChangesNothing) {
   struct Case {
     const char* family;
@@ -46,6 +52,8 @@ TEST_F(LookupFailureTest, AFailingLookupEndsTheCommandAndChangesNothing) {
     const char* command;
     std::string args;
     const char* text;
+    const char* setup_command = nullptr;  // run before the breakage
+    std::string setup_args = {};
   } cases[] = {
       {"catalog: category of a card", "DROP TABLE categories", "erp_create_product",
        std::string(kCard) + R"("category_id":"cat-gida","warehouse_id":"wh-02"}})",
@@ -60,15 +68,22 @@ TEST_F(LookupFailureTest, AFailingLookupEndsTheCommandAndChangesNothing) {
        "SQLite Veritabanı Hatası: no such table: warehouse_stocks"},
       {"inventory: default warehouse", "DROP TABLE warehouses", "erp_reactivate_product",
        R"({"productId":"p-off"})", "SQLite Veritabanı Hatası: no such table: warehouses"},
-      {"accounting: cash account of a sale", "DROP TABLE cash_bank_accounts", "record_sale",
-       R"({"sale":{"id":"S-1","receipt_no":"R-1","total_gross":200,"total_vat":0,"total_discount":0,)"
-       R"("payment_method":"CASH","account_id":null,"items":[{"id":"L-1","variant_id":"p-1","barcode":"869",)"
-       R"("item_name":"Gömlek","quantity":1,"unit_price":200,"vat_rate":0,"vat_amount":0,"line_total":200}],)"
-       R"("created_at":1700000000}})",
+      {"accounting: cash account of a sale", "DROP TABLE cash_bank_accounts", "record_sale", kSale,
        "SQLite Veritabanı Hatası: no such table: cash_bank_accounts"},
       {"accounting: cash account of a customer payment", "DROP TABLE cash_bank_accounts", "record_customer_payment",
        R"({"customerId":"cust-001","amountKurus":500,"description":"Tahsilat"})",
        "SQLite Veritabanı Hatası: no such table: cash_bank_accounts"},
+      {"inventory: warehouse of a card", "DROP TABLE warehouses", "erp_create_product",
+       std::string(kCard) + R"("warehouse_id":"wh-02"}})",
+       "SQLite Veritabanı Hatası: no such table: main.warehouses"},
+      {"inventory: destination stock row of a transfer",
+       "CREATE TRIGGER refuse_stock BEFORE INSERT ON warehouse_stocks BEGIN SELECT RAISE(ABORT, 'stok yazılamadı'); END",
+       "erp_execute_stock_transfer",
+       R"({"fromWarehouseId":"wh-01","toWarehouseId":"wh-02","productId":"p-1","quantity":1})",
+       "SQLite Veritabanı Hatası: stok yazılamadı"},
+      {"invoicing: number of an e-Archive invoice", "DROP TABLE earchive_invoices", "send_earchive_invoice",
+       R"({"saleId":"S-1","invoiceNo":"GIB2024000000001"})", "SQLite Veritabanı Hatası: no such table: earchive_invoices",
+       "record_sale", kSale},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.family);
@@ -76,6 +91,7 @@ TEST_F(LookupFailureTest, AFailingLookupEndsTheCommandAndChangesNothing) {
     TearDown();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + suffix);
     SetUp();
+    if (c.setup_command) ok(c.setup_command, c.setup_args);
     exec(std::string("PRAGMA foreign_keys = OFF; ") + c.breakage);
     const std::string before = fingerprint();
     EXPECT_EQ(fails(c.command, c.args), c.text);

@@ -9,7 +9,7 @@
 namespace pelvaro::core {
 namespace {
 
-struct RecordingApp : AppHandle {
+struct RecordingApp : platform::AppHandle {
   std::vector<std::pair<std::string, std::string>> events;
   void emit(std::string_view event, std::string payload_json) override {
     events.emplace_back(std::string(event), std::move(payload_json));

@@ -9,11 +9,11 @@
 namespace pelvaro::shell {
 namespace {
 
-using core::Monitor;
-using core::WindowResult;
+using platform::Monitor;
+using platform::WindowResult;
 
 // Windows by label, every request written down; timers run at once.
-struct RecordingWindows : core::WindowHost {
+struct RecordingWindows : platform::WindowHost {
   std::map<std::string, bool, std::less<>> visible;  // label → shown
   std::map<std::string, bool, std::less<>> fullscreen;
   std::vector<Monitor> monitors;
@@ -26,7 +26,7 @@ struct RecordingWindows : core::WindowHost {
     return {};
   }
   bool exists(std::string_view l) override { return visible.contains(l); }
-  WindowResult<> build(const core::WindowBuild& b) override {
+  WindowResult<> build(const platform::WindowBuild& b) override {
     visible[b.label] = false;
     return note("build " + b.label + " " + b.title + " " + std::to_string(b.width) + "x" + std::to_string(b.height));
   }
@@ -72,10 +72,10 @@ struct RecordingWindows : core::WindowHost {
   }
 };
 
-struct App : core::AppHandle {
+struct App : platform::AppHandle {
   RecordingWindows w;
   void emit(std::string_view, std::string) override {}
-  core::WindowHost* windows() override { return &w; }
+  platform::WindowHost* windows() override { return &w; }
 };
 
 Monitor mon(std::int32_t x, std::int32_t y, std::uint32_t w = 1920, std::uint32_t h = 1080) {

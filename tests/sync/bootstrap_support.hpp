@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "db/connection.hpp"
 #include "json/json.hpp"
 #include "json/types/sale_types.hpp"
@@ -28,7 +28,7 @@
 
 namespace pelvaro::test {
 
-class RecordingApp : public core::AppHandle {
+class RecordingApp : public platform::AppHandle {
  public:
   void emit(std::string_view event, std::string payload_json) override {
     std::lock_guard lock(mu_);

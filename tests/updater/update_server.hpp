@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "support/https_server.hpp"
 #include "support/private_tmpdir.hpp"
 #include "support/temp_dir.hpp"
@@ -69,7 +69,7 @@ class UpdateServer {
   TrustScope trust_;
 };
 
-class UpdateApp : public core::AppHandle {
+class UpdateApp : public platform::AppHandle {
  public:
   void emit(std::string_view event, std::string payload_json) override {
     std::lock_guard lock(mu_);

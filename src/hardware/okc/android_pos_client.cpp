@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "platform/http_text.hpp"
 #include "platform/text.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -156,7 +157,7 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* addr) {
 }
 
 // POSTs a JSON body. No reply head: ConnectionFailed "{url}: {why}".
-TerminalResult<Reply> post_json(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
+[[nodiscard]] TerminalResult<Reply> post_json(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
                                 bool skip_error_body) {
   init_curl_once();
   using E = PaymentTerminalError;
@@ -211,7 +212,7 @@ TerminalResult<Reply> post_json(const std::string& url, const std::string& body,
 }
 
 template <class T>
-TerminalResult<T> parse_reply(const Reply& r) {
+[[nodiscard]] TerminalResult<T> parse_reply(const Reply& r) {
   if (!r.body_ok) return std::unexpected(PaymentTerminalError::protocol(fmt::format("JSON parse hatası: {}", r.body_failure)));
   auto dto = json::read_straight<T>(r.body);
   if (!dto) return std::unexpected(PaymentTerminalError::protocol(fmt::format("JSON parse hatası: {}", dto.error())));
@@ -240,33 +241,31 @@ TerminalResult<CardPaymentResult> AndroidPosClient::sale(std::int64_t amount_kur
   if (amount_kurus <= 0) return std::unexpected(E::invalid_amount(amount_kurus));
   const std::string url = fmt::format("{}/api/v1/sale", base_url_);
   const std::string body = json::to_json(AndroidSaleRequestDto{amount_kurus, installment, "TRY"});
-  auto reply = post_json(url, body, request_timeout_, false);
-  if (!reply) return std::unexpected(std::move(reply.error()));
+  auto reply = TRY(post_json(url, body, request_timeout_, false));
 
-  if (reply->status < 200 || reply->status > 299) {
+  if (reply.status < 200 || reply.status > 299) {
     std::string text;
-    if (reply->body_ok) text = platform::decode_body_text(reply->body, reply->content_type);
-    return std::unexpected(E::declined(platform::status_with_reason(reply->status), std::move(text)));
+    if (reply.body_ok) text = platform::decode_body_text(reply.body, reply.content_type);
+    return std::unexpected(E::declined(platform::status_with_reason(reply.status), std::move(text)));
   }
 
-  auto dto = parse_reply<AndroidSaleResponseDto>(*reply);
-  if (!dto) return std::unexpected(std::move(dto.error()));
-  const std::string status = platform::to_upper(dto->status);
+  auto dto = TRY(parse_reply<AndroidSaleResponseDto>(reply));
+  const std::string status = platform::to_upper(dto.status);
   if (status != "SUCCESS" && status != "APPROVED") {
     return std::unexpected(
-        E::declined(dto->status, dto->error_message.value_or("Ödeme terminal tarafından reddedildi")));
+        E::declined(dto.status, dto.error_message.value_or("Ödeme terminal tarafından reddedildi")));
   }
 
   CardPaymentResult out;
   out.success = true;
-  out.provision_code = dto->provision_code.value_or("000000");
-  out.rrn = dto->rrn.value_or("000000000000");
+  out.provision_code = dto.provision_code.value_or("000000");
+  out.rrn = dto.rrn.value_or("000000000000");
   // The app should report a masked number; a full one is masked here so it
   // never reaches slips, screens or logs.
-  out.card_masked_pan = dto->card_masked_pan ? mask_card_number(*dto->card_masked_pan) : "**** **** **** ****";
-  out.card_brand = dto->card_brand.value_or("Banka Kartı");
-  out.slip_merchant_copy = dto->merchant_slip.value_or("");
-  out.slip_customer_copy = dto->customer_slip.value_or("");
+  out.card_masked_pan = dto.card_masked_pan ? mask_card_number(*dto.card_masked_pan) : "**** **** **** ****";
+  out.card_brand = dto.card_brand.value_or("Banka Kartı");
+  out.slip_merchant_copy = dto.merchant_slip.value_or("");
+  out.slip_customer_copy = dto.customer_slip.value_or("");
   out.amount_kurus = amount_kurus;
   out.installment = installment;
   out.timestamp = static_cast<std::uint64_t>(platform::unix_now());
@@ -276,12 +275,10 @@ TerminalResult<CardPaymentResult> AndroidPosClient::sale(std::int64_t amount_kur
 TerminalResult<bool> AndroidPosClient::cancel(std::string_view reference) {
   const std::string url = fmt::format("{}/api/v1/cancel", base_url_);
   const std::string body = json::to_json(AndroidCancelRequestDto{std::string(reference)});
-  auto reply = post_json(url, body, request_timeout_, true);
-  if (!reply) return std::unexpected(std::move(reply.error()));
-  if (reply->status < 200 || reply->status > 299) return false;
-  auto dto = parse_reply<AndroidCancelResponseDto>(*reply);
-  if (!dto) return std::unexpected(std::move(dto.error()));
-  const std::string status = platform::to_upper(dto->status);
+  auto reply = TRY(post_json(url, body, request_timeout_, true));
+  if (reply.status < 200 || reply.status > 299) return false;
+  auto dto = TRY(parse_reply<AndroidCancelResponseDto>(reply));
+  const std::string status = platform::to_upper(dto.status);
   return status == "SUCCESS" || status == "CANCELLED";
 }
 

@@ -23,8 +23,8 @@ class AndroidPosClient final : public PaymentTerminal {
   explicit AndroidPosClient(std::string_view base_url,
                             std::chrono::milliseconds request_timeout = android_request_timeout);
 
-  TerminalResult<CardPaymentResult> sale(std::int64_t amount_kurus, std::uint8_t installment) override;
-  TerminalResult<bool> cancel(std::string_view reference) override;
+  [[nodiscard]] TerminalResult<CardPaymentResult> sale(std::int64_t amount_kurus, std::uint8_t installment) override;
+  [[nodiscard]] TerminalResult<bool> cancel(std::string_view reference) override;
   std::string_view display_name() const override { return "Android ÖKC / REST Terminali"; }
 
   const std::string& base_url() const { return base_url_; }

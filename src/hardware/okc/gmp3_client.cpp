@@ -9,6 +9,7 @@
 #include "hardware/okc/gmp3_frame.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -94,7 +95,7 @@ class Exchange {
     return false;
   }
 
-  TerminalResult<void> connect() {
+  [[nodiscard]] TerminalResult<void> connect() {
     bool done = false;
     asio::error_code result;
     resolver_.async_resolve(host_, std::to_string(port_),
@@ -119,7 +120,7 @@ class Exchange {
     return {};
   }
 
-  TerminalResult<void> write(const std::vector<std::uint8_t>& frame) {
+  [[nodiscard]] TerminalResult<void> write(const std::vector<std::uint8_t>& frame) {
     asio::error_code ec;
     const std::size_t written = asio::write(socket_, asio::buffer(frame), ec);
     if (ec) return std::unexpected(PaymentTerminalError::connection_failed(ec.message()));
@@ -237,9 +238,8 @@ TerminalResult<CardPaymentResult> Gmp3Client::sale(std::int64_t amount_kurus, st
   if (amount_kurus <= 0) return std::unexpected(PaymentTerminalError::invalid_amount(amount_kurus));
   const auto frame = build_gmp3_frame(gmp3_sale_request, gmp3_sale_payload(amount_kurus, installment));
   Exchange exchange(host_, port_, connect_timeout_, read_timeout_);
-  auto reply = exchange.run(frame, gmp3_sale_reply_cap, sale_texts);
-  if (!reply) return std::unexpected(std::move(reply.error()));
-  return judge_gmp3_sale_reply(*reply, amount_kurus, installment, static_cast<std::uint64_t>(platform::unix_now()));
+  auto reply = TRY(exchange.run(frame, gmp3_sale_reply_cap, sale_texts));
+  return judge_gmp3_sale_reply(reply, amount_kurus, installment, static_cast<std::uint64_t>(platform::unix_now()));
 }
 
 TerminalResult<bool> Gmp3Client::cancel(std::string_view reference) {
@@ -253,9 +253,8 @@ TerminalResult<bool> Gmp3Client::cancel(std::string_view reference) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(ref.data());
   const auto frame = build_gmp3_frame(gmp3_cancel_request, std::span(bytes, ref.size()));
   Exchange exchange(host_, port_, connect_timeout_, read_timeout_);
-  auto reply = exchange.run(frame, gmp3_cancel_reply_cap, cancel_texts);
-  if (!reply) return std::unexpected(std::move(reply.error()));
-  return judge_gmp3_cancel_reply(*reply);
+  auto reply = TRY(exchange.run(frame, gmp3_cancel_reply_cap, cancel_texts));
+  return judge_gmp3_cancel_reply(reply);
 }
 
 }  // namespace pelvaro::hardware::okc

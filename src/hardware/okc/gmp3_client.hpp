@@ -26,8 +26,8 @@ class Gmp3Client final : public PaymentTerminal {
              std::chrono::milliseconds connect_timeout = gmp3_connect_timeout)
       : host_(std::move(host)), port_(port), read_timeout_(read_timeout), connect_timeout_(connect_timeout) {}
 
-  TerminalResult<CardPaymentResult> sale(std::int64_t amount_kurus, std::uint8_t installment) override;
-  TerminalResult<bool> cancel(std::string_view reference) override;
+  [[nodiscard]] TerminalResult<CardPaymentResult> sale(std::int64_t amount_kurus, std::uint8_t installment) override;
+  [[nodiscard]] TerminalResult<bool> cancel(std::string_view reference) override;
   std::string_view display_name() const override { return "GİB GMP-3 TCP/IP ÖKC Terminali"; }
 
   const std::string& host() const { return host_; }
@@ -43,10 +43,10 @@ class Gmp3Client final : public PaymentTerminal {
 
 // Judges a whole sale reply as read from the terminal; unix_seconds fills
 // the provision code and RRN when the reply carries none.
-TerminalResult<CardPaymentResult> judge_gmp3_sale_reply(std::span<const std::uint8_t> reply, std::int64_t amount_kurus,
+[[nodiscard]] TerminalResult<CardPaymentResult> judge_gmp3_sale_reply(std::span<const std::uint8_t> reply, std::int64_t amount_kurus,
                                                         std::uint8_t installment, std::uint64_t unix_seconds);
 
 // Judges a whole cancel reply: true when the terminal cancelled.
-TerminalResult<bool> judge_gmp3_cancel_reply(std::span<const std::uint8_t> reply);
+[[nodiscard]] TerminalResult<bool> judge_gmp3_cancel_reply(std::span<const std::uint8_t> reply);
 
 }  // namespace pelvaro::hardware::okc

@@ -12,8 +12,8 @@ class MockPosTerminal final : public PaymentTerminal {
  public:
   explicit MockPosTerminal(std::uint64_t latency_ms) : latency_ms_(latency_ms) {}
 
-  TerminalResult<CardPaymentResult> sale(std::int64_t amount_kurus, std::uint8_t installment) override;
-  TerminalResult<bool> cancel(std::string_view reference) override;
+  [[nodiscard]] TerminalResult<CardPaymentResult> sale(std::int64_t amount_kurus, std::uint8_t installment) override;
+  [[nodiscard]] TerminalResult<bool> cancel(std::string_view reference) override;
   std::string_view display_name() const override { return "Pelvaro Mock POS (Simülatör)"; }
 
   std::uint64_t latency_ms() const { return latency_ms_; }

@@ -51,14 +51,14 @@ std::unique_ptr<PaymentTerminal> create_payment_terminal(const PosDeviceMode& mo
       mode.value);
 }
 
-TerminalResult<CardPaymentResult> process_card_payment(std::int64_t amount_kurus, std::uint8_t installment,
+[[nodiscard]] TerminalResult<CardPaymentResult> process_card_payment(std::int64_t amount_kurus, std::uint8_t installment,
                                                        const std::optional<PosDeviceMode>& mode) {
   const PosDeviceMode chosen = mode ? *mode : PosDeviceMode{PosDeviceMode::Mock{default_mock_latency_ms}};
   auto terminal = create_payment_terminal(chosen);
   return terminal->sale(amount_kurus, installment);
 }
 
-TerminalResult<bool> cancel_card_payment(const std::string& reference_id, const std::optional<PosDeviceMode>& mode) {
+[[nodiscard]] TerminalResult<bool> cancel_card_payment(const std::string& reference_id, const std::optional<PosDeviceMode>& mode) {
   // The simulated cancel waits half its latency, so the default waits 100 ms.
   const PosDeviceMode chosen = mode ? *mode : PosDeviceMode{PosDeviceMode::Mock{200}};
   auto terminal = create_payment_terminal(chosen);

@@ -21,7 +21,7 @@ constexpr std::string_view kAccountColumns =
 
 // One lookup step: the first row, none for no row.
 template <class... Args>
-db::DbResult<std::optional<AccountItem>> account_lookup_row(db::Connection& conn, std::string_view condition,
+[[nodiscard]] db::DbResult<std::optional<AccountItem>> account_lookup_row(db::Connection& conn, std::string_view condition,
                                                             const Args&... args) {
   return queries::or_absent(
       queries::query_row(conn, std::string(kAccountColumns) + std::string(condition), map_api_account_row, args...));

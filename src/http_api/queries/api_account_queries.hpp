@@ -35,24 +35,24 @@ json::ObjectBuilder account_to_json(const AccountItem& item);
 
 // The eleven columns id, account_type, code, name, tax_office, tax_number,
 // phone, email, address, credit_limit, current_balance.
-db::DbResult<AccountItem> map_api_account_row(const queries::Row& r);
+[[nodiscard]] db::DbResult<AccountItem> map_api_account_row(const queries::Row& r);
 
 // "CUSTOMER" or "SUPPLIER" from a loosely written type; none for other words.
 std::optional<std::string> account_type_filter(const std::optional<std::string>& type);
 
 // Active accounts by name, filtered by type and by text on name, code and
 // tax number.
-db::DbResult<AccountPage> query_api_accounts_page(db::Connection& conn, const std::optional<std::string>& type,
+[[nodiscard]] db::DbResult<AccountPage> query_api_accounts_page(db::Connection& conn, const std::optional<std::string>& type,
                                                   const std::optional<std::string>& q, std::uint64_t page,
                                                   std::uint64_t limit);
 // The first active account by tax number, else by code, else by text; none
 // when nothing matches or nothing usable was given. A failing statement is
 // an error, not a miss.
-db::DbResult<std::optional<AccountItem>> lookup_api_account(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::optional<AccountItem>> lookup_api_account(db::Connection& conn,
                                                             const std::optional<std::string>& tax_no,
                                                             const std::optional<std::string>& code,
                                                             const std::optional<std::string>& q,
                                                             const std::optional<std::string>& type);
-db::DbResult<std::optional<AccountItem>> get_api_account_by_id(db::Connection& conn, const std::string& id);
+[[nodiscard]] db::DbResult<std::optional<AccountItem>> get_api_account_by_id(db::Connection& conn, const std::string& id);
 
 }  // namespace pelvaro::http_api

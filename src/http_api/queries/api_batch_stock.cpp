@@ -53,7 +53,7 @@ WHERE p.is_active = 1 AND p.code IN ()";
 enum class Pass { Barcode, Code };
 using Table = std::unordered_map<std::string, WarehouseProductItem>;
 
-db::DbResult<WarehouseProductItem> map_row(const queries::Row& r, Pass pass) {
+[[nodiscard]] db::DbResult<WarehouseProductItem> map_row(const queries::Row& r, Pass pass) {
   WarehouseProductItem item;
   item.id = TRY(r.text(1));
   if (pass == Pass::Barcode) {
@@ -67,7 +67,7 @@ db::DbResult<WarehouseProductItem> map_row(const queries::Row& r, Pass pass) {
   return item;
 }
 
-db::DbResult<void> run_pass(db::Connection& conn, Pass pass, const std::string& warehouse_id,
+[[nodiscard]] db::DbResult<void> run_pass(db::Connection& conn, Pass pass, const std::string& warehouse_id,
                             const std::vector<std::string>& ids, Table& table) {
   const std::string_view head = pass == Pass::Barcode ? kBarcodeSql : kCodeSql;
   for (std::size_t first = 0; first < ids.size(); first += kChunk) {

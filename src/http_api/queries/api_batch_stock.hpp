@@ -21,7 +21,7 @@ struct BatchStockRequest {
 // {"results": one entry per barcode, then per product code, "warehouse_id"}.
 // With `fields` (even without names) found products keep only those keys.
 // A failing statement is an error; an unreadable row counts as a miss.
-db::DbResult<std::string> batch_lookup_warehouse_products(db::Connection& conn, const std::string& warehouse_id,
+[[nodiscard]] db::DbResult<std::string> batch_lookup_warehouse_products(db::Connection& conn, const std::string& warehouse_id,
                                                           const std::vector<std::string>& barcodes,
                                                           const std::vector<std::string>& product_codes,
                                                           bool only_qty, const std::optional<std::string>& fields);

@@ -55,10 +55,10 @@ json::ObjectBuilder expense_category_to_json(const ExpenseCategoryItem& c);
 
 // Accounts by kind ("CASH", "BANK", "POS"; any other text lists all), the
 // default first, then by code; the totals cover every account and expense.
-db::DbResult<FinanceAccountsResponse> query_api_finance_accounts(db::Connection& conn,
+[[nodiscard]] db::DbResult<FinanceAccountsResponse> query_api_finance_accounts(db::Connection& conn,
                                                                  const std::optional<std::string>& type);
 // Newest first, at most `limit` (200 by default, 1 to 1000).
-db::DbResult<ExpenseListResponse> query_api_expenses(db::Connection& conn, const ExpenseFilter& filter);
-db::DbResult<std::vector<ExpenseCategoryItem>> query_api_expense_categories(db::Connection& conn);
+[[nodiscard]] db::DbResult<ExpenseListResponse> query_api_expenses(db::Connection& conn, const ExpenseFilter& filter);
+[[nodiscard]] db::DbResult<std::vector<ExpenseCategoryItem>> query_api_expense_categories(db::Connection& conn);
 
 }  // namespace pelvaro::http_api

@@ -81,7 +81,7 @@ json::ObjectBuilder breakdown_json(const VatBreakdownItem& b) {
 }
 
 // One summary or count row: a statement that gives no row is an error.
-db::DbResult<void> step_one(db::Statement& stmt) {
+[[nodiscard]] db::DbResult<void> step_one(db::Statement& stmt) {
   if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
   return {};
 }

@@ -91,10 +91,10 @@ struct VatRateSums {
 std::vector<VatBreakdownItem> collect_invoice_detail_items(const std::vector<VatRateSums>& sums);
 
 // Newest first; the figures cover every filter but the type.
-db::DbResult<InvoiceListResponse> query_api_invoices_page(db::Connection& conn, const InvoiceListFilter& filter,
+[[nodiscard]] db::DbResult<InvoiceListResponse> query_api_invoices_page(db::Connection& conn, const InvoiceListFilter& filter,
                                                           std::uint64_t page, std::uint64_t limit);
 // By id or invoice number (trimmed); none when no invoice matches. Lines that
 // cannot be read are left out; a failing statement is an error.
-db::DbResult<std::optional<InvoiceDetail>> query_api_invoice_detail(db::Connection& conn, std::string_view requested);
+[[nodiscard]] db::DbResult<std::optional<InvoiceDetail>> query_api_invoice_detail(db::Connection& conn, std::string_view requested);
 
 }  // namespace pelvaro::http_api

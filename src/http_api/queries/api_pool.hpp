@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/db_state.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::http_api {
 
@@ -26,19 +27,17 @@ class ApiConnection {
 };
 
 // A read-only lease, waiting up to the pool's time-out (DbError::Pool).
-inline db::DbResult<ApiConnection> api_read_connection(const db::DbState& db) {
-  auto conn = db.read();
-  if (!conn) return std::unexpected(std::move(conn).error());
-  if (auto r = conn->get().exec("PRAGMA query_only = ON"); !r) return std::unexpected(std::move(r).error());
-  return ApiConnection(std::move(*conn));
+[[nodiscard]] inline db::DbResult<ApiConnection> api_read_connection(const db::DbState& db) {
+  auto conn = TRY(db.read());
+  TRY_VOID(conn.get().exec("PRAGMA query_only = ON"));
+  return ApiConnection(std::move(conn));
 }
 
 // Runs read(conn) on a read-only lease; the lease goes back on every path.
 template <class F>
-auto api_pooled(const db::DbState& db, F&& read) -> std::invoke_result_t<F&, db::Connection&> {
-  auto conn = api_read_connection(db);
-  if (!conn) return std::unexpected(std::move(conn).error());
-  return read(conn->get());
+[[nodiscard]] auto api_pooled(const db::DbState& db, F&& read) -> std::invoke_result_t<F&, db::Connection&> {
+  auto conn = TRY(api_read_connection(db));
+  return read(conn.get());
 }
 
 }  // namespace pelvaro::http_api

@@ -153,19 +153,16 @@ db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const st
 }
 
 ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request) {
-  auto conn = api_read_connection(db);
-  if (!conn) return std::unexpected(std::move(conn).error());
+  auto conn = TRY(api_read_connection(db));
   std::optional<std::string> warehouse;
   if (request.warehouse_id) {
-    auto resolved = resolve_api_warehouse_id(conn->get(), *request.warehouse_id);
-    if (!resolved) return std::unexpected(std::move(resolved).error());
-    if (!*resolved) return warehouse_not_found_response(*request.warehouse_id);
-    warehouse = std::move(*resolved);
+    auto resolved = TRY(resolve_api_warehouse_id(conn.get(), *request.warehouse_id));
+    if (!resolved) return warehouse_not_found_response(*request.warehouse_id);
+    warehouse = std::move(resolved);
   }
-  auto page = query_api_products_page(conn->get(), request.q, request.category_id, warehouse, request.in_stock,
-                                      request.is_active, request.page, request.limit);
-  if (!page) return std::unexpected(std::move(page).error());
-  return std::move(*page);
+  auto page = TRY(query_api_products_page(conn.get(), request.q, request.category_id, warehouse, request.in_stock,
+                                      request.is_active, request.page, request.limit));
+  return page;
 }
 
 }  // namespace pelvaro::http_api

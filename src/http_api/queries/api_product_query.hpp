@@ -53,13 +53,13 @@ json::ObjectBuilder product_item_to_json(const ProductItem& item);
 // Comma-separated barcodes: empty pieces skipped, the others trimmed.
 std::vector<std::string> collect_barcode_list(std::string_view text);
 
-db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const std::optional<std::string>& q,
+[[nodiscard]] db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const std::optional<std::string>& q,
                                                   const std::optional<std::string>& category_id,
                                                   const std::optional<std::string>& warehouse_id, bool in_stock,
                                                   bool is_active, std::uint64_t page, std::uint64_t limit);
 
 // The page, a 404 refusal for a warehouse that does not resolve, or the error.
 using ProductsOutcome = std::expected<std::variant<ProductPage, ApiResponse>, db::DbError>;
-ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request);
+[[nodiscard]] ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request);
 
 }  // namespace pelvaro::http_api

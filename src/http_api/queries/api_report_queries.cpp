@@ -20,7 +20,7 @@ double lira(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 
 // One row of integer columns, bound to the period when `dated`.
 template <std::size_t N>
-db::DbResult<std::array<std::int64_t, N>> integer_row(db::Connection& conn, std::string_view sql,
+[[nodiscard]] db::DbResult<std::array<std::int64_t, N>> integer_row(db::Connection& conn, std::string_view sql,
                                                       const ReportPeriod* period) {
   auto stmt = TRY(queries::prepare_one(conn, sql));
   if (period) {
@@ -35,7 +35,7 @@ db::DbResult<std::array<std::int64_t, N>> integer_row(db::Connection& conn, std:
   return out;
 }
 
-db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
+[[nodiscard]] db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
   std::int64_t out = 0;
   if (__builtin_add_overflow(a, b, &out)) return std::unexpected(db::DbError::validation("rapor toplamı taştı"));
   return out;

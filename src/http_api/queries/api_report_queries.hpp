@@ -31,7 +31,7 @@ std::string financial_summary_to_json(const FinancialSummary& s);
 
 // A statement that fails is an error (never a figure of 0); an empty period
 // sums to 0.
-db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const ReportPeriod& period);
-db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& conn, const ReportPeriod& period);
+[[nodiscard]] db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const ReportPeriod& period);
+[[nodiscard]] db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& conn, const ReportPeriod& period);
 
 }  // namespace pelvaro::http_api

@@ -60,19 +60,19 @@ json::ObjectBuilder warehouse_product_brief_to_json(const WarehouseProductBrief&
 // purchase price, sale price, minimum stock, quantity, time of the last
 // change) into the item, with the fallbacks of unreadable numbers; the name
 // and the category must read.
-db::DbResult<void> map_stock_columns(const queries::Row& r, WarehouseProductItem& item);
+[[nodiscard]] db::DbResult<void> map_stock_columns(const queries::Row& r, WarehouseProductItem& item);
 
 // One active product whose barcode or code matches exactly, with its stock in
 // the warehouse; none when no row matches. A failing statement or an
 // unreadable required column is an error.
-db::DbResult<std::optional<WarehouseProductItem>> find_warehouse_product_item(
+[[nodiscard]] db::DbResult<std::optional<WarehouseProductItem>> find_warehouse_product_item(
     db::Connection& conn, const std::string& warehouse_id, const std::optional<std::string>& barcode,
     const std::optional<std::string>& product_code);
 
 // Up to 100 active products whose name or code contains the trimmed term
 // (LIKE, wildcards not escaped), by name. Rows with an unreadable id, barcode
 // or name are skipped; a failing statement is an error.
-db::DbResult<std::vector<WarehouseProductBrief>> search_warehouse_products(db::Connection& conn,
+[[nodiscard]] db::DbResult<std::vector<WarehouseProductBrief>> search_warehouse_products(db::Connection& conn,
                                                                            const std::string& warehouse_id,
                                                                            std::string_view term);
 

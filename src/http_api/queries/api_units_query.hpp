@@ -19,7 +19,7 @@ struct UnitItem {
 json::ObjectBuilder serialize_unit_item(const UnitItem& item);
 
 // Every unit by code (byte order); the first unreadable row fails the list.
-db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn);
-db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db);
 
 }  // namespace pelvaro::http_api

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kWarehouseColumns = "SELECT id, branch_id, code, name, is_default, is_active\n  FROM warehouses\n";
 
-db::DbResult<WarehouseItem> map_warehouse_row(const queries::Row& r) {
+[[nodiscard]] db::DbResult<WarehouseItem> map_warehouse_row(const queries::Row& r) {
   WarehouseItem w;
   w.id = TRY(r.text(0));
   w.branch_id = TRY(r.text(1));
@@ -108,17 +108,16 @@ db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& con
       "  (SELECT COUNT(*) FROM products p WHERE p.category_id = c.id AND p.is_active = 1) as p_count\n"
       "  FROM categories c\n  " +
       where + "\n  ORDER BY c.name ASC";
-  auto stmt = queries::prepare_one(conn, sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
-  if (stmt->parameter_count() != static_cast<int>(params.size())) {
-    return std::unexpected(queries::parameter_count_error(static_cast<int>(params.size()), stmt->parameter_count()));
+  auto stmt = TRY(queries::prepare_one(conn, sql));
+  if (stmt.parameter_count() != static_cast<int>(params.size())) {
+    return std::unexpected(queries::parameter_count_error(static_cast<int>(params.size()), stmt.parameter_count()));
   }
-  for (std::size_t i = 0; i < params.size(); ++i) TRY_VOID(stmt->bind(static_cast<int>(i) + 1, params[i]));
+  for (std::size_t i = 0; i < params.size(); ++i) TRY_VOID(stmt.bind(static_cast<int>(i) + 1, params[i]));
   std::vector<CategoryItem> out;
   while (true) {
-    const bool has = TRY(stmt->step());
+    const bool has = TRY(stmt.step());
     if (!has) break;
-    queries::Row r(*stmt);
+    queries::Row r(stmt);
     CategoryItem c;
     c.id = TRY(r.text(0));
     c.name = TRY(r.text(1));

@@ -38,20 +38,20 @@ json::ObjectBuilder warehouse_to_json(const WarehouseItem& item);
 json::ObjectBuilder category_to_json(const CategoryItem& item);
 
 // Active warehouses, the default first, then by code.
-db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connection& conn);
 // One active warehouse whose id or code is the trimmed text; every failure
 // reads as none.
 std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string_view text);
 // The id a request's warehouse text designates: "default" (any letter case)
 // or "1" is the default warehouse, anything else an id or a code. Blank text
 // and no match give none; a failing statement is an error, not a miss.
-db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text);
+[[nodiscard]] db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text);
 // Categories by name with the number of their own active products.
-db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& conn, const std::optional<std::string>& q,
+[[nodiscard]] db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& conn, const std::optional<std::string>& q,
                                                              const std::optional<std::string>& parent_id);
 
-db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(const db::DbState& db);
-db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(const db::DbState& db, std::string text);
-db::DbResult<std::vector<CategoryItem>> api_pooled_categories(const db::DbState& db, const CategoryListQuery& query);
+[[nodiscard]] db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(const db::DbState& db, std::string text);
+[[nodiscard]] db::DbResult<std::vector<CategoryItem>> api_pooled_categories(const db::DbState& db, const CategoryListQuery& query);
 
 }  // namespace pelvaro::http_api

@@ -14,7 +14,7 @@ namespace pelvaro::http_api {
 using BoundValue = std::variant<std::string, std::int64_t, double>;
 using BoundValues = std::vector<BoundValue>;
 
-inline db::DbResult<void> bind_list(db::Statement& stmt, const BoundValues& values) {
+[[nodiscard]] inline db::DbResult<void> bind_list(db::Statement& stmt, const BoundValues& values) {
   const int needed = stmt.parameter_count();
   if (static_cast<int>(values.size()) != needed) {
     return std::unexpected(queries::parameter_count_error(static_cast<int>(values.size()), needed));

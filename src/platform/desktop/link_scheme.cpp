@@ -41,7 +41,7 @@ fs::path own_executable() {
   return p ? fs::path(*p) : fs::path();
 }
 
-std::expected<void, std::string> register_link_scheme(std::string_view scheme, std::string_view desktop_id,
+[[nodiscard]] std::expected<void, std::string> register_link_scheme(std::string_view scheme, std::string_view desktop_id,
                                                       std::string_view app_name, const fs::path& executable) {
   fs::path data_home;
   if (auto v = env_utf8("XDG_DATA_HOME"); v && fs::path(*v).is_absolute()) {

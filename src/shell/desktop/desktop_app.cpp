@@ -303,11 +303,11 @@ gboolean run_main_call(gpointer data) {
 
 double scale_of(GdkMonitor* m) { return std::max(1, gdk_monitor_get_scale_factor(m)); }
 
-core::Monitor monitor_info(GdkMonitor* m) {
+platform::Monitor monitor_info(GdkMonitor* m) {
   GdkRectangle r{};
   gdk_monitor_get_geometry(m, &r);
   const double s = scale_of(m);
-  core::Monitor out;
+  platform::Monitor out;
   if (const char* model = gdk_monitor_get_model(m)) out.name = model;
   out.width = static_cast<std::uint32_t>(std::lround(r.width * s));
   out.height = static_cast<std::uint32_t>(std::lround(r.height * s));
@@ -346,9 +346,9 @@ bool DesktopApp::exists(std::string_view label) {
   return on_main<bool>([&, label = std::string(label)] { return find(label) != nullptr; }, false);
 }
 
-core::WindowResult<> DesktopApp::build(const core::WindowBuild& b) {
-  return on_main<core::WindowResult<>>(
-      [&]() -> core::WindowResult<> {
+platform::WindowResult<> DesktopApp::build(const platform::WindowBuild& b) {
+  return on_main<platform::WindowResult<>>(
+      [&]() -> platform::WindowResult<> {
         if (find(b.label)) return {};
         if (!core_) return std::unexpected(std::string("program hazır değil"));
         WindowLayout layout;
@@ -365,13 +365,13 @@ core::WindowResult<> DesktopApp::build(const core::WindowBuild& b) {
       std::unexpected(std::string("program kapanıyor")));
 }
 
-core::WindowResult<std::vector<core::Monitor>> DesktopApp::available_monitors() {
-  using R = core::WindowResult<std::vector<core::Monitor>>;
+platform::WindowResult<std::vector<platform::Monitor>> DesktopApp::available_monitors() {
+  using R = platform::WindowResult<std::vector<platform::Monitor>>;
   return on_main<R>(
       []() -> R {
         GdkDisplay* d = gdk_display_get_default();
         if (!d) return std::unexpected(std::string("ekran bulunamadı"));
-        std::vector<core::Monitor> out;
+        std::vector<platform::Monitor> out;
         for (int i = 0, n = gdk_display_get_n_monitors(d); i < n; ++i) {
           out.push_back(monitor_info(gdk_display_get_monitor(d, i)));
         }
@@ -380,47 +380,47 @@ core::WindowResult<std::vector<core::Monitor>> DesktopApp::available_monitors() 
       std::unexpected(std::string("program kapanıyor")));
 }
 
-core::WindowResult<std::optional<core::Monitor>> DesktopApp::primary_monitor() {
-  using R = core::WindowResult<std::optional<core::Monitor>>;
+platform::WindowResult<std::optional<platform::Monitor>> DesktopApp::primary_monitor() {
+  using R = platform::WindowResult<std::optional<platform::Monitor>>;
   return on_main<R>(
       []() -> R {
         GdkDisplay* d = gdk_display_get_default();
         if (!d) return std::unexpected(std::string("ekran bulunamadı"));
         GdkMonitor* m = gdk_display_get_primary_monitor(d);
-        if (!m) return std::optional<core::Monitor>{};
-        return std::optional<core::Monitor>{monitor_info(m)};
+        if (!m) return std::optional<platform::Monitor>{};
+        return std::optional<platform::Monitor>{monitor_info(m)};
       },
       std::unexpected(std::string("program kapanıyor")));
 }
 
-core::WindowResult<bool> DesktopApp::is_visible(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<bool>, { return gtk_widget_get_visible(GTK_WIDGET(w->window)) != FALSE; });
+platform::WindowResult<bool> DesktopApp::is_visible(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<bool>, { return gtk_widget_get_visible(GTK_WIDGET(w->window)) != FALSE; });
 }
 
-core::WindowResult<bool> DesktopApp::is_fullscreen(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<bool>, { return w->fullscreen; });
+platform::WindowResult<bool> DesktopApp::is_fullscreen(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<bool>, { return w->fullscreen; });
 }
 
-core::WindowResult<bool> DesktopApp::is_focused(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<bool>, { return gtk_window_is_active(w->window) != FALSE; });
+platform::WindowResult<bool> DesktopApp::is_focused(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<bool>, { return gtk_window_is_active(w->window) != FALSE; });
 }
 
-core::WindowResult<> DesktopApp::show(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::show(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     gtk_widget_show(GTK_WIDGET(w->window));
     return {};
   });
 }
 
-core::WindowResult<> DesktopApp::hide(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::hide(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     gtk_widget_hide(GTK_WIDGET(w->window));
     return {};
   });
 }
 
-core::WindowResult<> DesktopApp::set_focus(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::set_focus(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     guint32 time = GDK_CURRENT_TIME;
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
     if (gw && GDK_IS_X11_WINDOW(gw)) time = gdk_x11_get_server_time(gw);
@@ -429,8 +429,8 @@ core::WindowResult<> DesktopApp::set_focus(std::string_view label) {
   });
 }
 
-core::WindowResult<> DesktopApp::set_position(std::string_view label, std::int32_t x, std::int32_t y) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::set_position(std::string_view label, std::int32_t x, std::int32_t y) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w->window)));
     gtk_window_move(w->window, x / scale, y / scale);
     w->position = std::pair{x, y};
@@ -438,8 +438,8 @@ core::WindowResult<> DesktopApp::set_position(std::string_view label, std::int32
   });
 }
 
-core::WindowResult<> DesktopApp::set_fullscreen(std::string_view label, bool on) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::set_fullscreen(std::string_view label, bool on) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     w->fullscreen = on;
     if (!on) {
       gtk_window_unfullscreen(w->window);
@@ -449,7 +449,7 @@ core::WindowResult<> DesktopApp::set_fullscreen(std::string_view label, bool on)
     GdkDisplay* d = gdk_display_get_default();
     if (w->position && d) {
       for (int i = 0, n = gdk_display_get_n_monitors(d); i < n; ++i) {
-        const core::Monitor m = monitor_info(gdk_display_get_monitor(d, i));
+        const platform::Monitor m = monitor_info(gdk_display_get_monitor(d, i));
         if (w->position->first == m.x && w->position->second == m.y) {
           gtk_window_fullscreen_on_monitor(w->window, gtk_window_get_screen(w->window), i);
           return {};
@@ -461,36 +461,36 @@ core::WindowResult<> DesktopApp::set_fullscreen(std::string_view label, bool on)
   });
 }
 
-core::WindowResult<> DesktopApp::set_decorations(std::string_view label, bool on) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::set_decorations(std::string_view label, bool on) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     gtk_window_set_decorated(w->window, on);
     return {};
   });
 }
 
-core::WindowResult<> DesktopApp::set_resizable(std::string_view label, bool on) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::set_resizable(std::string_view label, bool on) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     gtk_window_set_resizable(w->window, on);
     return {};
   });
 }
 
-core::WindowResult<> DesktopApp::set_always_on_top(std::string_view label, bool on) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::set_always_on_top(std::string_view label, bool on) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     gtk_window_set_keep_above(w->window, on);
     return {};
   });
 }
 
-core::WindowResult<> DesktopApp::unminimize(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::unminimize(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     gtk_window_deiconify(w->window);
     return {};
   });
 }
 
-core::WindowResult<> DesktopApp::request_user_attention(std::string_view label) {
-  return PELVARO_ON_WINDOW(core::WindowResult<>, {
+platform::WindowResult<> DesktopApp::request_user_attention(std::string_view label) {
+  return PELVARO_ON_WINDOW(platform::WindowResult<>, {
     if (!gtk_window_is_active(w->window)) gtk_window_set_urgency_hint(w->window, TRUE);
     return {};
   });

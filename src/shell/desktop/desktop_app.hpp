@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_handle.hpp"
+#include "platform/app_handle.hpp"
 #include "core/core.hpp"
 #include "shell/app_config.hpp"
 
@@ -36,7 +36,7 @@ struct DesktopWindow {
   std::optional<std::pair<std::int32_t, std::int32_t>> position;  // physical, when set
 };
 
-class DesktopApp final : public core::AppHandle, public core::WindowHost {
+class DesktopApp final : public platform::AppHandle, public platform::WindowHost {
  public:
   DesktopApp(AppContext context, DesktopOptions options);
   ~DesktopApp() override;
@@ -44,31 +44,31 @@ class DesktopApp final : public core::AppHandle, public core::WindowHost {
   // Runs the application; returns the process's exit code.
   int run(int argc, char** argv);
 
-  // core::AppHandle
+  // platform::AppHandle
   void emit(std::string_view event, std::string payload_json) override;
-  core::WindowHost* windows() override { return this; }
+  platform::WindowHost* windows() override { return this; }
   // Quits the application from the main loop once `delay` has passed; run()
   // then returns `code`.
   void request_exit(int code, std::chrono::milliseconds delay) override;
 
-  // core::WindowHost
+  // platform::WindowHost
   bool exists(std::string_view label) override;
-  core::WindowResult<> build(const core::WindowBuild& layout) override;
-  core::WindowResult<std::vector<core::Monitor>> available_monitors() override;
-  core::WindowResult<std::optional<core::Monitor>> primary_monitor() override;
-  core::WindowResult<bool> is_visible(std::string_view label) override;
-  core::WindowResult<bool> is_fullscreen(std::string_view label) override;
-  core::WindowResult<bool> is_focused(std::string_view label) override;
-  core::WindowResult<> show(std::string_view label) override;
-  core::WindowResult<> hide(std::string_view label) override;
-  core::WindowResult<> set_focus(std::string_view label) override;
-  core::WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) override;
-  core::WindowResult<> set_fullscreen(std::string_view label, bool on) override;
-  core::WindowResult<> set_decorations(std::string_view label, bool on) override;
-  core::WindowResult<> set_resizable(std::string_view label, bool on) override;
-  core::WindowResult<> set_always_on_top(std::string_view label, bool on) override;
-  core::WindowResult<> unminimize(std::string_view label) override;
-  core::WindowResult<> request_user_attention(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> build(const platform::WindowBuild& layout) override;
+  [[nodiscard]] platform::WindowResult<std::vector<platform::Monitor>> available_monitors() override;
+  [[nodiscard]] platform::WindowResult<std::optional<platform::Monitor>> primary_monitor() override;
+  [[nodiscard]] platform::WindowResult<bool> is_visible(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<bool> is_fullscreen(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<bool> is_focused(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> show(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> hide(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> set_focus(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> set_position(std::string_view label, std::int32_t x, std::int32_t y) override;
+  [[nodiscard]] platform::WindowResult<> set_fullscreen(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> set_decorations(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> set_resizable(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> set_always_on_top(std::string_view label, bool on) override;
+  [[nodiscard]] platform::WindowResult<> unminimize(std::string_view label) override;
+  [[nodiscard]] platform::WindowResult<> request_user_attention(std::string_view label) override;
   void after(std::chrono::milliseconds delay, std::function<void()> step) override;
 
   // Used by the GTK callbacks.
@@ -116,7 +116,7 @@ void register_asset_scheme(WebKitWebContext* context, const AssetProvider* asset
 std::string bridge_user_script(std::string_view label);
 
 // Answers an admitted shell operation ("plugin:event|listen") of a page.
-core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
+[[nodiscard]] core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
                                   std::string_view args_json);
 
 }  // namespace pelvaro::shell

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/dispatcher.hpp"
+#include "db/try.hpp"
 #include "platform/log.hpp"
 #include "shell/asset_serving.hpp"
 #include "shell/desktop/desktop_app.hpp"
@@ -199,9 +200,9 @@ void DesktopApp::emit(std::string_view event, std::string payload_json) {
 
 core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::string_view operation,
                                   std::string_view args_json) {
-  auto flag = [](core::WindowResult<bool> r) -> core::Outcome {
-    if (!r) return std::unexpected(r.error());
-    return std::string(*r ? "true" : "false");
+  auto flag = [](platform::WindowResult<bool> r) -> core::Outcome {
+    const bool on = TRY(std::move(r));
+    return std::string(on ? "true" : "false");
   };
   const std::string_view label = caller.label;
   if (operation == "plugin:event|listen") return std::to_string(g_listener_ids++);

@@ -10,7 +10,7 @@
 
 namespace pelvaro::core {
 
-void add_shell_commands(CommandTable& t) {
+void add_shell_rows(CommandTable& t) {
   using Text = std::string;
   // The customer window's commands share a lane: one show or hide at a time,
   // in the order the calls came.

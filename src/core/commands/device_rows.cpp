@@ -10,7 +10,7 @@
 
 namespace pelvaro::core {
 
-void add_device_commands(CommandTable& t) {
+void add_device_rows(CommandTable& t) {
   using Text = std::string;
   t.push_back(task_command("print_receipt", hardware::print_receipt, arg<ReceiptPrintJob>("job")));
   t.push_back(task_command("print_variant_labels", hardware::print_variant_labels, arg<PrinterTarget>("target"),

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/window_host.hpp"
+#include "platform/window_host.hpp"
 
-namespace pelvaro::core {
+namespace pelvaro::platform {
 
 class AppHandle {
  public:
@@ -26,4 +26,4 @@ class AppHandle {
   }
 };
 
-}  // namespace pelvaro::core
+}  // namespace pelvaro::platform

@@ -10,13 +10,16 @@
 
 namespace pelvaro::core {
 
-void add_invoicing_commands(CommandTable& t) {
+void add_invoicing_rows(CommandTable& t) {
   using Text = std::string;
   using OptText = std::optional<std::string>;
-  t.push_back(task_command("erp_save_invoice", invoicing::erp_save_invoice, arg<CreateInvoicePayload>("payload"), db_handle));
+  t.push_back(task_command("erp_save_invoice", invoicing::erp_save_invoice, db_handle,
+                           arg<CreateInvoicePayload>("payload")));
   t.push_back(task_command("erp_list_invoices", invoicing::erp_list_invoices, db_handle));
-  t.push_back(task_command("erp_get_invoice_details", invoicing::erp_get_invoice_details, arg<Text>("invoiceId"), db_handle));
-  t.push_back(task_command("erp_issue_gib_invoice", invoicing::erp_issue_gib_invoice, arg<Text>("invoiceId"), db_handle));
+  t.push_back(task_command("erp_get_invoice_details", invoicing::erp_get_invoice_details, db_handle,
+                           arg<Text>("invoiceId")));
+  t.push_back(task_command("erp_issue_gib_invoice", invoicing::erp_issue_gib_invoice, db_handle,
+                           arg<Text>("invoiceId")));
   t.push_back(task_command("erp_sync_past_sales", invoicing::erp_sync_past_sales, db_handle));
   t.push_back(task_command("send_earchive_invoice", invoicing::send_earchive_invoice, db_handle, arg<Text>("saleId"),
                            arg<Text>("invoiceNo"), arg<OptText>("customerTitle"), arg<OptText>("customerTaxId"),

@@ -5,13 +5,10 @@
 
 namespace pelvaro::core {
 
-void add_core_commands(CommandTable& t) {
+void add_core_rows(CommandTable& t) {
   t.push_back(task_command("db_status", db_status, db_handle));
   t.push_back(sync_command("ping", system_info_now));
-  t.push_back(task_command(
-      "bind_local_db_tenant",
-      [](const db::DbState& db, const std::string& uid) { return bind_local_db_tenant(db, uid); }, db_handle,
-      arg<std::string>("uid")));
+  t.push_back(task_command("bind_local_db_tenant", bind_local_db_tenant, db_handle, arg<std::string>("uid")));
 }
 
 }  // namespace pelvaro::core

@@ -6,7 +6,7 @@
 
 namespace pelvaro::core {
 
-void add_sync_commands(CommandTable& t) {
+void add_sync_rows(CommandTable& t) {
   using OptText = std::optional<std::string>;
   t.push_back(task_command("trigger_sync", sync::trigger_sync, worker_handle));
   t.push_back(task_command("get_outbox_stats", sync::get_outbox_stats, db_handle));
