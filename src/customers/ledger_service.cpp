@@ -14,6 +14,7 @@
 #include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 #include "sync/outbox_repository.hpp"
 
@@ -63,15 +64,9 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::cu
 }
 
 [[nodiscard]] db::DbResult<CustomerLedgerEntry> map_entry(const queries::Row& r) {
-  CustomerLedgerEntry e;
-  e.id = TRY(r.text(0));
-  e.customer_id = TRY(r.text(1));
-  e.entry_type = TRY(r.text(2));
-  e.amount = TRY(r.integer(3));
-  e.reference_id = TRY(r.opt_text(4));
-  e.description = TRY(r.text(5));
-  e.created_at = TRY(r.integer(6));
-  return e;
+  using E = CustomerLedgerEntry;
+  return queries::read_columns(r, &E::id, &E::customer_id, &E::entry_type, &E::amount, &E::reference_id,
+                                  &E::description, &E::created_at);
 }
 
 db::DbError limit_refusal(std::string_view reason) { return db::DbError::validation(kLimitMarker + std::string(reason)); }

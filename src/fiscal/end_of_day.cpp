@@ -47,7 +47,7 @@ db::DbError overflow() {
 bool add_to(std::int64_t& sum, std::int64_t value) { return !__builtin_add_overflow(sum, value, &sum); }
 
 // Totals, payment classes, receipts and times of the open sales.
-[[nodiscard]] db::DbResult<ZReportRecord> summarize(const std::vector<OpenSale>& sales, std::vector<VatRateBreakdown> breakdown,
+[[nodiscard]] db::DbResult<ZReportRecord> summarize(const std::vector<SaleRecord>& sales, std::vector<VatRateBreakdown> breakdown,
                                       std::string register_code, std::string fiscal_date, std::int64_t now) {
   ZReportRecord z;
   z.register_code = std::move(register_code);

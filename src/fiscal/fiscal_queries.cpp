@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include "db/try.hpp"
-#include "queries/runner.hpp"
 #include "platform/money_text.hpp"
+#include "queries/runner.hpp"
+#include "queries/sale_rows.hpp"
 
 namespace pelvaro::fiscal {
 namespace {
@@ -40,18 +41,6 @@ constexpr std::string_view kOpenDayBreakdown =
 
 #undef PELVARO_OPEN_DAY_WHERE
 
-[[nodiscard]] db::DbResult<OpenSale> read_open_sale(const Row& r) {
-  OpenSale s;
-  s.id = TRY(r.text(0));
-  s.receipt_no = TRY(r.text(1));
-  s.total_gross = TRY(r.integer(2));
-  s.total_vat = TRY(r.integer(3));
-  s.total_discount = TRY(r.integer(4));
-  s.payment_method = TRY(r.text(5));
-  s.created_at = TRY(r.integer(6));
-  return s;
-}
-
 [[nodiscard]] db::DbResult<VatRateBreakdown> read_breakdown_row(const Row& r) {
   VatRateBreakdown b;
   b.vat_rate = TRY(r.integer(0));
@@ -86,8 +75,8 @@ db::DbResult<std::int64_t> invoice_counter_peek(db::Connection& conn, std::strin
       key);
 }
 
-db::DbResult<std::vector<OpenSale>> open_sales(db::Connection& conn, std::string_view register_code) {
-  return queries::query_list(conn, kOpenSales, read_open_sale, register_code);
+db::DbResult<std::vector<SaleRecord>> open_sales(db::Connection& conn, std::string_view register_code) {
+  return queries::query_list(conn, kOpenSales, queries::read_sale_totals, register_code);
 }
 
 db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connection& conn,

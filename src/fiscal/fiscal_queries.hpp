@@ -10,6 +10,7 @@
 
 #include "db/connection.hpp"
 #include "json/types/invoice_types.hpp"
+#include "queries/sale_rows.hpp"
 
 namespace pelvaro::fiscal {
 
@@ -25,20 +26,9 @@ namespace pelvaro::fiscal {
 // The last issued value under key; "Query returned no rows" for a new key.
 [[nodiscard]] db::DbResult<std::int64_t> invoice_counter_peek(db::Connection& conn, std::string_view key);
 
-// A completed sale of a register's open day.
-struct OpenSale {
-  std::string id;
-  std::string receipt_no;
-  std::int64_t total_gross = 0;
-  std::int64_t total_vat = 0;
-  std::int64_t total_discount = 0;
-  std::string payment_method;
-  std::int64_t created_at = 0;
-};
-
 // The completed sales that no Z report holds yet, of this register or of no
 // register, by created_at then id.
-[[nodiscard]] db::DbResult<std::vector<OpenSale>> open_sales(db::Connection& conn, std::string_view register_code);
+[[nodiscard]] db::DbResult<std::vector<SaleRecord>> open_sales(db::Connection& conn, std::string_view register_code);
 // The lines of those sales summed per VAT rate, ascending.
 [[nodiscard]] db::DbResult<std::vector<VatRateBreakdown>> open_day_vat_breakdown(db::Connection& conn,
                                                                    std::string_view register_code);

@@ -14,15 +14,17 @@
 #include "invoicing/document_digest.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "platform/random_id.hpp"
+#include "queries/columns.hpp"
 #include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
+#include "queries/sale_rows.hpp"
 #include "sync/outbox_repository.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
 
 constexpr std::string_view kSale =
-    "SELECT id, receipt_no, total_gross, total_vat, total_discount, payment_method, account_id, created_at "
+    "SELECT id, receipt_no, total_gross, total_vat, total_discount, payment_method, created_at, account_id "
     "FROM sales WHERE id = ?1 LIMIT 1";
 constexpr std::string_view kSaleItems =
     "SELECT id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, vat_amount, line_total "
@@ -45,30 +47,15 @@ constexpr const char* kQueuedMessage =
     "Ağ kesintisi nedeniyle fatura kuyruğa alındı. İnternet bağlandığında otomatik imzalanacak. (Hata: {})";
 
 [[nodiscard]] db::DbResult<SaleRecord> map_sale(const queries::Row& r) {
-  SaleRecord s;
-  s.id = TRY(r.text(0));
-  s.receipt_no = TRY(r.text(1));
-  s.total_gross = TRY(r.integer(2));
-  s.total_vat = TRY(r.integer(3));
-  s.total_discount = TRY(r.integer(4));
-  s.payment_method = TRY(r.text(5));
-  s.account_id = TRY(r.opt_text(6));
-  s.created_at = TRY(r.integer(7));
+  SaleRecord s = TRY(queries::read_sale_totals(r));
+  TRY_VOID(queries::read_columns_into(r, 7, s, &SaleRecord::account_id));
   return s;
 }
 
 [[nodiscard]] db::DbResult<SaleItemRecord> map_item(const queries::Row& r) {
-  SaleItemRecord i;
-  i.id = TRY(r.text(0));
-  i.variant_id = TRY(r.text(1));
-  i.barcode = TRY(r.text(2));
-  i.item_name = TRY(r.text(3));
-  i.quantity = TRY(r.integer(4));
-  i.unit_price = TRY(r.integer(5));
-  i.vat_rate = TRY(r.integer(6));
-  i.vat_amount = TRY(r.integer(7));
-  i.line_total = TRY(r.integer(8));
-  return i;
+  using I = SaleItemRecord;
+  return queries::read_columns(r, &I::id, &I::variant_id, &I::barcode, &I::item_name, &I::quantity, &I::unit_price,
+                               &I::vat_rate, &I::vat_amount, &I::line_total);
 }
 
 // Everything the issue knows before it asks the integrator.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "db/try.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
@@ -19,24 +20,11 @@ constexpr std::string_view kByUuid = PELVARO_EARCHIVE_COLUMNS "WHERE invoice_uui
 constexpr std::int64_t kDefaultListLimit = 20;
 
 [[nodiscard]] db::DbResult<EArchiveInvoiceRecord> map_record(const queries::Row& r) {
-  EArchiveInvoiceRecord e;
-  e.id = TRY(r.text(0));
-  e.sale_id = TRY(r.text(1));
-  e.invoice_uuid = TRY(r.text(2));
-  e.invoice_no = TRY(r.text(3));
-  e.customer_title = TRY(r.text(4));
-  e.customer_tax_id = TRY(r.text(5));
-  e.total_payable = TRY(r.integer(6));
-  e.total_vat = TRY(r.integer(7));
-  e.status = TRY(r.text(8));
-  e.ubl_xml = TRY(r.text(9));
-  e.signed_hash = TRY(r.opt_text(10));
-  e.qr_code_url = TRY(r.opt_text(11));
-  e.pdf_url = TRY(r.opt_text(12));
-  e.error_message = TRY(r.opt_text(13));
-  e.created_at = TRY(r.integer(14));
-  e.updated_at = TRY(r.integer(15));
-  return e;
+  using E = EArchiveInvoiceRecord;
+  return queries::read_columns(r, &E::id, &E::sale_id, &E::invoice_uuid, &E::invoice_no, &E::customer_title,
+                                  &E::customer_tax_id, &E::total_payable, &E::total_vat, &E::status, &E::ubl_xml,
+                                  &E::signed_hash, &E::qr_code_url, &E::pdf_url, &E::error_message, &E::created_at,
+                                  &E::updated_at);
 }
 
 }  // namespace

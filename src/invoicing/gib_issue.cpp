@@ -16,6 +16,7 @@
 #include "invoicing/ubl_xml.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 #include "sales/retail_invoice.hpp"
 
@@ -50,18 +51,9 @@ struct InvoiceHeader {
 };
 
 [[nodiscard]] db::DbResult<InvoiceHeader> map_header(const queries::Row& r) {
-  InvoiceHeader h;
-  h.invoice_type = TRY(r.text(0));
-  h.invoice_no = TRY(r.text(1));
-  h.account_id = TRY(r.text(2));
-  h.issue_date = TRY(r.integer(3));
-  h.gross_total = TRY(r.integer(4));
-  h.discount_total = TRY(r.integer(5));
-  h.taxable_total = TRY(r.integer(6));
-  h.tax_total = TRY(r.integer(7));
-  h.net_total = TRY(r.integer(8));
-  h.gib_uuid = TRY(r.opt_text(9));
-  return h;
+  using H = InvoiceHeader;
+  return queries::read_columns(r, &H::invoice_type, &H::invoice_no, &H::account_id, &H::issue_date, &H::gross_total,
+                                  &H::discount_total, &H::taxable_total, &H::tax_total, &H::net_total, &H::gib_uuid);
 }
 
 struct AccountRow {
@@ -70,14 +62,8 @@ struct AccountRow {
 };
 
 [[nodiscard]] db::DbResult<AccountRow> map_account(const queries::Row& r) {
-  AccountRow a;
-  a.name = TRY(r.text(0));
-  a.tax_office = TRY(r.opt_text(1));
-  a.tax_number = TRY(r.opt_text(2));
-  a.address = TRY(r.opt_text(3));
-  a.email = TRY(r.opt_text(4));
-  a.phone = TRY(r.opt_text(5));
-  return a;
+  using A = AccountRow;
+  return queries::read_columns(r, &A::name, &A::tax_office, &A::tax_number, &A::address, &A::email, &A::phone);
 }
 
 [[nodiscard]] db::DbResult<EArchiveLine> map_line(const queries::Row& r) {

@@ -1,6 +1,7 @@
 #include "invoicing/invoice_listing.hpp"
 
 #include "db/try.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
@@ -21,42 +22,19 @@ constexpr std::string_view kInvoiceDetails =
     "WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC";
 
 [[nodiscard]] db::DbResult<InvoiceListRow> map_invoice(const queries::Row& r) {
-  InvoiceListRow row;
-  row.id = TRY(r.text(0));
-  row.invoice_type = TRY(r.text(1));
-  row.invoice_no = TRY(r.text(2));
-  row.account_id = TRY(r.text(3));
-  row.account_name = TRY(r.text(4));
-  row.warehouse_id = TRY(r.text(5));
-  row.warehouse_name = TRY(r.text(6));
-  row.issue_date = TRY(r.integer(7));
-  row.gross_total = TRY(r.integer(8));
-  row.discount_total = TRY(r.integer(9));
-  row.taxable_total = TRY(r.integer(10));
-  row.tax_total = TRY(r.integer(11));
-  row.net_total = TRY(r.integer(12));
-  row.status = TRY(r.text(13));
-  row.gib_status = TRY(r.opt_text(14));
-  row.gib_uuid = TRY(r.opt_text(15));
-  return row;
+  using ROW = InvoiceListRow;
+  return queries::read_columns(r, &ROW::id, &ROW::invoice_type, &ROW::invoice_no, &ROW::account_id,
+                                  &ROW::account_name, &ROW::warehouse_id, &ROW::warehouse_name, &ROW::issue_date,
+                                  &ROW::gross_total, &ROW::discount_total, &ROW::taxable_total, &ROW::tax_total,
+                                  &ROW::net_total, &ROW::status, &ROW::gib_status, &ROW::gib_uuid);
 }
 
 [[nodiscard]] db::DbResult<InvoiceItemRow> map_item(const queries::Row& r) {
-  InvoiceItemRow row;
-  row.id = TRY(r.text(0));
-  row.invoice_id = TRY(r.text(1));
-  row.product_id = TRY(r.text(2));
-  row.product_code = TRY(r.text(3));
-  row.product_name = TRY(r.text(4));
-  row.unit_code = TRY(r.text(5));
-  row.quantity = TRY(r.real(6));
-  row.unit_price = TRY(r.integer(7));
-  row.discount_rate = TRY(r.integer(8));
-  row.tax_rate = TRY(r.integer(9));
-  row.taxable_amount = TRY(r.integer(10));
-  row.tax_amount = TRY(r.integer(11));
-  row.total_amount = TRY(r.integer(12));
-  return row;
+  using ROW = InvoiceItemRow;
+  return queries::read_columns(r, &ROW::id, &ROW::invoice_id, &ROW::product_id, &ROW::product_code,
+                                  &ROW::product_name, &ROW::unit_code, &ROW::quantity, &ROW::unit_price,
+                                  &ROW::discount_rate, &ROW::tax_rate, &ROW::taxable_amount, &ROW::tax_amount,
+                                  &ROW::total_amount);
 }
 
 }  // namespace

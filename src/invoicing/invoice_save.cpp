@@ -16,6 +16,7 @@
 #include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
@@ -86,10 +87,8 @@ struct NameCode {
 };
 
 [[nodiscard]] db::DbResult<NameCode> map_name_code(const queries::Row& r) {
-  NameCode nc;
-  nc.name = TRY(r.text(0));
-  nc.code = TRY(r.text(1));
-  return nc;
+  using NC = NameCode;
+  return queries::read_columns(r, &NC::name, &NC::code);
 }
 
 struct BalanceLimit {
@@ -98,10 +97,8 @@ struct BalanceLimit {
 };
 
 [[nodiscard]] db::DbResult<BalanceLimit> map_balance(const queries::Row& r) {
-  BalanceLimit b;
-  b.balance = TRY(r.integer(0));
-  b.limit = TRY(r.integer(1));
-  return b;
+  using B = BalanceLimit;
+  return queries::read_columns(r, &B::balance, &B::limit);
 }
 
 [[nodiscard]] db::DbResult<ComputedInvoiceLine> compute_line(db::Connection& conn, const InvoiceItemLine& item, std::size_t i,

@@ -11,6 +11,7 @@
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
+#include "queries/columns.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
@@ -67,29 +68,10 @@ constexpr std::string_view kInsertEntryLine =
 
 std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::invoicing"); }
 
-[[nodiscard]] db::DbResult<PastSaleRow> map_sale(const queries::Row& r) {
-  PastSaleRow s;
-  s.id = TRY(r.text(0));
-  s.receipt_no = TRY(r.text(1));
-  s.total_gross = TRY(r.integer(2));
-  s.total_vat = TRY(r.integer(3));
-  s.total_discount = TRY(r.integer(4));
-  s.payment_method = TRY(r.text(5));
-  s.created_at = TRY(r.integer(6));
-  return s;
-}
-
 [[nodiscard]] db::DbResult<PastSaleItemRow> read_item(const queries::Row& r) {
-  PastSaleItemRow i;
-  i.variant_id = TRY(r.text(0));
-  i.item_name = TRY(r.text(1));
-  i.barcode = TRY(r.opt_text(2));
-  i.quantity = TRY(r.integer(3));
-  i.unit_price = TRY(r.integer(4));
-  i.vat_rate = TRY(r.integer(5));
-  i.vat_amount = TRY(r.integer(6));
-  i.line_total = TRY(r.integer(7));
-  return i;
+  using I = PastSaleItemRow;
+  return queries::read_columns(r, &I::variant_id, &I::item_name, &I::barcode, &I::quantity, &I::unit_price,
+                               &I::vat_rate, &I::vat_amount, &I::line_total);
 }
 
 // An unreadable row becomes none, so the caller sees that one is missing.
@@ -129,7 +111,7 @@ struct SaleAmounts {
   std::int64_t taxable = 0;
 };
 
-[[nodiscard]] db::DbResult<void> write_invoice_lines(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
+[[nodiscard]] db::DbResult<void> write_invoice_lines(db::Connection& conn, const SaleRecord& sale, const std::string& invoice_id,
                                        const std::vector<PastSaleItemRow>& items, const SaleAmounts& amounts) {
   if (items.empty()) {
     return db::execute(conn, kInsertLine, fmt::format("INVL-{}-0", sale.id), invoice_id, kGenericProductId, nullptr,
@@ -149,7 +131,7 @@ struct SaleAmounts {
 
 // The SATIS entry of the sale. Posted only when no entry of the sale or of
 // its invoice exists; its lines go only under the entry written here.
-[[nodiscard]] db::DbResult<void> post_sale_entry(db::Connection& conn, const PastSaleRow& sale, const std::string& invoice_id,
+[[nodiscard]] db::DbResult<void> post_sale_entry(db::Connection& conn, const SaleRecord& sale, const std::string& invoice_id,
                                    const SaleAmounts& amounts, std::int64_t now) {
   const std::string entry_id = journal_entry_id(sale.id);
   if (TRY(queries::journal_entry_present(conn, entry_id, invoice_id))) return {};
@@ -185,7 +167,7 @@ struct SaleAmounts {
   return {};
 }
 
-[[nodiscard]] db::DbResult<void> invoice_one_sale(db::Connection& conn, const PastSaleRow& sale,
+[[nodiscard]] db::DbResult<void> invoice_one_sale(db::Connection& conn, const SaleRecord& sale,
                                     const std::vector<PastSaleItemRow>& items, const std::string& warehouse_id,
                                     std::int64_t now) {
   SaleAmounts amounts;
@@ -217,8 +199,8 @@ struct SaleAmounts {
 
 }  // namespace
 
-[[nodiscard]] db::DbResult<std::vector<PastSaleRow>> collect_past_sale_rows(db::Connection& conn) {
-  return queries::query_collect(conn, kPastSales, map_sale);
+[[nodiscard]] db::DbResult<std::vector<SaleRecord>> collect_past_sale_rows(db::Connection& conn) {
+  return queries::query_collect(conn, kPastSales, queries::read_sale_totals);
 }
 
 [[nodiscard]] db::DbResult<std::optional<std::vector<PastSaleItemRow>>> collect_past_sale_item_rows(db::Connection& conn,
@@ -242,9 +224,9 @@ struct SaleAmounts {
   (void)db::execute(conn, kEnsureProduct, kGenericProductId, now);
   const std::string warehouse_id = TRY(invoice_warehouse(conn, now));
 
-  const std::vector<PastSaleRow> sales = TRY(collect_past_sale_rows(conn));
+  const std::vector<SaleRecord> sales = TRY(collect_past_sale_rows(conn));
   std::uint64_t invoiced = 0;
-  for (const PastSaleRow& sale : sales) {
+  for (const SaleRecord& sale : sales) {
     const auto items = TRY(collect_past_sale_item_rows(conn, sale.id));
     if (!items) {
       log()->warn("Geçmiş satış faturalanmadı, satış kalemi okunamadı ({}); sonraki çalıştırmada yeniden denenecek",

@@ -12,18 +12,9 @@
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
+#include "queries/sale_rows.hpp"
 
 namespace pelvaro::invoicing {
-
-struct PastSaleRow {
-  std::string id;
-  std::string receipt_no;
-  std::int64_t total_gross = 0;
-  std::int64_t total_vat = 0;
-  std::int64_t total_discount = 0;
-  std::string payment_method;  // as stored
-  std::int64_t created_at = 0;
-};
 
 struct PastSaleItemRow {
   std::string variant_id;
@@ -38,7 +29,7 @@ struct PastSaleItemRow {
 
 // Completed sales without an invoice (none with the id "INV-{sale}" or the
 // receipt number as its number), oldest first; unreadable rows are left out.
-[[nodiscard]] db::DbResult<std::vector<PastSaleRow>> collect_past_sale_rows(db::Connection& conn);
+[[nodiscard]] db::DbResult<std::vector<SaleRecord>> collect_past_sale_rows(db::Connection& conn);
 
 // The items of one sale; none when one of its rows cannot be read (the sale
 // then waits for a later run rather than being invoiced with a line missing).

@@ -7,7 +7,6 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
-#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,143 +16,69 @@
 namespace pelvaro::platform {
 namespace {
 
-struct Label {
-  std::string_view label;
-  std::string_view encoding;
+struct Encoding {
+  std::string_view name;    // the canonical WHATWG name
+  const char* converter;    // ICU's converter; none for the ones decoded here
+  std::string_view labels;  // every label that names it, one space apart
 };
 
-// The labels of the WHATWG Encoding Standard with the encoding each names.
-constexpr std::array labels{
-    Label{"unicode-1-1-utf-8", "UTF-8"}, Label{"unicode11utf8", "UTF-8"}, Label{"unicode20utf8", "UTF-8"},
-    Label{"utf-8", "UTF-8"}, Label{"utf8", "UTF-8"}, Label{"x-unicode20utf8", "UTF-8"},
-    Label{"866", "IBM866"}, Label{"cp866", "IBM866"}, Label{"csibm866", "IBM866"}, Label{"ibm866", "IBM866"},
-    Label{"csisolatin2", "ISO-8859-2"}, Label{"iso-8859-2", "ISO-8859-2"}, Label{"iso-ir-101", "ISO-8859-2"},
-    Label{"iso8859-2", "ISO-8859-2"}, Label{"iso88592", "ISO-8859-2"}, Label{"iso_8859-2", "ISO-8859-2"},
-    Label{"iso_8859-2:1987", "ISO-8859-2"}, Label{"l2", "ISO-8859-2"}, Label{"latin2", "ISO-8859-2"},
-    Label{"csisolatin3", "ISO-8859-3"}, Label{"iso-8859-3", "ISO-8859-3"}, Label{"iso-ir-109", "ISO-8859-3"},
-    Label{"iso8859-3", "ISO-8859-3"}, Label{"iso88593", "ISO-8859-3"}, Label{"iso_8859-3", "ISO-8859-3"},
-    Label{"iso_8859-3:1988", "ISO-8859-3"}, Label{"l3", "ISO-8859-3"}, Label{"latin3", "ISO-8859-3"},
-    Label{"csisolatin4", "ISO-8859-4"}, Label{"iso-8859-4", "ISO-8859-4"}, Label{"iso-ir-110", "ISO-8859-4"},
-    Label{"iso8859-4", "ISO-8859-4"}, Label{"iso88594", "ISO-8859-4"}, Label{"iso_8859-4", "ISO-8859-4"},
-    Label{"iso_8859-4:1988", "ISO-8859-4"}, Label{"l4", "ISO-8859-4"}, Label{"latin4", "ISO-8859-4"},
-    Label{"csisolatincyrillic", "ISO-8859-5"}, Label{"cyrillic", "ISO-8859-5"}, Label{"iso-8859-5", "ISO-8859-5"},
-    Label{"iso-ir-144", "ISO-8859-5"}, Label{"iso8859-5", "ISO-8859-5"}, Label{"iso88595", "ISO-8859-5"},
-    Label{"iso_8859-5", "ISO-8859-5"}, Label{"iso_8859-5:1988", "ISO-8859-5"},
-    Label{"arabic", "ISO-8859-6"}, Label{"asmo-708", "ISO-8859-6"}, Label{"csiso88596e", "ISO-8859-6"},
-    Label{"csiso88596i", "ISO-8859-6"}, Label{"csisolatinarabic", "ISO-8859-6"}, Label{"ecma-114", "ISO-8859-6"},
-    Label{"iso-8859-6", "ISO-8859-6"}, Label{"iso-8859-6-e", "ISO-8859-6"}, Label{"iso-8859-6-i", "ISO-8859-6"},
-    Label{"iso-ir-127", "ISO-8859-6"}, Label{"iso8859-6", "ISO-8859-6"}, Label{"iso88596", "ISO-8859-6"},
-    Label{"iso_8859-6", "ISO-8859-6"}, Label{"iso_8859-6:1987", "ISO-8859-6"},
-    Label{"csisolatingreek", "ISO-8859-7"}, Label{"ecma-118", "ISO-8859-7"}, Label{"elot_928", "ISO-8859-7"},
-    Label{"greek", "ISO-8859-7"}, Label{"greek8", "ISO-8859-7"}, Label{"iso-8859-7", "ISO-8859-7"},
-    Label{"iso-ir-126", "ISO-8859-7"}, Label{"iso8859-7", "ISO-8859-7"}, Label{"iso88597", "ISO-8859-7"},
-    Label{"iso_8859-7", "ISO-8859-7"}, Label{"iso_8859-7:1987", "ISO-8859-7"}, Label{"sun_eu_greek", "ISO-8859-7"},
-    Label{"csiso88598e", "ISO-8859-8"}, Label{"csisolatinhebrew", "ISO-8859-8"}, Label{"hebrew", "ISO-8859-8"},
-    Label{"iso-8859-8", "ISO-8859-8"}, Label{"iso-8859-8-e", "ISO-8859-8"}, Label{"iso-ir-138", "ISO-8859-8"},
-    Label{"iso8859-8", "ISO-8859-8"}, Label{"iso88598", "ISO-8859-8"}, Label{"iso_8859-8", "ISO-8859-8"},
-    Label{"iso_8859-8:1988", "ISO-8859-8"}, Label{"visual", "ISO-8859-8"},
-    Label{"csiso88598i", "ISO-8859-8-I"}, Label{"iso-8859-8-i", "ISO-8859-8-I"}, Label{"logical", "ISO-8859-8-I"},
-    Label{"csisolatin6", "ISO-8859-10"}, Label{"iso-8859-10", "ISO-8859-10"}, Label{"iso-ir-157", "ISO-8859-10"},
-    Label{"iso8859-10", "ISO-8859-10"}, Label{"iso885910", "ISO-8859-10"}, Label{"l6", "ISO-8859-10"},
-    Label{"latin6", "ISO-8859-10"},
-    Label{"iso-8859-13", "ISO-8859-13"}, Label{"iso8859-13", "ISO-8859-13"}, Label{"iso885913", "ISO-8859-13"},
-    Label{"iso-8859-14", "ISO-8859-14"}, Label{"iso8859-14", "ISO-8859-14"}, Label{"iso885914", "ISO-8859-14"},
-    Label{"csisolatin9", "ISO-8859-15"}, Label{"iso-8859-15", "ISO-8859-15"}, Label{"iso8859-15", "ISO-8859-15"},
-    Label{"iso885915", "ISO-8859-15"}, Label{"iso_8859-15", "ISO-8859-15"}, Label{"l9", "ISO-8859-15"},
-    Label{"iso-8859-16", "ISO-8859-16"},
-    Label{"cskoi8r", "KOI8-R"}, Label{"koi", "KOI8-R"}, Label{"koi8", "KOI8-R"}, Label{"koi8-r", "KOI8-R"},
-    Label{"koi8_r", "KOI8-R"},
-    Label{"koi8-ru", "KOI8-U"}, Label{"koi8-u", "KOI8-U"},
-    Label{"csmacintosh", "macintosh"}, Label{"mac", "macintosh"}, Label{"macintosh", "macintosh"},
-    Label{"x-mac-roman", "macintosh"},
-    Label{"dos-874", "windows-874"}, Label{"iso-8859-11", "windows-874"}, Label{"iso8859-11", "windows-874"},
-    Label{"iso885911", "windows-874"}, Label{"tis-620", "windows-874"}, Label{"windows-874", "windows-874"},
-    Label{"cp1250", "windows-1250"}, Label{"windows-1250", "windows-1250"}, Label{"x-cp1250", "windows-1250"},
-    Label{"cp1251", "windows-1251"}, Label{"windows-1251", "windows-1251"}, Label{"x-cp1251", "windows-1251"},
-    Label{"ansi_x3.4-1968", "windows-1252"}, Label{"ascii", "windows-1252"}, Label{"cp1252", "windows-1252"},
-    Label{"cp819", "windows-1252"}, Label{"csisolatin1", "windows-1252"}, Label{"ibm819", "windows-1252"},
-    Label{"iso-8859-1", "windows-1252"}, Label{"iso-ir-100", "windows-1252"}, Label{"iso8859-1", "windows-1252"},
-    Label{"iso88591", "windows-1252"}, Label{"iso_8859-1", "windows-1252"}, Label{"iso_8859-1:1987", "windows-1252"},
-    Label{"l1", "windows-1252"}, Label{"latin1", "windows-1252"}, Label{"us-ascii", "windows-1252"},
-    Label{"windows-1252", "windows-1252"}, Label{"x-cp1252", "windows-1252"},
-    Label{"cp1253", "windows-1253"}, Label{"windows-1253", "windows-1253"}, Label{"x-cp1253", "windows-1253"},
-    Label{"cp1254", "windows-1254"}, Label{"csisolatin5", "windows-1254"}, Label{"iso-8859-9", "windows-1254"},
-    Label{"iso-ir-148", "windows-1254"}, Label{"iso8859-9", "windows-1254"}, Label{"iso88599", "windows-1254"},
-    Label{"iso_8859-9", "windows-1254"}, Label{"iso_8859-9:1989", "windows-1254"}, Label{"l5", "windows-1254"},
-    Label{"latin5", "windows-1254"}, Label{"windows-1254", "windows-1254"}, Label{"x-cp1254", "windows-1254"},
-    Label{"cp1255", "windows-1255"}, Label{"windows-1255", "windows-1255"}, Label{"x-cp1255", "windows-1255"},
-    Label{"cp1256", "windows-1256"}, Label{"windows-1256", "windows-1256"}, Label{"x-cp1256", "windows-1256"},
-    Label{"cp1257", "windows-1257"}, Label{"windows-1257", "windows-1257"}, Label{"x-cp1257", "windows-1257"},
-    Label{"cp1258", "windows-1258"}, Label{"windows-1258", "windows-1258"}, Label{"x-cp1258", "windows-1258"},
-    Label{"x-mac-cyrillic", "x-mac-cyrillic"}, Label{"x-mac-ukrainian", "x-mac-cyrillic"},
-    Label{"chinese", "GBK"}, Label{"csgb2312", "GBK"}, Label{"csiso58gb231280", "GBK"}, Label{"gb2312", "GBK"},
-    Label{"gb_2312", "GBK"}, Label{"gb_2312-80", "GBK"}, Label{"gbk", "GBK"}, Label{"iso-ir-58", "GBK"},
-    Label{"x-gbk", "GBK"},
-    Label{"gb18030", "gb18030"},
-    Label{"big5", "Big5"}, Label{"big5-hkscs", "Big5"}, Label{"cn-big5", "Big5"}, Label{"csbig5", "Big5"},
-    Label{"x-x-big5", "Big5"},
-    Label{"cseucpkdfmtjapanese", "EUC-JP"}, Label{"euc-jp", "EUC-JP"}, Label{"x-euc-jp", "EUC-JP"},
-    Label{"csiso2022jp", "ISO-2022-JP"}, Label{"iso-2022-jp", "ISO-2022-JP"},
-    Label{"csshiftjis", "Shift_JIS"}, Label{"ms932", "Shift_JIS"}, Label{"ms_kanji", "Shift_JIS"},
-    Label{"shift-jis", "Shift_JIS"}, Label{"shift_jis", "Shift_JIS"}, Label{"sjis", "Shift_JIS"},
-    Label{"windows-31j", "Shift_JIS"}, Label{"x-sjis", "Shift_JIS"},
-    Label{"cseuckr", "EUC-KR"}, Label{"csksc56011987", "EUC-KR"}, Label{"euc-kr", "EUC-KR"},
-    Label{"iso-ir-149", "EUC-KR"}, Label{"korean", "EUC-KR"}, Label{"ks_c_5601-1987", "EUC-KR"},
-    Label{"ks_c_5601-1989", "EUC-KR"}, Label{"ksc5601", "EUC-KR"}, Label{"ksc_5601", "EUC-KR"},
-    Label{"windows-949", "EUC-KR"},
-    Label{"csiso2022kr", "replacement"}, Label{"hz-gb-2312", "replacement"}, Label{"iso-2022-cn", "replacement"},
-    Label{"iso-2022-cn-ext", "replacement"}, Label{"iso-2022-kr", "replacement"}, Label{"replacement", "replacement"},
-    Label{"unicodefffe", "UTF-16BE"}, Label{"utf-16be", "UTF-16BE"},
-    Label{"csunicode", "UTF-16LE"}, Label{"iso-10646-ucs-2", "UTF-16LE"}, Label{"ucs-2", "UTF-16LE"},
-    Label{"unicode", "UTF-16LE"}, Label{"unicodefeff", "UTF-16LE"}, Label{"utf-16", "UTF-16LE"},
-    Label{"utf-16le", "UTF-16LE"},
-    Label{"x-user-defined", "x-user-defined"},
-};
-
-struct IcuName {
-  std::string_view encoding;
-  const char* converter;
-};
-
-// ICU's converter for each encoding decoded through ICU.
-constexpr IcuName icu_names[] = {
-    {"IBM866", "ibm-866"},
-    {"ISO-8859-2", "ISO-8859-2"},
-    {"ISO-8859-3", "ISO-8859-3"},
-    {"ISO-8859-4", "ISO-8859-4"},
-    {"ISO-8859-5", "ISO-8859-5"},
-    {"ISO-8859-6", "ISO-8859-6"},
-    {"ISO-8859-7", "ISO-8859-7"},
-    {"ISO-8859-8", "ISO-8859-8"},
-    {"ISO-8859-8-I", "ISO-8859-8"},
-    {"ISO-8859-10", "ISO-8859-10"},
-    {"ISO-8859-13", "ISO-8859-13"},
-    {"ISO-8859-14", "ISO-8859-14"},
-    {"ISO-8859-15", "ISO-8859-15"},
-    {"ISO-8859-16", "ISO-8859-16"},
-    {"KOI8-R", "KOI8-R"},
-    {"KOI8-U", "ibm-1168"},
-    {"macintosh", "macos-0_2-10.2"},
-    {"windows-874", "windows-874-2000"},
-    {"windows-1250", "windows-1250"},
-    {"windows-1251", "windows-1251"},
-    {"windows-1252", "windows-1252"},
-    {"windows-1253", "windows-1253"},
-    {"windows-1254", "windows-1254"},
-    {"windows-1255", "windows-1255"},
-    {"windows-1256", "windows-1256"},
-    {"windows-1257", "windows-1257"},
-    {"windows-1258", "windows-1258"},
-    {"x-mac-cyrillic", "macos-7_3-10.2"},
-    {"GBK", "windows-936-2000"},
-    {"gb18030", "gb18030"},
-    {"Big5", "Big5-HKSCS"},
-    {"EUC-JP", "EUC-JP"},
-    {"ISO-2022-JP", "ISO-2022-JP"},
-    {"Shift_JIS", "windows-31j"},
-    {"EUC-KR", "windows-949-2000"},
-    {"UTF-16BE", "UTF-16BE"},
-    {"UTF-16LE", "UTF-16LE"},
+// The encodings of the WHATWG Encoding Standard with their labels.
+constexpr Encoding encodings[] = {
+    {"UTF-8", nullptr, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {"IBM866", "ibm-866", "866 cp866 csibm866 ibm866"},
+    {"ISO-8859-2", "ISO-8859-2",
+      "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
+    {"ISO-8859-3", "ISO-8859-3",
+      "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
+    {"ISO-8859-4", "ISO-8859-4",
+      "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
+    {"ISO-8859-5", "ISO-8859-5",
+      "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
+    {"ISO-8859-6", "ISO-8859-6",
+      "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e iso-8859-6-i "
+      "iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
+    {"ISO-8859-7", "ISO-8859-7",
+      "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 iso_8859-7 "
+      "iso_8859-7:1987 sun_eu_greek"},
+    {"ISO-8859-8", "ISO-8859-8",
+      "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 iso_8859-8 "
+      "iso_8859-8:1988 visual"},
+    {"ISO-8859-8-I", "ISO-8859-8", "csiso88598i iso-8859-8-i logical"},
+    {"ISO-8859-10", "ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {"ISO-8859-13", "ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
+    {"ISO-8859-14", "ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
+    {"ISO-8859-15", "ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"ISO-8859-16", "ISO-8859-16", "iso-8859-16"},
+    {"KOI8-R", "KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
+    {"KOI8-U", "ibm-1168", "koi8-ru koi8-u"},
+    {"macintosh", "macos-0_2-10.2", "csmacintosh mac macintosh x-mac-roman"},
+    {"windows-874", "windows-874-2000", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {"windows-1250", "windows-1250", "cp1250 windows-1250 x-cp1250"},
+    {"windows-1251", "windows-1251", "cp1251 windows-1251 x-cp1251"},
+    {"windows-1252", "windows-1252",
+      "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 "
+      "iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252"},
+    {"windows-1253", "windows-1253", "cp1253 windows-1253 x-cp1253"},
+    {"windows-1254", "windows-1254",
+      "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 windows-1254 "
+      "x-cp1254"},
+    {"windows-1255", "windows-1255", "cp1255 windows-1255 x-cp1255"},
+    {"windows-1256", "windows-1256", "cp1256 windows-1256 x-cp1256"},
+    {"windows-1257", "windows-1257", "cp1257 windows-1257 x-cp1257"},
+    {"windows-1258", "windows-1258", "cp1258 windows-1258 x-cp1258"},
+    {"x-mac-cyrillic", "macos-7_3-10.2", "x-mac-cyrillic x-mac-ukrainian"},
+    {"GBK", "windows-936-2000", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {"gb18030", "gb18030", "gb18030"},
+    {"Big5", "Big5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {"EUC-JP", "EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {"ISO-2022-JP", "ISO-2022-JP", "csiso2022jp iso-2022-jp"},
+    {"Shift_JIS", "windows-31j", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {"EUC-KR", "windows-949-2000",
+      "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
+    {"replacement", nullptr, "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement"},
+    {"UTF-16BE", "UTF-16BE", "unicodefffe utf-16be"},
+    {"UTF-16LE", "UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+    {"x-user-defined", nullptr, "x-user-defined"},
 };
 
 constexpr std::string_view replacement_char = "\xEF\xBF\xBD";
@@ -251,9 +176,9 @@ std::string decode_as(std::string_view encoding, std::string_view s) {
     }
     return out;
   }
-  for (const auto& n : icu_names) {
-    if (n.encoding != encoding) continue;
-    if (auto text = decode_with_icu(n.converter, s)) return std::move(*text);
+  for (const auto& e : encodings) {
+    if (e.name != encoding || !e.converter) continue;
+    if (auto text = decode_with_icu(e.converter, s)) return std::move(*text);
     break;
   }
   // An encoding this build of ICU lacks: read the bytes as UTF-8.
@@ -337,8 +262,12 @@ std::optional<std::string_view> encoding_for_label(std::string_view label) {
   while (!label.empty() && (http_white(label.front()) || label.front() == '\f')) label.remove_prefix(1);
   while (!label.empty() && (http_white(label.back()) || label.back() == '\f')) label.remove_suffix(1);
   const std::string key = ascii_lower(label);
-  for (const auto& l : labels) {
-    if (l.label == key) return l.encoding;
+  for (const auto& e : encodings) {
+    for (std::string_view rest = e.labels; !rest.empty();) {
+      const std::size_t space = rest.find(' ');
+      if (rest.substr(0, space) == key) return e.name;
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
   }
   return std::nullopt;
 }

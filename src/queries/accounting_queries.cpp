@@ -4,6 +4,7 @@
 
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::queries {
@@ -26,73 +27,32 @@ constexpr std::int64_t kDefaultExpenseLimit = 200;
 constexpr std::int64_t kMaxExpenseLimit = 5000;
 
 [[nodiscard]] db::DbResult<AccountRow> account_row(const Row& r) {
-  AccountRow a;
-  a.id = TRY(r.text(0));
-  a.account_type = TRY(r.text(1));
-  a.code = TRY(r.text(2));
-  a.name = TRY(r.text(3));
-  a.tax_office = TRY(r.opt_text(4));
-  a.tax_number = TRY(r.opt_text(5));
-  a.phone = TRY(r.opt_text(6));
-  a.email = TRY(r.opt_text(7));
-  a.address = TRY(r.opt_text(8));
-  a.credit_limit = TRY(r.integer(9));
-  a.current_balance = TRY(r.integer(10));
-  a.is_active = TRY(r.flag(11));
-  a.created_at = TRY(r.integer(12));
-  a.updated_at = TRY(r.opt_integer(13));
-  return a;
+  using A = AccountRow;
+  return read_columns(r, &A::id, &A::account_type, &A::code, &A::name, &A::tax_office, &A::tax_number, &A::phone,
+                         &A::email, &A::address, &A::credit_limit, &A::current_balance, &A::is_active, &A::created_at,
+                         &A::updated_at);
 }
 
 [[nodiscard]] db::DbResult<AccountTransactionRow> account_transaction_row(const Row& r) {
-  AccountTransactionRow t;
-  t.id = TRY(r.text(0));
-  t.account_id = TRY(r.text(1));
-  t.date = TRY(r.integer(2));
-  t.doc_type = TRY(r.text(3));
-  t.debit = TRY(r.integer(4));
-  t.credit = TRY(r.integer(5));
-  t.balance_after = TRY(r.integer(6));
-  t.description = TRY(r.opt_text(7));
-  t.reference_id = TRY(r.opt_text(8));
-  return t;
+  using T = AccountTransactionRow;
+  return read_columns(r, &T::id, &T::account_id, &T::date, &T::doc_type, &T::debit, &T::credit, &T::balance_after,
+                         &T::description, &T::reference_id);
 }
 
 [[nodiscard]] db::DbResult<CashBankAccountRow> cash_bank_account_row(const Row& r) {
-  CashBankAccountRow a;
-  a.id = TRY(r.text(0));
-  a.account_type = TRY(r.text(1));
-  a.code = TRY(r.text(2));
-  a.name = TRY(r.text(3));
-  a.currency = TRY(r.text(4));
-  a.balance = TRY(r.integer(5));
-  a.is_default = TRY(r.flag(6));
-  return a;
+  using A = CashBankAccountRow;
+  return read_columns(r, &A::id, &A::account_type, &A::code, &A::name, &A::currency, &A::balance, &A::is_default);
 }
 
 [[nodiscard]] db::DbResult<ExpenseCategoryRow> expense_category_row(const Row& r) {
-  ExpenseCategoryRow c;
-  c.id = TRY(r.text(0));
-  c.name = TRY(r.text(1));
-  c.code = TRY(r.opt_text(2));
-  return c;
+  using C = ExpenseCategoryRow;
+  return read_columns(r, &C::id, &C::name, &C::code);
 }
 
 [[nodiscard]] db::DbResult<ChequeRow> cheque_row(const Row& r) {
-  ChequeRow c;
-  c.id = TRY(r.text(0));
-  c.doc_direction = TRY(r.text(1));
-  c.doc_type = TRY(r.text(2));
-  c.portfolio_no = TRY(r.text(3));
-  c.due_date = TRY(r.integer(4));
-  c.amount = TRY(r.integer(5));
-  c.bank_name = TRY(r.text(6));
-  c.branch_name = TRY(r.opt_text(7));
-  c.drawer = TRY(r.opt_text(8));
-  c.account_id = TRY(r.opt_text(9));
-  c.account_name = TRY(r.opt_text(10));
-  c.status = TRY(r.text(11));
-  return c;
+  using C = ChequeRow;
+  return read_columns(r, &C::id, &C::doc_direction, &C::doc_type, &C::portfolio_no, &C::due_date, &C::amount,
+                         &C::bank_name, &C::branch_name, &C::drawer, &C::account_id, &C::account_name, &C::status);
 }
 
 }  // namespace
@@ -144,17 +104,9 @@ std::int64_t effective_expense_limit(std::optional<std::int64_t> requested) {
 }
 
 db::DbResult<ExpenseRow> expense_list_row(const Row& r) {
-  ExpenseRow e;
-  e.id = TRY(r.text(0));
-  e.category_id = TRY(r.text(1));
-  e.category_name = TRY(r.text(2));
-  e.cash_bank_account_id = TRY(r.text(3));
-  e.account_name = TRY(r.text(4));
-  e.amount = TRY(r.integer(5));
-  e.expense_date = TRY(r.integer(6));
-  e.receipt_no = TRY(r.opt_text(7));
-  e.description = TRY(r.opt_text(8));
-  return e;
+  using E = ExpenseRow;
+  return read_columns(r, &E::id, &E::category_id, &E::category_name, &E::cash_bank_account_id, &E::account_name,
+                         &E::amount, &E::expense_date, &E::receipt_no, &E::description);
 }
 
 db::DbResult<std::vector<ExpenseRow>> list_expenses_query(db::Connection& conn,

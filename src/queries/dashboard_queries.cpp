@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/try.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::queries {
@@ -13,10 +14,8 @@ namespace {
 using Pair = std::pair<std::int64_t, std::int64_t>;
 
 [[nodiscard]] db::DbResult<Pair> pair_columns(const Row& r) {
-  Pair p;
-  p.first = TRY(r.integer(0));
-  p.second = TRY(r.integer(1));
-  return p;
+  using P = Pair;
+  return read_columns(r, &P::first, &P::second);
 }
 
 // Sales totals stay at the range's edge rather than wrap.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "db/try.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::queries {
@@ -23,30 +24,15 @@ constexpr std::string_view kLinesSql =
     "WHERE entry_id = ?1 ORDER BY debit DESC, account_code ASC";
 
 [[nodiscard]] db::DbResult<JournalEntryRow> journal_entry_row(const Row& r) {
-  JournalEntryRow e;
-  e.id = TRY(r.text(0));
-  e.entry_no = TRY(r.text(1));
-  e.date = TRY(r.integer(2));
-  e.doc_type = TRY(r.text(3));
-  e.reference_id = TRY(r.opt_text(4));
-  e.description = TRY(r.text(5));
-  e.total_debit = TRY(r.integer(6));
-  e.total_credit = TRY(r.integer(7));
-  e.is_balanced = TRY(r.flag(8));
-  e.created_at = TRY(r.integer(9));
-  return e;
+  using E = JournalEntryRow;
+  return read_columns(r, &E::id, &E::entry_no, &E::date, &E::doc_type, &E::reference_id, &E::description,
+                         &E::total_debit, &E::total_credit, &E::is_balanced, &E::created_at);
 }
 
 [[nodiscard]] db::DbResult<JournalLineRow> journal_line_row(const Row& r) {
-  JournalLineRow l;
-  l.id = TRY(r.text(0));
-  l.entry_id = TRY(r.text(1));
-  l.account_code = TRY(r.text(2));
-  l.account_name = TRY(r.text(3));
-  l.debit = TRY(r.integer(4));
-  l.credit = TRY(r.integer(5));
-  l.description = TRY(r.opt_text(6));
-  return l;
+  using L = JournalLineRow;
+  return read_columns(r, &L::id, &L::entry_id, &L::account_code, &L::account_name, &L::debit, &L::credit,
+                         &L::description);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Card number masking and the decoding of HTTP reply bodies by their charset.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hardware/okc/android_pos_client.hpp"
@@ -60,6 +62,19 @@ TEST(BodyText, CharsetLabelsAndByteOrderMarks) {
   }
   EXPECT_EQ(platform::encoding_for_label("  ISO-8859-9 "), "windows-1254");
   EXPECT_EQ(platform::encoding_for_label("utf-7"), std::nullopt);
+  // First, middle and last labels of an encoding, and texts that are only
+  // parts or runs of labels.
+  const std::vector<std::pair<std::string, std::optional<std::string>>> labels{
+      {"unicode-1-1-utf-8", "UTF-8"}, {"LATIN1", "windows-1252"},    {"x-cp1252", "windows-1252"},
+      {"ks_c_5601-1989", "EUC-KR"},   {"windows-949", "EUC-KR"},      {"csiso2022kr", "replacement"},
+      {"utf-16", "UTF-16LE"},         {"x-user-defined", "x-user-defined"}, {"\fkoi8-u\t", "KOI8-U"},
+      {"", std::nullopt},             {"utf-8 utf8", std::nullopt},   {"latin", std::nullopt},
+      {"iso-8859-1 ", "windows-1252"}, {"-1252", std::nullopt},
+  };
+  for (const auto& [label, encoding] : labels) {
+    const auto found = platform::encoding_for_label(label);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, encoding) << label;
+  }
   EXPECT_EQ(platform::content_type_charset("text/plain; format=flowed; charset=\"utf\\-8\" ; x"), "utf-8");
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 #include "support/db_fixture.hpp"
 
@@ -74,6 +78,34 @@ TEST_F(RunnerTest, FlagIsExactlyOneWhileBooleanIsAnythingButZero) {
     EXPECT_EQ(*f, c.flag) << c.stored;
     EXPECT_EQ(*b, c.boolean) << c.stored;
   }
+}
+
+TEST_F(RunnerTest, ColumnsGoToTheNamedMembersInOrderAndTheFirstUnreadableOneEndsTheRead) {
+  struct Three {
+    std::int64_t a = 0;
+    std::optional<std::string> b;
+    double c = 0;
+    std::string untouched = "kept";
+  };
+  auto read = [](const Row& r) { return read_columns(r, &Three::a, &Three::b, &Three::c); };
+  auto first = query_row(conn_, "SELECT a, b, c FROM t WHERE a = 2", read);
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(first->a, 2);
+  EXPECT_EQ(first->b, std::nullopt);
+  EXPECT_EQ(first->c, 2.0);
+  EXPECT_EQ(first->untouched, "kept");
+  EXPECT_EQ(outcome(query_row(conn_, "SELECT a, b, c FROM t WHERE a = 3", read)),
+            "Invalid column type Blob at index: 1, name: b");
+
+  // From a later column into an existing record; the members not named stay.
+  Three into;
+  into.a = 7;
+  auto tail = query_row(conn_, "SELECT a, b FROM t WHERE a = 4", [&](const Row& r) {
+    return read_columns_into(r, 1, into, &Three::b);
+  });
+  ASSERT_TRUE(tail) << tail.error().message;
+  EXPECT_EQ(into.a, 7);
+  EXPECT_EQ(into.b, "dört");
 }
 
 TEST_F(RunnerTest, StatementErrorsCarryTheAccessLayerTexts) {

@@ -8,6 +8,7 @@
 #include "http_api/queries/row_fallbacks.hpp"
 #include "http_api/query_params.hpp"
 #include "platform/text.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -32,7 +33,7 @@ template <class... Args>
 json::ObjectBuilder account_to_json(const AccountItem& item) {
   json::ObjectBuilder o;
   o.set("id", item.id);
-  o.set("type", item.type);
+  o.set("type", item.account_type);
   o.set("code", item.code);
   o.set("name", item.name);
   o.set("tax_office", item.tax_office);
@@ -47,16 +48,10 @@ json::ObjectBuilder account_to_json(const AccountItem& item) {
 }
 
 db::DbResult<AccountItem> map_api_account_row(const queries::Row& r) {
+  using A = AccountItem;
   AccountItem a;
-  a.id = TRY(r.text(0));
-  a.type = TRY(r.text(1));
-  a.code = TRY(r.text(2));
-  a.name = TRY(r.text(3));
-  a.tax_office = TRY(r.opt_text(4));
-  a.tax_number = TRY(r.opt_text(5));
-  a.phone = TRY(r.opt_text(6));
-  a.email = TRY(r.opt_text(7));
-  a.address = TRY(r.opt_text(8));
+  TRY_VOID(queries::read_columns_into(r, 0, a, &A::id, &A::account_type, &A::code, &A::name, &A::tax_office,
+                                      &A::tax_number, &A::phone, &A::email, &A::address));
   a.credit_limit = lira_or_zero(r.integer(9));
   const std::int64_t balance = or_value(r.integer(10), std::int64_t{0});
   a.balance = std::abs(static_cast<double>(balance)) / 100.0;

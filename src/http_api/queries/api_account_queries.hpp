@@ -11,16 +11,10 @@
 
 namespace pelvaro::http_api {
 
+// The card's columns as stored, then the amounts as the API shows them.
 struct AccountItem {
-  std::string id;
-  std::string type;
-  std::string code;
-  std::string name;
-  std::optional<std::string> tax_office;
-  std::optional<std::string> tax_number;
-  std::optional<std::string> phone;
-  std::optional<std::string> email;
-  std::optional<std::string> address;
+  std::string id, account_type, code, name;
+  std::optional<std::string> tax_office, tax_number, phone, email, address;
   double credit_limit = 0.0;
   double balance = 0.0;        // never negative
   std::string balance_status;  // "BORÇLU", "ALACAKLI" or "SIFIR"
