@@ -3,17 +3,28 @@
 // barcodes, 150 000 stock rows), each measured through the dispatcher
 // against the bare read of the same rows on one connection:
 //   lookup_barcode   vs the primary-key read of the variant row;
-//   erp_list_products vs a plain SELECT of the products' columns.
+//   erp_list_units   vs the same read and answer on the caller's thread (the
+//                    dispatcher's own trip, compared at the median);
+//   erp_list_products vs a plain SELECT of the products' columns, and its
+//                    peak memory against the size of its answer (the growth
+//                    of the process's resident high-water mark during one
+//                    call), and the temporary B-trees of its plan.
 // The file is built once in the temporary folder and reused by later runs.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
 #include "bench_report.hpp"
+#include "catalog/catalog_listings.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/database.hpp"
@@ -182,15 +193,47 @@ void lookup_direct(benchmark::State& state, std::string (*code)(int), int n) {
 void BM_LookupVariant_Direct(benchmark::State& state) { lookup_direct(state, variant_barcode, kVariants); }
 void BM_LookupSimpleProduct_Direct(benchmark::State& state) { lookup_direct(state, product_barcode, kProducts); }
 
+std::map<std::string, std::vector<double>> g_latency_us;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F>
+void timed(benchmark::State& state, const char* name, F&& call) {
+  using Clock = std::chrono::steady_clock;
+  auto& us = g_latency_us[name];
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!call()) return state.SkipWithError("call failed");
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+}
+
 // The dispatcher's own round trip: a task command with a tiny read.
 void BM_ListUnits_Dispatcher(benchmark::State& state) {
   auto& b = bench();
   if (!b.core) return state.SkipWithError("start failed");
-  for (auto _ : state) {
+  timed(state, "units/dispatcher", [&] {
     auto r = b.core->call("erp_list_units", "{}", &b.app);
-    if (!r) return state.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
-  }
+    return r.has_value();
+  });
+}
+
+// Baseline: the same handler and answer, called on this thread.
+void BM_ListUnits_Bare(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  timed(state, "units/bare", [&] {
+    auto rows = catalog::list_units(b.core->db());
+    if (!rows) return false;
+    auto json = json::to_json(*rows);
+    benchmark::DoNotOptimize(json);
+    return true;
+  });
 }
 
 // Baseline: the variant row by its primary key on one connection.
@@ -265,10 +308,72 @@ BENCHMARK(BM_LookupSimpleProduct_Dispatcher)->UseRealTime();
 BENCHMARK(BM_LookupVariant_Direct)->UseRealTime();
 BENCHMARK(BM_LookupSimpleProduct_Direct)->UseRealTime();
 BENCHMARK(BM_ListUnits_Dispatcher)->UseRealTime();
+BENCHMARK(BM_ListUnits_Bare)->UseRealTime();
 BENCHMARK(BM_VariantPrimaryKey_Bare)->UseRealTime();
 BENCHMARK(BM_ListProducts_Dispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Query)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Bare)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::stol(line.substr(n + 1));
+  }
+  return -1;
+}
+
+struct ListMemory {
+  double peak_bytes = 0;
+  double answer_bytes = 0;
+};
+
+// One erp_list_products call: how far the resident high-water mark rose
+// above the resident size before it (the answer included), and the
+// answer's size.
+std::optional<ListMemory> list_memory() {
+  auto& b = bench();
+  if (!b.core) return std::nullopt;
+  // Memory freed earlier goes back to the system first, so the call cannot
+  // hide its needs in it; SQLite's page cache stays warm.
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const long before = status_kib("VmRSS");
+  auto r = b.core->call("erp_list_products", "{}", &b.app);
+  const long peak = status_kib("VmHWM");
+  if (!r || before < 0 || peak < 0) return std::nullopt;
+  return ListMemory{static_cast<double>(peak - before) * 1024.0, static_cast<double>(r->size())};
+}
+
+// The temporary B-trees of the list's two statements, each with whether an
+// index of the schema could give that order instead.
+bool check_list_plans() {
+  auto& b = bench();
+  auto conn = db::Connection::open(b.path);
+  if (!conn) return false;
+  bool sound = true;
+  for (bool every : {true, false}) {
+    auto st = conn->prepare("EXPLAIN QUERY PLAN " + queries::product_list_sql(every, false));
+    if (!st) return false;
+    while (st->step().value_or(false)) {
+      const std::string line = st->get_text(3);
+      if (line.find("TEMP B-TREE") == std::string::npos) continue;
+      // No index starts with products.created_at, and none with
+      // warehouse_stocks.product_id (they lead with the warehouse), so
+      // the list's order and the grouping over every warehouse need one;
+      // for one warehouse the (warehouse_id, product_id) index gives it.
+      const bool needed = line.find("ORDER BY") != std::string::npos || every;
+      std::printf("plan (%s): %s%s\n", every ? "all warehouses" : "one warehouse", line.c_str(),
+                  needed ? " (no index gives this order)" : " (AN INDEX COULD GIVE THIS ORDER)");
+      sound = sound && needed;
+    }
+  }
+  return sound;
+}
 
 }  // namespace
 
@@ -278,16 +383,37 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&report);
   const double pk = report.seconds("BM_VariantPrimaryKey_Bare"), bare = report.seconds("BM_ListProducts_Bare");
   report.ratio("lookup_barcode (variant, dispatcher) / bare primary-key read",
-               report.seconds("BM_LookupVariant_Dispatcher"), pk);
+               report.seconds("BM_LookupVariant_Dispatcher"), pk, 5.0);
   report.ratio("lookup_barcode (simple product, dispatcher) / bare primary-key read",
-               report.seconds("BM_LookupSimpleProduct_Dispatcher"), pk);
-  report.ratio("lookup without dispatcher / bare primary-key read", report.seconds("BM_LookupVariant_Direct"), pk);
+               report.seconds("BM_LookupSimpleProduct_Dispatcher"), pk, 5.0);
+  report.ratio("lookup without dispatcher (variant) / bare primary-key read", report.seconds("BM_LookupVariant_Direct"),
+               pk, 3.0);
+  report.ratio("lookup without dispatcher (simple product) / bare primary-key read",
+               report.seconds("BM_LookupSimpleProduct_Direct"), pk, 3.0);
   report.ratio("erp_list_products (all warehouses, dispatcher) / bare SELECT",
                report.seconds("BM_ListProducts_Dispatcher"), bare);
   report.ratio("product list read without dispatcher and JSON / bare SELECT", report.seconds("BM_ListProducts_Query"),
                bare);
-  std::printf("dispatcher round trip of a tiny read (erp_list_units): %.1f us\n",
-              report.seconds("BM_ListUnits_Dispatcher") * 1e6);
+  const double trip = median(g_latency_us["units/dispatcher"]) - median(g_latency_us["units/bare"]);
+  if (g_latency_us["units/dispatcher"].empty() || g_latency_us["units/bare"].empty()) {
+    report.fail("erp_list_units: not measured");
+  } else {
+    report.figure("dispatcher trip of erp_list_units over the bare call (p50)", trip, "us", 10.0);
+  }
+  std::optional<ListMemory> memory;
+  for (int i = 0; i < 3; ++i) {
+    auto m = list_memory();
+    if (m && (!memory || m->peak_bytes < memory->peak_bytes)) memory = m;
+  }
+  if (!memory || memory->answer_bytes <= 0) {
+    report.fail("erp_list_products memory: not measured");
+  } else {
+    std::printf("erp_list_products answer: %.1f MB, peak memory of the call: %.1f MB\n", memory->answer_bytes / 1e6,
+                memory->peak_bytes / 1e6);
+    report.ratio("erp_list_products peak memory / answer size (100000 products)", memory->peak_bytes,
+                 memory->answer_bytes, 2.0);
+  }
+  if (!check_list_plans()) report.fail("erp_list_products: a temporary B-tree where an index could give the order");
   bench().core.reset();
   return report.finish();
 }

@@ -186,7 +186,7 @@ void BM_Import100kKeepsEveryRow(benchmark::State& state) {
     clear_catalog(b.db());
     auto rows = input;
     state.ResumeTiming();
-    auto r = catalog::bulk_create_products(std::move(rows), b.db());
+    auto r = catalog::bulk_create_products(b.db(), std::move(rows));
     state.PauseTiming();
     if (!r) return state.SkipWithError(r.error().display().c_str());
     if (!r->errors.empty()) return state.SkipWithError(r->errors[0].c_str());

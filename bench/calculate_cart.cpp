@@ -1,7 +1,9 @@
 // calculate_cart with 50 lines through the dispatcher of a started core (the
 // call document parsed, the arguments read, the totals written as JSON)
-// against the bare calculation on the same lines. The ratio is the price of
-// the command layer.
+// against a straightforward handler of the same call: nlohmann-json parses
+// the same text into the same structs, the same calculation runs, and
+// nlohmann-json dumps the same answer. The bare calculation on the lines is
+// measured too.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -11,6 +13,8 @@
 #include <map>
 
 #include "bench_report.hpp"
+#include <nlohmann/json.hpp>
+
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "sales/vat_calculator.hpp"
@@ -80,7 +84,69 @@ void BM_CalculateCartBare(benchmark::State& state) {
   }
 }
 
+// The same call written the plain way with nlohmann-json.
+nlohmann::json line_json(const CartLineTotals& l) {
+  return {{"line_id", l.line_id},
+          {"variant_id", l.variant_id},
+          {"sku", l.sku},
+          {"product_name", l.product_name},
+          {"unit_price", l.unit_price},
+          {"quantity", l.quantity},
+          {"gross_amount", l.gross_amount},
+          {"line_discount", l.line_discount},
+          {"proportional_discount", l.proportional_discount},
+          {"total_discount", l.total_discount},
+          {"net_amount", l.net_amount},
+          {"tax_rate", l.tax_rate},
+          {"taxable_amount", l.taxable_amount},
+          {"tax_amount", l.tax_amount}};
+}
+
+std::string nlohmann_handler(const std::string& args) {
+  const auto doc = nlohmann::json::parse(args);
+  std::vector<CartLineInput> lines;
+  for (const auto& l : doc.at("lines")) {
+    lines.push_back({l.at("line_id").get<std::string>(), l.at("variant_id").get<std::string>(),
+                     l.at("sku").get<std::string>(), l.at("product_name").get<std::string>(),
+                     l.at("unit_price").get<std::int64_t>(), l.at("quantity").get<std::int64_t>(),
+                     l.at("tax_rate").get<std::int64_t>(), l.at("line_discount").get<std::int64_t>()});
+  }
+  auto totals = sales::calculate_cart_totals(lines, doc.at("globalDiscount").get<std::int64_t>());
+  if (!totals) return totals.error().display();
+  nlohmann::json groups = nlohmann::json::array();
+  for (const auto& g : totals->tax_groups) {
+    groups.push_back({{"tax_rate", g.tax_rate},
+                      {"tax_rate_percent", g.tax_rate_percent},
+                      {"gross_amount", g.gross_amount},
+                      {"discount_amount", g.discount_amount},
+                      {"net_amount", g.net_amount},
+                      {"taxable_amount", g.taxable_amount},
+                      {"tax_amount", g.tax_amount}});
+  }
+  nlohmann::json out_lines = nlohmann::json::array();
+  for (const auto& l : totals->lines) out_lines.push_back(line_json(l));
+  return nlohmann::json{{"gross_total", totals->gross_total},
+                        {"line_discounts_total", totals->line_discounts_total},
+                        {"global_discount", totals->global_discount},
+                        {"total_discount", totals->total_discount},
+                        {"net_total", totals->net_total},
+                        {"tax_exclusive_total", totals->tax_exclusive_total},
+                        {"tax_total", totals->tax_total},
+                        {"tax_groups", std::move(groups)},
+                        {"lines", std::move(out_lines)}}
+      .dump();
+}
+
+void BM_CalculateCartNlohmannHandler(benchmark::State& state) {
+  const std::string args = cart_args();
+  for (auto _ : state) {
+    auto out = nlohmann_handler(args);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 BENCHMARK(BM_CalculateCartThroughDispatcher)->UseRealTime();
+BENCHMARK(BM_CalculateCartNlohmannHandler)->UseRealTime();
 BENCHMARK(BM_CalculateCartBare)->UseRealTime();
 
 }  // namespace
@@ -89,7 +155,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   pelvaro::benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  report.ratio("dispatcher/bare (50 lines)", report.seconds("BM_CalculateCartThroughDispatcher"),
+  const double dispatched = report.seconds("BM_CalculateCartThroughDispatcher");
+  report.ratio("calculate_cart through the dispatcher / nlohmann-json handler (50 lines)", dispatched,
+               report.seconds("BM_CalculateCartNlohmannHandler"), 1.5);
+  report.ratio("calculate_cart through the dispatcher / bare calculation (50 lines)", dispatched,
                report.seconds("BM_CalculateCartBare"));
   return report.finish();
 }

@@ -1,9 +1,17 @@
 // One 5-line cash sale through the whole command road (JSON in, task,
 // writer job, sale transaction with its documents, JSON out) against the
 // same SQL statements run directly in one transaction on one connection.
-// Both run on the same file with the same pragmas (WAL, synchronous=FULL:
-// an acknowledged sale must survive a power cut). The direct path runs
-// first, so the command road pays for the larger file.
+// Each runs on its own file, migrated and seeded alike, with the same
+// pragmas, so both meet the same growth and the same checkpoints: once with
+// synchronous=FULL as the shop runs (an acknowledged sale survives a power
+// cut; the disk's flush then dominates and varies from sale to sale), and
+// once with synchronous=NORMAL, which leaves the flush out so that the
+// figures are the code's own. The goals are judged on the latter, at the
+// median.
+//
+// Three files: the sold variants' 5 stock rows alone, and the same with
+// other products' stock rows in the same warehouse up to 1 000 and 100 000
+// rows; a sale must cost the same at 100 000 rows as at 1 000.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -17,6 +25,7 @@
 #include "bench_report.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
+#include "db/database.hpp"
 #include "db/pragmas.hpp"
 #include "db/transaction.hpp"
 #include "json/json.hpp"
@@ -30,13 +39,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 5;
 constexpr int kSales = 1000;
+constexpr int kStockRowCounts[] = {kLines, 1'000, 100'000};
 
 std::map<std::string, std::vector<double>> g_latency_us;
 
-std::string temp_db() {
+// Benchmark arguments: the stock rows and the durability (1 FULL, 0 NORMAL).
+db::Durability durability_of(std::int64_t full) { return full ? db::Durability::Full : db::Durability::Normal; }
+const char* sync_name(std::int64_t full) { return full ? "FULL" : "NORMAL"; }
+using Key = std::pair<int, int>;
+
+std::string temp_db(Key key, const char* road) {
   auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   std::filesystem::create_directories(dir);
-  auto path = dir / "record_sale.db";
+  auto path = dir / fmt::format("record_sale-{}-{}-{}.db", key.first, sync_name(key.second), road);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   return path.string();
 }
@@ -55,47 +70,6 @@ SaleRecord five_line_sale(const std::string& receipt) {
   }
   s.created_at = 1700000000;
   return s;
-}
-
-struct Bench {
-  std::string path;
-  std::unique_ptr<core::Core> core;
-  core::HeadlessApp app;
-  db::Connection direct;
-};
-Bench* g_bench = nullptr;
-
-bool setup() {
-  static Bench bench;
-  bench.path = temp_db();
-  core::StartOptions options;
-  options.db_path = bench.path;
-  options.background_services = false;
-  auto started = core::Core::start(options);
-  if (!started) {
-    fmt::print(stderr, "{}\n", started.error().display());
-    return false;
-  }
-  bench.core = std::move(*started);
-  auto conn = db::Connection::open(bench.path);
-  if (!conn || !db::apply_connection_pragmas(*conn, db::Durability::Full)) return false;
-  bench.direct = std::move(*conn);
-  std::string seed =
-      "INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
-      "VALUES ('t1', 'M1', 'Gömlek', 11800, 1800, '[]', 0);"
-      "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
-      "VALUES ('t1', 'VARIANT', 'M1', 'Gömlek', 'unit-adet', 0);";
-  for (int k = 1; k <= kLines; ++k) {
-    seed += fmt::format(
-        "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) "
-        "VALUES ('v{0}', 't1', 'M1-{0}', '{{}}', 1000000, 0);"
-        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
-        "VALUES ('ws{0}', 'wh-01', 't1', 'v{0}', 1000000, 0);",
-        k);
-  }
-  if (!bench.direct.exec(seed)) return false;
-  g_bench = &bench;
-  return true;
 }
 
 template <class... Args>
@@ -124,6 +98,85 @@ db::DbResult<std::string> one_text(db::Connection& c, std::string_view sql, cons
   auto row = st->step();
   if (!row) return std::unexpected(row.error());
   return *row ? st->get_text(0) : std::string();
+}
+
+struct Bench {
+  std::string path;
+  std::unique_ptr<core::Core> core;
+  core::HeadlessApp app;
+  db::Connection direct;
+};
+std::map<Key, Bench> g_benches;
+
+// Other products' stock rows in the sale's warehouse, up to `stock_rows`.
+db::DbResult<void> add_other_stock_rows(db::Connection& c, int stock_rows) {
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return std::unexpected(tx.error());
+  for (int i = kLines; i < stock_rows; ++i) {
+    const std::string id = fmt::format("other-{:06}", i);
+    if (auto r = run(c,
+                     "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
+                     "VALUES (?1, 'SIMPLE', ?1, 'Diğer ürün', 'unit-adet', 0)",
+                     id);
+        !r)
+      return r;
+    if (auto r = run(c,
+                     "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                     "VALUES (?1, 'wh-01', ?2, NULL, 10, 0)",
+                     "ws-" + id, id);
+        !r)
+      return r;
+  }
+  return tx->commit();
+}
+
+bool seed(db::Connection& c, int stock_rows) {
+  std::string seed =
+      "INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
+      "VALUES ('t1', 'M1', 'Gömlek', 11800, 1800, '[]', 0);"
+      "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
+      "VALUES ('t1', 'VARIANT', 'M1', 'Gömlek', 'unit-adet', 0);";
+  for (int k = 1; k <= kLines; ++k) {
+    seed += fmt::format(
+        "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) "
+        "VALUES ('v{0}', 't1', 'M1-{0}', '{{}}', 1000000, 0);"
+        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+        "VALUES ('ws{0}', 'wh-01', 't1', 'v{0}', 1000000, 0);",
+        k);
+  }
+  return c.exec(seed) && add_other_stock_rows(c, stock_rows);
+}
+
+bool setup(Key key) {
+  const int stock_rows = key.first;
+  const db::Durability durability = durability_of(key.second);
+  Bench& bench = g_benches[key];
+  bench.path = temp_db(key, "command");
+  core::StartOptions options;
+  options.db_path = bench.path;
+  options.background_services = false;
+  options.database.writer.full_sync = durability == db::Durability::Full;
+  auto started = core::Core::start(options);
+  if (!started) {
+    fmt::print(stderr, "{}\n", started.error().display());
+    return false;
+  }
+  bench.core = std::move(*started);
+  auto seeding = db::Connection::open(bench.path);
+  if (!seeding || !db::apply_connection_pragmas(*seeding, durability) || !seed(*seeding, stock_rows)) {
+    return false;
+  }
+  // The direct road's own file, migrated and seeded the same way.
+  const std::string direct_path = temp_db(key, "direct");
+  {
+    auto migrated = db::open_database(direct_path);
+    if (!migrated) return false;
+    migrated->close();
+  }
+  auto conn = db::Connection::open(direct_path);
+  if (!conn || !db::apply_connection_pragmas(*conn, durability) || !seed(*conn, stock_rows)) return false;
+  bench.direct = std::move(*conn);
+  return true;
 }
 
 #define CHECK(expr) \
@@ -158,7 +211,9 @@ db::DbResult<void> direct_sale(db::Connection& c, const SaleRecord& s, const std
               "mov_" + platform::uuid_v4(), it.variant_id, -it.quantity, s.receipt_no, now));
     CHECK(run(c,
               "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2 "
-              "WHERE warehouse_id = ?3 AND (product_id = ?4 OR variant_id = ?4)",
+              "WHERE rowid IN (SELECT rowid FROM warehouse_stocks WHERE warehouse_id = ?3 AND product_id = ?4 "
+              "UNION ALL SELECT rowid FROM warehouse_stocks WHERE warehouse_id = ?3 AND variant_id = ?4 "
+              "AND variant_id IS NOT NULL)",
               static_cast<double>(it.quantity), now, *wh, it.variant_id));
   }
   auto account = c.prepare_cached(
@@ -222,7 +277,7 @@ db::DbResult<void> direct_sale(db::Connection& c, const SaleRecord& s, const std
             "<!-- UBL-TR 1.2 e-Arşiv Belgesi: " + s.receipt_no + " -->",
             "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=" + s.receipt_no + "&ettn=" + uuid,
             s.created_at));
-  auto count = one_int(c, "SELECT COUNT(*) FROM journal_entries");
+  auto count = one_int(c, "SELECT COALESCE(MAX(rowid), 0) FROM journal_entries");
   if (!count) return std::unexpected(count.error());
   const std::string entry = "jrn-" + s.id;
   CHECK(run(c,
@@ -243,45 +298,59 @@ db::DbResult<void> direct_sale(db::Connection& c, const SaleRecord& s, const std
   return tx->commit();
 }
 
-void record_latency(const char* name, Clock::time_point start) {
+void record_latency(const std::string& name, Clock::time_point start) {
   g_latency_us[name].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
 }
 
 void BM_DirectSql(benchmark::State& state) {
-  if (!g_bench) return state.SkipWithError("set-up failed");
+  const Key key{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  if (!g_benches.contains(key)) return state.SkipWithError("set-up failed");
+  Bench& b = g_benches[key];
+  const std::string name = fmt::format("direct/{}/{}", key.first, sync_name(key.second));
   std::int64_t i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const SaleRecord sale = five_line_sale(fmt::format("D-{}", i++));
+    const SaleRecord sale = five_line_sale(fmt::format("S-{}", i++));
     const std::string payload = sale_payload_text(sale);
     state.ResumeTiming();
     const auto start = Clock::now();
-    if (auto r = direct_sale(g_bench->direct, sale, payload); !r) state.SkipWithError(r.error().display().c_str());
-    record_latency("direct", start);
+    if (auto r = direct_sale(b.direct, sale, payload); !r) return state.SkipWithError(r.error().display().c_str());
+    record_latency(name, start);
   }
-  state.counters["sales/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RecordSaleCommand(benchmark::State& state) {
-  if (!g_bench) return state.SkipWithError("set-up failed");
+  const Key key{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  if (!g_benches.contains(key)) return state.SkipWithError("set-up failed");
+  Bench& b = g_benches[key];
+  const std::string name = fmt::format("command/{}/{}", key.first, sync_name(key.second));
   std::int64_t i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string args = R"({"sale":)" + json::to_json(five_line_sale(fmt::format("C-{}", i++))) + "}";
+    const std::string args = R"({"sale":)" + json::to_json(five_line_sale(fmt::format("S-{}", i++))) + "}";
     state.ResumeTiming();
     const auto start = Clock::now();
-    auto r = g_bench->core->call("record_sale", args, &g_bench->app);
-    record_latency("command", start);
-    if (!r) state.SkipWithError(r.error().c_str());
+    auto r = b.core->call("record_sale", args, &b.app);
+    record_latency(name, start);
+    if (!r) return state.SkipWithError(r.error().c_str());
   }
   state.counters["sales/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_DirectSql)->Iterations(kSales)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RecordSaleCommand)->Iterations(kSales)->UseRealTime()->Unit(benchmark::kMicrosecond);
+void sizes(benchmark::internal::Benchmark* b, bool every_size) {
+  for (int full : {1, 0}) {
+    for (int rows : kStockRowCounts) {
+      if (every_size || rows == kLines) b->Args({rows, full});
+    }
+  }
+  b->ArgNames({"stock_rows", "full_sync"})->Iterations(kSales)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_DirectSql)->Apply([](auto* b) { sizes(b, false); });
+BENCHMARK(BM_RecordSaleCommand)->Apply([](auto* b) { sizes(b, true); });
 
 struct Summary {
-  double per_second = 0, p50 = 0, p99 = 0;
+  double per_second = 0, p50 = 0, mean = 0, p99 = 0;
 };
 
 Summary summarize(std::vector<double> us) {
@@ -291,6 +360,7 @@ Summary summarize(std::vector<double> us) {
   for (double v : us) total += v;
   std::sort(us.begin(), us.end());
   s.per_second = 1e6 * static_cast<double>(us.size()) / total;
+  s.mean = total / static_cast<double>(us.size());
   s.p50 = us[us.size() / 2];
   s.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
   return s;
@@ -300,20 +370,39 @@ Summary summarize(std::vector<double> us) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (!setup()) return 1;
+  for (int full : {1, 0}) {
+    for (int rows : kStockRowCounts) {
+      if (!setup({rows, full})) {
+        std::fprintf(stderr, "set-up failed (%d stock rows)\n", rows);
+        return 1;
+      }
+    }
+  }
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  const Summary direct = summarize(g_latency_us["direct"]);
-  const Summary command = summarize(g_latency_us["command"]);
-  std::printf("%-28s %10s %10s %10s\n", "5-line sale", "sales/s", "p50 µs", "p99 µs");
-  std::printf("%-28s %10.0f %10.0f %10.0f\n", "direct SQL (one connection)", direct.per_second, direct.p50, direct.p99);
-  std::printf("%-28s %10.0f %10.0f %10.0f\n", "record_sale (dispatcher)", command.per_second, command.p50, command.p99);
-  if (direct.per_second > 0 && command.per_second > 0) {
-    std::printf("ratio command/direct (mean latency): %.2f  (p50 %.2f, p99 %.2f; goal <= 1.5)\n",
-                direct.per_second / command.per_second, command.p50 / direct.p50, command.p99 / direct.p99);
-  } else {
-    report.fail("ratio command/direct: not measured");
+  std::printf("%-48s %10s %10s %10s %10s\n", "5-line sale", "sales/s", "mean µs", "p50 µs", "p99 µs");
+  auto line = [&](const std::string& label, const Summary& s) {
+    std::printf("%-48s %10.0f %10.0f %10.0f %10.0f\n", label.c_str(), s.per_second, s.mean, s.p50, s.p99);
+  };
+  std::map<std::string, Summary> seen;
+  for (int full : {1, 0}) {
+    const std::string direct = fmt::format("direct/{}/{}", kLines, sync_name(full));
+    seen[direct] = summarize(g_latency_us[direct]);
+    line(fmt::format("direct SQL, 5 stock rows, {}", sync_name(full)), seen[direct]);
+    for (int rows : kStockRowCounts) {
+      const std::string name = fmt::format("command/{}/{}", rows, sync_name(full));
+      seen[name] = summarize(g_latency_us[name]);
+      line(fmt::format("record_sale, {} stock rows, {}", rows, sync_name(full)), seen[name]);
+    }
   }
-  g_bench->core->shutdown();
+  std::printf("with synchronous=FULL (the disk's flush included, p50): %.2f over bare, %.2f at 100000 rows over 1000\n",
+              seen["command/5/FULL"].p50 / std::max(1.0, seen["direct/5/FULL"].p50),
+              seen["command/100000/FULL"].p50 / std::max(1.0, seen["command/1000/FULL"].p50));
+  // Medians: a checkpoint now and then puts a few sales far out.
+  report.ratio("record_sale / the same statements bare (5 lines, 5 stock rows, p50)", seen["command/5/NORMAL"].p50,
+               seen["direct/5/NORMAL"].p50, 1.3);
+  report.ratio("record_sale at 100000 stock rows / at 1000 (p50)", seen["command/100000/NORMAL"].p50,
+               seen["command/1000/NORMAL"].p50, 1.2);
+  for (auto& [key, b] : g_benches) b.core->shutdown();
   return report.finish();
 }

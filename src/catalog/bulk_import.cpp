@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
+#include "db/fresh_id.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
@@ -50,21 +53,56 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
   return std::nullopt;
 }
 
+// Units and categories an import names, looked up once each: the import
+// writes neither table, so the answers hold for the whole job.
+class KnownRows {
+ public:
+  db::DbResult<bool> unit(db::Connection& c, const std::string& id) { return known(c, units_, id, queries::unit_exists); }
+  db::DbResult<bool> category(db::Connection& c, const std::string& id) {
+    return known(c, categories_, id, queries::category_exists);
+  }
+
+ private:
+  using Lookup = db::DbResult<bool> (*)(db::Connection&, std::string_view);
+  static db::DbResult<bool> known(db::Connection& c, std::unordered_map<std::string, bool>& seen,
+                                  const std::string& id, Lookup lookup) {
+    if (auto it = seen.find(id); it != seen.end()) return it->second;
+    const bool exists = TRY(lookup(c, id));
+    seen.emplace(id, exists);
+    return exists;
+  }
+  std::unordered_map<std::string, bool> units_;
+  std::unordered_map<std::string, bool> categories_;
+};
+
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
-[[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p, const std::string& name,
-                                    std::int64_t now, const std::string& default_warehouse) {
-  const bool id_sent = p.id && !platform::is_blank(*p.id);
-  const std::string id = id_sent ? platform::trim(*p.id) : TRY(free_bulk_product_id(c, now));
-  const bool exists = id_sent && TRY(queries::product_exists(c, id));
-
+[[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
+                                                  const std::string& name, std::int64_t now,
+                                                  const std::string& default_warehouse, KnownRows& known) {
   std::string code = platform::trim(p.code);
   if (code.empty()) code = bulk_stock_code(now);
-  if (TRY(queries::code_held_by_other(c, code, id))) code = TRY(code_with_free_suffix(c, code, id));
+  const bool id_sent = p.id && !platform::is_blank(*p.id);
+  std::string id;
+  queries::IdAndCodeTaken taken;
+  if (id_sent) {
+    id = platform::trim(*p.id);
+    taken = TRY(queries::product_id_and_code_taken(c, id, code));
+  } else {
+    // One import shares the seconds of its ids: a drawn id that a product
+    // already has is drawn again.
+    id = TRY(db::draw_untaken([now] { return bulk_product_id(now); },
+                              [&](const std::string& drawn) -> db::DbResult<bool> {
+                                taken = TRY(queries::product_id_and_code_taken(c, drawn, code));
+                                return taken.id;
+                              }));
+  }
+  const bool exists = id_sent && taken.id;
+  if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
 
-  const std::string unit = TRY(queries::unit_exists(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
+  const std::string unit = TRY(known.unit(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
-  if (p.category_id && TRY(queries::category_exists(c, *p.category_id))) category = p.category_id;
+  if (p.category_id && TRY(known.category(c, *p.category_id))) category = p.category_id;
 
   if (exists) {
     TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
@@ -77,9 +115,15 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
   const double quantity = p.initial_stock.value_or(0.0);
-  const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
-  if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, id, quantity, now}));
-  TRY_VOID(inventory::check_product_stock_total(c, id));
+  if (exists) {
+    const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
+    if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, id, quantity, now}));
+    TRY_VOID(inventory::check_product_stock_total(c, id));
+  } else {
+    // A product that did not exist has no stock row (the rows' product is a
+    // foreign key): its one row holds the checked, finite quantity.
+    TRY(inventory::insert_timed_stock_row(c, {warehouse, id, quantity, now}));
+  }
 
   for (const auto& raw : p.barcodes) {
     const std::string barcode = platform::trim(raw);
@@ -91,40 +135,100 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
 
 }  // namespace
 
+namespace {
+
+// Rows are written in runs under one savepoint; a run in which a row fails
+// is undone and written again row by row, each under its own savepoint, so
+// that only the failing rows are left out. Failures are rare in an import,
+// and a savepoint per row would copy every page a row touches.
+constexpr std::size_t kRowsPerRun = 64;
+
+struct ImportJob {
+  db::Connection& c;
+  const std::vector<CreateProductPayload>& rows;
+  std::int64_t now;
+  std::string fallback_warehouse;
+  KnownRows known;
+  BulkCreateResult result;
+
+  // Rows [begin, end) under one savepoint: false (nothing kept) when one of
+  // them failed in the database.
+  db::DbResult<bool> write_run(std::size_t begin, std::size_t end) {
+    auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_run"));
+    BulkCreateResult run;
+    for (std::size_t i = begin; i < end; ++i) {
+      const CreateProductPayload& p = rows[i];
+      const std::string name = platform::trim(p.name);
+      if (auto refused = check_row(p, i + 1, name)) {
+        run.errors.push_back(std::move(*refused));
+        continue;
+      }
+      auto written = write_row(c, p, name, now, fallback_warehouse, known);
+      if (!written) {
+        savepoint.rollback();
+        if (!c.in_transaction()) return std::unexpected(std::move(written).error());
+        return false;
+      }
+      run.created_ids.push_back(std::move(*written));
+      ++run.success_count;
+    }
+    if (auto released = savepoint.release(); !released) {
+      if (!c.in_transaction()) return std::unexpected(std::move(released).error());
+      return false;
+    }
+    keep(std::move(run));
+    return true;
+  }
+
+  // The same rows one by one, each under its own savepoint.
+  db::DbResult<void> write_rows_alone(std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const CreateProductPayload& p = rows[i];
+      const std::size_t n = i + 1;
+      const std::string name = platform::trim(p.name);
+      if (auto refused = check_row(p, n, name)) {
+        result.errors.push_back(std::move(*refused));
+        continue;
+      }
+      auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
+      auto written = write_row(c, p, name, now, fallback_warehouse, known);
+      if (written) {
+        if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
+      }
+      if (!written) {
+        savepoint.rollback();
+        // A failure that took the whole transaction with it cannot be
+        // confined to this row.
+        if (!c.in_transaction()) return std::unexpected(std::move(written).error());
+        result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, written.error().message));
+        continue;
+      }
+      result.created_ids.push_back(std::move(*written));
+      ++result.success_count;
+    }
+    return {};
+  }
+
+  void keep(BulkCreateResult run) {
+    for (auto& e : run.errors) result.errors.push_back(std::move(e));
+    for (auto& id : run.created_ids) result.created_ids.push_back(std::move(id));
+    result.success_count += run.success_count;
+  }
+};
+
+}  // namespace
+
 db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
                                                         const std::vector<CreateProductPayload>& rows) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = platform::unix_now();
-  const std::string fallback_warehouse =
-      TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
-
-  BulkCreateResult result;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const CreateProductPayload& p = rows[i];
-    const std::size_t n = i + 1;
-    const std::string name = platform::trim(p.name);
-    if (auto refused = check_row(p, n, name)) {
-      result.errors.push_back(std::move(*refused));
-      continue;
-    }
-    auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
-    auto written = write_row(c, p, name, now, fallback_warehouse);
-    if (written) {
-      if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
-    }
-    if (!written) {
-      savepoint.rollback();
-      // A failure that took the whole transaction with it cannot be confined
-      // to this row.
-      if (!c.in_transaction()) return std::unexpected(std::move(written).error());
-      result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, written.error().message));
-      continue;
-    }
-    result.created_ids.push_back(std::move(*written));
-    ++result.success_count;
+  ImportJob job{c, rows, platform::unix_now(),
+                TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId)), {}, {}};
+  for (std::size_t begin = 0; begin < rows.size(); begin += kRowsPerRun) {
+    const std::size_t end = std::min(rows.size(), begin + kRowsPerRun);
+    if (!TRY(job.write_run(begin, end))) TRY_VOID(job.write_rows_alone(begin, end));
   }
   TRY_VOID(tx.commit());
-  return result;
+  return std::move(job.result);
 }
 
 db::DbResult<BulkCreateResult> bulk_create_products(const db::DbState& db, std::vector<CreateProductPayload> products) {

@@ -25,11 +25,6 @@ db::DbResult<std::string> code_with_free_suffix(db::Connection& c, const std::st
                           [&](const std::string& x) { return queries::code_held_by_other(c, x, owner_id); });
 }
 
-db::DbResult<std::string> free_bulk_product_id(db::Connection& c, std::int64_t now) {
-  return db::draw_untaken([now] { return bulk_product_id(now); },
-                          [&](const std::string& x) { return queries::product_exists(c, x); });
-}
-
 std::string new_category_id(std::int64_t now) { return fmt::format("cat-{}-{}", now, platform::uuid_prefix(8)); }
 
 }  // namespace pelvaro::catalog

@@ -21,11 +21,9 @@ std::string code_clash_suffix();
 [[nodiscard]] db::DbResult<std::string> code_with_free_suffix(db::Connection& c, const std::string& code,
                                                               std::string_view owner_id);
 // Bulk import: "prod-{now}-{8 hex}" and "URN-{now mod 10000}-{4 HEX}" (a
-// held code gets the suffix above). One import shares the seconds, so its
-// product ids are drawn until no product has the id.
+// held code gets the suffix above).
 std::string bulk_product_id(std::int64_t now);
 std::string bulk_stock_code(std::int64_t now);
-[[nodiscard]] db::DbResult<std::string> free_bulk_product_id(db::Connection& c, std::int64_t now);
 // Categories: "cat-{now}-{8 hex}".
 std::string new_category_id(std::int64_t now);
 

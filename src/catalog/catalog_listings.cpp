@@ -5,9 +5,9 @@
 
 namespace pelvaro::catalog {
 
-db::DbResult<std::vector<ProductListRow>> list_products(const db::DbState& db, std::optional<bool> include_inactive,
-                                                        std::optional<std::string> warehouse_id) {
-  return queries::pooled_product_list(db, std::move(warehouse_id), include_inactive.value_or(false));
+db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
+                                          std::optional<std::string> warehouse_id) {
+  return queries::pooled_product_list_json(db, std::move(warehouse_id), include_inactive.value_or(false));
 }
 
 db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db) { return queries::pooled_units(db); }

@@ -12,8 +12,9 @@
 
 namespace pelvaro::catalog {
 
-// erp_list_products: includeInactive absent means false.
-[[nodiscard]] db::DbResult<std::vector<ProductListRow>> list_products(const db::DbState& db, std::optional<bool> include_inactive,
+// erp_list_products: includeInactive absent means false. The answer is
+// written straight from the rows (json/types: ProductListRow).
+[[nodiscard]] db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
                                                         std::optional<std::string> warehouse_id);
 // erp_list_units
 [[nodiscard]] db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);

@@ -148,7 +148,13 @@ inline std::string error_text(const db::DbError& e) { return e.display(); }
 
 template <class R>
 [[nodiscard]] Outcome write_result(R&& value) {
-  return json::to_json(value);
+  // A result written by its handler (a long list streamed from its rows)
+  // is the answer as it stands.
+  if constexpr (std::is_same_v<std::remove_cvref_t<R>, json::RawJson>) {
+    return std::string(std::forward<R>(value).text);
+  } else {
+    return json::to_json(value);
+  }
 }
 
 // A handler answers R, std::expected<R, E> or std::expected<void, E>; E is a
@@ -161,7 +167,7 @@ template <class Result>
     if constexpr (std::is_void_v<typename R::value_type>) {
       return std::string("null");
     } else {
-      return write_result(*result);
+      return write_result(std::move(*result));
     }
   } else {
     return write_result(result);

@@ -1,8 +1,8 @@
 #include "core/core.hpp"
 
 #include <filesystem>
-#include <future>
 
+#include "db/one_shot.hpp"
 #include "http_api/local_http_api.hpp"
 #include "invoicing/past_sales.hpp"
 #include "sync/sync_worker.hpp"
@@ -52,15 +52,17 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
 Core::~Core() { shutdown(); }
 
 Outcome Core::call(std::string_view name, std::string payload_json, platform::AppHandle* app) {
-  std::promise<Outcome> settled;
-  auto answer = settled.get_future();
-  auto shared = std::make_shared<std::promise<Outcome>>(std::move(settled));
-  Reply reply{[shared](std::string json) { shared->set_value(std::move(json)); },
-              [shared](std::string error) { shared->set_value(std::unexpected(std::move(error))); }};
+  // The reply's two halves share the one sender; the caller spins briefly
+  // before it sleeps, since most answers come within microseconds.
+  auto [sender, answer] = db::one_shot<Outcome>();
+  auto shared = std::make_shared<db::OneShotSender<Outcome>>(std::move(sender));
+  Reply reply{[shared](std::string json) { shared->set(std::move(json)); },
+              [shared](std::string error) { shared->set(std::unexpected(std::move(error))); }};
   if (!dispatcher_->dispatch(name, Payload{std::move(payload_json), false}, app, std::move(reply))) {
     return std::unexpected(Dispatcher::not_found_text(name));
   }
-  return answer.get();
+  if (auto outcome = answer.wait()) return std::move(*outcome);
+  return std::unexpected(std::string("İç Sistem Hatası: komut yanıtsız kaldı"));
 }
 
 void Core::shutdown() {

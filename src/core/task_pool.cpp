@@ -1,5 +1,6 @@
 #include "core/task_pool.hpp"
 
+#include "db/one_shot.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelvaro::core {
@@ -19,11 +20,15 @@ TaskPool::~TaskPool() {
 void TaskPool::spawn(std::move_only_function<void()> task) {
   std::lock_guard lock(mu_);
   tasks_.push_back(std::move(task));
+  has_tasks_.store(true, std::memory_order_release);
   ++running_;
-  if (tasks_.size() > idle_threads_ && threads_ < max_threads_) {
+  // A spinning thread looks again under the lock before it sleeps, so it
+  // cannot miss the task; only sleeping threads need a wake-up.
+  const std::size_t awake = spinning_.load(std::memory_order_acquire);
+  if (tasks_.size() > idle_threads_ + awake && threads_ < max_threads_) {
     ++threads_;
     all_.emplace_back([this] { worker_loop(); });
-  } else {
+  } else if (tasks_.size() > awake) {
     work_cv_.notify_one();
   }
 }
@@ -37,6 +42,13 @@ void TaskPool::worker_loop() {
   platform::set_thread_name("pelvaro-task");
   std::unique_lock lock(mu_);
   while (true) {
+    if (tasks_.empty() && !stopping_) {
+      spinning_.fetch_add(1, std::memory_order_acq_rel);
+      lock.unlock();
+      (void)db::spin_until(has_tasks_);
+      lock.lock();
+      spinning_.fetch_sub(1, std::memory_order_acq_rel);
+    }
     if (tasks_.empty()) {
       ++idle_threads_;
       work_cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
@@ -46,6 +58,7 @@ void TaskPool::worker_loop() {
     }
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
+    if (tasks_.empty()) has_tasks_.store(false, std::memory_order_release);
     lock.unlock();
     task();
     task = nullptr;

@@ -4,7 +4,23 @@
 
 namespace pelvaro::db {
 
+namespace {
+
+// Before SQLite's first use: no memory statistics (nothing reads them), so
+// its allocations take no global lock. Too late once SQLite has started,
+// which changes nothing but the speed.
+void configure_sqlite_once() {
+  static const bool configured = [] {
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 DbResult<Connection> Connection::open(const std::string& path, int flags) {
+  configure_sqlite_once();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -29,6 +45,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
     other.cache_.clear();
+    idle_count_ = std::exchange(other.idle_count_, 0);
   }
   return *this;
 }
@@ -36,8 +53,11 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
-  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  for (auto& [sql, slot] : cache_) {
+    for (sqlite3_stmt* stmt : slot.idle) sqlite3_finalize(stmt);
+  }
   cache_.clear();
+  idle_count_ = 0;
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -66,32 +86,50 @@ DbResult<Statement> Connection::prepare(std::string_view sql) {
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(last_error(rc));
   if (!stmt) return std::unexpected(DbError::sqlite("boş SQL ifadesi"));
-  return Statement(stmt, this, false);
+  return Statement(stmt, this);
 }
 
-DbResult<Statement> Connection::prepare_cached(std::string_view sql) {
-  std::string key(sql);
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    sqlite3_stmt* stmt = it->second;
-    cache_.erase(it);
-    return Statement(stmt, this, true);
+DbResult<Statement> Connection::prepare_cached(std::string_view sql, const char** tail) {
+  if (tail) *tail = nullptr;
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    if (cache_.size() >= kStatementTextCap) {
+      std::erase_if(cache_, [](const auto& entry) { return entry.second.in_use == 0 && entry.second.idle.empty(); });
+    }
+    it = cache_.emplace(std::string(sql), StatementSlot{}).first;
+  }
+  StatementSlot* slot = &it->second;
+  if (!slot->idle.empty()) {
+    sqlite3_stmt* stmt = slot->idle.back();
+    slot->idle.pop_back();
+    --idle_count_;
+    ++slot->in_use;
+    return Statement(stmt, this, slot);
   }
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                              nullptr);
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, tail);
   if (rc != SQLITE_OK) return std::unexpected(last_error(rc));
   if (!stmt) return std::unexpected(DbError::sqlite("boş SQL ifadesi"));
-  return Statement(stmt, this, true);
+  ++slot->in_use;
+  return Statement(stmt, this, slot);
 }
 
-void Connection::give_back(sqlite3_stmt* stmt) {
+void Connection::give_back(sqlite3_stmt* stmt, StatementSlot* slot) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (!db_ || cache_.size() >= 256) {
+  // Texts built at run time (filters, paging) would otherwise grow the cache
+  // without end: past the cap a statement is finalized instead.
+  if (!db_) {
     sqlite3_finalize(stmt);
     return;
   }
-  cache_.emplace(sqlite3_sql(stmt), stmt);
+  --slot->in_use;
+  if (idle_count_ >= kStatementCacheCap) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  slot->idle.push_back(stmt);
+  ++idle_count_;
 }
 
 }  // namespace pelvaro::db

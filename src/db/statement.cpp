@@ -14,19 +14,27 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     this->~Statement();
     stmt_ = std::exchange(other.stmt_, nullptr);
     owner_ = std::exchange(other.owner_, nullptr);
-    cached_ = std::exchange(other.cached_, false);
+    slot_ = std::exchange(other.slot_, nullptr);
   }
   return *this;
 }
 
 Statement::~Statement() {
   if (!stmt_) return;
-  if (cached_ && owner_) {
-    owner_->give_back(stmt_);
+  if (slot_ && owner_) {
+    owner_->give_back(stmt_, slot_);
   } else {
     sqlite3_finalize(stmt_);
   }
   stmt_ = nullptr;
+}
+
+void Statement::finalize() {
+  if (!stmt_) return;
+  if (slot_) --slot_->in_use;
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  slot_ = nullptr;
 }
 
 DbResult<void> Statement::check(int rc) {

@@ -16,11 +16,15 @@
 namespace pelvaro::db {
 
 class Connection;
+struct StatementSlot;
 
 class Statement {
  public:
   Statement() = default;
-  Statement(sqlite3_stmt* stmt, Connection* owner, bool cached) : stmt_(stmt), owner_(owner), cached_(cached) {}
+  // With a slot the statement goes back to its connection's cache when
+  // dropped; without one it is finalized.
+  Statement(sqlite3_stmt* stmt, Connection* owner, StatementSlot* slot = nullptr)
+      : stmt_(stmt), owner_(owner), slot_(slot) {}
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   Statement(Statement&& other) noexcept { *this = std::move(other); }
@@ -28,6 +32,8 @@ class Statement {
   ~Statement();
 
   sqlite3_stmt* raw() const { return stmt_; }
+  // Finalizes the statement now, never handing it back to the cache.
+  void finalize();
   int parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
 
   // Binding; indexes start at 1 as in SQLite.
@@ -83,7 +89,7 @@ class Statement {
 
   sqlite3_stmt* stmt_ = nullptr;
   Connection* owner_ = nullptr;
-  bool cached_ = false;
+  StatementSlot* slot_ = nullptr;
 };
 
 }  // namespace pelvaro::db

@@ -5,7 +5,9 @@ namespace pelvaro::db {
 
 namespace {
 
-[[nodiscard]] DbResult<void> run_begin(Connection& conn, std::string_view sql) {
+// Transaction and savepoint statements come from the statement cache: a
+// bulk job opens a savepoint for every row.
+[[nodiscard]] DbResult<void> run_cached(Connection& conn, std::string_view sql) {
   auto stmt = TRY(conn.prepare_cached(sql));
   return stmt.run();
 }
@@ -13,12 +15,12 @@ namespace {
 }  // namespace
 
 DbResult<Transaction> Transaction::begin(Connection& conn) {
-  TRY_VOID(run_begin(conn, "BEGIN IMMEDIATE"));
+  TRY_VOID(run_cached(conn, "BEGIN IMMEDIATE"));
   return Transaction(&conn);
 }
 
 DbResult<Transaction> Transaction::begin_read(Connection& conn) {
-  TRY_VOID(run_begin(conn, "BEGIN DEFERRED"));
+  TRY_VOID(run_cached(conn, "BEGIN DEFERRED"));
   return Transaction(&conn);
 }
 
@@ -43,13 +45,13 @@ void Transaction::rollback() {
 }
 
 DbResult<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
-  TRY_VOID(conn.exec("SAVEPOINT " + name));
+  TRY_VOID(run_cached(conn, "SAVEPOINT " + name));
   return Savepoint(&conn, std::move(name));
 }
 
 DbResult<void> Savepoint::release() {
   if (!conn_) return {};
-  auto r = conn_->exec("RELEASE " + name_);
+  auto r = run_cached(*conn_, "RELEASE " + name_);
   if (!r) {
     rollback();
     return r;
@@ -63,8 +65,8 @@ void Savepoint::rollback() {
   // After some errors SQLite has already rolled the whole transaction back;
   // then there is no savepoint left to go back to.
   if (conn_->in_transaction()) {
-    (void)conn_->exec("ROLLBACK TO " + name_);
-    (void)conn_->exec("RELEASE " + name_);
+    (void)run_cached(*conn_, "ROLLBACK TO " + name_);
+    (void)run_cached(*conn_, "RELEASE " + name_);
   }
   conn_ = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <future>
+
 #include "db/migrations.hpp"
 #include "db/pragmas.hpp"
 #include "platform/log.hpp"

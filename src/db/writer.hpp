@@ -1,13 +1,13 @@
 #pragma once
 // The single writer thread: it owns the only read-write connection and runs
 // WriterJobs one after another in queue order.
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
 
 #include "db/connection.hpp"
+#include "db/one_shot.hpp"
 #include "db/writer_queue.hpp"
 
 namespace pelvaro::db {
@@ -48,8 +48,7 @@ template <class F>
 [[nodiscard]] auto submit_writer_job(const WriterSender& writer, F body)
     -> std::invoke_result_t<F&, Connection&> {
   using Result = std::invoke_result_t<F&, Connection&>;
-  std::promise<Result> reply;
-  std::future<Result> answer = reply.get_future();
+  auto [reply, answer] = one_shot<Result>();
   WriterJob job = [body = std::move(body), reply = std::move(reply)](Connection& conn) mutable {
     Result result = [&]() -> Result {
       try {
@@ -62,16 +61,14 @@ template <class F>
     }();
     // Whatever the body did, the connection leaves the job outside a transaction.
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
-    reply.set_value(std::move(result));
+    reply.set(std::move(result));
   };
   if (!writer.send(std::move(job))) {
     return std::unexpected(DbError::channel(std::string("Writer görev kuyruğuna eklenemedi: ") + kChannelClosed));
   }
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    return std::unexpected(DbError::channel(std::string("Writer actor yanıt kanalı kapandı: ") + kChannelClosed));
-  }
+  // A job dropped unrun (the writer stopped) answers none.
+  if (auto result = answer.wait()) return std::move(*result);
+  return std::unexpected(DbError::channel(std::string("Writer actor yanıt kanalı kapandı: ") + kChannelClosed));
 }
 
 }  // namespace pelvaro::db

@@ -256,16 +256,29 @@ class TreeBuilder {
 
   // Ascending byte order of the keys; of a repeated key only the last value
   // given in the text stays.
+  // Sorted in place: the small objects of a call (a record's dozen fields)
+  // by insertion, larger ones by a stable merge sort.
   static void sort_last_wins(Value::Object& members) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.key < b.key; });
-    Value::Object out;
-    out.reserve(members.size());
+    constexpr std::size_t kInsertionSortMax = 32;
+    const auto by_key = [](const Member& a, const Member& b) { return a.key < b.key; };
+    if (members.size() <= kInsertionSortMax) {
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!by_key(members[i], members[i - 1])) continue;
+        Member moving = std::move(members[i]);
+        std::size_t j = i;
+        for (; j > 0 && by_key(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+        members[j] = std::move(moving);
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(), by_key);
+    }
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
-      out.push_back(std::move(members[i]));
+      if (kept != i) members[kept] = std::move(members[i]);
+      ++kept;
     }
-    members = std::move(out);
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
   }
 
   std::string_view text_;

@@ -65,6 +65,10 @@ class Writer {
     value(v);
   }
 
+  // Room for `bytes` of output, for a long list whose size is known roughly.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  std::size_t size() const { return out_.size(); }
+
   const std::string& str() const& { return out_; }
   std::string take() && { return std::move(out_); }
 

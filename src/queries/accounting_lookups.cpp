@@ -24,7 +24,7 @@ namespace pelvaro::queries {
 }
 
 [[nodiscard]] db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn) {
-  return query_row(conn, "SELECT COUNT(*) FROM journal_entries", integer_column);
+  return query_row(conn, "SELECT COALESCE(MAX(rowid), 0) FROM journal_entries", integer_column);
 }
 
 }  // namespace pelvaro::queries

@@ -29,6 +29,16 @@ namespace pelvaro::queries {
                    product_id);
 }
 
+[[nodiscard]] db::DbResult<IdAndCodeTaken> product_id_and_code_taken(db::Connection& conn, std::string_view product_id,
+                                                                    std::string_view code) {
+  return query_row(
+      conn,
+      "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1), "
+      "EXISTS(SELECT 1 FROM products WHERE code = ?2 AND id != ?1)",
+      [](const Row& r) -> db::DbResult<IdAndCodeTaken> { return IdAndCodeTaken{TRY(r.boolean(0)), TRY(r.boolean(1))}; },
+      product_id, code);
+}
+
 [[nodiscard]] db::DbResult<bool> product_invoiced(db::Connection& conn, std::string_view product_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM invoice_items WHERE product_id = ?1)", boolean_column,
                    product_id);

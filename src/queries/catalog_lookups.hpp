@@ -26,6 +26,15 @@ struct ProductCodeHolder {
 [[nodiscard]] db::DbResult<bool> code_held_by_other(db::Connection& conn, std::string_view code,
                                                     std::string_view product_id);
 
+// Both questions of an import row in one read: whether a product has the
+// id, and whether a product other than it holds the code.
+struct IdAndCodeTaken {
+  bool id = false;
+  bool code = false;
+};
+[[nodiscard]] db::DbResult<IdAndCodeTaken> product_id_and_code_taken(db::Connection& conn, std::string_view product_id,
+                                                                    std::string_view code);
+
 // Whether an invoice line or a sale line names the product.
 [[nodiscard]] db::DbResult<bool> product_invoiced(db::Connection& conn, std::string_view product_id);
 [[nodiscard]] db::DbResult<bool> product_sold(db::Connection& conn, std::string_view product_id);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "db/try.hpp"
+#include "json/json.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 
@@ -72,15 +73,50 @@ db::DbResult<ProductListRow> map_product_list_row(const Row& r) {
   return p;
 }
 
+namespace {
+
+// Every row of the scope through `each`; the first failing row fails all.
+template <class Each>
+db::DbResult<void> for_each_product(db::Connection& c, const std::optional<std::string>& warehouse,
+                                    bool include_inactive, Each&& each) {
+  std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
+  const bool every = all_warehouses(scope);
+  auto stmt = TRY(prepare_one_cached(c, product_list_sql(every, include_inactive)));
+  if (every) {
+    TRY_VOID(bind_values(stmt));
+  } else {
+    TRY_VOID(bind_values(stmt, scope));
+  }
+  while (TRY(stmt.step())) each(TRY(map_product_list_row(Row(stmt))));
+  return {};
+}
+
+// A product row's answer is a few hundred bytes; the room is only taken up
+// as it is written.
+constexpr std::size_t kRowBytesGuess = 1024;
+
+}  // namespace
+
+db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std::optional<std::string> warehouse,
+                                                     bool include_inactive) {
+  return pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+    const std::int64_t products = TRY(query_row(c, "SELECT COUNT(*) FROM products", integer_column));
+    json::Writer w;
+    w.reserve(static_cast<std::size_t>(products) * kRowBytesGuess + 2);
+    w.begin_array();
+    TRY_VOID(for_each_product(c, warehouse, include_inactive, [&](const ProductListRow& row) { w.value(row); }));
+    w.end_array();
+    return json::RawJson{std::move(w).take()};
+  });
+}
+
 db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive) {
   return pooled(db, [&](db::Connection& c) -> db::DbResult<std::vector<ProductListRow>> {
-    std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
-    const bool every = all_warehouses(scope);
-    const std::string sql = product_list_sql(every, include_inactive);
-    if (every) return query_list(c, sql, map_product_list_row);
-    return query_list(c, sql, map_product_list_row, scope);
+    std::vector<ProductListRow> rows;
+    TRY_VOID(for_each_product(c, warehouse, include_inactive, [&](ProductListRow row) { rows.push_back(std::move(row)); }));
+    return rows;
   });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/db_state.hpp"
+#include "json/codec.hpp"
 #include "json/types/catalog_types.hpp"
 #include "queries/row.hpp"
 
@@ -18,6 +19,12 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,
                                                                      std::optional<std::string> warehouse,
                                                                      bool include_inactive);
+
+// The same list as its JSON answer, each row written out as it is read (the
+// text to_json gives for the rows above), so a 100 000-product list never
+// exists twice in memory.
+[[nodiscard]] db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std::optional<std::string> warehouse,
+                                                     bool include_inactive);
 
 // The statement for one scope: every warehouse (no parameter) or one
 // warehouse (?1), with or without the inactive products.

@@ -4,18 +4,38 @@
 
 namespace pelvaro::queries {
 
+namespace {
+
+// Whether only blanks and semicolons follow the first statement.
+bool nothing_after(std::string_view sql, const char* tail) {
+  const char* end = sql.data() + sql.size();
+  for (const char* p = tail; p && p < end; ++p) {
+    if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(conn.raw(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
   if (rc != SQLITE_OK) return std::unexpected(conn.last_error(rc));
-  db::Statement stmt(raw, &conn, false);
+  db::Statement stmt(raw, &conn);
   if (!raw) return std::unexpected(db::DbError::sqlite("boş SQL ifadesi"));
-  const char* end = sql.data() + sql.size();
-  for (const char* p = tail; p && p < end; ++p) {
-    if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';') {
-      return std::unexpected(db::DbError::sqlite("Multiple statements provided"));
-    }
+  if (!nothing_after(sql, tail)) return std::unexpected(db::DbError::sqlite("Multiple statements provided"));
+  return stmt;
+}
+
+db::DbResult<db::Statement> prepare_one_cached(db::Connection& conn, std::string_view sql) {
+  const char* tail = nullptr;
+  auto stmt = conn.prepare_cached(sql, &tail);
+  if (!stmt) return stmt;
+  // A statement from the cache passed this check when it was first prepared.
+  if (tail && !nothing_after(sql, tail)) {
+    stmt->finalize();
+    return std::unexpected(db::DbError::sqlite("Multiple statements provided"));
   }
   return stmt;
 }

@@ -17,6 +17,8 @@ namespace pelvaro::queries {
 
 // Prepares exactly one statement; "Multiple statements provided" otherwise.
 [[nodiscard]] db::DbResult<db::Statement> prepare_one(db::Connection& conn, std::string_view sql);
+// The same from the connection's statement cache (the runners below use it).
+[[nodiscard]] db::DbResult<db::Statement> prepare_one_cached(db::Connection& conn, std::string_view sql);
 
 // "Wrong number of parameters passed to query. Got {}, needed {}": with too
 // few values "got" is their number, with too many it is the statement's
@@ -48,12 +50,12 @@ template <class Mapper, class... Args>
   return map(Row(stmt));
 }
 
-// Single-row read on a freshly prepared statement (also the runner of the
-// single-row lookups inside write jobs: the statement is finalized on return).
+// Single-row read (also the runner of the single-row lookups inside write
+// jobs); the statement goes back to the connection's cache, reset, on return.
 template <class Mapper, class... Args>
 [[nodiscard]] auto query_row(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<MappedType<Mapper>> {
-  auto stmt = TRY(prepare_one(conn, sql));
+  auto stmt = TRY(prepare_one_cached(conn, sql));
   return row_of(stmt, map, args...);
 }
 
@@ -61,7 +63,7 @@ template <class Mapper, class... Args>
 template <class Mapper, class... Args>
 [[nodiscard]] auto query_list(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<std::vector<MappedType<Mapper>>> {
-  auto stmt = TRY(prepare_one(conn, sql));
+  auto stmt = TRY(prepare_one_cached(conn, sql));
   TRY_VOID(bind_values(stmt, args...));
   std::vector<MappedType<Mapper>> out;
   while (true) {
@@ -78,7 +80,7 @@ template <class Mapper, class... Args>
 template <class Mapper, class... Args>
 [[nodiscard]] auto query_collect(db::Connection& conn, std::string_view sql, Mapper&& map, const Args&... args)
     -> db::DbResult<std::vector<MappedType<Mapper>>> {
-  auto stmt = TRY(prepare_one(conn, sql));
+  auto stmt = TRY(prepare_one_cached(conn, sql));
   TRY_VOID(bind_values(stmt, args...));
   std::vector<MappedType<Mapper>> out;
   while (true) {

@@ -1,5 +1,6 @@
 #include "sales/cart_variant_lookup.hpp"
 
+#include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "queries/runner.hpp"
 #include "queries/variant_lookup_rows.hpp"
@@ -70,7 +71,14 @@ db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection&
 
 db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,
                                                                              std::string code) {
-  return queries::pooled(db, [&](db::Connection& c) { return lookup_cart_variant(c, code); });
+  return queries::pooled(db, [&](db::Connection& c) -> db::DbResult<std::optional<CartVariantInfo>> {
+    // One read snapshot for both statements: a simple product, found by the
+    // second, then takes the file's read lock once instead of twice.
+    auto snapshot = TRY(db::Transaction::begin_read(c));
+    auto found = TRY(lookup_cart_variant(c, code));
+    TRY_VOID(snapshot.commit());
+    return found;
+  });
 }
 
 }  // namespace pelvaro::sales

@@ -83,10 +83,16 @@ MoneyTarget money_target_for(std::string_view method) {
                          "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
                          "mov_" + platform::uuid_v4(), item.variant_id, -item.quantity, sale.receipt_no, now));
 
+  // The rows of the item in the warehouse: its own (a simple product) and
+  // those that name it as their variant. Written as two searches so each
+  // uses an index (the second the one of variant rows) instead of reading
+  // the whole warehouse.
   const double quantity = static_cast<double>(item.quantity);
   TRY_VOID(db::execute(conn,
                          "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2 "
-                         "WHERE warehouse_id = ?3 AND (product_id = ?4 OR variant_id = ?4)",
+                         "WHERE rowid IN (SELECT rowid FROM warehouse_stocks WHERE warehouse_id = ?3 AND product_id = ?4 "
+                         "UNION ALL SELECT rowid FROM warehouse_stocks WHERE warehouse_id = ?3 AND variant_id = ?4 "
+                         "AND variant_id IS NOT NULL)",
                          quantity, now, warehouse_id, item.variant_id));
   if (conn.changes() > 0) return {};
 

@@ -119,6 +119,29 @@ TEST_F(BulkImportTest, DefaultWarehouseIsLookedUpOnce) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks WHERE warehouse_id = 'wh-03'"), 2);
 }
 
+// Rows are written in runs; a row that fails in the database is left out
+// alone, wherever it stands in its run, and the rows around it are kept.
+TEST_F(BulkImportTest, AFailingRowInALongImportLeavesOutOnlyItself) {
+  std::vector<CreateProductPayload> rows;
+  for (int i = 0; i < 150; ++i) rows.push_back(card("R-" + std::to_string(i), "Satır " + std::to_string(i)));
+  rows[9].brand_id = "marka-yok";
+  rows[70].name = " ";
+  rows[100].brand_id = "marka-yok";
+  rows[149].brand_id = "marka-yok";
+  auto r = import(rows);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"10. satır (Satır 9): FOREIGN KEY constraint failed",
+                                                 "71. satır: Ürün adı boş",
+                                                 "101. satır (Satır 100): FOREIGN KEY constraint failed",
+                                                 "150. satır (Satır 149): FOREIGN KEY constraint failed"}));
+  EXPECT_EQ(r.success_count, 146u);
+  ASSERT_EQ(r.created_ids.size(), 146u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 146);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks"), 146);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code IN ('R-9', 'R-70', 'R-100', 'R-149')"), 0);
+  EXPECT_EQ(query_text("SELECT name FROM products WHERE id = '" + r.created_ids[8] + "'"), "Satır 8");
+  EXPECT_EQ(query_text("SELECT name FROM products WHERE id = '" + r.created_ids[9] + "'"), "Satır 10");
+}
+
 // Ids, codes and suffixes drawn for one import share the seconds and have
 // few random digits; a draw that meets a taken one is drawn again, so no
 // valid row is lost or written over another. 1 500 rows on one code give the

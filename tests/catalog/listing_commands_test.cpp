@@ -46,6 +46,40 @@ TEST_F(ListingCommandsTest, RowsKeepTheirDeclaredKeyOrder) {
             R"("attribute_values":"{}","tax_rate":1000,"cost_price":5000,"sale_price":9900,"stock_quantity":2})");
 }
 
+// The list is written straight from its rows; its bytes are those the
+// rows' record text gives: escapes, Turkish letters, nulls, whole reals.
+TEST_F(ListingCommandsTest, TheProductListKeepsItsBytes) {
+  exec("INSERT INTO products (id, product_type, code, name, category_id, brand_id, unit_id, vat_rate, purchase_price, "
+       "sale_price, min_stock_level, has_variants, is_active, created_at, updated_at) VALUES "
+       "('p-kazak', 'SIMPLE', 'KZK', 'Kazak \"çift\" \\ ' || char(10) || 'satır', 'cat-elektronik', 'brand-genel', "
+       "'unit-adet', 1000, 5000, 9900, 2.5, 0, 1, 300, NULL), "
+       "('p-atki', 'SIMPLE', 'ATK', 'atkı İğne ş<>&/' || char(9) || char(1), NULL, NULL, 'unit-adet', 1000, 0, 0, 0, "
+       "0, 1, 200, 250), "
+       "('p-x', 'VARIANT', 'X', 'Ürün ğ', NULL, NULL, 'unit-adet', 2000, 1, 2, 1e10, 1, 0, 100, NULL);" +
+       test::stock_sql("s1", "wh-01", "p-kazak", "5.25", 1) + test::stock_sql("s2", "wh-02", "p-kazak", "-3", 1) +
+       test::barcode_sql("8690001", "p-kazak"));
+  const std::string kazak =
+      R"({"id":"p-kazak","product_type":"SIMPLE","code":"KZK","name":"Kazak \"çift\" \\ \nsatır",)"
+      R"("category_id":"cat-elektronik","category_name":"Elektronik & Aksesuar","brand_id":"brand-genel",)"
+      R"("brand_name":"Genel / Standart","unit_id":"unit-adet","unit_code":"ADET","vat_rate":1000,)"
+      R"("purchase_price":5000,"sale_price":9900,"min_stock_level":2.5,"has_variants":false,"is_active":true,)";
+  const std::string atki =
+      R"({"id":"p-atki","product_type":"SIMPLE","code":"ATK","name":"atkı İğne ş<>&/\t\u0001","category_id":null,)"
+      R"("category_name":null,"brand_id":null,"brand_name":null,"unit_id":"unit-adet","unit_code":"ADET",)"
+      R"("vat_rate":1000,"purchase_price":0,"sale_price":0,"min_stock_level":0.0,"has_variants":false,)"
+      R"("is_active":true,"total_stock":0.0,"barcode":null,"created_at":200,"updated_at":250})";
+  const std::string x =
+      R"({"id":"p-x","product_type":"VARIANT","code":"X","name":"Ürün ğ","category_id":null,"category_name":null,)"
+      R"("brand_id":null,"brand_name":null,"unit_id":"unit-adet","unit_code":"ADET","vat_rate":2000,)"
+      R"("purchase_price":1,"sale_price":2,"min_stock_level":10000000000.0,"has_variants":true,"is_active":false,)"
+      R"("total_stock":0.0,"barcode":null,"created_at":100,"updated_at":100})";
+  EXPECT_EQ(ok("erp_list_products", R"({"includeInactive":true})"),
+            "[" + kazak + R"("total_stock":2.25,"barcode":"8690001","created_at":300,"updated_at":1},)" + atki + "," +
+                x + "]");
+  EXPECT_EQ(ok("erp_list_products", R"({"warehouseId":"wh-02"})"),
+            "[" + kazak + R"("total_stock":-3.0,"barcode":"8690001","created_at":300,"updated_at":1},)" + atki + "]");
+}
+
 TEST_F(ListingCommandsTest, ProductListArguments) {
   exec(test::product_sql({.id = "p-1", .code = "A", .name = "Açık"}) +
        test::product_sql({.id = "p-2", .code = "K", .name = "Kapalı", .is_active = "0"}) +

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "db/database.hpp"
 #include "support/run_process.hpp"

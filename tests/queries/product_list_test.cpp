@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "json/json.hpp"
 #include "queries/product_list_query.hpp"
 #include "support/catalog_seed.hpp"
 #include "support/db_fixture.hpp"
@@ -133,6 +134,25 @@ TEST_F(ProductListTest, ThePlanScansProductsOnceAndNothingPerProduct) {
       EXPECT_NE(test::joined(plan).find("SEARCH barcodes USING INDEX idx_barcodes_variant_id"), std::string::npos)
           << test::joined(plan);
     }
+}
+
+// The answer written straight from the rows is the text the rows give.
+TEST_F(ProductListTest, TheStreamedAnswerIsTheListsJson) {
+  exec("UPDATE products SET name = 'Tırnak \"çift\" \\ ' || char(10) || 'satır' WHERE id = 'p-atki'");
+  for (std::optional<std::string> scope : {std::optional<std::string>{}, std::optional<std::string>{" wh-02 "}}) {
+    for (bool inactive : {false, true}) {
+      auto rows = pooled_product_list(state(), scope, inactive);
+      auto text = pooled_product_list_json(state(), scope, inactive);
+      ASSERT_TRUE(rows && text);
+      EXPECT_EQ(text->text, json::to_json(*rows));
+    }
+  }
+  exec("UPDATE products SET sale_price = 99.5 WHERE id = 'p-atki'");
+  auto failed = pooled_product_list_json(state(), std::nullopt, false);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "SQLite Veritabanı Hatası: Invalid column type Real at index: 12, name: sale_price");
+  exec("DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;");
+  EXPECT_EQ(pooled_product_list_json(state(), std::nullopt, false)->text, "[]");
 }
 
 }  // namespace

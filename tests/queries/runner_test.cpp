@@ -152,5 +152,48 @@ TEST_F(RunnerTest, OutcomeHelpersDefaultOnlyAMissingRow) {
   EXPECT_EQ(broken.error().message, "no such table: nowhere");
 }
 
+// Reads come from the connection's statement cache, found by their text;
+// a text of several statements is refused every time, not only the first.
+TEST_F(RunnerTest, ReadsReuseCachedStatementsAndRefuseSeveralStatementsEveryTime) {
+  sqlite3_stmt* first = nullptr;
+  {
+    auto st = prepare_one_cached(conn_, "SELECT a FROM t WHERE a = ?1");
+    ASSERT_TRUE(st);
+    first = st->raw();
+  }
+  {
+    auto again = prepare_one_cached(conn_, "SELECT a FROM t WHERE a = ?1");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->raw(), first);
+    // A second user of the same text while the first holds it gets its own.
+    auto other = prepare_one_cached(conn_, "SELECT a FROM t WHERE a = ?1");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->raw(), first);
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(outcome(query_row(conn_, "SELECT a FROM t; SELECT 1", integer_column)), "Multiple statements provided");
+  }
+  // A statement handed back mid-read starts afresh with no values bound.
+  auto two = query_list(conn_, "SELECT a FROM t WHERE a >= ?1 ORDER BY a", integer_column, std::int64_t{3});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(*two, (std::vector<std::int64_t>{3, 4}));
+  EXPECT_EQ(outcome(query_row(conn_, "SELECT a FROM t WHERE a >= ?1 ORDER BY a", integer_column)),
+            "Wrong number of parameters passed to query. Got 0, needed 1");
+}
+
+// Texts built at run time fill the cache past both caps: it forgets texts
+// and finalizes statements instead of growing, and goes on answering.
+TEST_F(RunnerTest, TheStatementCacheKeepsAnsweringPastItsCaps) {
+  for (int i = 0; i < 3000; ++i) {
+    auto r = query_row(conn_, "SELECT " + std::to_string(i), integer_column);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, i);
+  }
+  // Still answering, from the cache, after the sweep.
+  auto r = query_row(conn_, "SELECT a FROM t WHERE a = 4", integer_column);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 4);
+}
+
 }  // namespace
 }  // namespace pelvaro::queries

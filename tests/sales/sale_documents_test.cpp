@@ -2,7 +2,9 @@
 
 #include <regex>
 
+#include "core/tenant.hpp"
 #include "db/transaction.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "sale_support.hpp"
 #include "sales/retail_invoice.hpp"
 #include "sales/sale_transaction.hpp"
@@ -149,6 +151,51 @@ TEST_F(SaleDocumentsTest, EntryNumberCountsEveryStoredEntry) {
   ok("record_sale", args(two_line_sale("R-1")));
   const std::string entry_no = query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-1'");
   EXPECT_TRUE(std::regex_match(entry_no, std::regex("YEV-42-[0-9a-f]{6}"))) << entry_no;
+}
+
+// The number is the count of stored entries plus one, whatever happened in
+// between: sales that wrote no entry, a sale rolled back whole, the newest
+// entry taken away, and an owner change that empties the journal.
+TEST_F(SaleDocumentsTest, EntryNumbersFollowTheStoredEntriesThroughFailuresAndAReset) {
+  const auto number_of = [this](const std::string& receipt) {
+    const std::string no = query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-" + receipt + "'");
+    return no.substr(0, no.rfind('-'));
+  };
+  const auto stored = [this] {
+    auto n = db().write([](db::Connection& c) { return queries::journal_entry_count(c); });
+    EXPECT_TRUE(n) << n.error().display();
+    EXPECT_EQ(n.value_or(-1), query_int("SELECT count(*) FROM journal_entries"));
+  };
+  ok("record_sale", args(two_line_sale("R-1")));
+  ok("record_sale", args(two_line_sale("R-2")));
+  EXPECT_EQ(number_of("R-2"), "YEV-2");
+
+  exec("CREATE TRIGGER no_entry BEFORE INSERT ON journal_entries BEGIN SELECT RAISE(ABORT, 'yok'); END;");
+  ok("record_sale", args(two_line_sale("R-3")));
+  exec("DROP TRIGGER no_entry; CREATE TRIGGER lose_transaction BEFORE INSERT ON journal_entries "
+       "BEGIN SELECT RAISE(ROLLBACK, 'işlem kayboldu'); END;");
+  (void)fails("record_sale", args(two_line_sale("R-4")));
+  exec("DROP TRIGGER lose_transaction");
+  stored();
+  ok("record_sale", args(two_line_sale("R-5")));
+  EXPECT_EQ(number_of("R-5"), "YEV-3");
+
+  exec("DELETE FROM journal_entries WHERE id = 'jrn-S-R-5'");
+  stored();
+  ok("record_sale", args(two_line_sale("R-6")));
+  EXPECT_EQ(number_of("R-6"), "YEV-3");
+
+  exec("INSERT INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', 'sahip-a', 0)");
+  auto reset = db().write([this](db::Connection& c) {
+    return core::bind_local_db_tenant_job(c, "sahip-b", dir_.path() / "yedek");
+  });
+  ASSERT_TRUE(reset && *reset);
+  stored();
+  ok("record_sale", args(two_line_sale("R-1")));
+  EXPECT_EQ(number_of("R-1"), "YEV-1");
+  ok("record_sale", args(two_line_sale("R-2")));
+  EXPECT_EQ(number_of("R-2"), "YEV-2");
+  stored();
 }
 
 TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {

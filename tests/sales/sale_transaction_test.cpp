@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/random_id.hpp"
+#include "support/catalog_seed.hpp"
 #include "support/run_process.hpp"
 #include "sale_support.hpp"
 
@@ -369,6 +370,76 @@ TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {
   const std::string rich = snapshot();
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-3", 100, "CASH"))), "Doğrulama Hatası: Kasa bakiye taşma hatası.");
   EXPECT_EQ(snapshot(), rich);
+}
+
+// A line lowers the stock rows of its item in the sale's warehouse and no
+// other: a variant its own row, a simple product its product-level row, even
+// with product-level and variant-level rows side by side and the same items
+// in another warehouse. A model's own id names every row of its product.
+TEST_F(SaleTransactionTest, ALineLowersExactlyItsItemsRowsInTheWarehouse) {
+  exec(test::stock_sql("ws4", "wh-01", "t1", "10", 0) + test::stock_sql("ws5", "wh-01", "sp1", "10", 0) +
+       test::stock_sql("ws6", "wh-02", "sp1", "10", 0));
+  struct Case {
+    const char* item;
+    std::int64_t quantity;
+    const char* rows;
+  } cases[] = {
+      {"v1", 1, "ws1=9.0 ws2=10.0 ws3=10.0 ws4=10.0 ws5=10.0 ws6=10.0"},
+      {"sp1", 2, "ws1=9.0 ws2=10.0 ws3=10.0 ws4=10.0 ws5=8.0 ws6=10.0"},
+      {"v2", 3, "ws1=9.0 ws2=7.0 ws3=10.0 ws4=10.0 ws5=8.0 ws6=10.0"},
+      {"t1", 1, "ws1=8.0 ws2=6.0 ws3=10.0 ws4=9.0 ws5=8.0 ws6=10.0"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string receipt = "R-" + std::to_string(++n);
+    SaleRecord s = amount_sale(receipt, 10 * c.quantity, "CASH");
+    s.items = {line(receipt + "-1", c.item, c.quantity, 10, 0, 10 * c.quantity, 0)};
+    ok("record_sale", args(s));
+    EXPECT_EQ(query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM "
+                         "(SELECT * FROM warehouse_stocks ORDER BY id)"),
+              c.rows)
+        << c.item;
+  }
+}
+
+// Reads come from the connection's statement cache: a sale refused half-way
+// and a changed answer between two sales must reach the next sale as a
+// fresh read, never as a binding or a half-read row left from the last one.
+TEST_F(SaleTransactionTest, ASaleReadsAfreshWhatTheSaleBeforeLeftHalfRead) {
+  const auto rows = [this] {
+    return query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM (SELECT * FROM warehouse_stocks ORDER BY id)");
+  };
+  SaleRecord first = amount_sale("R-1", 100, "CASH");
+  first.items = {line("a1", "v1", 1, 50, 0, 50), line("a2", "x-1", 1, 50, 0, 50)};
+  ok("record_sale", args(first));
+
+  // Refused on its second line, after the lookups of the first.
+  SaleRecord refused = amount_sale("R-2", 100, "CASH");
+  refused.items = {line("b1", "v2", 1, 50, 0, 50), line("b2", "x-2", 1, 50, 0, 50)};
+  refused.items[1].barcode = "M1-S";
+  const std::string before = snapshot();
+  EXPECT_EQ(fails("record_sale", args(refused)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(snapshot(), before);
+
+  // The same unknown item is still unknown; the known one is found again.
+  SaleRecord again = amount_sale("R-3", 150, "CASH");
+  again.items = {line("c1", "x-2", 1, 50, 0, 50), line("c2", "x-1", 1, 50, 0, 50), line("c3", "v2", 1, 50, 0, 50)};
+  ok("record_sale", args(again));
+  EXPECT_EQ(query_text("SELECT group_concat(id || '=' || stock_quantity, ' ') FROM "
+                       "(SELECT * FROM product_variants ORDER BY id)"),
+            "v1=9 v2=9 x-1=-2 x-2=-1");
+  EXPECT_EQ(rows(), "ws1=9.0 ws2=9.0 ws3=10.0");
+
+  // Another default warehouse between two sales: the next sale reads it.
+  exec("UPDATE warehouses SET is_default = (id = 'wh-02')");
+  ok("record_sale", args(amount_sale("R-4", 100, "CASH")));
+  EXPECT_EQ(rows(), "ws1=9.0 ws2=9.0 ws3=9.0");
+  exec("UPDATE warehouses SET is_default = (id = 'wh-01')");
+  ok("record_sale", args(amount_sale("R-5", 100, "CASH")));
+  EXPECT_EQ(rows(), "ws1=8.0 ws2=9.0 ws3=9.0");
+  EXPECT_EQ(query_text("SELECT group_concat(invoice_no || ':' || warehouse_id, ' ') FROM "
+                       "(SELECT * FROM invoices ORDER BY invoice_no)"),
+            "R-1:wh-01 R-3:wh-01 R-4:wh-02 R-5:wh-01");
 }
 
 TEST_F(SaleTransactionTest, ShellCallRecordsASaleOnAFreshFile) {

@@ -1,0 +1,122 @@
+// The number of the next journal entry, read on every sale and invoice, at
+// 1 000 and at 1 000 000 entries: it must not grow with the journal. The
+// files are built once in the temporary folder and reused by later runs.
+// COUNT(*) over the same tables is shown beside it.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <map>
+
+#include "bench_report.hpp"
+#include "db/database.hpp"
+#include "db/pragmas.hpp"
+#include "db/transaction.hpp"
+#include "invoicing/journal_numbering.hpp"
+
+namespace {
+using namespace pelvaro;
+
+constexpr int kSmall = 1'000;
+constexpr int kLarge = 1'000'000;
+
+db::DbResult<void> fill(db::Connection& c, int entries) {
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return std::unexpected(tx.error());
+  auto st = c.prepare(
+      "INSERT INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, total_debit, "
+      "total_credit, is_balanced, created_at) VALUES (?1, ?2, ?3, 'SATIS', ?1, 'Perakende Satış', 1000, 1000, 1, ?3)");
+  if (!st) return std::unexpected(st.error());
+  for (int i = 0; i < entries; ++i) {
+    if (auto b = st->bind_all(fmt::format("jrn-{:07}", i), fmt::format("YEV-2026-{:07}", i + 1),
+                              std::int64_t{1'700'000'000} + i);
+        !b)
+      return b;
+    if (auto r = st->run(); !r) return r;
+    st->reset();
+  }
+  return tx->commit();
+}
+
+// A migrated file holding exactly `entries` journal entries.
+std::string journal_file(int entries) {
+  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
+  std::filesystem::create_directories(dir);
+  auto path = (dir / fmt::format("journal-{}.db", entries)).string();
+  {
+    auto opened = db::open_database(path);
+    if (!opened) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), opened.error().display().c_str());
+      return {};
+    }
+    opened->close();
+  }
+  auto conn = db::Connection::open(path);
+  if (!conn || !db::apply_connection_pragmas(*conn)) return {};
+  auto count = conn->prepare("SELECT COUNT(*) FROM journal_entries");
+  if (!count || !count->step().value_or(false)) return {};
+  if (count->get_int64(0) != entries) {
+    count = {};
+    auto filled = conn->exec("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;");
+    if (filled) filled = fill(*conn, entries);
+    if (filled) filled = conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!filled) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), filled.error().display().c_str());
+      return {};
+    }
+  }
+  return path;
+}
+
+std::map<int, db::Connection> g_files;
+
+db::Connection* file(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  if (!g_files.contains(entries)) {
+    const std::string path = journal_file(entries);
+    if (path.empty()) return nullptr;
+    auto conn = db::Connection::open(path);
+    if (!conn || !db::apply_connection_pragmas(*conn)) return nullptr;
+    g_files.emplace(entries, std::move(*conn));
+  }
+  return &g_files.at(entries);
+}
+
+void BM_NextJournalNumber(benchmark::State& state) {
+  db::Connection* c = file(state);
+  if (!c) return state.SkipWithError("set-up failed");
+  const std::string expected = invoicing::format_journal_number("2026", state.range(0) + 1);
+  for (auto _ : state) {
+    auto n = invoicing::next_journal_number(*c, 1'780'000'000);
+    if (!n || *n != expected) return state.SkipWithError(n ? n->c_str() : n.error().display().c_str());
+    benchmark::DoNotOptimize(n);
+  }
+}
+
+void BM_CountStar(benchmark::State& state) {
+  db::Connection* c = file(state);
+  if (!c) return state.SkipWithError("set-up failed");
+  for (auto _ : state) {
+    auto st = c->prepare_cached("SELECT COUNT(*) FROM journal_entries");
+    if (!st || !st->step().value_or(false) || st->get_int64(0) != state.range(0)) {
+      return state.SkipWithError("count failed");
+    }
+  }
+}
+
+BENCHMARK(BM_NextJournalNumber)->Arg(kSmall)->Arg(kLarge)->UseRealTime();
+BENCHMARK(BM_CountStar)->Arg(kSmall)->Arg(kLarge)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmarks::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  report.ratio("next journal number at 1000000 entries / at 1000", report.seconds("BM_NextJournalNumber/1000000"),
+               report.seconds("BM_NextJournalNumber/1000/"), 1.2);
+  report.ratio("COUNT(*) at 1000000 entries / at 1000 (for comparison)", report.seconds("BM_CountStar/1000000"),
+               report.seconds("BM_CountStar/1000/"));
+  g_files.clear();
+  return report.finish();
+}
