@@ -57,14 +57,14 @@ std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t 
 // writes neither table, so the answers hold for the whole job.
 class KnownRows {
  public:
-  db::DbResult<bool> unit(db::Connection& c, const std::string& id) { return known(c, units_, id, queries::unit_exists); }
-  db::DbResult<bool> category(db::Connection& c, const std::string& id) {
+  [[nodiscard]] db::DbResult<bool> unit(db::Connection& c, const std::string& id) { return known(c, units_, id, queries::unit_exists); }
+  [[nodiscard]] db::DbResult<bool> category(db::Connection& c, const std::string& id) {
     return known(c, categories_, id, queries::category_exists);
   }
 
  private:
   using Lookup = db::DbResult<bool> (*)(db::Connection&, std::string_view);
-  static db::DbResult<bool> known(db::Connection& c, std::unordered_map<std::string, bool>& seen,
+  [[nodiscard]] static db::DbResult<bool> known(db::Connection& c, std::unordered_map<std::string, bool>& seen,
                                   const std::string& id, Lookup lookup) {
     if (auto it = seen.find(id); it != seen.end()) return it->second;
     const bool exists = TRY(lookup(c, id));
@@ -153,7 +153,7 @@ struct ImportJob {
 
   // Rows [begin, end) under one savepoint: false (nothing kept) when one of
   // them failed in the database.
-  db::DbResult<bool> write_run(std::size_t begin, std::size_t end) {
+  [[nodiscard]] db::DbResult<bool> write_run(std::size_t begin, std::size_t end) {
     auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_run"));
     BulkCreateResult run;
     for (std::size_t i = begin; i < end; ++i) {
@@ -181,7 +181,7 @@ struct ImportJob {
   }
 
   // The same rows one by one, each under its own savepoint.
-  db::DbResult<void> write_rows_alone(std::size_t begin, std::size_t end) {
+  [[nodiscard]] db::DbResult<void> write_rows_alone(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const CreateProductPayload& p = rows[i];
       const std::size_t n = i + 1;
