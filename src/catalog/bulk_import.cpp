@@ -34,6 +34,13 @@ constexpr std::string_view kInsertProduct =
     "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, updated_at)\n"
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, 1, ?12, ?12)";
 
+// The same, written only when neither the id nor the code is held.
+constexpr std::string_view kInsertFreshProduct =
+    "INSERT INTO products (id, product_type, code, name, category_id, brand_id, unit_id,\n"
+    "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, updated_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, 1, ?12, ?12)\n"
+    "ON CONFLICT DO NOTHING";
+
 constexpr std::string_view kUpdateStockRow =
     "UPDATE warehouse_stocks SET quantity = ?1, updated_at = ?2\n"
     "WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL";
@@ -83,33 +90,39 @@ class KnownRows {
   std::string code = platform::trim(p.code);
   if (code.empty()) code = bulk_stock_code(now);
   const bool id_sent = p.id && !platform::is_blank(*p.id);
-  std::string id;
-  queries::IdAndCodeTaken taken;
-  if (id_sent) {
-    id = platform::trim(*p.id);
-    taken = TRY(queries::product_id_and_code_taken(c, id, code));
-  } else {
-    // One import shares the seconds of its ids: a drawn id that a product
-    // already has is drawn again.
-    id = TRY(db::draw_untaken([now] { return bulk_product_id(now); },
-                              [&](const std::string& drawn) -> db::DbResult<bool> {
-                                taken = TRY(queries::product_id_and_code_taken(c, drawn, code));
-                                return taken.id;
-                              }));
-  }
-  const bool exists = id_sent && taken.id;
-  if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
-
   const std::string unit = TRY(known.unit(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
   if (p.category_id && TRY(known.category(c, *p.category_id))) category = p.category_id;
 
-  if (exists) {
-    TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
-                     p.purchase_price, p.sale_price, p.min_stock_level, now, id));
-  } else {
-    TRY_VOID(execute(c, kInsertProduct, id, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
-                     p.purchase_price, p.sale_price, p.min_stock_level, now));
+  // Most rows are new products on a free code: the insert alone tells, and
+  // only a row it leaves out (its id or its code already held) asks which.
+  std::string id = id_sent ? platform::trim(*p.id) : bulk_product_id(now);
+  const bool inserted = TRY(execute_changes(c, kInsertFreshProduct, id, p.product_type, code, name, category,
+                                            p.brand_id, unit, p.vat_rate, p.purchase_price, p.sale_price,
+                                            p.min_stock_level, now)) > 0;
+  bool exists = false;
+  if (!inserted) {
+    queries::IdAndCodeTaken taken;
+    if (id_sent) {
+      taken = TRY(queries::product_id_and_code_taken(c, id, code));
+    } else {
+      // One import shares the seconds of its ids: a drawn id that a product
+      // already has is drawn again.
+      id = TRY(db::draw_untaken([now] { return bulk_product_id(now); },
+                                [&](const std::string& drawn) -> db::DbResult<bool> {
+                                  taken = TRY(queries::product_id_and_code_taken(c, drawn, code));
+                                  return taken.id;
+                                }));
+    }
+    exists = id_sent && taken.id;
+    if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
+    if (exists) {
+      TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
+                       p.purchase_price, p.sale_price, p.min_stock_level, now, id));
+    } else {
+      TRY_VOID(execute(c, kInsertProduct, id, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
+                       p.purchase_price, p.sale_price, p.min_stock_level, now));
+    }
   }
 
   const std::string warehouse =
