@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "db/connection.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::db {
 
@@ -24,9 +25,7 @@ template <class Draw, class Taken>
 [[nodiscard]] DbResult<std::string> draw_untaken(Draw&& draw, Taken&& taken) {
   for (int i = 0; i < kFreshIdDraws; ++i) {
     std::string id = draw();
-    DbResult<bool> is_taken = taken(std::as_const(id));
-    if (!is_taken) return std::unexpected(std::move(is_taken).error());
-    if (!*is_taken) return id;
+    if (!TRY(taken(std::as_const(id)))) return id;
   }
   return std::unexpected(fresh_id_exhausted());
 }
@@ -39,14 +38,13 @@ template <class Draw, class... Args>
   requires std::invocable<Draw&>
 [[nodiscard]] DbResult<std::string> insert_with_fresh_id(Connection& c, std::string_view sql, Draw&& draw,
                                                          const Args&... rest) {
-  auto stmt = c.prepare_cached(sql);
-  if (!stmt) return std::unexpected(std::move(stmt).error());
+  auto stmt = TRY(c.prepare_cached(sql));
   for (int i = 0; i < kFreshIdDraws; ++i) {
     std::string id = draw();
-    if (auto b = stmt->bind_all(id, rest...); !b) return std::unexpected(std::move(b).error());
-    if (auto r = stmt->run(); !r) return std::unexpected(std::move(r).error());
+    TRY_VOID(stmt.bind_all(id, rest...));
+    TRY_VOID(stmt.run());
     if (c.changes() > 0) return id;
-    stmt->reset();
+    stmt.reset();
   }
   return std::unexpected(fresh_id_exhausted());
 }
