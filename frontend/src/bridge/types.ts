@@ -438,17 +438,6 @@ export interface WarehouseStockRow {
   unit_code?: string | null;
 }
 
-export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
-  id: string;
-  current_stock?: number;
-}
-
-export interface BulkCreateResult {
-  success_count: number;
-  created_ids: string[];
-  errors: string[];
-}
-
 // One product's quantity in a stock transfer or a bulk stock entry.
 export interface StockQuantity {
   product_id: string;

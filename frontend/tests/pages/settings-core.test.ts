@@ -1,27 +1,11 @@
 // The settings against the real core (the test-only host): the printers of
 // a private CUPS server, the printer test reaching one of them, and the
 // catalog's archive and restore of a product that a sale uses.
-import { createServer, type Server } from "node:net";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
+import { LoopbackPrinter } from "./support/loopback-printer";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
-
-// A raw printer on 127.0.0.1: every connection's bytes, joined.
-class LoopbackPrinter {
-  received = Buffer.alloc(0);
-  private server: Server = createServer((socket) => {
-    socket.on("data", (chunk: Buffer) => (this.received = Buffer.concat([this.received, chunk])));
-  });
-  async listen(): Promise<number> {
-    await new Promise<void>((resolve) => this.server.listen(0, "127.0.0.1", resolve));
-    const address = this.server.address();
-    return typeof address === "object" && address ? address.port : 0;
-  }
-  close(): Promise<void> {
-    return new Promise((resolve) => this.server.close(() => resolve()));
-  }
-}
 
 const QUEUE = "Pelvaro_Ayar_Fis";
 vi.setConfig({ testTimeout: 90_000 });
