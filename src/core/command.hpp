@@ -19,6 +19,7 @@
 #include "platform/app_handle.hpp"
 #include "db/db_state.hpp"
 #include "json/json.hpp"
+#include "json/list_argument.hpp"
 #include "sync/sync_worker_handle.hpp"
 
 namespace pelvaro::core {
@@ -37,10 +38,29 @@ struct StateRegistry {
   sync::SyncWorkerHandle* worker = nullptr;
 };
 
+// The arguments of one call: the text as it came, and its document, parsed
+// when an argument first asks for it.
+class CallArguments {
+ public:
+  CallArguments(std::string_view text, bool raw_bytes) : text_(text.empty() ? "{}" : text), raw_bytes_(raw_bytes) {}
+
+  std::string_view text() const noexcept { return text_; }
+  bool raw_bytes() const noexcept { return raw_bytes_; }
+  // Null for a raw byte payload, and for text that is not JSON (which is
+  // carried as bytes, so that no JSON argument accepts it).
+  const json::Value* document() const;
+
+ private:
+  std::string_view text_;
+  bool raw_bytes_ = false;
+  mutable bool parsed_ = false;
+  mutable std::optional<json::Value> document_;
+};
+
 // One call as it reaches a command entry.
 struct Invocation {
   std::string_view command;
-  const json::Value* args = nullptr;  // the call document; null for a raw byte payload
+  const CallArguments* args = nullptr;
   const StateRegistry* state = nullptr;
   platform::AppHandle* app = nullptr;
 };
@@ -66,6 +86,18 @@ struct Arg {
 };
 template <class T>
 constexpr Arg<T> arg(std::string_view key) {
+  return {key};
+}
+
+// A long list of records (an import's rows) read straight from the call's
+// text; what that reader does not take is read from the call document, with
+// its texts. Answers are the same either way.
+template <class T>
+struct StreamedArg {
+  std::string_view key;
+};
+template <class T>
+constexpr StreamedArg<T> streamed_arg(std::string_view key) {
   return {key};
 }
 
@@ -100,6 +132,10 @@ template <class T>
 struct ParamValue<Arg<T>> {
   using type = T;
 };
+template <class T>
+struct ParamValue<StreamedArg<T>> {
+  using type = T;
+};
 template <>
 struct ParamValue<DbParam> {
   using type = const db::DbState*;
@@ -116,8 +152,18 @@ struct ParamValue<AppParam> {
 // Arguments are read by the json layer's reader, with its exact texts.
 template <class T>
 [[nodiscard]] std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
-  if (!inv.args) return std::unexpected(json::bytes_payload_message(a.key, inv.command));
-  return json::read_argument<T>(*inv.args, inv.command, a.key);
+  const json::Value* document = inv.args ? inv.args->document() : nullptr;
+  if (!document) return std::unexpected(json::bytes_payload_message(a.key, inv.command));
+  return json::read_argument<T>(*document, inv.command, a.key);
+}
+
+template <json::IsRecord R>
+[[nodiscard]] std::expected<std::vector<R>, std::string> read_param(const Invocation& inv,
+                                                                    const StreamedArg<std::vector<R>>& a) {
+  if (inv.args && !inv.args->raw_bytes()) {
+    if (auto rows = json::read_list_argument<R>(inv.args->text(), a.key)) return std::move(*rows);
+  }
+  return read_param(inv, Arg<std::vector<R>>{a.key});
 }
 
 [[nodiscard]] inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {

@@ -21,13 +21,8 @@ std::string Dispatcher::not_found_text(std::string_view name) { return fmt::form
 
 void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, platform::AppHandle* app,
                Reply& reply) {
-  std::optional<json::Value> document;
-  if (!payload.raw_bytes) {
-    auto parsed = json::parse_call_document(payload.text.empty() ? std::string_view("{}") : payload.text);
-    // Text that is not JSON is carried as bytes, which no JSON argument accepts.
-    if (parsed) document.emplace(std::move(*parsed));
-  }
-  Invocation inv{entry.name, document ? &*document : nullptr, &state, app};
+  const CallArguments args(payload.text, payload.raw_bytes);
+  Invocation inv{entry.name, &args, &state, app};
   Outcome outcome = [&]() -> Outcome {
     try {
       return entry.run(inv);

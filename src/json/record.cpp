@@ -4,16 +4,27 @@
 
 namespace pelvaro::json::detail {
 
-namespace {
-
-constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
-
 std::size_t find_field(std::span<const FieldSlot> fields, std::string_view key) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].key == key || (!fields[i].second_key.empty() && fields[i].second_key == key)) return i;
   }
   return kNoField;
 }
+
+std::size_t finish_fields(void* out, std::span<const FieldSlot> fields, std::uint64_t seen) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (seen & (std::uint64_t{1} << i)) continue;
+    if (fields[i].defaulted) continue;
+    if (fields[i].optional) {
+      fields[i].clear(out);
+      continue;
+    }
+    return i;
+  }
+  return kNoField;
+}
+
+namespace {
 
 std::size_t find_name(std::span<const std::string_view> names, std::string_view name) {
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -34,14 +45,8 @@ Status read_fields_from_object(const Value& obj, void* out, std::span<const Fiel
     seen |= bit;
     if (auto s = fields[i].read(m.value, out); !s) return s;
   }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (seen & (std::uint64_t{1} << i)) continue;
-    if (fields[i].defaulted) continue;
-    if (fields[i].optional) {
-      fields[i].clear(out);
-      continue;
-    }
-    return missing_field(fields[i].key, obj.end());
+  if (const std::size_t missing = finish_fields(out, fields, seen); missing != kNoField) {
+    return missing_field(fields[missing].key, obj.end());
   }
   return {};
 }

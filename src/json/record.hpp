@@ -213,6 +213,14 @@ struct FieldSlot {
   void (*clear)(void* record);  // sets an optional member to none
 };
 
+inline constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+// The field that a key names (its key or its second key), or kNoField.
+std::size_t find_field(std::span<const FieldSlot> fields, std::string_view key);
+// After the members of an object were read (`seen` has a bit for each field
+// given): optional fields not given become none, defaulted ones keep their
+// value; gives the first required field not given, or kNoField.
+std::size_t finish_fields(void* out, std::span<const FieldSlot> fields, std::uint64_t seen);
+
 [[nodiscard]] Status read_fields_from_object(const Value& obj, void* out, std::span<const FieldSlot> fields);
 [[nodiscard]] Status read_fields_from_array(const Value& arr, void* out, std::span<const FieldSlot> fields,
                               std::string_view name);

@@ -135,6 +135,32 @@ TEST_F(CatalogCliTest, BulkImport) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM products"), "2");
 }
 
+// The import's rows come straight from the call's text; calls that reader
+// leaves are read from the call document, with the same texts as any command.
+TEST_F(CatalogCliTest, BulkImportArguments) {
+  const std::string row = R"({"product_type":"SIMPLE","code":"A","unit_id":"unit-adet","vat_rate":1000,)"
+                          R"("purchase_price":1,"sale_price":2,"min_stock_level":0,"barcodes":[])";
+  const std::string prefix = "invalid args `products` for command `erp_bulk_create_products`: ";
+  struct Case {
+    std::string args;
+    std::string error;
+  };
+  const std::vector<Case> refused = {
+      {R"({})", prefix + "command erp_bulk_create_products missing required key products"},
+      {R"({"products":[)" + row + "}]}", prefix + "missing field `name`"},
+      {R"({"products":[)" + row + R"(,"name":"Bir","sale_price":2.5}]})",
+       prefix + "invalid type: floating point `2.5`, expected i64"},
+      {R"({"products":{"name":"Bir"}})", prefix + "invalid type: map, expected a sequence"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(fails("erp_bulk_create_products", c.args), c.error) << c.args;
+  EXPECT_EQ(text("SELECT COUNT(*) FROM products"), "0");
+  // A repeated key: the last one counts, in the call and in a row.
+  const std::string out = ok("erp_bulk_create_products", R"({"products":[],"products":[)" + row +
+                                                             R"(,"name":"Bir","name":"İki","id":"p1"}]})");
+  EXPECT_EQ(out, R"({"success_count":1,"created_ids":["p1"],"errors":[]})");
+  EXPECT_EQ(text("SELECT name FROM products WHERE id = 'p1'"), "İki");
+}
+
 TEST_F(CatalogCliTest, Categories) {
   const std::string made = ok("erp_create_category", R"({"name":"  Ayakkabı  "})");
   const std::regex shape(R"re(\{"id":"(cat-[0-9]+-[0-9a-f]{8})","name":"Ayakkabı","parent_id":null\})re");
