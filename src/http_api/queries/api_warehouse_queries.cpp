@@ -3,6 +3,7 @@
 #include "db/try.hpp"
 #include "platform/text.hpp"
 #include "http_api/queries/api_pool.hpp"
+#include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -73,9 +74,7 @@ db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection
   const std::string trimmed = platform::trim(text);
   if (trimmed.empty()) return std::optional<std::string>{};
   if (trimmed == "1" || ascii_iequals(trimmed, "default")) {
-    auto id = TRY(queries::or_absent(queries::query_row(
-        conn, "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1",
-        queries::text_column)));
+    auto id = TRY(queries::or_absent(queries::first_active_warehouse_id(conn)));
     if (id) return id;
   }
   return queries::or_absent(queries::query_row(
