@@ -25,15 +25,6 @@ constexpr std::string_view kWarehouseColumns = "SELECT id, branch_id, code, name
   return w;
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 json::ObjectBuilder warehouse_to_json(const WarehouseItem& item) {
@@ -73,7 +64,7 @@ std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string
 db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
   const std::string trimmed = platform::trim(text);
   if (trimmed.empty()) return std::optional<std::string>{};
-  if (trimmed == "1" || ascii_iequals(trimmed, "default")) {
+  if (trimmed == "1" || platform::ascii_iequals(trimmed, "default")) {
     auto id = TRY(queries::or_absent(queries::first_active_warehouse_id(conn)));
     if (id) return id;
   }
