@@ -9,6 +9,7 @@
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::accounting {
@@ -62,8 +63,7 @@ db::DbResult<std::string> create_account_job(db::Connection& conn, const CreateA
 
   // The two look-ups always answer one row; a failure is a real database
   // error and ends the job rather than overwrite or clash on a guess.
-  const bool exists = TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1)",
-                                             queries::boolean_column, id));
+  const bool exists = TRY(queries::account_exists(conn, id));
   std::string code = platform::trim(p.code);
   if (code.empty()) code = fmt::format("CAR-{}-{}", now % 10000, upper_hex4());
   const bool taken =

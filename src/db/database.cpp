@@ -3,9 +3,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/data_dir.hpp"
+#include "platform/text.hpp"
 #include "db/try.hpp"
 
 namespace pelvaro::db {
@@ -29,8 +28,7 @@ std::string resolve_database_path() {
 bool is_memory_path(const std::string& path) {
   if (path.empty() || path == ":memory:") return true;
   if (path.rfind("file:", 0) == 0) {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::ascii_lower(path);
     if (lower.find("mode=memory") != std::string::npos) return true;
     std::string rest = lower.substr(5);
     auto q = rest.find('?');

@@ -12,14 +12,6 @@ namespace {
 
 const std::string* header(const HttpHeaders& headers, const char* name) { return find_header(headers, name); }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 bool is_printable_header_value(std::string_view value) {
@@ -43,7 +35,7 @@ bool is_local_host_header(const HttpHeaders& headers) {
     name = text.substr(0, text.find(':'));
   }
   if (name.empty()) return false;
-  const std::string lower = ascii_lower(name);
+  const std::string lower = platform::ascii_lower(name);
   return lower == "localhost" || lower == "127.0.0.1" || lower == "[::1]";
 }
 

@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/text.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelvaro::http_api {
@@ -29,17 +30,6 @@ namespace http = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 int remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -55,7 +45,7 @@ std::string reason_phrase(int status) {
 
 const std::string* find_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (ascii_iequals(key, name)) return &value;
+    if (platform::ascii_iequals(key, name)) return &value;
   }
   return nullptr;
 }
@@ -112,7 +102,7 @@ class HttpConnection {
       parser_->eager(true);
       const auto& msg = parser_->get();
       auto expect = msg.find(http::field::expect);
-      if (expect != msg.end() && ascii_iequals(std::string_view(expect->value().data(), expect->value().size()),
+      if (expect != msg.end() && platform::ascii_iequals(std::string_view(expect->value().data(), expect->value().size()),
                                                "100-continue")) {
         send_all("HTTP/1.1 100 Continue\r\n\r\n");
       }

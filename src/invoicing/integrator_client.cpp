@@ -10,6 +10,7 @@
 
 #include "invoicing/document_digest.hpp"
 #include "json/json.hpp"
+#include "platform/clock.hpp"
 #include "sales/retail_invoice.hpp"
 
 namespace pelvaro::invoicing {
@@ -67,7 +68,7 @@ asio::awaitable<db::DbResult<IntegratorResponse>> MockIntegratorClient::send_inv
   r.qr_code_url =
       link("/earsiv-sorgu", {{"uuid", request.invoice_uuid}, {"faturano", request.invoice_no}, {"tutar", amount}});
   r.signed_hash = sha256_lower_hex(request.ubl_xml);
-  r.elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  r.elapsed_ms = platform::milliseconds_since(started);
   r.result_code = 1000;
   r.success = true;
   co_return r;

@@ -16,19 +16,16 @@
 #include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
+#include "queries/catalog_lookups.hpp"
 #include "queries/columns.hpp"
+#include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
 
-constexpr std::string_view kAccountExists = "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1)";
-constexpr std::string_view kWarehouseExists = "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)";
-constexpr std::string_view kDefaultWarehouse =
-    "SELECT id FROM warehouses WHERE is_default = 1 AND is_active = 1 LIMIT 1";
-constexpr std::string_view kProductExists = "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)";
 constexpr std::string_view kProductNameCode = "SELECT name, code FROM products WHERE id = ?1";
-constexpr std::string_view kBarcode = "SELECT barcode FROM barcodes WHERE variant_id = ?1 LIMIT 1";
 constexpr std::string_view kAccountBalance =
     "SELECT current_balance, COALESCE(credit_limit, 0) FROM accounts WHERE id = ?1";
 constexpr std::string_view kInsertInvoice =
@@ -77,10 +74,6 @@ struct Totals {
 
 db::DbError invalid(std::string text) { return db::DbError::validation(std::move(text)); }
 
-[[nodiscard]] db::DbResult<bool> exists(db::Connection& conn, std::string_view sql, const std::string& id) {
-  return queries::query_row(conn, sql, queries::boolean_column, id);
-}
-
 struct NameCode {
   std::string name;
   std::string code;
@@ -111,7 +104,7 @@ struct BalanceLimit {
     return std::unexpected(invalid(fmt::format("{}. satır: İskonto oranı %0 ile %100 arasında olmalıdır.", n)));
   if (item.tax_rate < 0 || item.tax_rate > 100000)
     return std::unexpected(invalid(fmt::format("{}. satır: KDV oranı geçersiz.", n)));
-  if (!TRY(exists(conn, kProductExists, item.product_id)))
+  if (!TRY(queries::product_exists(conn, item.product_id)))
     return std::unexpected(
         invalid(fmt::format("Fatura kalemindeki ürün veritabanında bulunamadı (ID: {}).", item.product_id)));
   auto amounts = compute_line_amounts(item.unit_price, item.quantity, item.discount_rate, item.tax_rate);
@@ -147,15 +140,14 @@ struct BalanceLimit {
                                                    NameCode{"Muhtelif Ürün", "URN-GEN"}));
   line.name_snapshot = item.title_snapshot.value_or(product.name);
   line.code_snapshot = item.code_snapshot.value_or(product.code);
-  const auto barcode =
-      TRY(queries::or_absent(queries::query_row(conn, kBarcode, queries::text_column, item.product_id)));
+  const auto barcode = TRY(queries::barcode_of_variant(conn, item.product_id));
   line.barcode_snapshot = barcode ? barcode : item.barcode_snapshot;
   return line;
 }
 
 [[nodiscard]] db::DbResult<std::string> resolve_warehouse(db::Connection& conn, const std::string& requested) {
-  if (TRY(exists(conn, kWarehouseExists, requested))) return requested;
-  return queries::or_default(queries::query_row(conn, kDefaultWarehouse, queries::text_column), "wh-01");
+  if (TRY(queries::warehouse_exists(conn, requested))) return requested;
+  return queries::or_default(queries::default_warehouse_id(conn), queries::kFallbackWarehouseId);
 }
 
 }  // namespace
@@ -191,7 +183,7 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
 
   auto tx = TRY(db::Transaction::begin(conn));
 
-  if (!TRY(exists(conn, kAccountExists, payload.account_id)))
+  if (!TRY(queries::account_exists(conn, payload.account_id)))
     return std::unexpected(invalid(fmt::format(
         "Seçilen cari hesap sistemde bulunamadı (ID: {}). Lütfen geçerli bir cari seçiniz.", payload.account_id)));
   const std::string warehouse = TRY(resolve_warehouse(conn, payload.warehouse_id));

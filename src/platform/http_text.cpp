@@ -102,14 +102,6 @@ bool quoted_token_char(char c) {
   return u == '\t' || (u >= 0x20 && u != 0x7F);
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string_view trim_http(std::string_view s) {
   while (!s.empty() && http_white(s.front())) s.remove_prefix(1);
   while (!s.empty() && http_white(s.back())) s.remove_suffix(1);

@@ -67,6 +67,23 @@ std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 std::string to_upper(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper); }
 std::string to_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
 
+namespace {
+char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower_char(c);
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower_char(a[i]) != ascii_lower_char(b[i])) return false;
+  return true;
+}
+
 std::string normalize_kind(std::string_view s) { return to_upper(trim_view(s)); }
 
 bool is_blank(std::string_view s) { return trim_view(s).empty(); }

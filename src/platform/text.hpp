@@ -11,6 +11,11 @@ std::string_view trim_view(std::string_view s);
 std::string trim(std::string_view s);
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
+// Only A-Z lowered, every other byte kept: for names that are compared in
+// ASCII without regard to case (URL schemes and hosts, HTTP header names and
+// labels, SQLite names).
+std::string ascii_lower(std::string_view s);
+bool ascii_iequals(std::string_view a, std::string_view b);
 // Trim, then upper-case: how kinds chosen by text are compared.
 std::string normalize_kind(std::string_view s);
 bool is_blank(std::string_view s);

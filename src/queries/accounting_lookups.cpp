@@ -14,6 +14,10 @@ namespace pelvaro::queries {
       account_type));
 }
 
+[[nodiscard]] db::DbResult<bool> account_exists(db::Connection& conn, std::string_view account_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1)", boolean_column, account_id);
+}
+
 [[nodiscard]] db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id) {
   return query_row(
       conn, "SELECT current_balance, credit_limit, is_active FROM accounts WHERE id = ?1;",

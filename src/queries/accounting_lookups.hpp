@@ -19,6 +19,8 @@ struct CashAccountRow {
 [[nodiscard]] db::DbResult<std::optional<CashAccountRow>> default_cash_account(db::Connection& conn,
                                                                               std::string_view account_type);
 
+[[nodiscard]] db::DbResult<bool> account_exists(db::Connection& conn, std::string_view account_id);
+
 struct CreditAccountRow {
   std::int64_t current_balance = 0;
   std::int64_t credit_limit = 0;

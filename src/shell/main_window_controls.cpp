@@ -1,12 +1,11 @@
 #include "shell/main_window_controls.hpp"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <memory>
 
 #include "platform/open_url.hpp"
 #include "platform/text.hpp"
+#include "platform/url_parts.hpp"
 #include "shell/app_config.hpp"
 #include "db/try.hpp"
 
@@ -49,18 +48,6 @@ std::optional<std::string> url_scheme(std::string_view s) {
   }
   return scheme;
 }
-
-struct CurlUrl {
-  CURLU* h = curl_url();
-  ~CurlUrl() { curl_url_cleanup(h); }
-  std::optional<std::string> get(CURLUPart part) const {
-    char* out = nullptr;
-    if (curl_url_get(h, part, &out, 0) != CURLUE_OK || !out) return std::nullopt;
-    std::string s(out);
-    curl_free(out);
-    return s;
-  }
-};
 
 struct RaiseState {
   bool focused = false;
@@ -106,17 +93,12 @@ void bring_main_window_forward(platform::AppHandle& app) {
   const auto scheme = url_scheme(text);
   if (!scheme) return std::unexpected(std::string(kBadUrl));
   if (*scheme != "http" && *scheme != "https") return std::unexpected(std::string(kWebOnly));
-  CurlUrl u;
-  if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return std::unexpected(std::string(kBadUrl));
-  }
-  auto host = u.get(CURLUPART_HOST);
+  auto u = platform::UrlParts::parse(text, platform::UrlSchemes::Supported);
+  if (!u) return std::unexpected(std::string(kBadUrl));
+  auto host = u->host();
   if (!host || host->empty()) return std::unexpected(std::string(kBadUrl));
-  const std::string lower_host = platform::to_lower(*host);
-  if (curl_url_set(u.h, CURLUPART_HOST, lower_host.c_str(), 0) != CURLUE_OK) {
-    return std::unexpected(std::string(kBadUrl));
-  }
-  auto normalized = u.get(CURLUPART_URL);
+  if (!u->set_host(platform::to_lower(*host))) return std::unexpected(std::string(kBadUrl));
+  auto normalized = u->url();
   if (!normalized) return std::unexpected(std::string(kBadUrl));
   return *normalized;
 }

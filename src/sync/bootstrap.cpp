@@ -12,6 +12,7 @@
 
 #include "db/try.hpp"
 #include "json/json.hpp"
+#include "platform/clock.hpp"
 #include "platform/temp_dir.hpp"
 #include "sync/snapshot_download.hpp"
 
@@ -47,10 +48,6 @@ File open_file(const std::filesystem::path& p, const char* mode) {
   return {};
 }
 
-double elapsed_ms(BootstrapClock::time_point started) {
-  return std::chrono::duration<double, std::milli>(BootstrapClock::now() - started).count();
-}
-
 void send_progress(platform::AppHandle* app, const BootstrapProgress& progress) {
   if (!app) return;
   try {
@@ -78,7 +75,7 @@ void emit_bootstrap_progress(platform::AppHandle* app, BootstrapClock::time_poin
   p.stage = stage;
   p.percent = percent;
   p.message = std::move(message);
-  p.duration_ms = elapsed_ms(started);
+  p.duration_ms = platform::milliseconds_since(started);
   send_progress(app, p);
 }
 
@@ -214,7 +211,7 @@ db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std:
   result.variants_imported = counts.variants;
   result.barcodes_imported = counts.barcodes;
   result.total_records_imported = counts.templates + counts.variants + counts.barcodes;
-  result.duration_ms = elapsed_ms(started);
+  result.duration_ms = platform::milliseconds_since(started);
   result.message = fmt::format("Katalog başarıyla eşitlendi: {} şablon, {} varyant, {} barkod ({:.1f} ms)",
                                counts.templates, counts.variants, counts.barcodes, result.duration_ms);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/try.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::sync {
 namespace {
@@ -62,21 +63,12 @@ constexpr std::string_view kQuickCheck = "PRAGMA temp_snapshot.quick_check(1);";
 constexpr std::array<std::string_view, 5> kSqliteTables{"sqlite_sequence", "sqlite_stat1", "sqlite_stat2",
                                                         "sqlite_stat3", "sqlite_stat4"};
 
-// SQLite names are case-insensitive in ASCII.
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool starts_with_words(std::string_view sql, std::string_view words) {
-  return ascii_lower(sql.substr(0, words.size())) == words;
+  return platform::ascii_lower(sql.substr(0, words.size())) == words;
 }
 
 const CatalogPackageTable* expected_table(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = platform::ascii_lower(name);
   for (const auto& t : kTables) {
     if (t.name == lower) return &t;
   }
@@ -84,7 +76,7 @@ const CatalogPackageTable* expected_table(std::string_view name) {
 }
 
 bool is_sqlite_table(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = platform::ascii_lower(name);
   for (auto n : kSqliteTables) {
     if (n == lower) return true;
   }
@@ -101,7 +93,7 @@ db::DbError not_expected(std::string detail) {
   std::size_t i = 0;
   bool same = true;
   while (TRY(stmt.step())) {
-    const bool fits = i < table.columns.size() && ascii_lower(stmt.get_text(0)) == table.columns[i] &&
+    const bool fits = i < table.columns.size() && platform::ascii_lower(stmt.get_text(0)) == table.columns[i] &&
                       stmt.get_int64(1) == 0;
     same = same && fits;
     ++i;

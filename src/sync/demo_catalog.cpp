@@ -37,17 +37,11 @@ template <class... Args>
   if (!tx) return std::unexpected(tx.error().message);
   for (int i = 1; i <= kDemoModels; ++i) {
     const std::string template_id = fmt::format("tmpl-snap-demo-{:04}", i);
-    if (auto r = insert(conn, kInsertTemplate, template_id, fmt::format("MDL-DEMO-{:04}", i),
-                        fmt::format("Pelvaro Premium Tekstil #{:04}", i));
-        !r) {
-      return r;
-    }
+    TRY_VOID(insert(conn, kInsertTemplate, template_id, fmt::format("MDL-DEMO-{:04}", i),
+                    fmt::format("Pelvaro Premium Tekstil #{:04}", i)));
     for (int j = 1; j <= kDemoVariantsPerModel; ++j) {
       const std::string variant_id = fmt::format("var-demo-{:04}-{:02}", i, j);
-      if (auto r = insert(conn, kInsertVariant, variant_id, template_id, fmt::format("DEMO-SKU-{:04}-{:02}", i, j));
-          !r) {
-        return r;
-      }
+      TRY_VOID(insert(conn, kInsertVariant, variant_id, template_id, fmt::format("DEMO-SKU-{:04}-{:02}", i, j)));
       TRY_VOID(insert(conn, kInsertBarcode, fmt::format("869{:04}{:06}", i, j), variant_id));
     }
   }

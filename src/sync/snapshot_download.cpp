@@ -8,6 +8,7 @@
 
 #include "platform/test_trust.hpp"
 #include "platform/text.hpp"
+#include "platform/url_parts.hpp"
 
 namespace pelvaro::sync {
 namespace {
@@ -27,26 +28,6 @@ const CatalogHostConfig kHosts{
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct UrlHandle {
-  CURLU* h = curl_url();
-  ~UrlHandle() { curl_url_cleanup(h); }
-};
-
-std::string ascii_lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string get_part(CURLU* h, CURLUPart part) {
-  char* out = nullptr;
-  if (curl_url_get(h, part, &out, 0) != CURLUE_OK || !out) return {};
-  std::string s(out);
-  curl_free(out);
-  return s;
 }
 
 struct Transfer {
@@ -85,12 +66,10 @@ const CatalogHostConfig& catalog_host_config() { return kHosts; }
 db::DbResult<std::string> check_snapshot_url(std::string_view url_text) {
   global_init();
   const std::string text = platform::trim(url_text);
-  UrlHandle url;
-  if (!url.h || text.empty() || curl_url_set(url.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return std::unexpected(db::DbError::validation("Geçersiz snapshot URL biçimi"));
-  }
-  const std::string scheme = ascii_lower(get_part(url.h, CURLUPART_SCHEME));
-  const std::string host = ascii_lower(get_part(url.h, CURLUPART_HOST));
+  auto url = text.empty() ? std::nullopt : platform::UrlParts::parse(text, platform::UrlSchemes::Any);
+  if (!url) return std::unexpected(db::DbError::validation("Geçersiz snapshot URL biçimi"));
+  const std::string scheme = platform::ascii_lower(url->scheme().value_or(""));
+  const std::string host = platform::ascii_lower(url->host().value_or(""));
   bool allowed = false;
   if (scheme == "https") {
     for (auto h : kHosts.hosts) allowed = allowed || host == h;
@@ -99,7 +78,7 @@ db::DbResult<std::string> check_snapshot_url(std::string_view url_text) {
     return std::unexpected(db::DbError::validation(fmt::format(
         "Güvenlik nedeniyle yalnızca {} HTTPS katalog paketleri indirilebilir.", kHosts.display_domain)));
   }
-  std::string normalized = get_part(url.h, CURLUPART_URL);
+  std::string normalized = url->url().value_or("");
   if (normalized.empty()) return std::unexpected(db::DbError::validation("Geçersiz snapshot URL biçimi"));
   return normalized;
 }

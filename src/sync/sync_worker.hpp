@@ -67,6 +67,15 @@ enum class SyncWorkerMode {
   OnTrigger,   // no thread: each trigger runs one cycle on the sender's thread
 };
 
+class SyncWorker;
+
+// Builds the trigger channel (capacity 10) and the settings and starts the
+// worker. Background mode starts the thread; a thread that cannot be created
+// fails with "SyncWorker thread başlatılamadı: {}".
+[[nodiscard]] std::expected<std::shared_ptr<SyncWorker>, std::string> start_sync_worker(
+    db::DbState db, std::shared_ptr<SyncTransport> transport, SyncWorkerMode mode,
+    SyncWorkerOptions options = {});
+
 class SyncWorker {
  public:
   ~SyncWorker();
@@ -87,6 +96,7 @@ class SyncWorker {
   std::uint64_t cycles_finished() const { return cycles_finished_.load(); }
 
  private:
+  // A friend declaration cannot carry the attribute; the one above does.
   friend std::expected<std::shared_ptr<SyncWorker>, std::string> start_sync_worker(
       db::DbState, std::shared_ptr<SyncTransport>, SyncWorkerMode, SyncWorkerOptions);
   explicit SyncWorker(SyncWorkerSettings settings);
@@ -102,12 +112,5 @@ class SyncWorker {
   std::atomic<std::uint64_t> cycles_finished_{0};
   std::thread thread_;
 };
-
-// Builds the trigger channel (capacity 10) and the settings and starts the
-// worker. Background mode starts the thread; a thread that cannot be created
-// fails with "SyncWorker thread başlatılamadı: {}".
-[[nodiscard]] std::expected<std::shared_ptr<SyncWorker>, std::string> start_sync_worker(
-    db::DbState db, std::shared_ptr<SyncTransport> transport, SyncWorkerMode mode,
-    SyncWorkerOptions options = {});
 
 }  // namespace pelvaro::sync

@@ -1,53 +1,29 @@
 #include "updater/update_url.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 
 #include "platform/text.hpp"
+#include "platform/url_parts.hpp"
 #include "updater/update_messages.hpp"
 #include "updater/update_settings.hpp"
 
 namespace pelvaro::updater {
 namespace {
 
-struct UrlHandle {
-  CURLU* h = curl_url();
-  ~UrlHandle() { curl_url_cleanup(h); }
-};
-
-std::string part_of(CURLU* h, CURLUPart part) {
-  char* out = nullptr;
-  if (curl_url_get(h, part, &out, 0) != CURLUE_OK || !out) return {};
-  std::string s(out);
-  curl_free(out);
-  return s;
-}
-
-std::string ascii_lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 enum class Verdict { Malformed, Refused, Allowed };
 
 Verdict judge(std::string_view text, std::string& normalised) {
   const std::string trimmed(platform::trim_view(text));
-  UrlHandle url;
-  if (!url.h || trimmed.empty() ||
-      curl_url_set(url.h, CURLUPART_URL, trimmed.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return Verdict::Malformed;
-  }
-  const std::string scheme = ascii_lower(part_of(url.h, CURLUPART_SCHEME));
-  const std::string host = ascii_lower(part_of(url.h, CURLUPART_HOST));
+  auto url = trimmed.empty() ? std::nullopt : platform::UrlParts::parse(trimmed, platform::UrlSchemes::Any);
+  if (!url) return Verdict::Malformed;
+  const std::string scheme = platform::ascii_lower(url->scheme().value_or(""));
+  const std::string host = platform::ascii_lower(url->host().value_or(""));
   if (host.empty()) return Verdict::Malformed;
   const bool allowed = scheme == "https" && std::ranges::find(kAllowedHosts, host) != kAllowedHosts.end();
   if (!allowed) return Verdict::Refused;
   // As a WHATWG parser would give it: the host in lower case.
-  if (curl_url_set(url.h, CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK) return Verdict::Malformed;
-  normalised = part_of(url.h, CURLUPART_URL);
+  if (!url->set_host(host)) return Verdict::Malformed;
+  normalised = url->url().value_or("");
   return normalised.empty() ? Verdict::Malformed : Verdict::Allowed;
 }
 

@@ -27,5 +27,24 @@ TEST(TextTest, TrimAndUpperCase) {
   EXPECT_FALSE(is_blank(" a "));
 }
 
+TEST(TextTest, AsciiCaseLeavesOtherBytesAlone) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* lower_a;
+    bool equal;
+  } cases[] = {
+      {"Content-Type", "content-type", "content-type", true},
+      {"DEFAULT", "default", "default", true},
+      {"İSTANBUL", "istanbul", "İstanbul", false},  // only A-Z are lowered
+      {"a", "ab", "a", false},
+      {"", "", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_lower(c.a), c.lower_a) << c.a;
+    EXPECT_EQ(ascii_iequals(c.a, c.b), c.equal) << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace pelvaro::platform

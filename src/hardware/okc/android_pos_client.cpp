@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "platform/http_text.hpp"
 #include "platform/text.hpp"
+#include "platform/url_parts.hpp"
 #include "db/try.hpp"
 
 namespace pelvaro::hardware::okc {
@@ -62,13 +63,9 @@ bool local_sockaddr(const sockaddr* sa) {
 
 // Whether the request goes out without TLS: everything but https.
 bool is_plain_http(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) return true;
-  char* scheme = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr) return true;
-  const bool https = platform::to_lower(scheme) == "https";
-  curl_free(scheme);
-  return !https;
+  const auto u = platform::UrlParts::parse(url, platform::UrlSchemes::Guessed);
+  const auto scheme = u ? u->scheme() : std::nullopt;
+  return !scheme || platform::to_lower(*scheme) != "https";
 }
 
 struct Reply {

@@ -3,6 +3,7 @@
 #include "db/try.hpp"
 #include "platform/text.hpp"
 #include "http_api/queries/api_pool.hpp"
+#include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::http_api {
@@ -22,15 +23,6 @@ constexpr std::string_view kWarehouseColumns = "SELECT id, branch_id, code, name
   auto is_active = r.integer(5);
   w.is_active = !(is_active && *is_active != 1);
   return w;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -72,10 +64,8 @@ std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string
 db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
   const std::string trimmed = platform::trim(text);
   if (trimmed.empty()) return std::optional<std::string>{};
-  if (trimmed == "1" || ascii_iequals(trimmed, "default")) {
-    auto id = TRY(queries::or_absent(queries::query_row(
-        conn, "SELECT id FROM warehouses WHERE is_active = 1 ORDER BY is_default DESC, created_at ASC LIMIT 1",
-        queries::text_column)));
+  if (trimmed == "1" || platform::ascii_iequals(trimmed, "default")) {
+    auto id = TRY(queries::or_absent(queries::first_active_warehouse_id(conn)));
     if (id) return id;
   }
   return queries::or_absent(queries::query_row(
