@@ -170,7 +170,7 @@ describe("device sign-in", () => {
     // The tour stays closed, so the sidebar's sign-out button is free.
     const { context, page, fake } = await openSignIn({}, { [`pelvaro_onboarding_done_${WEB_UID}`]: "1" });
     const url = await startAttempt(page);
-    const [{ id }] = fake.list(["device_sessions"]) as [{ id: string }];
+    const id = fake.list(["device_sessions"])[0]!.id;
     await expect(
       fake.approveAsWeb(url, WEB_UID, { fields: { terminalKey: "kasa-anahtari-1", terminalKeyHash: HASH } }),
     ).rejects.toMatchObject({ code: "permission-denied" });
