@@ -44,6 +44,23 @@ async function keepBrowserOpens(context: BrowserContext): Promise<void> {
 
 const openedUrl = (page: Page) => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened.at(-1) ?? "");
 
+// Signs in as the account whose space `fake` holds and takes its data in.
+async function signInAndImport(fake: CloudFake): Promise<BrowserContext> {
+  const context = await newContext(browser);
+  await installHostAdapter(context, host);
+  await keepBrowserOpens(context);
+  await fake.install(context);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#/`);
+  await page.getByTestId("signin-button").click();
+  await expect.poll(() => openedUrl(page)).toContain("session=pv_");
+  await fake.approveAsWeb(await openedUrl(page), UID, { fields: { storeName: "Moda Butik" } });
+  await page.getByText("Bulut Verileriniz Bulundu!").waitFor();
+  await page.getByRole("button", { name: "Bulut Verilerini İçe Aktar (Önerilen)" }).click();
+  await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor({ timeout: 30_000 });
+  return context;
+}
+
 it("restores the cloud's live products and accounts, keeps a deleted one out and refuses hostile rows", async () => {
   const fake = new CloudFake();
   const space = ["artifacts", "pelvaro-pos", "users", UID];
@@ -139,18 +156,7 @@ it("a newer cloud copy of a local product replaces only its first barcode and ke
     updatedAt: "2099-01-01T00:00:00.000Z",
   });
 
-  const context = await newContext(browser);
-  await installHostAdapter(context, host);
-  await keepBrowserOpens(context);
-  await fake.install(context);
-  const page = await context.newPage();
-  await page.goto(`${host.url}/#/`);
-  await page.getByTestId("signin-button").click();
-  await expect.poll(() => openedUrl(page)).toContain("session=pv_");
-  await fake.approveAsWeb(await openedUrl(page), UID, { fields: { storeName: "Moda Butik" } });
-  await page.getByText("Bulut Verileriniz Bulundu!").waitFor();
-  await page.getByRole("button", { name: "Bulut Verilerini İçe Aktar (Önerilen)" }).click();
-  await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor({ timeout: 30_000 });
+  const context = await signInAndImport(fake);
 
   expect(sql("SELECT sale_price FROM products WHERE id = 'lp-9'")).toEqual([{ sale_price: 29990 }]);
   expect(sql("SELECT barcode FROM barcodes WHERE variant_id = 'lp-9' ORDER BY barcode")).toEqual([
@@ -158,5 +164,35 @@ it("a newer cloud copy of a local product replaces only its first barcode and ke
     { barcode: "8690000000309" },
   ]);
 
+  await context.close();
+});
+
+it("a local account changed after its cloud copy keeps its values; one changed before takes the cloud's", async () => {
+  // Both were created long before the cloud copies; they differ in their last change.
+  const created = Date.parse("2020-01-01T00:00:00Z") / 1000;
+  const cases: [string, string, number][] = [
+    ["la-edited", "Deniz Tekstil", Date.parse("2030-01-01T00:00:00Z") / 1000],
+    ["la-stale", "Ege Kumaş", Date.parse("2021-01-01T00:00:00Z") / 1000],
+  ];
+  const fake = new CloudFake();
+  for (const [id, name, changed] of cases) {
+    await hostCall(host, "erp_create_account", {
+      payload: { id, account_type: "CUSTOMER", code: id.toUpperCase(), name, phone: "0555 111 11 11", credit_limit: 0, initial_balance: 0 },
+    });
+    sql(`UPDATE accounts SET created_at = ${created}, updated_at = ${changed} WHERE id = '${id}'`);
+    fake.seed(["artifacts", "pelvaro-pos", "users", UID, "customers", id], {
+      id,
+      name,
+      phone: "0555 999 99 99",
+      updatedAt: "2025-06-01T00:00:00.000Z",
+    });
+  }
+
+  const context = await signInAndImport(fake);
+
+  expect(sql("SELECT id, phone FROM accounts WHERE id LIKE 'la-%' ORDER BY id")).toEqual([
+    { id: "la-edited", phone: "0555 111 11 11" },
+    { id: "la-stale", phone: "0555 999 99 99" },
+  ]);
   await context.close();
 });

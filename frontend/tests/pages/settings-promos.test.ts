@@ -25,6 +25,16 @@ const deafToStorage = (context: BrowserContext) =>
     window.addEventListener("storage", (e) => e.stopImmediatePropagation(), true);
   });
 
+// Storage refuses writes of the cards, as a full disk quota does.
+const storageFull = (context: BrowserContext) =>
+  context.addInitScript(() => {
+    const real = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k: string, v: string) {
+      if (k === "pelvaro_customer_promos") throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      return real.call(this, k, v);
+    };
+  });
+
 async function displayIn(context: BrowserContext): Promise<Page> {
   const page = await context.newPage();
   await page.goto(`${inject("appUrl")}/?window=customer#/`);
@@ -100,5 +110,21 @@ it("stored cards load normalised; the defaults come back only with a save", asyn
   await page.getByRole("button", { name: "Ayarları Kaydet" }).click();
   await page.getByTestId("promos-saved").waitFor();
   expect(JSON.parse((await page.evaluate(() => localStorage.getItem("pelvaro_customer_promos")))!).length).toBe(5);
+  await context.close();
+});
+
+it("a save that storage refuses shows the failure, claims no success and leaves the stored cards", async () => {
+  const { context, page } = await openApp(browser, { storage: signedIn(), route: "/settings?tab=promos", before: storageFull });
+  await page.getByRole("button", { name: "Yeni Kart Ekle" }).click();
+  await page.locator('input[name="title"]').fill("Kış İndirimi");
+  await page.getByRole("button", { name: "Kartları Kaydet & Ekrana Uygula" }).click();
+  const error = page.locator('[data-notice-type="error"]');
+  await error.getByText("Kartlar Kaydedilemedi").waitFor();
+  expect(await error.locator(".notice-message").textContent()).toBe(
+    "Bu cihazın tarayıcı depolama alanı dolu; kayıt yazılamadı. Müşteri ekranı önceki kartları göstermeye devam ediyor.",
+  );
+  expect(await page.getByTestId("promos-saved").count()).toBe(0);
+  expect(await storedPromos(page)).toBeNull();
+  expect(await page.evaluate(() => localStorage.getItem("pelvaro_customer_promo_speed"))).toBeNull();
   await context.close();
 });

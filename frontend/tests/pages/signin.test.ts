@@ -166,6 +166,32 @@ describe("device sign-in", () => {
     await desk.context.close();
   });
 
+  it("the rules refuse an approval carrying the plain terminal key; a clean one signs in and sign-out drops the digest", async () => {
+    // The tour stays closed, so the sidebar's sign-out button is free.
+    const { context, page, fake } = await openSignIn({}, { [`pelvaro_onboarding_done_${WEB_UID}`]: "1" });
+    const url = await startAttempt(page);
+    const id = fake.list(["device_sessions"])[0]!.id;
+    await expect(
+      fake.approveAsWeb(url, WEB_UID, { fields: { terminalKey: "kasa-anahtari-1", terminalKeyHash: HASH } }),
+    ).rejects.toMatchObject({ code: "permission-denied" });
+    expect(fake.read(["device_sessions", id])).toMatchObject({ status: "pending" });
+    expect(fake.read(["device_sessions", id])).not.toHaveProperty("terminalKey");
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await binds(page)).toEqual([]);
+    expect(await storedSession(page)).toBeNull();
+    expect(fake.authUid).toBeNull();
+
+    await fake.approveAsWeb(url, WEB_UID, { fields: { terminalKeyHash: HASH } });
+    await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
+    expect(JSON.parse((await storedSession(page))!)).toMatchObject({ uid: WEB_UID, terminalKeyHash: HASH.toLowerCase() });
+    await page.getByTestId("sign-out").click();
+    await page.getByTestId("signin-page").waitFor();
+    const stored = JSON.stringify(await page.evaluate(() => ({ ...localStorage })));
+    expect(stored.toLowerCase()).not.toContain(HASH.toLowerCase());
+    expect(fake.authUid).toBeNull();
+    await context.close();
+  });
+
   it("a refused document write goes on for the web page to create; other failures show their texts", async () => {
     const { context, page, fake } = await openSignIn();
     fake.failNext("create", "device_sessions/");
