@@ -157,7 +157,7 @@ void BM_Job(benchmark::State& state) {
     clear_catalog(b.db());
     auto input = b.input;
     state.ResumeTiming();
-    auto r = catalog::bulk_create_products(b.db(), std::move(input));
+    auto r = catalog::write_product_rows(b.db(), std::move(input));
     if (!r) return state.SkipWithError(r.error().display().c_str());
     if (r->success_count != kRows) return state.SkipWithError(r->errors.empty() ? "short" : r->errors[0].c_str());
   }
@@ -186,7 +186,7 @@ void BM_Import100kKeepsEveryRow(benchmark::State& state) {
     clear_catalog(b.db());
     auto rows = input;
     state.ResumeTiming();
-    auto r = catalog::bulk_create_products(b.db(), std::move(rows));
+    auto r = catalog::write_product_rows(b.db(), std::move(rows));
     state.PauseTiming();
     if (!r) return state.SkipWithError(r.error().display().c_str());
     if (!r->errors.empty()) return state.SkipWithError(r->errors[0].c_str());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <thread>
 #include <unordered_map>
 
 #include "catalog/catalog_ids.hpp"
@@ -13,7 +15,9 @@
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "platform/hand_over_queue.hpp"
 #include "platform/text.hpp"
+#include "platform/thread_name.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "platform/clock.hpp"
@@ -158,11 +162,32 @@ constexpr std::size_t kRowsPerRun = 64;
 
 struct ImportJob {
   db::Connection& c;
-  const std::vector<CreateProductPayload>& rows;
   std::int64_t now;
   std::string fallback_warehouse;
   KnownRows known;
   BulkCreateResult result;
+  // The rows being written, and how many came before them (rows are
+  // numbered from 1 across the whole import).
+  std::span<const CreateProductPayload> rows{};
+  std::size_t rows_before = 0;
+
+  [[nodiscard]] static db::DbResult<ImportJob> begin(db::Connection& c) {
+    return ImportJob{c, platform::unix_now(),
+                     TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId)),
+                     {}, {}};
+  }
+
+  // The next rows of the import, in runs.
+  [[nodiscard]] db::DbResult<void> write(std::span<const CreateProductPayload> next) {
+    rows = next;
+    for (std::size_t begin = 0; begin < rows.size(); begin += kRowsPerRun) {
+      const std::size_t end = std::min(rows.size(), begin + kRowsPerRun);
+      if (!TRY(write_run(begin, end))) TRY_VOID(write_rows_alone(begin, end));
+    }
+    rows_before += rows.size();
+    rows = {};
+    return {};
+  }
 
   // Rows [begin, end) under one savepoint: false (nothing kept) when one of
   // them failed in the database.
@@ -172,7 +197,7 @@ struct ImportJob {
     for (std::size_t i = begin; i < end; ++i) {
       const CreateProductPayload& p = rows[i];
       const std::string name = platform::trim(p.name);
-      if (auto refused = check_row(p, i + 1, name)) {
+      if (auto refused = check_row(p, rows_before + i + 1, name)) {
         run.errors.push_back(std::move(*refused));
         continue;
       }
@@ -197,7 +222,7 @@ struct ImportJob {
   [[nodiscard]] db::DbResult<void> write_rows_alone(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const CreateProductPayload& p = rows[i];
-      const std::size_t n = i + 1;
+      const std::size_t n = rows_before + i + 1;
       const std::string name = platform::trim(p.name);
       if (auto refused = check_row(p, n, name)) {
         result.errors.push_back(std::move(*refused));
@@ -234,19 +259,76 @@ struct ImportJob {
 db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
                                                         const std::vector<CreateProductPayload>& rows) {
   auto tx = TRY(db::Transaction::begin(c));
-  ImportJob job{c, rows, platform::unix_now(),
-                TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId)), {}, {}};
-  for (std::size_t begin = 0; begin < rows.size(); begin += kRowsPerRun) {
-    const std::size_t end = std::min(rows.size(), begin + kRowsPerRun);
-    if (!TRY(job.write_run(begin, end))) TRY_VOID(job.write_rows_alone(begin, end));
-  }
+  auto job = TRY(ImportJob::begin(c));
+  TRY_VOID(job.write(rows));
   TRY_VOID(tx.commit());
   return std::move(job.result);
 }
 
-db::DbResult<BulkCreateResult> bulk_create_products(const db::DbState& db, std::vector<CreateProductPayload> products) {
+db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::vector<CreateProductPayload> products) {
   return db.write(
       [rows = std::move(products)](db::Connection& c) { return bulk_create_products_job(c, rows); });
+}
+
+namespace {
+
+using RowChunks = platform::HandOverQueue<std::vector<CreateProductPayload>>;
+
+// Rows go to the writer in chunks of this many (whole runs) as they are read.
+constexpr std::size_t kRowsPerChunk = 8 * kRowsPerRun;
+
+// The import job over rows still being read: none when the reading did not
+// get to the end (nothing is kept; the transaction is left open and so
+// rolled back).
+db::DbResult<std::optional<BulkCreateResult>> write_chunks(db::Connection& c, RowChunks& chunks) {
+  // A job that stops early takes no more rows.
+  struct Abandon {
+    RowChunks& chunks;
+    ~Abandon() { chunks.abandon(); }
+  } abandon{chunks};
+  auto tx = TRY(db::Transaction::begin(c));
+  auto job = TRY(ImportJob::begin(c));
+  while (auto chunk = chunks.pop()) TRY_VOID(job.write(*chunk));
+  if (!chunks.complete()) return std::nullopt;
+  TRY_VOID(tx.commit());
+  return std::move(job.result);
+}
+
+}  // namespace
+
+std::expected<BulkCreateResult, std::string> bulk_create_products(const db::DbState& db,
+                                                                  json::StreamedList<CreateProductPayload> products) {
+  if (products.text) {
+    // The rows are written while the rest are read: the reading runs on a
+    // thread of its own and hands them to the writer job in chunks.
+    RowChunks chunks;
+    std::thread reader([&] {
+      platform::set_thread_name("pelvaro-import");
+      bool complete = false;
+      try {
+        complete = json::read_list_argument_in_chunks<CreateProductPayload>(
+            *products.text, products.key, kRowsPerChunk, [&](std::vector<CreateProductPayload> rows) {
+              chunks.push(std::move(rows));
+            });
+      } catch (...) {
+        complete = false;
+      }
+      chunks.close(complete);
+    });
+    auto written = db.write([&chunks](db::Connection& c) { return write_chunks(c, chunks); });
+    reader.join();
+    if (chunks.complete()) {
+      if (!written) return std::unexpected(written.error().display());
+      if (*written) return std::move(**written);
+    }
+    // The straight reader left the text (or the job stopped before it had
+    // every row and the reading then failed): the call document decides.
+  }
+  auto rows = products.whole();
+  if (!rows) return std::unexpected(std::move(rows).error());
+  auto written = write_product_rows(db, std::move(*rows));
+  if (!written) return std::unexpected(written.error().display());
+  return std::move(*written);
 }
 
 }  // namespace pelvaro::catalog

@@ -89,9 +89,10 @@ constexpr Arg<T> arg(std::string_view key) {
   return {key};
 }
 
-// A long list of records (an import's rows) read straight from the call's
-// text; what that reader does not take is read from the call document, with
-// its texts. Answers are the same either way.
+// A long list of records (an import's rows) that its handler reads from the
+// call's text while it works (json::StreamedList); what that reader leaves
+// is read from the call document, with its texts. Answers are the same
+// either way.
 template <class T>
 struct StreamedArg {
   std::string_view key;
@@ -158,12 +159,13 @@ template <class T>
 }
 
 template <json::IsRecord R>
-[[nodiscard]] std::expected<std::vector<R>, std::string> read_param(const Invocation& inv,
-                                                                    const StreamedArg<std::vector<R>>& a) {
-  if (inv.args && !inv.args->raw_bytes()) {
-    if (auto rows = json::read_list_argument<R>(inv.args->text(), a.key)) return std::move(*rows);
-  }
-  return read_param(inv, Arg<std::vector<R>>{a.key});
+[[nodiscard]] std::expected<json::StreamedList<R>, std::string> read_param(
+    const Invocation& inv, const StreamedArg<json::StreamedList<R>>& a) {
+  json::StreamedList<R> list;
+  if (inv.args && !inv.args->raw_bytes()) list.text = inv.args->text();
+  list.key = a.key;
+  list.whole = [&inv, key = a.key] { return read_param(inv, Arg<std::vector<R>>{key}); };
+  return list;
 }
 
 [[nodiscard]] inline std::expected<const db::DbState*, std::string> read_param(const Invocation& inv, DbParam) {

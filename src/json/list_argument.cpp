@@ -128,6 +128,7 @@ class RecordListReader {
     if (at_ == At::Record) {
       if (finish_fields(record_, sink_.fields, seen_) != kNoField) return false;
       at_ = At::List;
+      if (sink_.record_read) sink_.record_read(sink_.list);
       return true;
     }
     if (at_ == At::Call) {

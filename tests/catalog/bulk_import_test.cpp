@@ -10,7 +10,7 @@ using testing::matches;
 class BulkImportTest : public testing::CatalogFixture {
  protected:
   BulkCreateResult import(std::vector<CreateProductPayload> rows) {
-    auto r = bulk_create_products(state(), std::move(rows));
+    auto r = write_product_rows(state(), std::move(rows));
     EXPECT_TRUE(r) << r.error().display();
     return r ? *r : BulkCreateResult{};
   }

@@ -20,6 +20,22 @@ std::expected<std::vector<R>, std::string> from_document(std::string_view text) 
   return json::read_argument<std::vector<R>>(*doc, "cmd", "rows");
 }
 
+// The chunked reader's records put together again, or none when it leaves
+// the text; chunks are of two records, the last one possibly shorter.
+template <class R>
+std::optional<std::vector<R>> straight(std::string_view text) {
+  std::vector<R> rows;
+  bool short_chunk_seen = false;
+  const bool read = json::read_list_argument_in_chunks<R>(text, "rows", 2, [&](std::vector<R> chunk) {
+    EXPECT_FALSE(short_chunk_seen) << "a short chunk before the last";
+    EXPECT_TRUE(chunk.size() == 2 || chunk.size() == 1) << chunk.size();
+    short_chunk_seen = chunk.size() < 2;
+    for (auto& r : chunk) rows.push_back(std::move(r));
+  });
+  if (!read) return std::nullopt;
+  return rows;
+}
+
 enum class Fast { Takes, Leaves };
 
 struct Case {
@@ -30,14 +46,14 @@ struct Case {
 template <class R>
 void check(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
-    const auto straight = json::read_list_argument<R>(c.text, "rows");
+    const auto read = straight<R>(c.text);
     const auto document = from_document<R>(c.text);
     if (c.fast == Fast::Takes) {
-      ASSERT_TRUE(straight.has_value()) << c.text;
+      ASSERT_TRUE(read.has_value()) << c.text;
       ASSERT_TRUE(document.has_value()) << c.text << ": " << document.error();
-      EXPECT_EQ(*straight, *document) << c.text;
+      EXPECT_EQ(*read, *document) << c.text;
     } else {
-      EXPECT_FALSE(straight.has_value()) << c.text;
+      EXPECT_FALSE(read.has_value()) << c.text;
     }
   }
 }
@@ -48,6 +64,9 @@ TEST(ListArgument, TakesPlainCallsAndReadsTheSameRecords) {
   check<jt::Sample>({
       {R"({"rows":[]})", Fast::Takes},
       {R"({"rows":[{"name":"a","amount":-5}]})", Fast::Takes},
+      {R"({"rows":[{"name":"a","amount":1},{"name":"b","amount":2},{"name":"c","amount":3},{"name":"d","amount":4},
+          {"name":"e","amount":5}]})",
+       Fast::Takes},
       // Optional given, null or absent; defaulted absent keeps its value.
       {R"({"rows":[{"amount":1,"name":"b","note":"n","port":9,"flag":true},{"name":"c","amount":2,"note":null}]})",
        Fast::Takes},
