@@ -120,9 +120,19 @@ describe("global keys", () => {
     await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kiosk");
     await page.keyboard.press("F5");
     await expect.poll(() => hash(page)).toBe("#/pos");
+    // On the till its own key handles F4: one toggle, not a second from the layout.
+    await page.getByTestId("pos-page").waitFor();
     await page.keyboard.press("F4");
-    const cmds = (await bridgeCalls(page)).map((c) => c.cmd).filter((c) => c.startsWith("toggle_"));
-    expect(cmds).toEqual(["toggle_customer_display_window", "toggle_kiosk_mode", "toggle_kiosk_mode"]);
+    const toggles = async () =>
+      (await bridgeCalls(page)).map((c) => c.cmd).filter((c) => c.startsWith("toggle_"));
+    await expect.poll(toggles).toHaveLength(4);
+    await page.waitForTimeout(200);
+    expect(await toggles()).toEqual([
+      "toggle_customer_display_window",
+      "toggle_kiosk_mode",
+      "toggle_kiosk_mode",
+      "toggle_customer_display_window",
+    ]);
     await context.close();
   });
 

@@ -428,9 +428,10 @@ describe("completion", () => {
     await page.getByRole("button", { name: "Müşteri Cari / Veresiye Satış [F10]" }).click();
     await page.getByTestId("payment-confirm").click();
     await page.getByTestId("customer-dialog").waitFor();
-    expect(await page.getByTestId("customer-row").count()).toBe(1);
+    // The accounts arrive after the dialog opens.
+    await expect.poll(() => page.getByTestId("customer-row").count()).toBe(1);
     await page.getByTestId("customer-row").click();
-    expect(await page.getByTestId("payment-customer").textContent()).toContain("= Yeni Borç₺349,90");
+    await expect.poll(() => page.getByTestId("payment-customer").textContent()).toContain("= Yeni Borç₺349,90");
     await page.getByTestId("payment-confirm").click();
     const question = page.getByRole("alertdialog");
     await question.waitFor();
@@ -457,7 +458,7 @@ describe("completion", () => {
     expect(await page.locator("[data-notice-type=success] .notice-message").textContent()).toBe(
       "Zeynep Aksoy cari hesabına ₺299.90 borç işlendi. Fiş #K012026000000042",
     );
-    expect(await page.getByTestId("topbar-customer").count()).toBe(0);
+    await expect.poll(() => page.getByTestId("topbar-customer").count()).toBe(0);
     await context.close();
   });
 
