@@ -18,8 +18,10 @@
 
 namespace pelvaro::db {
 
-// How long a waiter spins before it sleeps.
-inline constexpr std::chrono::microseconds kHandOverSpin{100};
+// How long a waiter spins before it sleeps: longer than a sale's writer job
+// takes, since a sleeping thread's wake-up costs a large share of a sale on
+// a virtual machine. The spin pauses and, past its first look, yields.
+inline constexpr std::chrono::microseconds kHandOverSpin{1000};
 
 // Spins on `ready` until it holds true or the spin time is over; answers
 // whether it became true. Pauses the core between looks, then yields.

@@ -1,5 +1,7 @@
 #include "db/writer_queue.hpp"
 
+#include "db/one_shot.hpp"
+
 namespace pelvaro::db {
 
 bool WriterQueue::push(WriterJob job) {
@@ -17,16 +19,22 @@ bool WriterQueue::push(WriterJob job) {
     if (receiver_closed_) return false;
   }
   jobs_.push_back(std::move(job));
+  has_jobs_.store(true, std::memory_order_release);
   not_empty_.notify_one();
   return true;
 }
 
 std::optional<WriterJob> WriterQueue::pop() {
+  // The next job usually comes soon after the last one (a command sends its
+  // write right after its reads): the writer looks for a while before it
+  // sleeps, instead of paying for a wake-up on every job.
+  (void)spin_until(has_jobs_);
   std::unique_lock lock(mu_);
   not_empty_.wait(lock, [&] { return !jobs_.empty() || senders_ == 0; });
   if (jobs_.empty()) return std::nullopt;
   WriterJob job = std::move(jobs_.front());
   jobs_.pop_front();
+  has_jobs_.store(!jobs_.empty(), std::memory_order_release);
   not_full_.notify_all();
   return job;
 }
@@ -47,6 +55,7 @@ void WriterQueue::close_receiver() {
     std::lock_guard lock(mu_);
     receiver_closed_ = true;
     dropped.swap(jobs_);
+    has_jobs_.store(false, std::memory_order_release);
   }
   not_full_.notify_all();
   // Dropping the jobs outside the lock closes their reply channels.

@@ -2,6 +2,7 @@
 // The writer's bounded FIFO queue (500 jobs). Any number of senders, one
 // receiver. A sender waits while the queue is full; waiting senders are
 // admitted in the order in which they began to wait.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,8 @@ class WriterQueue {
   std::uint64_t next_ticket_ = 0;   // handed to each sender that must wait
   std::uint64_t admit_ticket_ = 0;  // the ticket admitted next
   std::size_t waiting_ = 0;
+  // Whether a job is queued, for the writer's look before it sleeps.
+  std::atomic<bool> has_jobs_{false};
 };
 
 // The sending side; copies share one registration, so the queue counts
