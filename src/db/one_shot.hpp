@@ -1,9 +1,9 @@
 #pragma once
 // A one-shot hand-over of one value between two threads: the writer's reply
-// to a job, a command's answer to its caller. The waiting side spins for a
-// few tens of microseconds before it sleeps, because the answer usually
-// comes sooner than a sleeping thread could be woken; the setting side pays
-// for a wake-up only when the waiter really sleeps.
+// to a job, a command's answer to its caller. The waiting side spins for up
+// to a millisecond before it sleeps, because the answer usually comes sooner
+// than a sleeping thread could be woken; the setting side pays for a wake-up
+// only when the waiter really sleeps.
 //
 //   auto [tx, rx] = db::one_shot<Outcome>();
 //   run_elsewhere([tx = std::move(tx)]() mutable { tx.set(compute()); });
