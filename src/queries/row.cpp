@@ -16,16 +16,21 @@ std::string_view storage_class_name(int sqlite_type) {
   }
 }
 
+std::string_view Row::name_of(int i) const {
+  return static_cast<std::size_t>(i) < names_.size() ? names_[i] : stmt_.column_name(i);
+}
+
 db::DbError Row::invalid_type(int i) const {
   return db::DbError::sqlite(fmt::format("Invalid column type {} at index: {}, name: {}",
-                                         storage_class_name(stmt_.column_type(i)), i, stmt_.column_name(i)));
+                                         storage_class_name(stmt_.column_type(i)), i, name_of(i)));
 }
 
 db::DbResult<std::string> Row::text(int i) const {
   if (stmt_.column_type(i) != SQLITE_TEXT) return std::unexpected(invalid_type(i));
   std::string s = stmt_.get_text(i);
   if (!platform::is_valid_utf8(s)) {
-    return std::unexpected(db::DbError::sqlite(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, stmt_.column_name(i))));
+    return std::unexpected(
+        db::DbError::sqlite(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, name_of(i))));
   }
   return s;
 }
@@ -71,13 +76,13 @@ db::DbResult<bool> Row::boolean(int i) const {
 }
 
 int Row::index_of(std::string_view name) const {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (int i = 0; i < stmt_.column_count(); ++i) {
-    std::string_view col = stmt_.column_name(i);
-    if (col.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < col.size() && same; ++k) same = lower(col[k]) == lower(name[k]);
-    if (same) return i;
+  if (names_.empty()) {
+    const int count = stmt_.column_count();
+    names_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) names_.push_back(stmt_.column_name(i));
+  }
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (platform::ascii_iequals(names_[i], name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/error.hpp"
 #include "db/statement.hpp"
@@ -43,8 +44,12 @@ class Row {
 
  private:
   db::DbError invalid_type(int i) const;
+  std::string_view name_of(int i) const;
   [[nodiscard]] db::DbResult<int> column(std::string_view name) const;
   const db::Statement& stmt_;
+  // The result columns' names, asked of SQLite once (each ask takes the
+  // connection's lock) when a column is first addressed by name.
+  mutable std::vector<std::string_view> names_;
 };
 
 // "Null", "Integer", "Real", "Text", "Blob".
