@@ -173,10 +173,7 @@ class RecordListReader {
     skip_depth_ = 1;
     return true;
   }
-  bool nest_skipped() {
-    if (++skip_depth_ > kMaxNesting) return false;
-    return true;
-  }
+  bool nest_skipped() { return ++skip_depth_ <= kMaxNesting; }
 
   template <class Start>
   bool start_field_container(Start start) {

@@ -5,9 +5,10 @@
 //
 // It takes only plainly well-formed calls: the argument given once, an array
 // of objects, no key repeated within a record, every value readable and every
-// required field given. For anything else it gives none, and the caller reads
-// the argument from the call document, which gives the exact texts. Whatever
-// it does take, it reads to the same records the document's reader gives.
+// required field given. For anything else it answers false, and the caller
+// reads the argument from the call document, which gives the exact texts.
+// Whatever it does take, it reads to the same records the document's reader
+// gives.
 #include <expected>
 #include <functional>
 #include <optional>
