@@ -33,6 +33,7 @@
 #include "json/json.hpp"
 #include "queries/product_list_query.hpp"
 #include "sales/cart_variant_lookup.hpp"
+#include "sales/generic_model.hpp"
 
 namespace {
 using namespace pelvaro;
@@ -193,6 +194,45 @@ void lookup_direct(benchmark::State& state, std::string (*code)(int), int n) {
 void BM_LookupVariant_Direct(benchmark::State& state) { lookup_direct(state, variant_barcode, kVariants); }
 void BM_LookupSimpleProduct_Direct(benchmark::State& state) { lookup_direct(state, product_barcode, kProducts); }
 
+// What the lookup's own statements cost: the same SQL stepped on one
+// connection and its columns read raw, without the pool, the read snapshot,
+// the typed row reader or the JSON answer. The rest of the lookup's figure
+// over the primary-key read is the SQL's work: a variant takes the barcode,
+// the variant and the model (two searches each), a simple product first
+// misses the catalog and then takes the barcode, the product, its brand and
+// a stock search in each warehouse.
+void lookup_statements(benchmark::State& state, std::string (*code)(int), int n, bool simple) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  auto conn = db::Connection::open(b.path);
+  if (!conn || !db::apply_connection_pragmas(*conn)) return state.SkipWithError("open failed");
+  auto codes = shuffled_codes(code, n);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& c = codes[i++ % codes.size()];
+    auto st = conn->prepare_cached(sales::cart_variant_catalog_sql());
+    if (!st || !st->bind_all(c, sales::kGenericModelId)) return state.SkipWithError("bind failed");
+    bool found = st->step().value_or(false);
+    if (simple) {
+      if (found) return state.SkipWithError("a simple product found in the catalog");
+      st = conn->prepare_cached(sales::cart_variant_flat_sql());
+      if (!st || !st->bind_all(c)) return state.SkipWithError("bind failed");
+      found = st->step().value_or(false);
+    }
+    if (!found) return state.SkipWithError("not found");
+    std::size_t bytes = 0;
+    for (int k = 0; k < 9; ++k) bytes += st->get_text(k).size();
+    for (int k = 9; k < 13; ++k) bytes += static_cast<std::size_t>(st->get_int64(k));
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+void BM_LookupVariant_Statements(benchmark::State& state) {
+  lookup_statements(state, variant_barcode, kVariants, false);
+}
+void BM_LookupSimpleProduct_Statements(benchmark::State& state) {
+  lookup_statements(state, product_barcode, kProducts, true);
+}
+
 std::map<std::string, std::vector<double>> g_latency_us;
 
 double median(std::vector<double> v) {
@@ -307,6 +347,8 @@ BENCHMARK(BM_LookupVariant_Dispatcher)->UseRealTime();
 BENCHMARK(BM_LookupSimpleProduct_Dispatcher)->UseRealTime();
 BENCHMARK(BM_LookupVariant_Direct)->UseRealTime();
 BENCHMARK(BM_LookupSimpleProduct_Direct)->UseRealTime();
+BENCHMARK(BM_LookupVariant_Statements)->UseRealTime();
+BENCHMARK(BM_LookupSimpleProduct_Statements)->UseRealTime();
 BENCHMARK(BM_ListUnits_Dispatcher)->UseRealTime();
 BENCHMARK(BM_ListUnits_Bare)->UseRealTime();
 BENCHMARK(BM_VariantPrimaryKey_Bare)->UseRealTime();
@@ -390,6 +432,10 @@ int main(int argc, char** argv) {
                pk, 3.0);
   report.ratio("lookup without dispatcher (simple product) / bare primary-key read",
                report.seconds("BM_LookupSimpleProduct_Direct"), pk, 3.0);
+  report.ratio("the lookup's statements stepped bare (variant) / bare primary-key read",
+               report.seconds("BM_LookupVariant_Statements"), pk);
+  report.ratio("the lookup's statements stepped bare (simple product) / bare primary-key read",
+               report.seconds("BM_LookupSimpleProduct_Statements"), pk);
   report.ratio("erp_list_products (all warehouses, dispatcher) / bare SELECT",
                report.seconds("BM_ListProducts_Dispatcher"), bare);
   report.ratio("product list read without dispatcher and JSON / bare SELECT", report.seconds("BM_ListProducts_Query"),

@@ -79,10 +79,23 @@ int Row::index_of(std::string_view name) const {
   if (names_.empty()) {
     const int count = stmt_.column_count();
     names_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) names_.push_back(stmt_.column_name(i));
+    for (int i = 0; i < count; ++i) {
+      std::string_view n = stmt_.column_name(i);
+      for (std::string_view earlier : names_) distinct_ = distinct_ && !platform::ascii_iequals(earlier, n);
+      names_.push_back(n);
+    }
+  }
+  // Readers mostly ask for the columns in the statement's order: the column
+  // after the last one found is tried first, which is the first match when
+  // no two names are the same.
+  if (distinct_ && next_ < names_.size() && platform::ascii_iequals(names_[next_], name)) {
+    return static_cast<int>(next_++);
   }
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (platform::ascii_iequals(names_[i], name)) return static_cast<int>(i);
+    if (platform::ascii_iequals(names_[i], name)) {
+      next_ = i + 1;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }

@@ -50,6 +50,8 @@ class Row {
   // The result columns' names, asked of SQLite once (each ask takes the
   // connection's lock) when a column is first addressed by name.
   mutable std::vector<std::string_view> names_;
+  mutable bool distinct_ = true;   // no two names equal (ASCII case ignored)
+  mutable std::size_t next_ = 0;   // the column after the last one found by name
 };
 
 // "Null", "Integer", "Real", "Text", "Blob".

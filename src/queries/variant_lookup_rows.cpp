@@ -23,8 +23,9 @@ db::DbResult<CartVariantInfo> map_cart_variant_row(const Row& r) {
   return v;
 }
 
-db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code) {
-  return row_of(stmt, map_cart_variant_row, code);
+db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code,
+                                                         std::string_view generic_model_id) {
+  return row_of(stmt, map_cart_variant_row, code, generic_model_id);
 }
 
 db::DbResult<CartVariantInfo> variant_lookup_flat_row(db::Statement& stmt, std::string_view code) {

@@ -15,8 +15,10 @@ namespace pelvaro::queries {
 // tax_rate, cost_price, sale_price and stock_quantity.
 [[nodiscard]] db::DbResult<CartVariantInfo> map_cart_variant_row(const Row& r);
 
-// The catalog statement (a textile variant by barcode or SKU).
-[[nodiscard]] db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code);
+// The catalog statement (a textile variant by barcode or SKU), with the
+// generic model's id, whose variants may stand in for simple products.
+[[nodiscard]] db::DbResult<CartVariantInfo> variant_lookup_catalog_row(db::Statement& stmt, std::string_view code,
+                                                                     std::string_view generic_model_id);
 // The fallback statement over the simple products.
 [[nodiscard]] db::DbResult<CartVariantInfo> variant_lookup_flat_row(db::Statement& stmt, std::string_view code);
 

@@ -2,6 +2,7 @@
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "sales/generic_model.hpp"
 #include "queries/runner.hpp"
 #include "queries/variant_lookup_rows.hpp"
 
@@ -13,9 +14,10 @@ namespace {
 // variant without barcode rows is not found by its SKU). Each arm is a key
 // or index search, so no table is scanned.
 //
-// A variant whose id is also a product's id is the stand-in the sale writes
-// for a simple product it sold; it carries the generic model, so it is
-// skipped here and the product is found as itself by the fallback.
+// A variant of the generic model whose id is also a product's id is the
+// stand-in the sale writes for a simple product it sold; it is skipped here
+// and the product is found as itself by the fallback. Only a variant of the
+// generic model is looked up among the products.
 constexpr std::string_view kCatalogSql =
     "SELECT v.id AS variant_id, t.id AS template_id, t.model_code AS model_code, t.name AS product_name, "
     "t.brand AS brand, t.season AS season, v.sku AS sku, m.barcode AS barcode, "
@@ -27,7 +29,7 @@ constexpr std::string_view kCatalogSql =
     "WHERE sv.sku = ?1) m "
     "JOIN product_variants v ON v.id = m.variant_id "
     "JOIN product_templates t ON t.id = v.template_id "
-    "WHERE NOT EXISTS (SELECT 1 FROM products sp WHERE sp.id = v.id) "
+    "WHERE (v.template_id <> ?2 OR NOT EXISTS (SELECT 1 FROM products sp WHERE sp.id = v.id)) "
     "LIMIT 1";
 
 // An active simple product by barcode, stock code or id, in that order of
@@ -35,7 +37,9 @@ constexpr std::string_view kCatalogSql =
 // warehouse_stocks is indexed by (warehouse_id, product_id) only, so the sum
 // walks the warehouses (every stock row's warehouse is one of them: the
 // column is a foreign key) and searches that index once per warehouse
-// instead of reading the whole table.
+// instead of reading the whole table. The three searches' columns share one
+// type, so SQLite runs them one after another into the join and stops at the
+// first active product, instead of gathering all three first.
 constexpr std::string_view kFlatSql =
     "SELECT p.id AS variant_id, p.id AS template_id, p.code AS model_code, p.name AS product_name, "
     "br.name AS brand, 'Genel' AS season, p.code AS sku, "
@@ -47,8 +51,8 @@ constexpr std::string_view kFlatSql =
     "WHERE ws.warehouse_id IN (SELECT sw.id FROM warehouses sw) AND ws.product_id = p.id), 0) AS INTEGER) "
     "AS stock_quantity "
     "FROM (SELECT variant_id AS product_id, barcode FROM barcodes WHERE barcode = ?1 "
-    "UNION ALL SELECT id, NULL FROM products WHERE code = ?1 "
-    "UNION ALL SELECT id, NULL FROM products WHERE id = ?1) m "
+    "UNION ALL SELECT id, CAST(NULL AS TEXT) FROM products WHERE code = ?1 "
+    "UNION ALL SELECT id, CAST(NULL AS TEXT) FROM products WHERE id = ?1) m "
     "JOIN products p ON p.id = m.product_id "
     "LEFT JOIN brands br ON br.id = p.brand_id "
     "WHERE p.is_active = 1 "
@@ -62,7 +66,7 @@ std::string_view cart_variant_flat_sql() { return kFlatSql; }
 db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
   {
     auto stmt = TRY(conn.prepare_cached(kCatalogSql));
-    auto item = queries::or_absent(queries::variant_lookup_catalog_row(stmt, code));
+    auto item = queries::or_absent(queries::variant_lookup_catalog_row(stmt, code, kGenericModelId));
     if (!item || *item) return item;
   }
   auto stmt = TRY(conn.prepare_cached(kFlatSql));

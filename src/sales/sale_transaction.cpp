@@ -18,6 +18,7 @@
 #include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
+#include "sales/generic_model.hpp"
 #include "sync/outbox_repository.hpp"
 
 namespace pelvaro::sales {
@@ -37,20 +38,20 @@ MoneyTarget money_target_for(std::string_view method) {
   return {"POS", "POS Hızlı Satış (Kredi Kartı)"};
 }
 
-// The generic model "tmpl-generic" (created by the first such line ever sold)
-// with a variant and a barcode for an item the catalog does not hold.
+// The generic model (created by the first such line ever sold) with a
+// variant and a barcode for an item the catalog does not hold.
 [[nodiscard]] db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
   TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO product_templates (id, model_code, name, brand, season, base_price, "
                          "tax_rate, attributes, created_at) "
-                         "VALUES ('tmpl-generic', 'MDL-GENERIC', 'Muhtelif / Tanımsız Ürün', 'Pelvaro', 'Genel', ?1, "
+                         "VALUES (?4, 'MDL-GENERIC', 'Muhtelif / Tanımsız Ürün', 'Pelvaro', 'Genel', ?1, "
                          "?2, '[]', ?3)",
-                         item.unit_price, item.vat_rate, now));
+                         item.unit_price, item.vat_rate, now, kGenericModelId));
   TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO product_variants (id, template_id, sku, attribute_values, cost_price, "
                          "price_override, stock_quantity, created_at) "
-                         "VALUES (?1, 'tmpl-generic', ?2, '{}', 0, ?3, 0, ?4)",
-                         item.variant_id, item.barcode, item.unit_price, now));
+                         "VALUES (?1, ?5, ?2, '{}', 0, ?3, 0, ?4)",
+                         item.variant_id, item.barcode, item.unit_price, now, kGenericModelId));
   return db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3)",
                        item.barcode, item.variant_id, now);
 }

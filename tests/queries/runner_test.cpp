@@ -58,6 +58,13 @@ TEST_F(RunnerTest, EachKindRefusesOtherStorageClassesWithTheExactText) {
        "ok"},
       {"SELECT a FROM t WHERE a = 1", reader([](const Row& r) { return r.text("sku"); }),
        "Invalid column name: sku"},
+      // A repeated name is its first column, also when it is asked for
+      // right after the column before its repetition.
+      {"SELECT a AS y, b AS x, c AS Y FROM t WHERE a = 1", reader([](const Row& r) -> db::DbResult<std::int64_t> {
+         if (auto x = r.text("x"); !x) return std::unexpected(x.error());
+         return r.integer("y");
+       }),
+       "ok"},
   };
   for (const auto& c : cases) {
     auto r = query_row(conn_, c.sql, [&](const Row& row) -> db::DbResult<std::string> { return c.read(row); });

@@ -132,6 +132,29 @@ TEST_F(CartVariantLookupTest, ASoldSimpleProductStillLooksUpAsItself) {
   EXPECT_EQ(lookup("8690000000011")->sale_price, 12000);
 }
 
+// Only the generic model's variants stand in: a variant of a real model is
+// the variant even when its id is also a product's id, and a generic variant
+// of a code no product has is found as it was sold.
+TEST_F(CartVariantLookupTest, OnlyGenericVariantsWithAProductsIdStandIn) {
+  exec("INSERT INTO product_templates (id, model_code, name, brand, season, base_price, tax_rate, attributes, "
+       "created_at) VALUES ('tmpl-generic', 'MDL-GENERIC', 'Muhtelif / Tanımsız Ürün', 'Pelvaro', 'Genel', 100, "
+       "0, '[]', 1);" +
+       test::variant_sql({.id = "p-3", .template_id = "tm-2", .sku = "MDL-2-M", .stock_quantity = 4}) +
+       test::barcode_sql("2000000000035", "p-3") +
+       "INSERT INTO product_variants (id, template_id, sku, attribute_values, cost_price, price_override, "
+       "stock_quantity, created_at) VALUES ('gen-1', 'tmpl-generic', '2999000000019', '{}', 0, 4500, -1, 1);" +
+       test::barcode_sql("2999000000019", "gen-1"));
+  auto modelled = lookup("2000000000035");
+  ASSERT_TRUE(modelled);
+  EXPECT_EQ(modelled->template_id, "tm-2");
+  EXPECT_EQ(modelled->stock_quantity, 4);
+  auto generic = lookup("2999000000019");
+  ASSERT_TRUE(generic);
+  EXPECT_EQ(generic->variant_id, "gen-1");
+  EXPECT_EQ(generic->template_id, "tmpl-generic");
+  EXPECT_EQ(generic->sale_price, 4500);
+}
+
 TEST_F(CartVariantLookupTest, AnUnreadableRowIsAnErrorNotAFallback) {
   exec("UPDATE product_variants SET stock_quantity = 1.5 WHERE id = 'v-1'");
   auto r = pooled_variant_by_barcode(state(), "2000000000011");
@@ -141,15 +164,16 @@ TEST_F(CartVariantLookupTest, AnUnreadableRowIsAnErrorNotAFallback) {
 }
 
 // Every catalog table of both statements is reached by a key or index
-// search; the only scans are of the statement's own intermediate result and
-// of the warehouses, whose few rows drive the stock index.
+// search (the warehouses' few rows may be walked to drive the stock index),
+// and each statement's searches run one after another up to the first row
+// found, with no intermediate result gathered first.
 TEST_F(CartVariantLookupTest, NeitherStatementScansATable) {
   auto conn = inspect();
   for (auto sql : {cart_variant_catalog_sql(), cart_variant_flat_sql()}) {
     auto plan = test::query_plan(conn, std::string(sql));
     ASSERT_FALSE(plan.empty());
-    for (const auto& name : test::scanned(plan))
-      EXPECT_TRUE(name == "m" || name == "sw") << test::joined(plan);
+    for (const auto& name : test::scanned(plan)) EXPECT_EQ(name, "sw") << test::joined(plan);
+    for (const auto& line : plan) EXPECT_EQ(line.find("MATERIALIZE"), std::string::npos) << test::joined(plan);
   }
 }
 
