@@ -2,7 +2,8 @@
 // (100 000 simple products, 30 000 models with 300 000 variants, 400 000
 // barcodes, 150 000 stock rows), each measured through the dispatcher
 // against the bare read of the same rows on one connection:
-//   lookup_barcode   vs the primary-key read of the variant row;
+//   lookup_barcode   vs the primary-key read of the variant row, timed in
+//                    alternating blocks within one benchmark;
 //   erp_list_units   vs the same read and answer on the caller's thread (the
 //                    dispatcher's own trip, compared at the median);
 //   erp_list_products vs a plain SELECT of the products' columns, and its
@@ -159,40 +160,137 @@ std::vector<std::string> shuffled_codes(std::string (*code)(int), int n) {
   return codes;
 }
 
-void lookup_through_dispatcher(benchmark::State& state, std::string (*code)(int), int n) {
+// The primary-key read of a variant row on a connection of its own: the
+// lookups' baseline.
+class PrimaryKeyRead {
+ public:
+  explicit PrimaryKeyRead(const std::string& path) : ids_(shuffled_codes(variant_id, kVariants)) {
+    if (auto c = db::Connection::open(path); c && db::apply_connection_pragmas(*c)) conn_ = std::move(*c);
+  }
+  bool open() const { return conn_.raw() != nullptr; }
+  bool operator()() {
+    auto st = conn_.prepare_cached(
+        "SELECT id, template_id, sku, attribute_values, cost_price, price_override, stock_quantity "
+        "FROM product_variants WHERE id = ?1");
+    if (!st || !st->bind_all(ids_[i_++ % ids_.size()]) || !st->step().value_or(false)) return false;
+    std::string id = st->get_text(0), tpl = st->get_text(1), sku = st->get_text(2), attrs = st->get_text(3);
+    std::int64_t cost = st->get_int64(4), stock = st->get_int64(6);
+    benchmark::DoNotOptimize(id);
+    benchmark::DoNotOptimize(tpl);
+    benchmark::DoNotOptimize(sku);
+    benchmark::DoNotOptimize(attrs);
+    benchmark::DoNotOptimize(cost + stock);
+    return true;
+  }
+
+ private:
+  db::Connection conn_;
+  std::vector<std::string> ids_;
+  std::size_t i_ = 0;
+};
+
+// Each lookup benchmark times its path and the primary-key read in
+// alternating blocks of calls: a slow spell of a shared machine falls on
+// both sides of the ratio instead of on whichever ran then, and both sides
+// find the processor's cache in the same state, as the till's scans, a
+// second or more apart, do. The benchmark's own time is the pair's; the
+// counters give each side per call.
+struct PairedSeconds {
+  double ours = 0;
+  double baseline = 0;
+};
+std::map<std::string, PairedSeconds> g_paired;
+
+template <class Ours>
+void paired_with_primary_key(benchmark::State& state, const char* key, Ours&& ours) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBlock = 1024;
   auto& b = bench();
   if (!b.core) return state.SkipWithError("start failed");
-  auto codes = shuffled_codes(code, n);
-  std::size_t i = 0;
+  PrimaryKeyRead baseline(b.path);
+  if (!baseline.open()) return state.SkipWithError("open failed");
+  PairedSeconds total;
+  std::int64_t calls = 0;
   for (auto _ : state) {
-    auto r = b.core->call("lookup_barcode", fmt::format(R"({{"barcode":"{}"}})", codes[i++ % codes.size()]), &b.app);
-    if (!r || r->size() < 10) return state.SkipWithError(r ? "null answer" : r.error().c_str());
-    benchmark::DoNotOptimize(r);
+    const auto start = Clock::now();
+    for (int k = 0; k < kBlock; ++k)
+      if (!ours()) return state.SkipWithError("lookup failed");
+    const auto middle = Clock::now();
+    for (int k = 0; k < kBlock; ++k)
+      if (!baseline()) return state.SkipWithError("read failed");
+    const auto end = Clock::now();
+    total.ours += std::chrono::duration<double>(middle - start).count();
+    total.baseline += std::chrono::duration<double>(end - middle).count();
+    calls += kBlock;
   }
+  if (calls == 0) return;
+  g_paired[key] = {total.ours / static_cast<double>(calls), total.baseline / static_cast<double>(calls)};
+  state.counters["ours_ns"] = total.ours / static_cast<double>(calls) * 1e9;
+  state.counters["primary_key_ns"] = total.baseline / static_cast<double>(calls) * 1e9;
 }
 
+template <class Lookup>
+void lookup_paired(benchmark::State& state, const char* key, std::string (*code)(int), int n, Lookup&& lookup) {
+  auto codes = shuffled_codes(code, n);
+  std::size_t i = 0;
+  paired_with_primary_key(state, key, [&] { return lookup(codes[i++ % codes.size()]); });
+}
+
+// Through the dispatcher, as the till calls it.
+bool lookup_through_dispatcher(const std::string& code) {
+  auto& b = bench();
+  auto r = b.core->call("lookup_barcode", fmt::format(R"({{"barcode":"{}"}})", code), &b.app);
+  if (!r || r->size() < 10) return false;
+  benchmark::DoNotOptimize(r);
+  return true;
+}
 void BM_LookupVariant_Dispatcher(benchmark::State& state) {
-  lookup_through_dispatcher(state, variant_barcode, kVariants);
+  lookup_paired(state, "variant/dispatcher", variant_barcode, kVariants, lookup_through_dispatcher);
 }
 void BM_LookupSimpleProduct_Dispatcher(benchmark::State& state) {
-  lookup_through_dispatcher(state, product_barcode, kProducts);
+  lookup_paired(state, "simple/dispatcher", product_barcode, kProducts, lookup_through_dispatcher);
 }
 
 // The same lookup and JSON answer without the dispatcher's thread hop.
-void lookup_direct(benchmark::State& state, std::string (*code)(int), int n) {
-  auto& b = bench();
-  if (!b.core) return state.SkipWithError("start failed");
-  auto codes = shuffled_codes(code, n);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto r = sales::pooled_variant_by_barcode(b.core->db(), codes[i++ % codes.size()]);
-    if (!r || !*r) return state.SkipWithError("lookup failed");
-    auto json = json::to_json(**r);
-    benchmark::DoNotOptimize(json);
-  }
+bool lookup_direct(const std::string& code) {
+  auto r = sales::pooled_variant_by_barcode(bench().core->db(), code);
+  if (!r || !*r) return false;
+  auto json = json::to_json(**r);
+  benchmark::DoNotOptimize(json);
+  return true;
 }
-void BM_LookupVariant_Direct(benchmark::State& state) { lookup_direct(state, variant_barcode, kVariants); }
-void BM_LookupSimpleProduct_Direct(benchmark::State& state) { lookup_direct(state, product_barcode, kProducts); }
+void BM_LookupVariant_Direct(benchmark::State& state) {
+  lookup_paired(state, "variant/direct", variant_barcode, kVariants, lookup_direct);
+}
+void BM_LookupSimpleProduct_Direct(benchmark::State& state) {
+  lookup_paired(state, "simple/direct", product_barcode, kProducts, lookup_direct);
+}
+
+// The same lookup and the primary-key read each in a loop of its own, for
+// comparison: the read's pages (about half as many as the lookup's) then
+// stay warmer in the processor's caches from one call to the next than the
+// lookup's can, so this ratio also depends on the machine's caches.
+void BM_LookupVariant_Apart(benchmark::State& state) {
+  if (!bench().core) return state.SkipWithError("start failed");
+  auto codes = shuffled_codes(variant_barcode, kVariants);
+  std::size_t i = 0;
+  for (auto _ : state)
+    if (!lookup_direct(codes[i++ % codes.size()])) return state.SkipWithError("lookup failed");
+}
+void BM_LookupSimpleProduct_Apart(benchmark::State& state) {
+  if (!bench().core) return state.SkipWithError("start failed");
+  auto codes = shuffled_codes(product_barcode, kProducts);
+  std::size_t i = 0;
+  for (auto _ : state)
+    if (!lookup_direct(codes[i++ % codes.size()])) return state.SkipWithError("lookup failed");
+}
+void BM_VariantPrimaryKey_Apart(benchmark::State& state) {
+  if (!bench().core) return state.SkipWithError("start failed");
+  PrimaryKeyRead read(bench().path);
+  if (!read.open()) return state.SkipWithError("open failed");
+  for (auto _ : state)
+    if (!read()) return state.SkipWithError("read failed");
+}
 
 // What the lookup's own statements cost: the same SQL stepped on one
 // connection and its columns read raw, without the pool, the read snapshot,
@@ -201,36 +299,43 @@ void BM_LookupSimpleProduct_Direct(benchmark::State& state) { lookup_direct(stat
 // the variant and the model (two searches each), a simple product first
 // misses the catalog and then takes the barcode, the product, its brand and
 // a stock search in each warehouse.
-void lookup_statements(benchmark::State& state, std::string (*code)(int), int n, bool simple) {
-  auto& b = bench();
-  if (!b.core) return state.SkipWithError("start failed");
-  auto conn = db::Connection::open(b.path);
-  if (!conn || !db::apply_connection_pragmas(*conn)) return state.SkipWithError("open failed");
-  auto codes = shuffled_codes(code, n);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const std::string& c = codes[i++ % codes.size()];
-    auto st = conn->prepare_cached(sales::cart_variant_catalog_sql());
-    if (!st || !st->bind_all(c, sales::kGenericModelId)) return state.SkipWithError("bind failed");
+class LookupStatements {
+ public:
+  LookupStatements(const std::string& path, bool simple) : simple_(simple) {
+    if (auto c = db::Connection::open(path); c && db::apply_connection_pragmas(*c)) conn_ = std::move(*c);
+  }
+  bool operator()(const std::string& code) {
+    if (!conn_.raw()) return false;
+    auto st = conn_.prepare_cached(sales::cart_variant_catalog_sql());
+    if (!st || !st->bind_all(code, sales::kGenericModelId)) return false;
     bool found = st->step().value_or(false);
-    if (simple) {
-      if (found) return state.SkipWithError("a simple product found in the catalog");
-      st = conn->prepare_cached(sales::cart_variant_flat_sql());
-      if (!st || !st->bind_all(c)) return state.SkipWithError("bind failed");
+    if (simple_) {
+      if (found) return false;  // a simple product found in the catalog
+      st = conn_.prepare_cached(sales::cart_variant_flat_sql());
+      if (!st || !st->bind_all(code)) return false;
       found = st->step().value_or(false);
     }
-    if (!found) return state.SkipWithError("not found");
+    if (!found) return false;
     std::size_t bytes = 0;
     for (int k = 0; k < 9; ++k) bytes += st->get_text(k).size();
     for (int k = 9; k < 13; ++k) bytes += static_cast<std::size_t>(st->get_int64(k));
     benchmark::DoNotOptimize(bytes);
+    return true;
   }
-}
+
+ private:
+  db::Connection conn_;
+  bool simple_;
+};
 void BM_LookupVariant_Statements(benchmark::State& state) {
-  lookup_statements(state, variant_barcode, kVariants, false);
+  if (!bench().core) return state.SkipWithError("start failed");
+  LookupStatements statements(bench().path, false);
+  lookup_paired(state, "variant/statements", variant_barcode, kVariants, statements);
 }
 void BM_LookupSimpleProduct_Statements(benchmark::State& state) {
-  lookup_statements(state, product_barcode, kProducts, true);
+  if (!bench().core) return state.SkipWithError("start failed");
+  LookupStatements statements(bench().path, true);
+  lookup_paired(state, "simple/statements", product_barcode, kProducts, statements);
 }
 
 std::map<std::string, std::vector<double>> g_latency_us;
@@ -274,30 +379,6 @@ void BM_ListUnits_Bare(benchmark::State& state) {
     benchmark::DoNotOptimize(json);
     return true;
   });
-}
-
-// Baseline: the variant row by its primary key on one connection.
-void BM_VariantPrimaryKey_Bare(benchmark::State& state) {
-  auto& b = bench();
-  if (!b.core) return state.SkipWithError("start failed");
-  auto conn = db::Connection::open(b.path);
-  if (!conn || !db::apply_connection_pragmas(*conn)) return state.SkipWithError("open failed");
-  auto ids = shuffled_codes(variant_id, kVariants);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto st = conn->prepare_cached(
-        "SELECT id, template_id, sku, attribute_values, cost_price, price_override, stock_quantity "
-        "FROM product_variants WHERE id = ?1");
-    if (!st || !st->bind_all(ids[i++ % ids.size()]) || !st->step().value_or(false))
-      return state.SkipWithError("read failed");
-    std::string id = st->get_text(0), tpl = st->get_text(1), sku = st->get_text(2), attrs = st->get_text(3);
-    std::int64_t cost = st->get_int64(4), stock = st->get_int64(6);
-    benchmark::DoNotOptimize(id);
-    benchmark::DoNotOptimize(tpl);
-    benchmark::DoNotOptimize(sku);
-    benchmark::DoNotOptimize(attrs);
-    benchmark::DoNotOptimize(cost + stock);
-  }
 }
 
 void BM_ListProducts_Dispatcher(benchmark::State& state) {
@@ -349,9 +430,11 @@ BENCHMARK(BM_LookupVariant_Direct)->UseRealTime();
 BENCHMARK(BM_LookupSimpleProduct_Direct)->UseRealTime();
 BENCHMARK(BM_LookupVariant_Statements)->UseRealTime();
 BENCHMARK(BM_LookupSimpleProduct_Statements)->UseRealTime();
+BENCHMARK(BM_LookupVariant_Apart)->UseRealTime();
+BENCHMARK(BM_LookupSimpleProduct_Apart)->UseRealTime();
+BENCHMARK(BM_VariantPrimaryKey_Apart)->UseRealTime();
 BENCHMARK(BM_ListUnits_Dispatcher)->UseRealTime();
 BENCHMARK(BM_ListUnits_Bare)->UseRealTime();
-BENCHMARK(BM_VariantPrimaryKey_Bare)->UseRealTime();
 BENCHMARK(BM_ListProducts_Dispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Query)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Bare)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -423,19 +506,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  const double pk = report.seconds("BM_VariantPrimaryKey_Bare"), bare = report.seconds("BM_ListProducts_Bare");
-  report.ratio("lookup_barcode (variant, dispatcher) / bare primary-key read",
-               report.seconds("BM_LookupVariant_Dispatcher"), pk, 5.0);
-  report.ratio("lookup_barcode (simple product, dispatcher) / bare primary-key read",
-               report.seconds("BM_LookupSimpleProduct_Dispatcher"), pk, 5.0);
-  report.ratio("lookup without dispatcher (variant) / bare primary-key read", report.seconds("BM_LookupVariant_Direct"),
-               pk, 3.0);
-  report.ratio("lookup without dispatcher (simple product) / bare primary-key read",
-               report.seconds("BM_LookupSimpleProduct_Direct"), pk, 3.0);
-  report.ratio("the lookup's statements stepped bare (variant) / bare primary-key read",
-               report.seconds("BM_LookupVariant_Statements"), pk);
-  report.ratio("the lookup's statements stepped bare (simple product) / bare primary-key read",
-               report.seconds("BM_LookupSimpleProduct_Statements"), pk);
+  const double bare = report.seconds("BM_ListProducts_Bare");
+  auto paired = [&](const char* key, const char* label, double goal) {
+    const auto& p = g_paired[key];
+    report.ratio(label, p.ours, p.baseline, goal);
+  };
+  paired("variant/dispatcher", "lookup_barcode (variant, dispatcher) / bare primary-key read", 5.0);
+  paired("simple/dispatcher", "lookup_barcode (simple product, dispatcher) / bare primary-key read", 5.0);
+  paired("variant/direct", "lookup without dispatcher (variant) / bare primary-key read", 3.0);
+  paired("simple/direct", "lookup without dispatcher (simple product) / bare primary-key read", 3.0);
+  paired("variant/statements", "the lookup's statements stepped bare (variant) / bare primary-key read", 0);
+  paired("simple/statements", "the lookup's statements stepped bare (simple product) / bare primary-key read", 0);
+  const double apart = report.seconds("BM_VariantPrimaryKey_Apart");
+  report.ratio("lookup without dispatcher (variant) / bare primary-key read, each in a loop of its own",
+               report.seconds("BM_LookupVariant_Apart"), apart);
+  report.ratio("lookup without dispatcher (simple product) / bare primary-key read, each in a loop of its own",
+               report.seconds("BM_LookupSimpleProduct_Apart"), apart);
   report.ratio("erp_list_products (all warehouses, dispatcher) / bare SELECT",
                report.seconds("BM_ListProducts_Dispatcher"), bare);
   report.ratio("product list read without dispatcher and JSON / bare SELECT", report.seconds("BM_ListProducts_Query"),
