@@ -2,9 +2,9 @@
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "sales/generic_model.hpp"
 #include "queries/runner.hpp"
 #include "queries/variant_lookup_rows.hpp"
+#include "sales/generic_model.hpp"
 
 namespace pelvaro::sales {
 namespace {
