@@ -160,16 +160,12 @@ std::vector<std::string> shuffled_codes(std::string (*code)(int), int n) {
   return codes;
 }
 
-// The primary-key read of a variant row on a connection of its own: the
-// lookups' baseline.
+// The primary-key read of a variant row: the lookups' baseline.
 class PrimaryKeyRead {
  public:
-  explicit PrimaryKeyRead(const std::string& path) : ids_(shuffled_codes(variant_id, kVariants)) {
-    if (auto c = db::Connection::open(path); c && db::apply_connection_pragmas(*c)) conn_ = std::move(*c);
-  }
-  bool open() const { return conn_.raw() != nullptr; }
-  bool operator()() {
-    auto st = conn_.prepare_cached(
+  PrimaryKeyRead() : ids_(shuffled_codes(variant_id, kVariants)) {}
+  bool operator()(db::Connection& conn) {
+    auto st = conn.prepare_cached(
         "SELECT id, template_id, sku, attribute_values, cost_price, price_override, stock_quantity "
         "FROM product_variants WHERE id = ?1");
     if (!st || !st->bind_all(ids_[i_++ % ids_.size()]) || !st->step().value_or(false)) return false;
@@ -184,17 +180,17 @@ class PrimaryKeyRead {
   }
 
  private:
-  db::Connection conn_;
   std::vector<std::string> ids_;
   std::size_t i_ = 0;
 };
 
 // Each lookup benchmark times its path and the primary-key read in
-// alternating blocks of calls: a slow spell of a shared machine falls on
-// both sides of the ratio instead of on whichever ran then, and both sides
-// find the processor's cache in the same state, as the till's scans, a
-// second or more apart, do. The benchmark's own time is the pair's; the
-// counters give each side per call.
+// alternating blocks of calls, so that a slow spell of a shared machine
+// falls on both sides of the ratio instead of on whichever ran then. Both
+// read through the same connection of the pool (the lookup's, or the one
+// given), so that the pages of the file sit in one page cache: two
+// connections taking turns would each keep a copy and slow both down. The
+// benchmark's own time is the pair's; the counters give each side per call.
 struct PairedSeconds {
   double ours = 0;
   double baseline = 0;
@@ -202,23 +198,27 @@ struct PairedSeconds {
 std::map<std::string, PairedSeconds> g_paired;
 
 template <class Ours>
-void paired_with_primary_key(benchmark::State& state, const char* key, Ours&& ours) {
+void paired_with_primary_key(benchmark::State& state, const char* key, Ours&& ours,
+                             db::Connection* shared = nullptr) {
   using Clock = std::chrono::steady_clock;
   constexpr int kBlock = 1024;
   auto& b = bench();
   if (!b.core) return state.SkipWithError("start failed");
-  PrimaryKeyRead baseline(b.path);
-  if (!baseline.open()) return state.SkipWithError("open failed");
+  PrimaryKeyRead baseline;
   PairedSeconds total;
   std::int64_t calls = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     for (int k = 0; k < kBlock; ++k)
       if (!ours()) return state.SkipWithError("lookup failed");
+    // The pool hands out the connection given back last: the lookup's.
+    auto lease = shared ? std::optional<db::PooledConnection>() : std::optional(b.core->db().read().value());
+    db::Connection& conn = shared ? *shared : lease->get();
     const auto middle = Clock::now();
     for (int k = 0; k < kBlock; ++k)
-      if (!baseline()) return state.SkipWithError("read failed");
+      if (!baseline(conn)) return state.SkipWithError("read failed");
     const auto end = Clock::now();
+    lease.reset();
     total.ours += std::chrono::duration<double>(middle - start).count();
     total.baseline += std::chrono::duration<double>(end - middle).count();
     calls += kBlock;
@@ -230,10 +230,11 @@ void paired_with_primary_key(benchmark::State& state, const char* key, Ours&& ou
 }
 
 template <class Lookup>
-void lookup_paired(benchmark::State& state, const char* key, std::string (*code)(int), int n, Lookup&& lookup) {
+void lookup_paired(benchmark::State& state, const char* key, std::string (*code)(int), int n, Lookup&& lookup,
+                   db::Connection* shared = nullptr) {
   auto codes = shuffled_codes(code, n);
   std::size_t i = 0;
-  paired_with_primary_key(state, key, [&] { return lookup(codes[i++ % codes.size()]); });
+  paired_with_primary_key(state, key, [&] { return lookup(codes[i++ % codes.size()]); }, shared);
 }
 
 // Through the dispatcher, as the till calls it.
@@ -266,10 +267,8 @@ void BM_LookupSimpleProduct_Direct(benchmark::State& state) {
   lookup_paired(state, "simple/direct", product_barcode, kProducts, lookup_direct);
 }
 
-// The same lookup and the primary-key read each in a loop of its own, for
-// comparison: the read's pages (about half as many as the lookup's) then
-// stay warmer in the processor's caches from one call to the next than the
-// lookup's can, so this ratio also depends on the machine's caches.
+// The same lookup and the primary-key read each in a loop of its own, on
+// the same pooled connection, for comparison with the alternating figures.
 void BM_LookupVariant_Apart(benchmark::State& state) {
   if (!bench().core) return state.SkipWithError("start failed");
   auto codes = shuffled_codes(variant_barcode, kVariants);
@@ -286,26 +285,24 @@ void BM_LookupSimpleProduct_Apart(benchmark::State& state) {
 }
 void BM_VariantPrimaryKey_Apart(benchmark::State& state) {
   if (!bench().core) return state.SkipWithError("start failed");
-  PrimaryKeyRead read(bench().path);
-  if (!read.open()) return state.SkipWithError("open failed");
+  auto lease = bench().core->db().read();
+  if (!lease) return state.SkipWithError("lease failed");
+  PrimaryKeyRead read;
   for (auto _ : state)
-    if (!read()) return state.SkipWithError("read failed");
+    if (!read(lease->get())) return state.SkipWithError("read failed");
 }
 
-// What the lookup's own statements cost: the same SQL stepped on one
-// connection and its columns read raw, without the pool, the read snapshot,
-// the typed row reader or the JSON answer. The rest of the lookup's figure
-// over the primary-key read is the SQL's work: a variant takes the barcode,
-// the variant and the model (two searches each), a simple product first
-// misses the catalog and then takes the barcode, the product, its brand and
-// a stock search in each warehouse.
+// What the lookup's own statements cost: the same SQL stepped on a pooled
+// connection held throughout and its columns read raw, without the lease,
+// the read snapshot, the typed row reader or the JSON answer. The rest of
+// the lookup's figure over the primary-key read is the SQL's work: a
+// variant takes the barcode, the variant and the model (two searches each),
+// a simple product first misses the catalog and then takes the barcode, the
+// product, its brand and a stock search in each warehouse.
 class LookupStatements {
  public:
-  LookupStatements(const std::string& path, bool simple) : simple_(simple) {
-    if (auto c = db::Connection::open(path); c && db::apply_connection_pragmas(*c)) conn_ = std::move(*c);
-  }
+  LookupStatements(db::Connection& conn, bool simple) : conn_(conn), simple_(simple) {}
   bool operator()(const std::string& code) {
-    if (!conn_.raw()) return false;
     auto st = conn_.prepare_cached(sales::cart_variant_catalog_sql());
     if (!st || !st->bind_all(code, sales::kGenericModelId)) return false;
     bool found = st->step().value_or(false);
@@ -324,18 +321,21 @@ class LookupStatements {
   }
 
  private:
-  db::Connection conn_;
+  db::Connection& conn_;
   bool simple_;
 };
-void BM_LookupVariant_Statements(benchmark::State& state) {
+void statements_paired(benchmark::State& state, const char* key, std::string (*code)(int), int n, bool simple) {
   if (!bench().core) return state.SkipWithError("start failed");
-  LookupStatements statements(bench().path, false);
-  lookup_paired(state, "variant/statements", variant_barcode, kVariants, statements);
+  auto lease = bench().core->db().read();
+  if (!lease) return state.SkipWithError("lease failed");
+  LookupStatements statements(lease->get(), simple);
+  lookup_paired(state, key, code, n, statements, &lease->get());
+}
+void BM_LookupVariant_Statements(benchmark::State& state) {
+  statements_paired(state, "variant/statements", variant_barcode, kVariants, false);
 }
 void BM_LookupSimpleProduct_Statements(benchmark::State& state) {
-  if (!bench().core) return state.SkipWithError("start failed");
-  LookupStatements statements(bench().path, true);
-  lookup_paired(state, "simple/statements", product_barcode, kProducts, statements);
+  statements_paired(state, "simple/statements", product_barcode, kProducts, true);
 }
 
 std::map<std::string, std::vector<double>> g_latency_us;

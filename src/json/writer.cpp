@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace pelvaro::json {
@@ -65,6 +67,15 @@ std::string format_float(double d) {
 
 namespace {
 
+// Whether any of the eight bytes of `w` must not go out as it stands: below
+// 0x20, 0x80 and above, the quote or the backslash.
+constexpr bool word_needs_care(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+  return ((w - 0x20 * ones) & ~w & highs) != 0 || (w & highs) != 0 || has_zero(w ^ ('"' * ones)) ||
+         has_zero(w ^ ('\\' * ones));
+}
+
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
@@ -93,6 +104,10 @@ void append_string(std::string& out, std::string_view s) {
     // Printable ASCII other than the quote and the backslash goes out as a
     // run, in one append.
     std::size_t run = i;
+    for (std::uint64_t w; run + 8 <= s.size(); run += 8) {
+      std::memcpy(&w, s.data() + run, 8);
+      if (word_needs_care(w)) break;
+    }
     while (run < s.size()) {
       const auto r = static_cast<unsigned char>(s[run]);
       if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\') break;

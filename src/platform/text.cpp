@@ -4,6 +4,8 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace pelvaro::platform {
@@ -118,6 +120,12 @@ bool is_valid_utf8(std::string_view s) {
   int32_t i = 0;
   const auto n = static_cast<int32_t>(s.size());
   while (i < n) {
+    // Plain ASCII eight bytes at a time.
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+    }
+    if (i >= n) break;
     UChar32 c;
     U8_NEXT(s.data(), i, n, c);
     if (c < 0) return false;

@@ -88,6 +88,23 @@ TEST(JsonWrite, StringEscapes) {
   }
 }
 
+// Plain text is copied eight bytes at a time: a character that needs care
+// is written as itself wherever it falls in or across those words.
+TEST(JsonWrite, StringEscapesAtEveryPositionOfALongText) {
+  const std::vector<std::pair<std::string, std::string>> specials = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string("\0", 1), "\\u0000"},
+      {"\x1f", "\\u001f"}, {"\x7f", "\x7f"},  {"ş", "ş"},       {"\xff", "\xEF\xBF\xBD"},
+      {" ", " "}, {"!", "!"}, {"#", "#"}, {"[", "["}, {"]", "]"}, {"~", "~"},
+  };
+  for (const auto& [special, written] : specials) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::string text = std::string(at, 'a') + special + std::string(20 - at, 'b');
+      EXPECT_EQ(json::to_json(text), "\"" + std::string(at, 'a') + written + std::string(20 - at, 'b') + "\"")
+          << "at " << at << ": " << written;
+    }
+  }
+}
+
 TEST(JsonWrite, WriterListsAndAdHocObjects) {
   json::Writer w;
   w.begin_array();

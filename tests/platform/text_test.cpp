@@ -46,5 +46,21 @@ TEST(TextTest, AsciiCaseLeavesOtherBytesAlone) {
   }
 }
 
+// Plain ASCII is skipped eight bytes at a time: a sequence that is or is not
+// UTF-8 is judged the same wherever it falls in or across those words.
+TEST(TextTest, Utf8IsCheckedAtEveryPositionOfALongText) {
+  const std::pair<std::string, bool> pieces[] = {
+      {"ş", true}, {"€", true}, {"😀", true}, {"\x7f", true},
+      {"\xff", false}, {"\xc3", false}, {"\xed\xa0\x80", false}, {"\xf0\x9f\x98", false},
+  };
+  for (const auto& [piece, valid] : pieces) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      EXPECT_EQ(is_valid_utf8(std::string(at, 'a') + piece + std::string(20 - at, 'b')), valid) << "at " << at;
+    }
+  }
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8(std::string(64, 'x')));
+}
+
 }  // namespace
 }  // namespace pelvaro::platform
