@@ -37,7 +37,7 @@ void append_string(std::string& out, std::string_view s);
 
 class Writer {
  public:
-  Writer() { out_.reserve(128); }
+  Writer() { out_.reserve(512); }
 
   void null();
   void boolean(bool b);

@@ -81,14 +81,17 @@ int Row::index_of(std::string_view name) const {
     names_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       std::string_view n = stmt_.column_name(i);
-      for (std::string_view earlier : names_) distinct_ = distinct_ && !platform::ascii_iequals(earlier, n);
+      for (std::string_view earlier : names_) {
+        if (earlier.size() == n.size() && platform::ascii_iequals(earlier, n)) distinct_ = false;
+      }
       names_.push_back(n);
     }
   }
   // Readers mostly ask for the columns in the statement's order: the column
   // after the last one found is tried first, which is the first match when
   // no two names are the same.
-  if (distinct_ && next_ < names_.size() && platform::ascii_iequals(names_[next_], name)) {
+  if (distinct_ && next_ < names_.size() && names_[next_].size() == name.size() &&
+      (names_[next_] == name || platform::ascii_iequals(names_[next_], name))) {
     return static_cast<int>(next_++);
   }
   for (std::size_t i = 0; i < names_.size(); ++i) {
