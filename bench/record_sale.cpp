@@ -11,7 +11,8 @@
 //
 // Three files: the sold variants' 5 stock rows alone, and the same with
 // other products' stock rows in the same warehouse up to 1 000 and 100 000
-// rows; a sale must cost the same at 100 000 rows as at 1 000.
+// rows; a sale must cost the same at 100 000 rows as at 1 000. The roads
+// take turns in rounds of 100 sales.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -302,52 +303,66 @@ void record_latency(const std::string& name, Clock::time_point start) {
   g_latency_us[name].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
 }
 
-void BM_DirectSql(benchmark::State& state) {
-  const Key key{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  if (!g_benches.contains(key)) return state.SkipWithError("set-up failed");
-  Bench& b = g_benches[key];
-  const std::string name = fmt::format("direct/{}/{}", key.first, sync_name(key.second));
-  std::int64_t i = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const SaleRecord sale = five_line_sale(fmt::format("S-{}", i++));
-    const std::string payload = sale_payload_text(sale);
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    if (auto r = direct_sale(b.direct, sale, payload); !r) return state.SkipWithError(r.error().display().c_str());
-    record_latency(name, start);
+// One sale on one road, timed into its latency list.
+[[nodiscard]] bool direct_road(Key key, std::int64_t i, std::string& why) {
+  const SaleRecord sale = five_line_sale(fmt::format("S-{}", i));
+  const std::string payload = sale_payload_text(sale);
+  const auto start = Clock::now();
+  if (auto r = direct_sale(g_benches[key].direct, sale, payload); !r) {
+    why = r.error().display();
+    return false;
   }
+  record_latency(fmt::format("direct/{}/{}", key.first, sync_name(key.second)), start);
+  return true;
 }
 
-void BM_RecordSaleCommand(benchmark::State& state) {
-  const Key key{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  if (!g_benches.contains(key)) return state.SkipWithError("set-up failed");
+[[nodiscard]] bool command_road(Key key, std::int64_t i, std::string& why) {
   Bench& b = g_benches[key];
-  const std::string name = fmt::format("command/{}/{}", key.first, sync_name(key.second));
-  std::int64_t i = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string args = R"({"sale":)" + json::to_json(five_line_sale(fmt::format("S-{}", i++))) + "}";
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    auto r = b.core->call("record_sale", args, &b.app);
-    record_latency(name, start);
-    if (!r) return state.SkipWithError(r.error().c_str());
-  }
-  state.counters["sales/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const std::string args = R"({"sale":)" + json::to_json(five_line_sale(fmt::format("S-{}", i))) + "}";
+  const auto start = Clock::now();
+  auto r = b.core->call("record_sale", args, &b.app);
+  record_latency(fmt::format("command/{}/{}", key.first, sync_name(key.second)), start);
+  if (!r) why = r.error();
+  return r.has_value();
 }
 
-void sizes(benchmark::internal::Benchmark* b, bool every_size) {
-  for (int full : {1, 0}) {
-    for (int rows : kStockRowCounts) {
-      if (every_size || rows == kLines) b->Args({rows, full});
+// The roads take turns in rounds of 100 sales each (the bare statements on
+// 5 stock rows, then record_sale on 5, 1 000 and 100 000), ten rounds in
+// all, so that a busy spell of a shared machine falls on every road instead
+// of on whichever ran then. Within a round a road's sales follow one
+// another, as when they run alone.
+constexpr int kRounds = 10;
+constexpr int kSalesPerRound = kSales / kRounds;
+
+void BM_SalesInRounds(benchmark::State& state) {
+  const int full = static_cast<int>(state.range(0));
+  for (int rows : kStockRowCounts) {
+    if (!g_benches.contains({rows, full})) return state.SkipWithError("set-up failed");
+  }
+  std::string why;
+  for (auto _ : state) {
+    std::int64_t direct = 0;
+    std::map<int, std::int64_t> sold;
+    for (int round = 0; round < kRounds; ++round) {
+      for (int k = 0; k < kSalesPerRound; ++k) {
+        if (!direct_road({kLines, full}, direct++, why)) return state.SkipWithError(why.c_str());
+      }
+      for (int rows : kStockRowCounts) {
+        for (int k = 0; k < kSalesPerRound; ++k) {
+          if (!command_road({rows, full}, sold[rows]++, why)) return state.SkipWithError(why.c_str());
+        }
+      }
     }
   }
-  b->ArgNames({"stock_rows", "full_sync"})->Iterations(kSales)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_DirectSql)->Apply([](auto* b) { sizes(b, false); });
-BENCHMARK(BM_RecordSaleCommand)->Apply([](auto* b) { sizes(b, true); });
+BENCHMARK(BM_SalesInRounds)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("full_sync")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct Summary {
   double per_second = 0, p50 = 0, mean = 0, p99 = 0;
