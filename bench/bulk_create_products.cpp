@@ -2,15 +2,20 @@
 // it (JSON arguments in, JSON result out; one writer job with per-row checks,
 // savepoint, lookups, product, stock row and barcode), against the same rows
 // inserted with three prepared statements in one transaction on the same
-// writer. The job alone is measured too. Each iteration starts from an empty
-// catalog.
+// writer. The job alone is measured too. Each import starts from an empty
+// catalog, and the three take turns.
 //
 // A check rides along: ten imports of 100 000 rows without ids or codes,
 // each of which must keep every row (its ids, codes and stock row ids are
 // all drawn under one second).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 #include <fmt/format.h>
 
 #include "catalog/bulk_import.hpp"
@@ -135,46 +140,61 @@ Bench& bench() {
   return b;
 }
 
-void BM_Command(benchmark::State& state) {
-  auto& b = bench();
-  if (!b.core) return state.SkipWithError("start failed");
-  for (auto _ : state) {
-    state.PauseTiming();
-    clear_catalog(b.db());
-    state.ResumeTiming();
-    auto r = b.core->call("erp_bulk_create_products", b.args, &b.app);
-    if (!r) return state.SkipWithError(r.error().c_str());
-    if (r->rfind("{\"success_count\":10000,", 0) != 0) return state.SkipWithError(r->substr(0, 200).c_str());
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+// The three roads take turns, one import each, for kRounds rounds, so that a
+// busy spell of a shared machine falls on all of them instead of on
+// whichever ran then; each is judged by its median import.
+constexpr int kRounds = 9;
+std::map<std::string, std::vector<double>> g_seconds;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
 
-void BM_Job(benchmark::State& state) {
-  auto& b = bench();
-  if (!b.core) return state.SkipWithError("start failed");
-  for (auto _ : state) {
-    state.PauseTiming();
-    clear_catalog(b.db());
-    auto input = b.input;
-    state.ResumeTiming();
-    auto r = catalog::write_product_rows(b.db(), std::move(input));
-    if (!r) return state.SkipWithError(r.error().display().c_str());
-    if (r->success_count != kRows) return state.SkipWithError(r->errors.empty() ? "short" : r->errors[0].c_str());
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+template <class F>
+[[nodiscard]] std::string timed_import(const char* road, F&& import) {
+  clear_catalog(bench().db());
+  const auto start = std::chrono::steady_clock::now();
+  std::string why = import();
+  g_seconds[road].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return why;
 }
 
-void BM_BarePreparedInserts(benchmark::State& state) {
+std::string command_import() {
+  auto& b = bench();
+  auto r = b.core->call("erp_bulk_create_products", b.args, &b.app);
+  if (!r) return r.error();
+  if (r->rfind("{\"success_count\":10000,", 0) != 0) return r->substr(0, 200);
+  return {};
+}
+
+std::string job_import(std::vector<CreateProductPayload> input) {
+  auto r = catalog::write_product_rows(bench().db(), std::move(input));
+  if (!r) return r.error().display();
+  if (r->success_count != kRows) return r->errors.empty() ? "short" : r->errors[0];
+  return {};
+}
+
+std::string bare_import() {
+  auto& b = bench();
+  auto r = b.db().write([&](db::Connection& c) { return bare_insert(c, b.input); });
+  return r ? std::string() : r.error().display();
+}
+
+void BM_ImportsInTurns(benchmark::State& state) {
   auto& b = bench();
   if (!b.core) return state.SkipWithError("start failed");
   for (auto _ : state) {
-    state.PauseTiming();
-    clear_catalog(b.db());
-    state.ResumeTiming();
-    auto r = b.db().write([&](db::Connection& c) { return bare_insert(c, b.input); });
-    if (!r) return state.SkipWithError(r.error().display().c_str());
+    for (int round = 0; round < kRounds; ++round) {
+      auto input = b.input;  // copied before the clock starts
+      std::string why = timed_import("command", command_import);
+      if (why.empty()) why = timed_import("job", [&] { return job_import(std::move(input)); });
+      if (why.empty()) why = timed_import("bare", bare_import);
+      if (!why.empty()) return state.SkipWithError(why.c_str());
+    }
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kRounds * 3 * kRows);
 }
 
 void BM_Import100kKeepsEveryRow(benchmark::State& state) {
@@ -205,9 +225,7 @@ void BM_Import100kKeepsEveryRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLargeRows);
 }
 
-BENCHMARK(BM_Command)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Job)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BarePreparedInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ImportsInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Import100kKeepsEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeImports);
 
 }  // namespace
@@ -216,9 +234,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  const double command = report.seconds("BM_Command"), bare = report.seconds("BM_BarePreparedInserts");
-  report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", command, bare, 1.5);
-  report.ratio("import job alone / bare prepared inserts (10000 rows)", report.seconds("BM_Job"), bare, 1.5);
+  const double bare = median(g_seconds["bare"]);
+  std::printf("median import of %d rows: command %.1f ms, job %.1f ms, bare %.1f ms\n", kRows,
+              median(g_seconds["command"]) * 1e3, median(g_seconds["job"]) * 1e3, bare * 1e3);
+  report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", median(g_seconds["command"]),
+               bare, 1.5);
+  report.ratio("import job alone / bare prepared inserts (10000 rows)", median(g_seconds["job"]), bare, 1.5);
   if (report.seconds("BM_Import100k") > 0) {
     std::printf("check: %d imports of %d rows kept every row\n", kLargeImports, kLargeRows);
   } else {
