@@ -212,7 +212,12 @@ void paired_with_primary_key(benchmark::State& state, const char* key, Ours&& ou
     for (int k = 0; k < kBlock; ++k)
       if (!ours()) return state.SkipWithError("lookup failed");
     // The pool hands out the connection given back last: the lookup's.
-    auto lease = shared ? std::optional<db::PooledConnection>() : std::optional(b.core->db().read().value());
+    std::optional<db::PooledConnection> lease;
+    if (!shared) {
+      auto leased = b.core->db().read();
+      if (!leased) return state.SkipWithError("lease failed");
+      lease.emplace(std::move(*leased));
+    }
     db::Connection& conn = shared ? *shared : lease->get();
     const auto middle = Clock::now();
     for (int k = 0; k < kBlock; ++k)
