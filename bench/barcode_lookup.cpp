@@ -274,20 +274,15 @@ void BM_LookupSimpleProduct_Direct(benchmark::State& state) {
 
 // The same lookup and the primary-key read each in a loop of its own, on
 // the same pooled connection, for comparison with the alternating figures.
-void BM_LookupVariant_Apart(benchmark::State& state) {
+void lookup_apart(benchmark::State& state, std::string (*code)(int), int n) {
   if (!bench().core) return state.SkipWithError("start failed");
-  auto codes = shuffled_codes(variant_barcode, kVariants);
+  auto codes = shuffled_codes(code, n);
   std::size_t i = 0;
   for (auto _ : state)
     if (!lookup_direct(codes[i++ % codes.size()])) return state.SkipWithError("lookup failed");
 }
-void BM_LookupSimpleProduct_Apart(benchmark::State& state) {
-  if (!bench().core) return state.SkipWithError("start failed");
-  auto codes = shuffled_codes(product_barcode, kProducts);
-  std::size_t i = 0;
-  for (auto _ : state)
-    if (!lookup_direct(codes[i++ % codes.size()])) return state.SkipWithError("lookup failed");
-}
+void BM_LookupVariant_Apart(benchmark::State& state) { lookup_apart(state, variant_barcode, kVariants); }
+void BM_LookupSimpleProduct_Apart(benchmark::State& state) { lookup_apart(state, product_barcode, kProducts); }
 void BM_VariantPrimaryKey_Apart(benchmark::State& state) {
   if (!bench().core) return state.SkipWithError("start failed");
   auto lease = bench().core->db().read();
@@ -344,12 +339,6 @@ void BM_LookupSimpleProduct_Statements(benchmark::State& state) {
 }
 
 std::map<std::string, std::vector<double>> g_latency_us;
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 template <class F>
 void timed(benchmark::State& state, const char* name, F&& call) {
@@ -533,7 +522,8 @@ int main(int argc, char** argv) {
                report.seconds("BM_ListProducts_Dispatcher"), bare);
   report.ratio("product list read without dispatcher and JSON / bare SELECT", report.seconds("BM_ListProducts_Query"),
                bare);
-  const double trip = median(g_latency_us["units/dispatcher"]) - median(g_latency_us["units/bare"]);
+  const double trip =
+      benchmarks::median(g_latency_us["units/dispatcher"]) - benchmarks::median(g_latency_us["units/bare"]);
   if (g_latency_us["units/dispatcher"].empty() || g_latency_us["units/bare"].empty()) {
     report.fail("erp_list_units: not measured");
   } else {

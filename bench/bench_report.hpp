@@ -6,6 +6,8 @@
 // so `make bench` stops instead of passing without its figures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace pelvaro::benchmarks {
+
+// The middle value of a set of timings (0 for none).
+inline double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 class Report : public benchmark::ConsoleReporter {
  public:

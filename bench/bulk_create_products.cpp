@@ -146,12 +146,6 @@ Bench& bench() {
 constexpr int kRounds = 9;
 std::map<std::string, std::vector<double>> g_seconds;
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 template <class F>
 [[nodiscard]] std::string timed_import(const char* road, F&& import) {
   clear_catalog(bench().db());
@@ -234,12 +228,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  const double bare = median(g_seconds["bare"]);
-  std::printf("median import of %d rows: command %.1f ms, job %.1f ms, bare %.1f ms\n", kRows,
-              median(g_seconds["command"]) * 1e3, median(g_seconds["job"]) * 1e3, bare * 1e3);
-  report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", median(g_seconds["command"]),
-               bare, 1.5);
-  report.ratio("import job alone / bare prepared inserts (10000 rows)", median(g_seconds["job"]), bare, 1.5);
+  const double command = benchmarks::median(g_seconds["command"]), job = benchmarks::median(g_seconds["job"]),
+               bare = benchmarks::median(g_seconds["bare"]);
+  std::printf("median import of %d rows: command %.1f ms, job %.1f ms, bare %.1f ms\n", kRows, command * 1e3,
+              job * 1e3, bare * 1e3);
+  report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", command, bare, 1.5);
+  report.ratio("import job alone / bare prepared inserts (10000 rows)", job, bare, 1.5);
   if (report.seconds("BM_Import100k") > 0) {
     std::printf("check: %d imports of %d rows kept every row\n", kLargeImports, kLargeRows);
   } else {

@@ -47,8 +47,8 @@ class Row {
   std::string_view name_of(int i) const;
   [[nodiscard]] db::DbResult<int> column(std::string_view name) const;
   const db::Statement& stmt_;
-  // The result columns' names, asked of SQLite once (each ask takes the
-  // connection's lock) when a column is first addressed by name.
+  // The result columns' names, asked of SQLite once, when a column is first
+  // addressed by name.
   mutable std::vector<std::string_view> names_;
   mutable bool distinct_ = true;   // no two names equal (ASCII case ignored)
   mutable std::size_t next_ = 0;   // the column after the last one found by name
