@@ -121,7 +121,9 @@ it("the statement prints only its printable region", async () => {
   for (const absent of ["Cari Hesap Yönetimi", "Yeni Cari Kart", "Ekstreyi Yazdır", "Ege Toptan"]) expect(pdf.text).not.toContain(absent);
   expect(pdf.pages).toBe(1);
   expect(pdf.lightness[0]).toBeGreaterThan(0.9);
-  await page.getByTestId("statement-dialog").getByRole("button", { name: "Kapat" }).click();
+  // By keyboard: notices of earlier steps may cover the button.
+  await page.getByTestId("statement-dialog").getByRole("button", { name: "Kapat" }).press("Enter");
+  await page.getByTestId("statement-dialog").waitFor({ state: "hidden" });
 }, 90_000);
 
 it("bulk deletion never sends the retail card, archives cards with movements and deletes the rest", async () => {
