@@ -156,6 +156,24 @@ describe("draft saver", () => {
     await saver.submit({ kind: "clear" });
     expect(log).toEqual(["save 1", "save 3", "clear"]);
   });
+
+  it("a clear of a draft already clear leaves the saver writing every later wish", async () => {
+    const log: string[] = [];
+    const saver = new DraftSaver({
+      save: async (items) => log.push(`save ${items.length}`),
+      clear: async () => log.push("clear"),
+    });
+    await saver.submit({ kind: "clear" });
+    // Nothing to write and nothing in flight: the loop ends without awaiting.
+    await saver.submit({ kind: "clear" });
+    for (let sale = 1; sale <= 3; sale++) {
+      await saver.submit({ kind: "save", items: [1], globalDiscount: 0 });
+      await saver.submit({ kind: "save", items: [1, 2], globalDiscount: 0 });
+      await saver.submit({ kind: "clear" });
+      await saver.submit({ kind: "clear" });
+    }
+    expect(log).toEqual(["clear", ...Array<string[]>(3).fill(["save 1", "save 2", "clear"]).flat()]);
+  });
 });
 
 const product = (i: number, over: Partial<ProductListRow> = {}): ProductListRow => ({
