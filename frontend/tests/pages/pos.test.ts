@@ -322,7 +322,7 @@ describe("draft cart", () => {
     await page.getByTestId("draft-banner").waitFor();
     expect(await page.getByTestId("draft-banner").textContent()).toContain("⚡ Otomatik Kurtarma: Yarım kalan satış sepetiniz başarıyla geri yüklendi.");
     expect(await page.getByTestId("cart-name").allTextContents()).toEqual([SHIRT.name, TROUSERS.name]);
-    expect(await page.locator("#global-discount-input").inputValue()).toBe("12.5");
+    expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
     await page.getByRole("button", { name: "Sepeti Sıfırla" }).click();
     expect(await rows(page).count()).toBe(0);
     expect(await page.getByTestId("draft-banner").count()).toBe(0);

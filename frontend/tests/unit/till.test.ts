@@ -45,6 +45,9 @@ describe("entries", () => {
   const totals = localTotals([line()], 0);
   it.each<[string, CartTotals | null, number]>([
     ["12.5", totals, 12.5],
+    ["12,5", totals, 12.5],
+    ["1.234,56", null, 1234.56],
+    ["125.670000000135", null, 0],
     ["500", totals, 100],
     ["-1", totals, 0],
     ["abc", null, 0],
@@ -56,6 +59,9 @@ describe("entries", () => {
     ["7", 7],
     ["10000", 9999],
     ["2.7", 2],
+    ["3,5", 3],
+    ["1.000", 1000],
+    ["x", 1],
   ])("quantity %s", (text, q) => expect(readQuantity(text)).toBe(q));
 
   it("line ids never clash within a cart", () => {

@@ -199,6 +199,10 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
       onSelectCustomer: () => dispatch({ type: "customerDialog", open: true }),
       onCancelCart: clearCart,
       onCloseModal: () => dispatch({ type: "closeDialogs" }),
+      onReturnFocus: () =>
+        window.setTimeout(() => {
+          if (stateRef.current.mode === "BARCODE" && !document.querySelector('[role="dialog"], [role="alertdialog"]')) barcodeRef.current?.focus();
+        }, 0),
       onNavigateUp: () => dispatch({ type: "navigate", delta: -1 }),
       onNavigateDown: () => dispatch({ type: "navigate", delta: 1 }),
       onDeleteSelectedLine: () => dispatch({ type: "remove", index: stateRef.current.selected }),
@@ -297,6 +301,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               <input
                 ref={barcodeRef}
                 data-testid="barcode-input"
+                data-till-line-keys=""
                 value={barcodeText}
                 onChange={(e) => setBarcodeText(e.target.value)}
                 placeholder="Barkod okutun veya EAN-13 kodu girin [F1 ile Elle Satışa Geç]..."
