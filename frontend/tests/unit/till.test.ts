@@ -3,7 +3,7 @@ import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, ProductListRow
 import { buildSnapshot, localTotals, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
 import { DraftSaver } from "../../src/pages/pos/draftSaver";
 import { catalogProducts, indexProducts, searchProducts } from "../../src/pages/pos/productSearch";
-import { buildSaleRecord, creditLimitExcess, fastPayUrl, labelFor, stockShortfalls } from "../../src/pages/pos/sale";
+import { buildSaleRecord, creditLimitExcess, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
 import { initialTill, tillReducer } from "../../src/pages/pos/tillReducer";
 
 const line = (over: Partial<CartLineInput> = {}): CartLineInput => ({
@@ -222,6 +222,15 @@ describe("completion data", () => {
       { name: "Gömlek", quantity: 4, stock: 3, remaining: -1 },
       { name: "Gömlek", quantity: 1, stock: 0, remaining: -1 },
     ]);
+  });
+  it.each<[string, Partial<BarcodeItem> | null, number | null]>([
+    ["the variant's own item", { variant_id: "v-1", sku: "SKU-1", stock_quantity: 3 }, 3],
+    ["another variant answered the code", { variant_id: "v-2", sku: "SKU-1", stock_quantity: 9 }, null],
+    ["nothing answered", null, null],
+  ])("the core's stock of a cart group: %s", (_, found, stock) => {
+    const [group] = stockGroups([line(), line({ line_id: "L-2", quantity: 2 })]);
+    expect(group).toMatchObject({ variant: "v-1", sku: "SKU-1", quantity: 3 });
+    expect(itemStock(group!, found as BarcodeItem | null)).toBe(stock);
   });
   it("asks about the credit limit only above a limit of more than 0", () => {
     const c: AccountRow = { id: "a", account_type: "CUSTOMER", code: "c", name: "n", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 10000, current_balance: 5000, is_active: true, created_at: 0 };
