@@ -69,7 +69,7 @@ it("a reload restores the draft; a scanned item paid in cash is recorded, the dr
   await page.reload();
   await page.getByTestId("draft-banner").waitFor();
   expect(await page.getByTestId("cart-name").allTextContents()).toEqual(["Keten Gömlek", "Kot Pantolon"]);
-  expect(await page.locator("#global-discount-input").inputValue()).toBe("12.5");
+  expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
   await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺1.346,40");
 
   await page.keyboard.press("F12");

@@ -322,7 +322,7 @@ describe("draft cart", () => {
     await page.getByTestId("draft-banner").waitFor();
     expect(await page.getByTestId("draft-banner").textContent()).toContain("⚡ Otomatik Kurtarma: Yarım kalan satış sepetiniz başarıyla geri yüklendi.");
     expect(await page.getByTestId("cart-name").allTextContents()).toEqual([SHIRT.name, TROUSERS.name]);
-    expect(await page.locator("#global-discount-input").inputValue()).toBe("12.5");
+    expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
     await page.getByRole("button", { name: "Sepeti Sıfırla" }).click();
     expect(await rows(page).count()).toBe(0);
     expect(await page.getByTestId("draft-banner").count()).toBe(0);
@@ -465,7 +465,7 @@ describe("completion", () => {
   it("one completion at a time; a failed receipt keeps the sale and offers to print again", async () => {
     const { context, page } = await openTill({
       record_sale: { ok: { event_id: "e" }, delayMs: 300 },
-      print_receipt: { err: "Windows Spooler Hatası: Yazıcı açılamadı" },
+      print_receipt: { err: "CUPS Yazdırma Hatası: Yazıcı açılamadı" },
     });
     await scanShirt(page);
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
@@ -473,7 +473,7 @@ describe("completion", () => {
     await page.keyboard.press("F8");
     const question = page.getByRole("alertdialog");
     await question.waitFor();
-    expect(await question.locator(".confirm-message").textContent()).toContain("Windows Spooler Hatası: Yazıcı açılamadı");
+    expect(await question.locator(".confirm-message").textContent()).toContain("CUPS Yazdırma Hatası: Yazıcı açılamadı");
     expect((await callsOf(page, "record_sale")).length).toBe(1);
     expect(await rows(page).count()).toBe(0);
     await setAnswer(page, "print_receipt", { ok: { success: true } });
@@ -498,6 +498,34 @@ describe("completion", () => {
     await sleep(100);
     expect(await commandsOf(page)).not.toContain("record_sale");
     expect(await rows(page).count()).toBe(1);
+    await context.close();
+  });
+
+  it("a retry after a failed answer sends the same sale under the same number; a changed cart is a new sale", async () => {
+    const { context, page } = await openTill({ record_sale: { err: "bridge HTTP 502" } });
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    await page.keyboard.press("F8");
+    await expect.poll(() => status(page)).toBe("Tahsilat Hatası: bridge HTTP 502");
+    await page.keyboard.press("F8");
+    await expect.poll(async () => (await callsOf(page, "record_sale")).length).toBe(2);
+    await expect.poll(() => status(page)).toBe("Tahsilat Hatası: bridge HTTP 502");
+    // The cart changes: a sale of other content, under a new number.
+    await setAnswer(page, "calculate_cart", { err: "yok" });
+    await scanShirt(page);
+    await expect.poll(() => quantities(page)).toEqual(["2"]);
+    await setAnswer(page, "record_sale", { ok: { event_id: "e" } });
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺599,80");
+    await page.keyboard.press("F8");
+    await awaitSale(page);
+    const sales = (await callsOf(page, "record_sale")).map((c) => c.args.sale as { id: string; receipt_no: string; created_at: number });
+    expect(sales[1]).toEqual(sales[0]);
+    expect(sales[2]!.id).not.toBe(sales[0]!.id);
+    expect((await callsOf(page, "get_next_invoice_number")).length).toBe(2);
+    // The stock check asked about the cart's own line; the catalog was read
+    // only when the till opened.
+    expect((await callsOf(page, "lookup_barcode")).map((c) => c.args.barcode)).toContain(SHIRT.code);
+    expect((await callsOf(page, "erp_list_products")).length).toBe(1);
     await context.close();
   });
 

@@ -38,6 +38,19 @@ describe("scanner detector", () => {
     expect(d.key("Enter", 131).scan).toBeUndefined();
   });
 
+  it("says when a burst may begin and when one that was building is over", () => {
+    const d = new ScannerDetector();
+    expect(d.key("Digit1", 0)).toMatchObject({ burstLength: 1, dropped: false, scanning: false });
+    expect(d.key("ShiftLeft", 3)).toMatchObject({ burstLength: 1, dropped: false });
+    expect(d.key("Digit2", 5)).toMatchObject({ burstLength: 2, dropped: false, scanning: true });
+    // A gap: the buffer starts again from this key.
+    expect(d.key("Digit3", 60)).toMatchObject({ burstLength: 1, dropped: true });
+    expect(d.key("Digit4", 65)).toMatchObject({ burstLength: 2 });
+    // An Enter that ends no scan drops what was held.
+    expect(d.key("Enter", 70)).toMatchObject({ burstLength: 0, dropped: true });
+    expect(d.key("Enter", 71)).toMatchObject({ burstLength: 0, dropped: false });
+  });
+
   it.each([
     ["Digit0", { kind: "char", char: "0" }],
     ["KeyZ", { kind: "char", char: "Z" }],

@@ -3,7 +3,7 @@ import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, ProductListRow
 import { buildSnapshot, localTotals, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
 import { DraftSaver } from "../../src/pages/pos/draftSaver";
 import { catalogProducts, indexProducts, searchProducts } from "../../src/pages/pos/productSearch";
-import { buildSaleRecord, creditLimitExcess, fastPayUrl, labelFor, stockShortfalls } from "../../src/pages/pos/sale";
+import { buildSaleRecord, creditLimitExcess, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
 import { initialTill, tillReducer } from "../../src/pages/pos/tillReducer";
 
 const line = (over: Partial<CartLineInput> = {}): CartLineInput => ({
@@ -45,6 +45,9 @@ describe("entries", () => {
   const totals = localTotals([line()], 0);
   it.each<[string, CartTotals | null, number]>([
     ["12.5", totals, 12.5],
+    ["12,5", totals, 12.5],
+    ["1.234,56", null, 1234.56],
+    ["125.670000000135", null, 0],
     ["500", totals, 100],
     ["-1", totals, 0],
     ["abc", null, 0],
@@ -56,6 +59,9 @@ describe("entries", () => {
     ["7", 7],
     ["10000", 9999],
     ["2.7", 2],
+    ["3,5", 3],
+    ["1.000", 1000],
+    ["x", 1],
   ])("quantity %s", (text, q) => expect(readQuantity(text)).toBe(q));
 
   it("line ids never clash within a cart", () => {
@@ -156,6 +162,24 @@ describe("draft saver", () => {
     await saver.submit({ kind: "clear" });
     expect(log).toEqual(["save 1", "save 3", "clear"]);
   });
+
+  it("a clear of a draft already clear leaves the saver writing every later wish", async () => {
+    const log: string[] = [];
+    const saver = new DraftSaver({
+      save: async (items) => log.push(`save ${items.length}`),
+      clear: async () => log.push("clear"),
+    });
+    await saver.submit({ kind: "clear" });
+    // Nothing to write and nothing in flight: the loop ends without awaiting.
+    await saver.submit({ kind: "clear" });
+    for (let sale = 1; sale <= 3; sale++) {
+      await saver.submit({ kind: "save", items: [1], globalDiscount: 0 });
+      await saver.submit({ kind: "save", items: [1, 2], globalDiscount: 0 });
+      await saver.submit({ kind: "clear" });
+      await saver.submit({ kind: "clear" });
+    }
+    expect(log).toEqual(["clear", ...Array<string[]>(3).fill(["save 1", "save 2", "clear"]).flat()]);
+  });
 });
 
 const product = (i: number, over: Partial<ProductListRow> = {}): ProductListRow => ({
@@ -198,6 +222,15 @@ describe("completion data", () => {
       { name: "Gömlek", quantity: 4, stock: 3, remaining: -1 },
       { name: "Gömlek", quantity: 1, stock: 0, remaining: -1 },
     ]);
+  });
+  it.each<[string, Partial<BarcodeItem> | null, number | null]>([
+    ["the variant's own item", { variant_id: "v-1", sku: "SKU-1", stock_quantity: 3 }, 3],
+    ["another variant answered the code", { variant_id: "v-2", sku: "SKU-1", stock_quantity: 9 }, null],
+    ["nothing answered", null, null],
+  ])("the core's stock of a cart group: %s", (_, found, stock) => {
+    const [group] = stockGroups([line(), line({ line_id: "L-2", quantity: 2 })]);
+    expect(group).toMatchObject({ variant: "v-1", sku: "SKU-1", quantity: 3 });
+    expect(itemStock(group!, found as BarcodeItem | null)).toBe(stock);
   });
   it("asks about the credit limit only above a limit of more than 0", () => {
     const c: AccountRow = { id: "a", account_type: "CUSTOMER", code: "c", name: "n", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 10000, current_balance: 5000, is_active: true, created_at: 0 };

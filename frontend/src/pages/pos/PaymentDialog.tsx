@@ -4,7 +4,8 @@ import { Banknote, CreditCard, QrCode, UserRound } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { AccountRow, PaymentMethod } from "../../bridge";
 import { QrImage } from "../../components/qr/QrImage";
-import { formatKurus, kurusPointText, liraToKurus } from "../../lib/money";
+import { NumberField } from "../../components/NumberField";
+import { formatKurus, kurusDigits, parseLira } from "../../lib/money";
 import { PosDialog } from "./PosDialog";
 import { fastPayUrl } from "./sale";
 
@@ -38,7 +39,7 @@ export function PaymentDialog(p: PaymentDialogProps) {
     if (!p.isOpen) return;
     setMethod(p.initialMethod ?? "CARD");
     setInstalments(1);
-    setReceived(kurusPointText(p.netTotalKurus));
+    setReceived(kurusDigits(p.netTotalKurus));
     const t = window.setTimeout(() => confirmRef.current?.focus(), 0);
     return () => window.clearTimeout(t);
     // Each opening starts afresh; the amount due is read at that moment.
@@ -49,7 +50,7 @@ export function PaymentDialog(p: PaymentDialogProps) {
   const qrText = useMemo(() => (p.isOpen && method === "QR" ? fastPayUrl(net) : ""), [p.isOpen, method, net]);
   if (!p.isOpen) return null;
 
-  const receivedKurus = liraToKurus(Number(received.replace(",", ".")) || 0);
+  const receivedKurus = Math.max(0, parseLira(received) ?? 0);
   const short = method === "CASH" && receivedKurus < net;
   const c = p.selectedCustomer;
   const confirm = () => {
@@ -110,18 +111,16 @@ export function PaymentDialog(p: PaymentDialogProps) {
             <label htmlFor="cash-received" className="text-sm font-medium text-zinc-700">
               Alınan Tutar (₺)
             </label>
-            <input
+            <NumberField
               id="cash-received"
-              type="number"
-              step="0.01"
-              min={0}
+              parse={parseLira}
               value={received}
-              onChange={(e) => setReceived(e.target.value)}
+              onChange={setReceived}
               className="w-full rounded-lg border border-zinc-200 px-3 py-2 text-right text-lg"
             />
             <div className="flex gap-2">
               {CASH_PRESETS.map((n) => (
-                <button key={n} type="button" onClick={() => setReceived(`${n}.00`)} className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm">
+                <button key={n} type="button" onClick={() => setReceived(`${n},00`)} className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm">
                   +{n}
                 </button>
               ))}

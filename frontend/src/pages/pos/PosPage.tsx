@@ -67,13 +67,23 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     [],
   );
 
+  const productsStale = useRef(false);
   const reloadProducts = useCallback(() => {
+    productsStale.current = false;
     if (!isDesktopShell()) return;
     commands
       .erpListProducts()
       .then(setProducts)
       .catch((e: unknown) => console.error("Katalog ürünleri yüklenemedi:", e));
   }, []);
+  // After a sale the list's stock figures are old. Reading a large catalog
+  // again takes the page for a while, so it is read when the list is next
+  // shown (name search and catalog), not while the cashier scans the next
+  // cart; a cashier already searching by name gets it at once.
+  const productsChanged = useCallback(() => {
+    productsStale.current = true;
+    if (stateRef.current.mode === "MANUAL") reloadProducts();
+  }, [reloadProducts]);
 
   // Opening: the product list, the draft, the focus.
   useEffect(() => {
@@ -161,11 +171,12 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
   }, []);
 
   const switchMode = useCallback((mode: "BARCODE" | "MANUAL") => {
+    if (mode === "MANUAL" && productsStale.current) reloadProducts();
     dispatch({ type: "mode", mode });
     window.setTimeout(() => (mode === "BARCODE" ? barcodeRef.current : searchRef.current)?.focus(), 50);
-  }, []);
+  }, [reloadProducts]);
 
-  const complete = useCompletion({ stateRef, dispatch, productsRef, reloadProducts, currentTotals, draft, onSaleSuccess });
+  const complete = useCompletion({ stateRef, dispatch, productsRef, reloadProducts: productsChanged, currentTotals, draft, onSaleSuccess });
 
   const printLabels = useCallback(async (format: "zpl" | "tspl") => {
     const lines = stateRef.current.lines;
@@ -199,6 +210,10 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
       onSelectCustomer: () => dispatch({ type: "customerDialog", open: true }),
       onCancelCart: clearCart,
       onCloseModal: () => dispatch({ type: "closeDialogs" }),
+      onReturnFocus: () =>
+        window.setTimeout(() => {
+          if (stateRef.current.mode === "BARCODE" && !document.querySelector('[role="dialog"], [role="alertdialog"]')) barcodeRef.current?.focus();
+        }, 0),
       onNavigateUp: () => dispatch({ type: "navigate", delta: -1 }),
       onNavigateDown: () => dispatch({ type: "navigate", delta: 1 }),
       onDeleteSelectedLine: () => dispatch({ type: "remove", index: stateRef.current.selected }),
@@ -297,6 +312,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               <input
                 ref={barcodeRef}
                 data-testid="barcode-input"
+                data-till-line-keys=""
                 value={barcodeText}
                 onChange={(e) => setBarcodeText(e.target.value)}
                 placeholder="Barkod okutun veya EAN-13 kodu girin [F1 ile Elle Satışa Geç]..."

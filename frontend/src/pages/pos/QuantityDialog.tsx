@@ -2,6 +2,7 @@
 import { Minus, Plus } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { CartLineInput } from "../../bridge";
+import { NumberField } from "../../components/NumberField";
 import { formatKurus } from "../../lib/money";
 import { readQuantity } from "./cart";
 import { PosDialog } from "./PosDialog";
@@ -54,16 +55,12 @@ export function QuantityDialog({
           <button type="button" aria-label="Azalt" onClick={() => setText(String(Math.max(1, value - 1)))} className="rounded-lg border border-zinc-200 p-2">
             <Minus className="size-4" aria-hidden />
           </button>
-          <input
+          <NumberField
             ref={field}
             id="quantity-input"
-            type="number"
-            min={1}
-            max={9999}
-            step={1}
             autoFocus
             value={text}
-            onChange={(e) => setText(e.target.value)}
+            onChange={setText}
             className="w-full rounded-lg border border-zinc-200 px-3 py-2 text-center text-2xl font-bold"
           />
           <button type="button" aria-label="Artır" onClick={() => setText(String(Math.min(9999, value + 1)))} className="rounded-lg border border-zinc-200 p-2">

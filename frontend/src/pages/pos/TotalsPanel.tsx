@@ -2,7 +2,9 @@
 import { Banknote, CreditCard, Percent, UserRound, X } from "lucide-react";
 import { forwardRef, useEffect, useState } from "react";
 import type { AccountRow, CartTotals } from "../../bridge";
+import { NumberField } from "../../components/NumberField";
 import { formatKurus, kurusPointText } from "../../lib/money";
+import { decimalText } from "../../lib/numbers";
 import { readDiscountEntry } from "./cart";
 
 export interface TotalsPanelProps {
@@ -33,10 +35,10 @@ const SHORTCUTS = [
 
 export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(function TotalsPanel(p, discountRef) {
   const t = p.receiptTotals;
-  const [text, setText] = useState(p.globalDiscountTl ? String(p.globalDiscountTl) : "");
+  const [text, setText] = useState(p.globalDiscountTl ? decimalText(p.globalDiscountTl) : "");
   // A discount set elsewhere (a restored draft, a cleared cart) shows here.
   useEffect(() => {
-    setText((current) => (readDiscountEntry(current, null) === p.globalDiscountTl ? current : p.globalDiscountTl ? String(p.globalDiscountTl) : ""));
+    setText((current) => (readDiscountEntry(current, null) === p.globalDiscountTl ? current : p.globalDiscountTl ? decimalText(p.globalDiscountTl) : ""));
   }, [p.globalDiscountTl]);
   const payOff = p.isProcessing || p.itemCount === 0;
   const c = p.selectedCustomer;
@@ -101,18 +103,14 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
               Düzenle
             </button>
           </label>
-          <input
+          <NumberField
             ref={discountRef}
             id="global-discount-input"
-            type="number"
-            min={0}
-            max={t ? t.gross_total / 100 : undefined}
-            step="0.01"
             value={text}
             placeholder="0,00"
-            onChange={(e) => {
-              setText(e.target.value);
-              p.onGlobalDiscountChange(readDiscountEntry(e.target.value, t));
+            onChange={(typed) => {
+              setText(typed);
+              p.onGlobalDiscountChange(readDiscountEntry(typed, t));
             }}
             className="mt-1 w-full rounded-lg border border-zinc-200 px-3 py-2 text-right"
           />

@@ -11,6 +11,7 @@ import type {
   ProductListRow,
 } from "../../bridge";
 import { liraToKurus } from "../../lib/money";
+import { parseDecimal } from "../../lib/numbers";
 
 export const REGISTER_CODE = "K01";
 export const CASHIER_CAPTION = `Kasa #${REGISTER_CODE}`;
@@ -157,8 +158,8 @@ export function localTotals(lines: readonly CartLineInput[], discount: number): 
 // negative, no more than the gross amount of the totals shown (no cap
 // without totals).
 export function readDiscountEntry(text: string, totals: CartTotals | null): number {
-  const value = Number(text.replace(",", "."));
-  let tl = Number.isFinite(value) && value > 0 ? value : 0;
+  const value = parseDecimal(text);
+  let tl = value !== null && value > 0 ? value : 0;
   if (totals) tl = Math.min(tl, totals.gross_total / 100);
   return tl;
 }
@@ -215,7 +216,7 @@ export function rowTotal(line: CartLineInput, totals: CartTotals | null): { disc
 
 // A quantity typed into the quantity dialog: whole pieces from 1 to 9999.
 export function readQuantity(text: string): number {
-  const n = Math.floor(Number(text));
-  if (!Number.isFinite(n) || n < 1) return 1;
+  const n = Math.floor(parseDecimal(text) ?? 0);
+  if (n < 1) return 1;
   return Math.min(9999, n);
 }

@@ -10,7 +10,10 @@ export interface DraftWriter {
 }
 
 export class DraftSaver {
-  private inFlight: Promise<void> | null = null;
+  // Whether a drain loop is running. Set before the loop starts and cleared
+  // by the loop itself, so a loop that ends without awaiting (a clear of a
+  // draft already clear) leaves the saver ready for the next wish.
+  private draining = false;
   private pending: DraftWish | null = null;
   private waiters: (() => void)[] = [];
   // Whether the stored draft is known to be empty (the last write cleared it).
@@ -23,7 +26,10 @@ export class DraftSaver {
   submit(wish: DraftWish): Promise<void> {
     this.pending = wish;
     const done = new Promise<void>((resolve) => this.waiters.push(resolve));
-    if (!this.inFlight) this.inFlight = this.drain();
+    if (!this.draining) {
+      this.draining = true;
+      void this.drain();
+    }
     return done;
   }
 
@@ -46,6 +52,6 @@ export class DraftSaver {
       }
       for (const w of waiters) w();
     }
-    this.inFlight = null;
+    this.draining = false;
   }
 }

@@ -128,28 +128,70 @@ export interface Shortfall {
   remaining: number;
 }
 
-// Cart lines grouped by variant (by sku when the variant is empty) against
-// the stock of the product with that id, else that code, else 0.
-export function stockShortfalls(lines: readonly CartLineInput[], products: readonly ProductListRow[]): Shortfall[] {
-  const byId = new Map<string, number>();
-  const byCode = new Map<string, number>();
-  for (const p of products) {
-    byId.set(p.id, Number(p.total_stock) || 0);
-    byCode.set(p.code, Number(p.total_stock) || 0);
-  }
-  const groups = new Map<string, { name: string; quantity: number; variant: string; sku: string }>();
+export interface StockGroup {
+  name: string;
+  quantity: number;
+  variant: string;
+  sku: string;
+}
+
+// Cart lines grouped by variant (by sku when the variant is empty), in the
+// order they entered the cart, with their summed quantity.
+export function stockGroups(lines: readonly CartLineInput[]): StockGroup[] {
+  const groups = new Map<string, StockGroup>();
   for (const l of lines) {
     const key = l.variant_id !== "" ? `v:${l.variant_id}` : `s:${l.sku}`;
     const g = groups.get(key);
     if (g) g.quantity += l.quantity;
     else groups.set(key, { name: l.product_name, quantity: l.quantity, variant: l.variant_id, sku: l.sku });
   }
+  return [...groups.values()];
+}
+
+// The stock the core's item answers for a group, or null when the item is
+// not the group's own (another variant answered the code, or none did).
+export function itemStock(group: StockGroup, item: BarcodeItem | null): number | null {
+  if (!item) return null;
+  if (group.variant !== "" ? item.variant_id !== group.variant : item.sku !== group.sku) return null;
+  return Number(item.stock_quantity) || 0;
+}
+
+// The stock of a group in a product list: the product with the variant's
+// id, else the one with the sku as its code, else 0.
+export function listedStock(group: StockGroup, products: readonly ProductListRow[]): number {
+  const p = products.find((x) => x.id === group.variant) ?? products.find((x) => x.code === group.sku);
+  return p ? Number(p.total_stock) || 0 : 0;
+}
+
+// The groups whose stock (by position) would fall below 0.
+export function shortfallsOf(groups: readonly StockGroup[], stocks: readonly number[]): Shortfall[] {
   const out: Shortfall[] = [];
-  for (const g of groups.values()) {
-    const stock = byId.get(g.variant) ?? byCode.get(g.sku) ?? 0;
+  groups.forEach((g, i) => {
+    const stock = stocks[i] ?? 0;
     if (stock - g.quantity < 0) out.push({ name: g.name, quantity: g.quantity, stock, remaining: stock - g.quantity });
-  }
+  });
   return out;
+}
+
+// The shortfalls of a cart against a product list (the page outside the
+// desktop program, or where the core cannot answer).
+export function stockShortfalls(lines: readonly CartLineInput[], products: readonly ProductListRow[]): Shortfall[] {
+  const groups = stockGroups(lines);
+  return shortfallsOf(
+    groups,
+    groups.map((g) => listedStock(g, products)),
+  );
+}
+
+// A sale's content apart from its number, id and time: a retry with the same
+// content is the same sale.
+export function saleContentKey(input: {
+  method: PaymentMethod;
+  accountId: string | null;
+  lines: readonly CartLineInput[];
+  totals: CartTotals;
+}): string {
+  return JSON.stringify([input.method, input.accountId, input.lines, input.totals]);
 }
 
 // The new balance when a credit sale takes a customer past a limit above 0.

@@ -38,6 +38,11 @@ export interface ScanDecision {
   scan?: { code: string; durationMs: number };
   // The key belongs to a burst in progress (two characters or more).
   scanning: boolean;
+  // Characters in the buffer after this key (1: this key may begin a burst).
+  burstLength: number;
+  // This key emptied a buffer that held characters (a gap, or an Enter that
+  // ended no scan): the burst that was building is over.
+  dropped: boolean;
 }
 
 export class ScannerDetector {
@@ -56,34 +61,42 @@ export class ScannerDetector {
     this.lastAt = 0;
   }
 
-  // One key press at time `now` (milliseconds).
+  // One key press at time `now` (milliseconds): the key event's own time
+  // stamp, so a page busy between two keys does not stretch the gap.
   key(code: string, now: number): ScanDecision {
     const k = classifyKey(code);
+    const held = this.chars.length;
     switch (k.kind) {
       case "modifier":
-        return { scanning: false };
+        return { scanning: false, burstLength: held, dropped: false };
       case "char": {
-        if (this.chars.length > 0 && now - this.lastAt > this.maxIntervalMs) this.reset();
+        let dropped = false;
+        if (held > 0 && now - this.lastAt > this.maxIntervalMs) {
+          this.reset();
+          dropped = true;
+        }
         if (this.chars.length === 0) this.firstAt = now;
         this.chars.push(k.char);
         this.lastAt = now;
-        return { scanning: this.chars.length >= 2 };
+        return { scanning: this.chars.length >= 2, burstLength: this.chars.length, dropped };
       }
-      case "other":
+      case "other": {
+        const dropped = held > 0 && now - this.lastAt > this.maxIntervalMs;
         if (now - this.lastAt > this.maxIntervalMs) this.reset();
-        return { scanning: false };
+        return { scanning: false, burstLength: this.chars.length, dropped };
+      }
       case "end": {
-        let decision: ScanDecision = { scanning: false };
         const n = this.chars.length;
+        let scan: ScanDecision["scan"];
         if (n >= this.minLength) {
           const total = now - this.firstAt;
           const average = total / (n - 1);
           if (average <= this.maxIntervalMs * SCAN_AVERAGE_FACTOR) {
-            decision = { scanning: false, scan: { code: this.chars.join(""), durationMs: Math.round(total * 10) / 10 } };
+            scan = { code: this.chars.join(""), durationMs: Math.round(total * 10) / 10 };
           }
         }
         this.reset();
-        return decision;
+        return scan ? { scanning: false, scan, burstLength: 0, dropped: false } : { scanning: false, burstLength: 0, dropped: n > 0 };
       }
     }
   }

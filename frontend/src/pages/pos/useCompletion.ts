@@ -10,6 +10,8 @@ import {
   type PaymentMethod,
   type ProductListRow,
   type ReceiptPrintJob,
+  type SaleRecord,
+  type CartLineInput,
 } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
@@ -23,9 +25,14 @@ import {
   creditLimitExcess,
   creditLimitMessage,
   fallbackReceiptNo,
+  itemStock,
+  listedStock,
+  saleContentKey,
   saleUniquePart,
   type Shortfall,
-  stockShortfalls,
+  shortfallsOf,
+  type StockGroup,
+  stockGroups,
 } from "./sale";
 import type { TillAction, TillState } from "./tillReducer";
 
@@ -69,10 +76,36 @@ function shortfallContent(list: Shortfall[]) {
   );
 }
 
+// The stock of one cart group as the core holds it now: its item looked up
+// by the line's code (variants included), else by its id; the list on screen
+// stands in when the core cannot answer.
+async function groupStock(g: StockGroup, products: readonly ProductListRow[]): Promise<number> {
+  try {
+    const bySku = itemStock(g, await commands.lookupBarcode(g.sku));
+    if (bySku !== null) return bySku;
+    if (g.variant !== "" && g.variant !== g.sku) {
+      const byId = itemStock(g, await commands.lookupBarcode(g.variant));
+      if (byId !== null) return byId;
+    }
+    return 0;
+  } catch {
+    return listedStock(g, products);
+  }
+}
+
+// The cart's shortfalls, asking the core only about the cart's own lines.
+async function cartShortfalls(lines: readonly CartLineInput[], inShell: boolean, products: readonly ProductListRow[]): Promise<Shortfall[]> {
+  const groups = stockGroups(lines);
+  const stocks = inShell ? await Promise.all(groups.map((g) => groupStock(g, products))) : groups.map((g) => listedStock(g, products));
+  return shortfallsOf(groups, stocks);
+}
+
 export function useCompletion(deps: CompletionDeps) {
   const { confirm } = useConfirm();
   const toast = useToast();
   const running = useRef(false);
+  // The last sale sent whose recording was not confirmed, by its content.
+  const unanswered = useRef<{ key: string; sale: SaleRecord } | null>(null);
   const depsRef = useRef(deps);
   depsRef.current = deps;
 
@@ -138,15 +171,7 @@ export function useCompletion(deps: CompletionDeps) {
           }
         }
 
-        let products = d.productsRef.current;
-        if (inShell) {
-          try {
-            products = await commands.erpListProducts();
-          } catch {
-            // The list on screen stands in.
-          }
-        }
-        const shortfalls = stockShortfalls(s.lines, products);
+        const shortfalls = await cartShortfalls(s.lines, inShell, d.productsRef.current);
         if (shortfalls.length > 0) {
           d.dispatch({ type: "paymentDialog", open: false });
           const ok = await confirm({
@@ -163,7 +188,6 @@ export function useCompletion(deps: CompletionDeps) {
         d.dispatch({ type: "recording" });
         const now = Math.floor(Date.now() / 1000);
         const year = new Date().getFullYear();
-        const unique = saleUniquePart(now);
         let receiptNo = fallbackReceiptNo(now);
         // The cart cannot change while a completion runs, so these are the
         // totals of the lines being sold.
@@ -172,14 +196,24 @@ export function useCompletion(deps: CompletionDeps) {
         let printFailure: { job: ReceiptPrintJob | null; error: string } | null = null;
 
         if (inShell) {
-          try {
-            receiptNo = await commands.getNextInvoiceNumber(REGISTER_CODE, year);
-          } catch {
-            // The sale goes under the clock's number.
+          // A retry of a sale whose answer did not arrive (or was a failure)
+          // sends the very same record: same id, number and time, so the
+          // core, which may hold it already, records it once.
+          const key = saleContentKey({ method, accountId, lines, totals });
+          let sale = unanswered.current?.key === key ? unanswered.current.sale : null;
+          if (!sale) {
+            try {
+              receiptNo = await commands.getNextInvoiceNumber(REGISTER_CODE, year);
+            } catch {
+              // The sale goes under the clock's number.
+            }
+            sale = buildSaleRecord({ unique: saleUniquePart(now), receiptNo, method, accountId, nowSeconds: now, lines, totals });
+            unanswered.current = { key, sale };
           }
-          const sale = buildSaleRecord({ unique, receiptNo, method, accountId, nowSeconds: now, lines, totals });
+          receiptNo = sale.receipt_no;
           try {
             await commands.recordSale(sale);
+            unanswered.current = null;
           } catch (e) {
             const text = errorText(e);
             d.dispatch({ type: "saleFailed", error: text });

@@ -1,16 +1,116 @@
 // The scanner detector on the whole window, in the capture phase, so it sees
-// each key before any field does. A recognised scan's Enter goes no further:
-// the focused field's form is not submitted as well.
+// each key before any field does. Keys are timed by the events' own time
+// stamps: a page busy between two keys does not stretch the burst.
+//
+// A scan belongs to the cart wherever the focus is. From a burst's second
+// character on, the characters are held back from the focused field; the
+// first one cannot be told from a person's key and does reach it. When the
+// burst ends in a scan, the field gets back the text and caret it had before
+// the burst; when it ends otherwise (a gap, a key without character, an
+// Enter too late), the held characters are typed into the field after all,
+// in their order. A recognised scan's Enter goes no further: the focused
+// field's form is not submitted as well.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { SCAN_MAX_INTERVAL_MS, SCAN_MIN_LENGTH, ScannerDetector } from "./scannerDetector";
 
 const SCANNING_HOLD_MS = 150;
+// Held characters of a burst that stopped without an end key are given back
+// to the field after this long.
+const GIVE_BACK_MS = 120;
 
 export interface ScannerDetectorOptions {
   onScan: (code: string) => void;
   maxIntervalMs?: number;
   minBarcodeLength?: number;
   enabled?: boolean;
+}
+
+type TextField = HTMLInputElement | HTMLTextAreaElement;
+
+function textField(target: EventTarget | null): TextField | null {
+  if (target instanceof HTMLTextAreaElement) return target;
+  if (target instanceof HTMLInputElement && /^(text|search|tel|url|email|password|number|)$/.test(target.type)) return target;
+  return null;
+}
+
+// A field's text as a page's own typing would set it, so React's change
+// handler sees it.
+function setFieldText(el: TextField, text: string): void {
+  const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(proto, "value")?.set?.call(el, text);
+  el.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+function caret(el: TextField): [number | null, number | null] {
+  try {
+    return [el.selectionStart, el.selectionEnd];
+  } catch {
+    return [null, null];
+  }
+}
+
+// What a burst may have to undo or give back in the field it began in.
+class FieldGuard {
+  private field: TextField | null = null;
+  private before = "";
+  private caretBefore: [number | null, number | null] = [null, null];
+  private held = "";
+  private timer: number | undefined;
+
+  // The burst's first character: note the field as it is before the key acts.
+  begin(target: EventTarget | null): void {
+    this.giveBack();
+    this.field = textField(target);
+    if (this.field) {
+      this.before = this.field.value;
+      this.caretBefore = caret(this.field);
+    }
+  }
+
+  // A later character of the burst: keep it out of the field.
+  hold(e: KeyboardEvent): void {
+    e.preventDefault();
+    if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) this.held += e.key;
+    window.clearTimeout(this.timer);
+    this.timer = window.setTimeout(() => this.giveBack(), GIVE_BACK_MS);
+  }
+
+  // The burst was a person's typing after all: type the held characters.
+  giveBack(): void {
+    window.clearTimeout(this.timer);
+    const text = this.held;
+    this.held = "";
+    const el = this.field;
+    if (text === "" || !el || document.activeElement !== el) return;
+    if (!document.execCommand("insertText", false, text)) {
+      const [start, end] = caret(el);
+      const at = start ?? el.value.length;
+      setFieldText(el, el.value.slice(0, at) + text + el.value.slice(end ?? at));
+    }
+  }
+
+  // The burst was a scan: the field gets back what it held before it.
+  undo(): void {
+    window.clearTimeout(this.timer);
+    this.held = "";
+    const el = this.field;
+    this.field = null;
+    if (!el || !el.isConnected) return;
+    if (el.value !== this.before) setFieldText(el, this.before);
+    const [start, end] = this.caretBefore;
+    if (start !== null && document.activeElement === el) {
+      try {
+        el.setSelectionRange(start, end ?? start);
+      } catch {
+        // Fields without a caret.
+      }
+    }
+  }
+
+  forget(): void {
+    this.giveBack();
+    this.field = null;
+  }
 }
 
 export function useScannerDetector({
@@ -28,9 +128,11 @@ export function useScannerDetector({
   useEffect(() => {
     if (!enabled) return;
     const detector = new ScannerDetector(maxIntervalMs, minBarcodeLength);
+    const guard = new FieldGuard();
     let hold: number | undefined;
     const onKey = (e: KeyboardEvent) => {
-      const decision = detector.key(e.code, performance.now());
+      const decision = detector.key(e.code, e.timeStamp);
+      if (decision.dropped) guard.forget();
       if (decision.scanning) {
         setIsScanning(true);
         window.clearTimeout(hold);
@@ -39,6 +141,7 @@ export function useScannerDetector({
       if (decision.scan) {
         e.preventDefault();
         e.stopPropagation();
+        guard.undo();
         window.clearTimeout(hold);
         setIsScanning(false);
         setLastScannedBarcode(decision.scan.code);
@@ -48,12 +151,19 @@ export function useScannerDetector({
         } catch (err) {
           console.error("Barkod okuma işlenemedi:", err);
         }
+        return;
       }
+      if (decision.burstLength === 0) return;
+      const char = e.key.length === 1;
+      if (decision.burstLength === 1 && decision.scanning === false && char) guard.begin(e.target);
+      else if (decision.scanning && char) guard.hold(e);
+      else if (!char && e.code !== "" && !/^(Shift|Control|Alt|Meta|CapsLock)/.test(e.code)) guard.giveBack();
     };
     window.addEventListener("keydown", onKey, true);
     return () => {
       window.removeEventListener("keydown", onKey, true);
       window.clearTimeout(hold);
+      guard.forget();
     };
   }, [enabled, maxIntervalMs, minBarcodeLength]);
 

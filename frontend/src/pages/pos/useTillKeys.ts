@@ -1,6 +1,9 @@
 // The till's keys. Function keys work everywhere, also in a field or with a
 // dialog open; the line keys only when no dialog is open and no field has
-// the focus.
+// the focus, or the focus is in the empty barcode field (marked with
+// data-till-line-keys), where the cashier stands all day: there the arrows,
+// +, − and Delete act on the cart and typed characters still go to the field.
+// Escape closes the dialogs and takes the cashier back to the barcode field.
 import { useEffect, useRef } from "react";
 
 export interface TillKeyHandlers {
@@ -18,6 +21,8 @@ export interface TillKeyHandlers {
   onDeleteSelectedLine: () => void;
   onIncrementQuantity: () => void;
   onDecrementQuantity: () => void;
+  // After Escape: the focus back where the cashier scans.
+  onReturnFocus: () => void;
 }
 
 const FUNCTION_KEYS: Record<string, keyof TillKeyHandlers> = {
@@ -36,6 +41,12 @@ function inField(target: EventTarget | null): boolean {
   if (!el) return false;
   const tag = el.tagName;
   return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || el.isContentEditable;
+}
+
+// The empty barcode field lends the line keys to the cart (Backspace stays
+// the field's own: one press too many while correcting must not drop a line).
+function emptyLineKeyField(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement && target.dataset.tillLineKeys !== undefined && target.value === "";
 }
 
 export function lineKeyHandler(e: KeyboardEvent): keyof TillKeyHandlers | null {
@@ -85,9 +96,12 @@ export function useTillKeys({
       }
       if (e.code === "Escape") {
         if (modal) h.onCloseModal();
+        h.onReturnFocus();
         return;
       }
-      if (modal || inField(e.target)) return;
+      // A key the scanner detector held back belongs to a scan.
+      if (modal || e.defaultPrevented) return;
+      if (inField(e.target) && !(emptyLineKeyField(e.target) && e.code !== "Backspace")) return;
       const line = lineKeyHandler(e);
       if (line) {
         e.preventDefault();
