@@ -1,5 +1,6 @@
 // What the finance page computes from the core's rows.
 import type { ExpenseCategoryRow, ExpenseRow } from "../../bridge/types";
+import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const BUILTIN_CATEGORIES: ExpenseCategoryRow[] = [
   { id: "exp-kira", name: "Kira Giderleri (Mağaza / Depo)", code: "G-01" },
@@ -19,9 +20,7 @@ export interface ExpenseFilter {
 export function expenseVisible(e: ExpenseRow, f: ExpenseFilter): boolean {
   if (f.categoryId !== "ALL" && e.category_id !== f.categoryId) return false;
   if (f.accountId !== "ALL" && e.cash_bank_account_id !== f.accountId) return false;
-  if (f.search.trim() === "") return true;
-  const q = f.search.toLowerCase();
-  return [e.category_name, e.account_name, e.description ?? "", e.receipt_no ?? ""].some((t) => t.toLowerCase().includes(q));
+  return holdsKey(searchKey(f.search), e.category_name, e.account_name, e.description, e.receipt_no);
 }
 
 export const sumAmounts = (rows: { amount: number }[]) => rows.reduce((s, r) => s + r.amount, 0);
