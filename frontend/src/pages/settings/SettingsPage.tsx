@@ -114,13 +114,12 @@ export default function SettingsPage() {
 
   const edit = useCallback(<K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => setDraft((d) => ({ ...d, [key]: value })), []);
 
-  // Stores next whole. A refusal is told and the form shows the settings in
-  // force again; the answer says whether it was stored.
+  // Stores next whole. A refusal is told and the form keeps what was typed,
+  // so that it can be saved again; the answer says whether it was stored.
   const store = (next: StoreSettings): boolean => {
     const saved = saveSettings(next);
     if (!saved.ok) {
       toast.error("Ayarlar Kaydedilemedi", `${storageFailureText(saved.error)} Önceki ayarlar geçerliliğini koruyor.`);
-      setDraft(getSettings());
       return false;
     }
     setDraft(next);
