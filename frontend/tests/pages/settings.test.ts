@@ -52,7 +52,7 @@ it("a save merges over the defaults, updates the header and keeps fields the for
   await context.close();
 });
 
-it("a save with storage full shows the failure notice and keeps the old settings", async () => {
+it("a save with storage full shows the failure notice, keeps the old settings and the typed value", async () => {
   const before = JSON.stringify({ storeName: "Eski Ad" });
   const { context, page } = await openApp(browser, {
     storage: signedIn({ pelvaro_store_settings: before }),
@@ -70,7 +70,7 @@ it("a save with storage full shows the failure notice and keeps the old settings
   expect(await page.getByText("Ayarlar Başarıyla Kaydedildi!").count()).toBe(0);
   expect(await stored(page, "pelvaro_store_settings")).toBe(before);
   expect(await storeName(page)).toBe("Eski Ad");
-  expect(await page.locator('input[name="storeName"]').inputValue()).toBe("Eski Ad");
+  expect(await page.locator('input[name="storeName"]').inputValue()).toBe("Yeni Ad");
   await context.close();
 });
 

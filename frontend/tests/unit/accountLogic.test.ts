@@ -41,7 +41,7 @@ describe("account page arithmetic", () => {
     ["car-1", true],
     ["0532", true],
     ["123", true],
-    [" ada", false],
+    [" ADA ", true],
     ["zeynep", false],
   ])("search %j matches %s", (q, hit) => expect(matchesSearch(row({ phone: "0532 111", tax_number: "1234567890" }), q)).toBe(hit));
 

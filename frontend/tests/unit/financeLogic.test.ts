@@ -20,9 +20,9 @@ describe("expense filter", () => {
     [{ categoryId: "exp-diger", accountId: "ALL", search: "" }, false],
     [{ categoryId: "ALL", accountId: "cb-02", search: "" }, false],
     [{ categoryId: "exp-kira", accountId: "cb-01", search: "fs-88" }, true],
-    [{ categoryId: "ALL", accountId: "ALL", search: "KİRA" }, false],
+    [{ categoryId: "ALL", accountId: "ALL", search: "KİRA" }, true],
     [{ categoryId: "ALL", accountId: "ALL", search: " kirası" }, true],
-    [{ categoryId: "ALL", accountId: "ALL", search: " ocak" }, false],
+    [{ categoryId: "ALL", accountId: "ALL", search: " ocak" }, true],
     [{ categoryId: "ALL", accountId: "ALL", search: "   " }, true],
   ])("%j → %s", (f, hit) => expect(expenseVisible(e, f)).toBe(hit));
 });

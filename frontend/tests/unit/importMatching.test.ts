@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { isTotalRow, normaliseText, readNumber, splitPaste, type Table } from "../../src/pages/inventory/import/importText";
-import { assignColumns, headerRowIndex, headerScore, localRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
+import { assignColumns, headerRowIndex, headerScore, localRows, readLocalRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
 import { importPayloads, refusedRowNumbers } from "../../src/pages/inventory/import/importSave";
 
 describe("text normalisation", () => {
@@ -88,15 +88,21 @@ describe("header and columns", () => {
     expect(headerRowIndex([["a"], ["b"]])).toBe(0);
     expect(headerRowIndex([["Ürün Adı"], ["Ürün Adı", "Fiyat"], ["Ürün Adı", "Fiyat"]])).toBe(1);
   });
-  it.each<[string | number | undefined, number]>([
+  // A rate is kept as written; what is no rate is refused (null).
+  it.each<[string | number | undefined, number | null]>([
     [1, 100],
-    ["%1", 2000],
+    ["%1", 100],
+    ["%10", 1000],
+    [" % 20 ", 2000],
     [100, 100],
     [10, 1000],
     ["1000", 1000],
     [20, 2000],
-    [18, 2000],
-    [8, 2000],
+    [18, 1800],
+    ["8", 800],
+    [0, null],
+    ["on", null],
+    [150, null],
     ["", 2000],
     [undefined, 2000],
   ])("VAT cell %j → %d", (cell, out) => {
@@ -128,6 +134,7 @@ describe("local rows", () => {
         sale_price_tl: 1250.5,
         initial_stock: 12,
         min_stock_level: 5,
+        source_row: 3,
       },
       {
         // A five-digit barcode stays; the code then falls back to URN- and 1000 + rows so far.
@@ -141,6 +148,7 @@ describe("local rows", () => {
         sale_price_tl: 100,
         initial_stock: 0,
         min_stock_level: 5,
+        source_row: 5,
       },
     ]);
   });
@@ -151,10 +159,32 @@ describe("local rows", () => {
       [45, "kg", "Zeytin Siyah Yağlı", "8691234567892"],
       [10, "", "x"],
     ];
-    const rows = localRows(table, made);
-    expect(rows.map((r) => [r.name, r.barcode, r.code, r.unit_code])).toEqual([
-      ["Zeytin Siyah Yağlı", "8691234567892", "8691234567892", "KG"],
-      ["Ürün 2", "8690000000005", "8690000000005", "ADET"],
+    const { rows, refused } = readLocalRows(table, made);
+    expect(rows.map((r) => [r.name, r.barcode, r.code, r.unit_code])).toEqual([["Zeytin Siyah Yağlı", "8691234567892", "8691234567892", "KG"]]);
+    // No name is made up for a row without one.
+    expect(refused).toEqual([{ where: "Satır 3", name: "", reason: "ürün adı yok" }]);
+  });
+
+  it("keeps every row as read and refuses, with its spreadsheet row, one it cannot read", () => {
+    const table: Table = [
+      ["Ürün Adı", "Kategori", "Alış Fiyatı", "Satış Fiyatı", "KDV", "Stok"],
+      ["İpek Eşarp", "Aksesuar", "1.250,50", "2.000", "%10", "12 adet"],
+      ["", "Aksesuar", 10, 20, 20, 1],
+      ["Formüllü", "Aksesuar", 10, 0, 20, 1],
+      ["Yazılı Fiyat", "Aksesuar", "abc", "on beş", 20, 1],
+      ["Eski KDV", "Aksesuar", 10, 20, "yüzde", 1],
+      ["Virgüllü", "Aksesuar", "1,234.50", "₺ 1234,5 TL", 1, "3,5"],
+    ];
+    const { rows, refused } = readLocalRows(table, made, { firstRow: 4, formulas: new Set(["3,3"]) });
+    expect(rows.map((r) => [r.source_row, r.name, r.purchase_price_tl, r.sale_price_tl, r.vat_rate, r.initial_stock])).toEqual([
+      [5, "İpek Eşarp", 1250.5, 2000, 1000, 12],
+      [10, "Virgüllü", 1234.5, 1234.5, 100, 3.5],
+    ]);
+    expect(refused).toEqual([
+      { where: "Satır 6", name: "", reason: "ürün adı yok" },
+      { where: "Satır 7", name: "Formüllü", reason: "satış fiyatı formül içeriyor; değeri okunamadı" },
+      { where: "Satır 8", name: "Yazılı Fiyat", reason: 'satış fiyatı okunamadı: "on beş"; alış fiyatı okunamadı: "abc"' },
+      { where: "Satır 9", name: "Eski KDV", reason: 'KDV oranı okunamadı: "yüzde"' },
     ]);
   });
 });

@@ -5,6 +5,7 @@ import * as commands from "../../bridge/commands";
 import { isDesktopShell } from "../../bridge/shell";
 import type { AccountPaymentType, AccountRow, CashBankAccountRow, CurrentAccountType, StatementRow } from "../../bridge/types";
 import { useConfirm } from "../../components/confirm";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
@@ -35,6 +36,10 @@ type TypeFilter = "ALL" | CurrentAccountType;
 type Scope = "ACTIVE" | "GLOBAL";
 
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const NO_ACCOUNTS: AccountRow[] = [];
+const NO_TILLS: CashBankAccountRow[] = [];
+const loadTills = async (): Promise<CashBankAccountRow[]> =>
+  isDesktopShell() ? (await commands.erpListCashBankAccounts()).filter((r) => r.account_type !== "BANK") : NO_TILLS;
 
 export default function AccountsPage() {
   const toast = useToast();
@@ -43,9 +48,6 @@ export default function AccountsPage() {
   const [typeFilter, setTypeFilter] = useState<TypeFilter>("ALL");
   const [scope, setScope] = useState<Scope>("ACTIVE");
   const [search, setSearch] = useState("");
-  const [accounts, setAccounts] = useState<AccountRow[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [loadError, setLoadError] = useState<string | null>(null);
   const [selection, setSelection] = useState<Set<string>>(new Set());
   const [bulkDeleting, setBulkDeleting] = useState(false);
   const [newForm, setNewForm] = useState<CardForm | null>(null);
@@ -54,39 +56,21 @@ export default function AccountsPage() {
   const [statement, setStatement] = useState<{ account: AccountRow; rows: StatementRow[]; open: boolean; loading: boolean } | null>(null);
   const [payment, setPayment] = useState<PaymentState | null>(null);
   const [paying, setPaying] = useState(false);
-  const [cashAccounts, setCashAccounts] = useState<CashBankAccountRow[]>([]);
   const chosenCash = useRef<string>("");
   const statementAccountId = useRef<string | null>(null);
 
-  const loadCash = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    try {
-      const rows = (await commands.erpListCashBankAccounts()).filter((r) => r.account_type !== "BANK");
-      setCashAccounts(rows);
-      if (!chosenCash.current && rows[0]) chosenCash.current = rows[0].id;
-    } catch (e) {
-      console.error("Kasa hesapları yüklenemedi", e);
-    }
-  }, []);
-
-  const load = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    setLoading(true);
-    try {
-      const rows = await commands.erpListAccounts(typeFilter === "ALL" ? null : typeFilter, scope === "GLOBAL");
-      setAccounts(rows);
-      setLoadError(null);
-    } catch (e) {
-      setLoadError(message(e));
-    } finally {
-      setLoading(false);
-    }
-    void loadCash();
-  }, [typeFilter, scope, loadCash]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const loadAccounts = useCallback(
+    async (): Promise<AccountRow[]> =>
+      isDesktopShell() ? commands.erpListAccounts(typeFilter === "ALL" ? null : typeFilter, scope === "GLOBAL") : NO_ACCOUNTS,
+    [typeFilter, scope],
+  );
+  const accountList = useLoaded(loadAccounts, NO_ACCOUNTS);
+  // The tills a payment may go through: read once with the page.
+  const cashList = useLoaded(loadTills, NO_TILLS);
+  const accounts = accountList.data;
+  const cashAccounts = cashList.data;
+  const loading = accountList.loading;
+  const load = accountList.reload;
 
   const summary = useMemo(() => summarize(accounts), [accounts]);
   const visible = useMemo(() => accounts.filter((a) => matchesSearch(a, search)), [accounts, search]);
@@ -230,8 +214,7 @@ export default function AccountsPage() {
 
   const openPayment = (account: AccountRow) => {
     const type: AccountPaymentType = account.account_type === "CUSTOMER" ? "COLLECTION" : "PAYMENT";
-    void loadCash();
-    setPayment({ account, type, amount: "", cashAccountId: chosenCash.current, description: paymentTexts(account.account_type, type).description });
+    setPayment({ account, type, amount: "", cashAccountId: chosenCash.current || cashAccounts[0]?.id || "", description: paymentTexts(account.account_type, type).description });
   };
 
   const submitPayment = async () => {
@@ -341,11 +324,8 @@ export default function AccountsPage() {
         />
       </div>
 
-      {loadError && (
-        <div role="alert" className="rounded-lg border border-red-200 bg-red-50 px-4 py-2 text-sm text-red-700">
-          Hata: {loadError}
-        </div>
-      )}
+      <LoadError what="Cari hesap listesi" error={accountList.error} onRetry={() => void load()} />
+      <LoadError what="Kasa listesi" error={cashList.error} onRetry={() => void cashList.reload()} />
 
       <div className="overflow-hidden rounded-2xl border border-zinc-200 bg-white">
         <div className="flex items-center justify-between border-b border-zinc-100 px-4 py-3">
@@ -393,7 +373,9 @@ export default function AccountsPage() {
             {visible.length === 0 ? (
               <tr>
                 <td colSpan={9} className="px-3 py-10 text-center text-zinc-500">
-                  {scope === "ACTIVE" ? "Aktif cari hesap bulunamadı veya arama kriterine uymuyor." : "Global cari rehberinde kayıtlı cari bulunamadı."}
+                  {accountList.error !== null
+                    ? "Cari hesap listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin."
+                    : scope === "ACTIVE" ? "Aktif cari hesap bulunamadı veya arama kriterine uymuyor." : "Global cari rehberinde kayıtlı cari bulunamadı."}
                 </td>
               </tr>
             ) : (

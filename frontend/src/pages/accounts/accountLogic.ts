@@ -2,6 +2,7 @@
 // search, the protected retail card, form conversions and the payment texts.
 import type { CreateAccountPayload, AccountPaymentType, AccountRow, CurrentAccountType } from "../../bridge/types";
 import { formatKurus, liraToKurus } from "../../lib/money";
+import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const RETAIL_ACCOUNT_ID = "acc-retail-generic";
 export const RETAIL_ACCOUNT_CODE = "CAR-PERAKENDE";
@@ -37,14 +38,7 @@ export function summarize(rows: AccountRow[]): AccountSummary {
 
 // "+₺1.234,00" / "-₺50,00".
 export function matchesSearch(row: AccountRow, search: string): boolean {
-  const q = search.toLowerCase();
-  if (q === "") return true;
-  return (
-    row.name.toLowerCase().includes(q) ||
-    row.code.toLowerCase().includes(q) ||
-    (row.phone ?? "").includes(q) ||
-    (row.tax_number ?? "").includes(q)
-  );
+  return holdsKey(searchKey(search), row.name, row.code, row.phone, row.tax_number);
 }
 
 export function balanceText(kurus: number): string {

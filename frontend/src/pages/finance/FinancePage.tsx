@@ -1,15 +1,16 @@
 import { RefreshCw, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { isDesktopShell } from "../../bridge/shell";
 import type { CashBankAccountRow, ExpenseCategoryRow, ExpenseRow, MoneyAccountType } from "../../bridge/types";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
 import { liraTextToKurus } from "../accounts/accountLogic";
-import { BUILTIN_CATEGORIES, expenseVisible, sumAmounts, sumBalances } from "./financeLogic";
+import { BUILTIN_CATEGORIES, defaultTill, expenseVisible, sumAmounts, sumBalances } from "./financeLogic";
 
 type Tab = "ALL" | MoneyAccountType;
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -33,65 +34,51 @@ interface ExpenseForm {
 }
 const startAccountForm = (): AccountForm => ({ account_type: "CASH", name: "", code: "", currency: "TRY", opening: "0" });
 const orNull = (t: string) => (t.trim() === "" ? null : t.trim());
+const NO_ACCOUNTS: CashBankAccountRow[] = [];
+const NO_EXPENSES: ExpenseRow[] = [];
+const loadMoneyAccounts = async () => (isDesktopShell() ? commands.erpListCashBankAccounts() : NO_ACCOUNTS);
+const loadExpenseRows = async () => (isDesktopShell() ? commands.erpListExpenses(200) : NO_EXPENSES);
+// The core's categories; the built-in ones when it holds none.
+async function loadCategoryRows(): Promise<ExpenseCategoryRow[]> {
+  if (!isDesktopShell()) return BUILTIN_CATEGORIES;
+  const rows = await commands.erpListExpenseCategories();
+  return rows.length > 0 ? rows : BUILTIN_CATEGORIES;
+}
 
 export default function FinancePage() {
   const toast = useToast();
-  const [accounts, setAccounts] = useState<CashBankAccountRow[]>([]);
-  const [categories, setCategories] = useState<ExpenseCategoryRow[]>(BUILTIN_CATEGORIES);
-  const [expenses, setExpenses] = useState<ExpenseRow[]>([]);
+  const accountList = useLoaded(loadMoneyAccounts, NO_ACCOUNTS);
+  const categoryList = useLoaded(loadCategoryRows, BUILTIN_CATEGORIES);
+  const expenseList = useLoaded(loadExpenseRows, NO_EXPENSES);
+  const accounts = accountList.data;
+  const categories = categoryList.data;
+  const expenses = expenseList.data;
+  const loadAccounts = accountList.reload;
+  const loadExpenses = expenseList.reload;
+  const loadingAccounts = accountList.loading;
+  const loadingExpenses = expenseList.loading;
   const [tab, setTab] = useState<Tab>("ALL");
   const [search, setSearch] = useState("");
   const [categoryFilter, setCategoryFilter] = useState("ALL");
   const [accountFilter, setAccountFilter] = useState("ALL");
-  const [loadingAccounts, setLoadingAccounts] = useState(false);
-  const [loadingExpenses, setLoadingExpenses] = useState(false);
   const [accountForm, setAccountForm] = useState<AccountForm | null>(null);
   const [savingAccount, setSavingAccount] = useState(false);
   const [expenseForm, setExpenseForm] = useState<ExpenseForm>({ category_id: "exp-kira", cash_bank_account_id: "", amount: "1500", receipt_no: "", description: "" });
   const [expenseOpen, setExpenseOpen] = useState(false);
 
-  const loadAccounts = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    setLoadingAccounts(true);
-    try {
-      const rows = await commands.erpListCashBankAccounts();
-      setAccounts(rows);
-      if (rows[0]) setExpenseForm((f) => (f.cash_bank_account_id ? f : { ...f, cash_bank_account_id: rows[0]!.id }));
-    } catch (e) {
-      console.error("Kasa / banka hesapları yüklenemedi", e);
-    } finally {
-      setLoadingAccounts(false);
-    }
-  }, []);
-  const loadCategories = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    try {
-      const rows = await commands.erpListExpenseCategories();
-      if (rows.length > 0) {
-        setCategories(rows);
-        setExpenseForm((f) => (rows.some((c) => c.id === f.category_id) ? f : { ...f, category_id: rows[0]!.id }));
-      }
-    } catch (e) {
-      console.error("Masraf kategorileri yüklenemedi", e);
-    }
-  }, []);
-  const loadExpenses = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    setLoadingExpenses(true);
-    try {
-      setExpenses(await commands.erpListExpenses(200));
-    } catch (e) {
-      console.error("Masraflar yüklenemedi", e);
-    } finally {
-      setLoadingExpenses(false);
-    }
-  }, []);
-  const loadAll = useCallback(() => {
+  const loadAll = () => {
     void loadAccounts();
-    void loadCategories();
+    void categoryList.reload();
     void loadExpenses();
-  }, [loadAccounts, loadCategories, loadExpenses]);
-  useEffect(loadAll, [loadAll]);
+  };
+  // The form's first choices once the lists are known: the default till, the first category.
+  useEffect(() => {
+    const till = defaultTill(accounts);
+    if (till) setExpenseForm((f) => (f.cash_bank_account_id ? f : { ...f, cash_bank_account_id: till.id }));
+  }, [accounts]);
+  useEffect(() => {
+    if (categories.length > 0) setExpenseForm((f) => (categories.some((c) => c.id === f.category_id) ? f : { ...f, category_id: categories[0]!.id }));
+  }, [categories]);
 
   const tabAccounts = tab === "ALL" ? accounts : accounts.filter((a) => a.account_type === tab);
   const visibleExpenses = useMemo(
@@ -148,7 +135,7 @@ export default function FinancePage() {
       toast.warning("Geçersiz Tutar", "Lütfen geçerli bir masraf tutarı girin.");
       return;
     }
-    const accountId = expenseForm.cash_bank_account_id || accounts[0]?.id;
+    const accountId = expenseForm.cash_bank_account_id || defaultTill(accounts)?.id;
     if (!accountId) {
       toast.warning("Kasa Seçilmedi", "Lütfen masrafın ödendiği kasayı seçin.");
       return;
@@ -163,7 +150,7 @@ export default function FinancePage() {
       });
       toast.success("Masraf Kaydedildi", "Gider kaydı başarıyla oluşturuldu.");
       setExpenseOpen(false);
-      setExpenseForm({ category_id: categories[0]?.id ?? "exp-kira", cash_bank_account_id: accounts[0]?.id ?? "", amount: "", receipt_no: "", description: "" });
+      setExpenseForm({ category_id: categories[0]?.id ?? "exp-kira", cash_bank_account_id: defaultTill(accounts)?.id ?? "", amount: "", receipt_no: "", description: "" });
       await Promise.all([loadAccounts(), loadExpenses()]);
     } catch (e) {
       toast.error("İşlem Başarısız", `Masraf kaydedilemedi: ${message(e)}`);
@@ -185,6 +172,9 @@ export default function FinancePage() {
 
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="finance-page">
+      <LoadError what="Kasa / banka hesapları" error={accountList.error} onRetry={() => void loadAccounts()} />
+      <LoadError what="Masraf kategorileri" error={categoryList.error} onRetry={() => void categoryList.reload()} />
+      <LoadError what="Masraf listesi" error={expenseList.error} onRetry={() => void loadExpenses()} />
       <div className="flex flex-wrap items-start justify-between gap-4">
         <div>
           <h1 className="text-2xl font-semibold text-zinc-900">
@@ -294,6 +284,8 @@ export default function FinancePage() {
           <tbody>
             {loadingExpenses && expenses.length === 0 ? (
               <tr><td colSpan={7} className="px-3 py-8 text-center text-zinc-500">Masraf kayıtları yükleniyor...</td></tr>
+            ) : expenseList.error !== null && expenses.length === 0 ? (
+              <tr><td colSpan={7} className="px-3 py-8 text-center text-red-700">Masraf listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin.</td></tr>
             ) : visibleExpenses.length === 0 ? (
               <tr>
                 <td colSpan={7} className="px-3 py-8 text-center text-zinc-500">

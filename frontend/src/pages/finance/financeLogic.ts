@@ -1,5 +1,6 @@
 // What the finance page computes from the core's rows.
-import type { ExpenseCategoryRow, ExpenseRow } from "../../bridge/types";
+import type { CashBankAccountRow, ExpenseCategoryRow, ExpenseRow } from "../../bridge/types";
+import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const BUILTIN_CATEGORIES: ExpenseCategoryRow[] = [
   { id: "exp-kira", name: "Kira Giderleri (Mağaza / Depo)", code: "G-01" },
@@ -19,9 +20,14 @@ export interface ExpenseFilter {
 export function expenseVisible(e: ExpenseRow, f: ExpenseFilter): boolean {
   if (f.categoryId !== "ALL" && e.category_id !== f.categoryId) return false;
   if (f.accountId !== "ALL" && e.cash_bank_account_id !== f.accountId) return false;
-  if (f.search.trim() === "") return true;
-  const q = f.search.toLowerCase();
-  return [e.category_name, e.account_name, e.description ?? "", e.receipt_no ?? ""].some((t) => t.toLowerCase().includes(q));
+  return holdsKey(searchKey(f.search), e.category_name, e.account_name, e.description, e.receipt_no);
+}
+
+// The till an expense is paid from unless chosen: the default cash till,
+// else the first cash till, else the first account.
+export function defaultTill<T extends Pick<CashBankAccountRow, "account_type" | "is_default">>(rows: readonly T[]): T | undefined {
+  const cash = rows.filter((r) => r.account_type === "CASH");
+  return cash.find((r) => r.is_default) ?? cash[0] ?? rows[0];
 }
 
 export const sumAmounts = (rows: { amount: number }[]) => rows.reduce((s, r) => s + r.amount, 0);

@@ -3,7 +3,7 @@
 // and the warehouse and stock tools. Every list comes from the core and is
 // read again after each change.
 import { AlertTriangle, ArrowLeftRight, Boxes, ClipboardCheck, Globe, Package, Pencil, RefreshCw, Settings, Tag, Trash2, Wallet, X } from "lucide-react";
-import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import {
   type CategoryRow,
@@ -12,10 +12,10 @@ import {
   isDesktopShell,
   type ProductListRow,
   type StockQuantity,
-  type UnitRow,
   type WarehouseRow,
 } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
+import { LoadError } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { localEan13 } from "../../lib/barcode";
 import { formatKurus } from "../../lib/money";
@@ -51,6 +51,7 @@ import { type FormMode, ProductFormDialog } from "./ProductFormDialog";
 import { type CountRequest, StockCountDialog } from "./StockCountDialog";
 import { defaultWarehouseId, signedQuantity, transferItems, warehouseName } from "./stockLogic";
 import { type TransferRequest, TransferDialog } from "./TransferDialog";
+import { useInventoryData } from "./useInventoryData";
 import { WarehousesDialog } from "./WarehousesDialog";
 
 type Dialog =
@@ -81,17 +82,14 @@ export default function InventoryPage() {
   const { confirm } = useConfirm();
   const navigate = useNavigate();
 
-  const [products, setProducts] = useState<ProductListRow[]>([]);
-  const [categories, setCategories] = useState<CategoryRow[]>([]);
-  const [units, setUnits] = useState<UnitRow[]>([]);
-  const [warehouses, setWarehouses] = useState<WarehouseRow[]>([]);
   const [warehouseFilter, setWarehouseFilter] = useState(ALL);
-  const filterRef = useRef(ALL);
+  const { products: productList, refs } = useInventoryData(warehouseFilter);
+  const products = productList.data;
+  const { categories, units, warehouses } = refs.data;
   const [categoryFilter, setCategoryFilter] = useState(ALL);
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<string[]>([]);
   const [status, setStatus] = useState("");
-  const [loading, setLoading] = useState(false);
   const [bulkDeleting, setBulkDeleting] = useState(false);
   const [multiWarehouse, setMultiWarehouse] = useState(() => getSettings().multiWarehouseEnabled === true);
   const [dialog, setDialog] = useState<Dialog | null>(null);
@@ -103,42 +101,15 @@ export default function InventoryPage() {
   // The count's warehouse when no warehouse is loaded to choose from.
   const countWarehouse = useRef("wh-01");
 
-  const reload = useCallback(async (filter: string = filterRef.current) => {
-    setLoading(true);
-    try {
-      if (!isDesktopShell()) {
-        setProducts([]);
-        setCategories([]);
-        setUnits([]);
-        setWarehouses([]);
-        return;
-      }
-      const [p, c, u, w] = await Promise.all([
-        commands.erpListProducts(filter === ALL ? { includeInactive: false } : { includeInactive: false, warehouseId: filter }),
-        commands.erpListCategories(),
-        commands.erpListUnits(),
-        commands.erpListWarehouses(),
-      ]);
-      setProducts(p);
-      setCategories(c);
-      setUnits(u);
-      setWarehouses(w);
-      if (c.length > 0 && newChoices.current.categoryId === "") newChoices.current.categoryId = c[0]!.id;
-    } catch (e) {
-      console.error("Envanter listeleri yüklenemedi:", e);
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  const changeWarehouseFilter = useCallback(
-    (filter: string) => {
-      filterRef.current = filter;
-      setWarehouseFilter(filter);
-      void reload(filter);
-    },
-    [reload],
-  );
+  // After a product or stock change the products are read again; the
+  // reference lists only when one of them changed.
+  const reload = productList.reload;
+  const reloadAll = () => {
+    void refs.reload();
+    void productList.reload();
+  };
+  const loading = productList.loading || refs.loading;
+  const changeWarehouseFilter = setWarehouseFilter;
 
   useEffect(() => {
     const onSettings = (e: Event) => {
@@ -146,9 +117,8 @@ export default function InventoryPage() {
       if (typeof detail?.multiWarehouseEnabled === "boolean") setMultiWarehouse(detail.multiWarehouseEnabled);
     };
     window.addEventListener(EVENTS.settingsChanged, onSettings);
-    void reload();
     return () => window.removeEventListener(EVENTS.settingsChanged, onSettings);
-  }, [reload]);
+  }, []);
 
   const visible = useMemo(() => visibleProducts(products, search, categoryFilter), [products, search, categoryFilter]);
   const summary = useMemo(() => inventorySummary(products), [products]);
@@ -163,7 +133,7 @@ export default function InventoryPage() {
     code: newProductCode(),
     name: "",
     barcode: "",
-    categoryId: newChoices.current.categoryId,
+    categoryId: newChoices.current.categoryId || categories[0]?.id || "",
     unitId: newChoices.current.unitId,
     purchaseLira: "100",
     saleLira: "180",
@@ -290,7 +260,7 @@ export default function InventoryPage() {
     if (!isDesktopShell()) return false;
     try {
       const row = await commands.erpCreateCategory(name);
-      setCategories((list) => [...list, row]);
+      refs.update((r) => ({ ...r, categories: [...r.categories, row] }));
       setStatus(`Kategori eklendi: ${name}`);
       return true;
     } catch (e) {
@@ -314,7 +284,7 @@ export default function InventoryPage() {
       toast.error("Silme Hatası", `Kategori silme hatası: ${errorText(e)}`);
       return;
     }
-    setCategories((list) => list.filter((c) => c.id !== category.id));
+    refs.update((r) => ({ ...r, categories: r.categories.filter((c) => c.id !== category.id) }));
     if (categoryFilter === category.id) setCategoryFilter(ALL);
     if (newChoices.current.categoryId === category.id) newChoices.current.categoryId = "";
     toast.success("Kategori Silindi", `"${category.name}" kategorisi silindi.`);
@@ -341,7 +311,7 @@ export default function InventoryPage() {
       return false;
     }
     toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
-    void reload();
+    void refs.reload();
     return true;
   };
 
@@ -365,7 +335,8 @@ export default function InventoryPage() {
       return;
     }
     toast.success("Depo Silindi", `"${w.name}" deposu başarıyla silindi.`);
-    if (filterRef.current === w.id) changeWarehouseFilter(ALL);
+    void refs.reload();
+    if (warehouseFilter === w.id) changeWarehouseFilter(ALL);
     else void reload();
   };
 
@@ -483,7 +454,7 @@ export default function InventoryPage() {
             type="button"
             title="Yenile"
             aria-label="Yenile"
-            onClick={() => void reload()}
+            onClick={reloadAll}
             className="rounded-lg border border-zinc-200 bg-white p-2 text-zinc-700 hover:bg-zinc-50"
           >
             <RefreshCw className={`size-4 ${loading ? "animate-spin" : ""}`} aria-hidden data-testid="refresh-icon" />
@@ -507,6 +478,9 @@ export default function InventoryPage() {
           </button>
         </div>
       )}
+
+      <LoadError what="Ürün listesi" error={productList.error} onRetry={() => void productList.reload()} />
+      <LoadError what="Kategori, birim ve depo listeleri" error={refs.error} onRetry={() => void refs.reload()} />
 
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4" data-testid="summary-cards">
         <SummaryCard icon={<Package className="size-4" />} title="Depodaki Ürün Çeşidi" value={String(summary.count)} badge="Aktif Çeşit" note="Depoda işlem gören ürünler" />
@@ -646,7 +620,9 @@ export default function InventoryPage() {
               {visible.length === 0 ? (
                 <tr>
                   <td colSpan={11} className="px-3 py-10 text-center text-zinc-500" data-testid="empty-table">
-                    {products.length === 0
+                    {productList.error !== null
+                      ? "Ürün listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin."
+                      : products.length === 0
                       ? 'Henüz kayıtlı ürün bulunmuyor. "Yeni Ürün Ekle" butonuna basarak ilk ürününüzü ekleyin.'
                       : "Arama veya kategori kriterine uygun ürün bulunamadı."}
                   </td>

@@ -3,6 +3,7 @@
 import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from "../../bridge";
 import { editedBarcodes } from "../../lib/barcode";
 import { liraToKurus } from "../../lib/money";
+import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const ALL = "ALL";
 export const DEFAULT_UNIT = "unit-adet";
@@ -20,16 +21,9 @@ export const unitText = (p: Pick<ProductListRow, "unit_code">) => p.unit_code ||
 
 export const isCritical = (p: ProductListRow) => p.total_stock <= (p.min_stock_level ?? 0);
 
-// A plain, locale-independent lower case, as the search wants it.
-const low = (s: string | null | undefined) => (s ?? "").toLowerCase();
-
 export function visibleProducts(products: readonly ProductListRow[], search: string, category: string): ProductListRow[] {
-  const q = search.trim().toLowerCase();
-  return products.filter(
-    (p) =>
-      (q === "" || low(p.name).includes(q) || low(p.code).includes(q) || low(p.barcode).includes(q)) &&
-      (category === ALL || p.category_id === category),
-  );
+  const q = searchKey(search);
+  return products.filter((p) => (category === ALL || p.category_id === category) && holdsKey(q, p.name, p.code, p.barcode));
 }
 
 export interface InventorySummary {

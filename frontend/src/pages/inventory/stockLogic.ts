@@ -1,6 +1,7 @@
 // The stock tools' pure parts: the transfer list, the warehouses a dialog
 // starts on, the count's difference and the rows a bulk entry sends.
 import type { ProductListRow, StockQuantity, WarehouseRow, WarehouseStockRow } from "../../bridge";
+import { holdsKey, searchKey } from "../../lib/turkish";
 import { quantityText } from "./inventoryLogic";
 
 export const MIN_TRANSFER_QUANTITY = 0.001;
@@ -70,11 +71,11 @@ export const transferItems = (list: readonly TransferItem[]): StockQuantity[] =>
 
 // The first eight loaded products whose name, code or barcode holds the text.
 export function transferMatches(products: readonly ProductListRow[], text: string): ProductListRow[] {
-  const q = text.trim().toLowerCase();
+  const q = searchKey(text);
   if (q === "") return [];
   const out: ProductListRow[] = [];
   for (const p of products) {
-    if ((p.name ?? "").toLowerCase().includes(q) || (p.code ?? "").toLowerCase().includes(q) || (p.barcode ?? "").toLowerCase().includes(q)) {
+    if (holdsKey(q, p.name, p.code, p.barcode)) {
       out.push(p);
       if (out.length === 8) break;
     }

@@ -7,6 +7,7 @@ import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/invoke";
 import { isDesktopShell } from "../../bridge/shell";
 import type { InvoiceRow, InvoiceType } from "../../bridge/types";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { SummaryCard } from "../../components/SummaryCard";
@@ -21,14 +22,35 @@ import { isSale, summarize, type TypeFilter, typeTitle, visibleInvoices, xmlFile
 import { useInvoiceSave } from "./useInvoiceSave";
 
 const EMPTY_REFS: ReferenceLists = { accounts: [], warehouses: [], products: [], categories: [], units: [] };
+const NO_INVOICES: InvoiceRow[] = [];
+
+const loadInvoiceRows = async (): Promise<InvoiceRow[]> => (isDesktopShell() ? commands.erpListInvoices() : NO_INVOICES);
+
+// The form's lists, read once with the page and again after a saved invoice
+// (which may have made products and moved balances).
+async function loadReferenceLists(): Promise<ReferenceLists> {
+  if (!isDesktopShell()) return EMPTY_REFS;
+  const [accounts, warehouses, products, categories, units] = await Promise.all([
+    commands.erpListAccounts(null),
+    commands.erpListWarehouses(),
+    commands.erpListProducts(),
+    commands.erpListCategories(),
+    commands.erpListUnits(),
+  ]);
+  return { accounts, warehouses, products, categories, units };
+}
 
 export default function InvoicesPage() {
   const toast = useToast();
-  const [invoices, setInvoices] = useState<InvoiceRow[]>([]);
-  const [refs, setRefs] = useState<ReferenceLists>(EMPTY_REFS);
+  const invoiceList = useLoaded(loadInvoiceRows, NO_INVOICES);
+  const refList = useLoaded(loadReferenceLists, EMPTY_REFS);
+  const invoices = invoiceList.data;
+  const refs = refList.data;
+  const loadInvoices = invoiceList.reload;
+  const loadRefs = refList.reload;
+  const loading = invoiceList.loading;
   const [filter, setFilter] = useState<TypeFilter>("ALL");
   const [search, setSearch] = useState("");
-  const [loading, setLoading] = useState(false);
   const [open, setOpen] = useState<OpenInvoice | null>(null);
   const openId = useRef<string | null>(null);
   const [approving, setApproving] = useState(false);
@@ -37,48 +59,18 @@ export default function InvoicesPage() {
   const [form, setForm] = useState<InvoiceFormState | null>(null);
   const [formShown, setFormShown] = useState(false);
 
-  const loadInvoices = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    setLoading(true);
-    try {
-      setInvoices(await commands.erpListInvoices());
-    } catch (e) {
-      console.error("Faturalar yüklenemedi:", e);
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  const loadRefs = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    try {
-      const [accounts, warehouses, products, categories, units] = await Promise.all([
-        commands.erpListAccounts(null),
-        commands.erpListWarehouses(),
-        commands.erpListProducts(),
-        commands.erpListCategories().catch(() => []),
-        commands.erpListUnits().catch(() => []),
-      ]);
-      setRefs({ accounts, warehouses, products, categories, units });
-      // The form's first choices once the lists are known.
-      setForm((f) =>
-        f === null || (f.accountId !== "" && f.warehouseId !== "")
-          ? f
-          : {
-              ...f,
-              accountId: f.accountId || accountsFor(accounts, f.type)[0]?.id || "",
-              warehouseId: f.warehouseId || warehouses[0]?.id || "",
-            },
-      );
-    } catch (e) {
-      console.error("Fatura referans listeleri yüklenemedi:", e);
-    }
-  }, []);
-
+  // The form's first choices once the lists are known.
   useEffect(() => {
-    void loadInvoices();
-    void loadRefs();
-  }, [loadInvoices, loadRefs]);
+    setForm((f) =>
+      f === null || (f.accountId !== "" && f.warehouseId !== "")
+        ? f
+        : {
+            ...f,
+            accountId: f.accountId || accountsFor(refs.accounts, f.type)[0]?.id || "",
+            warehouseId: f.warehouseId || refs.warehouses[0]?.id || "",
+          },
+    );
+  }, [refs]);
 
   const visible = useMemo(() => visibleInvoices(invoices, filter, search), [invoices, filter, search]);
   const summary = useMemo(() => summarize(invoices), [invoices]);
@@ -213,7 +205,16 @@ export default function InvoicesPage() {
             </p>
           </div>
           <div className="flex flex-wrap gap-2">
-            <button type="button" title="Listeyi Yenile" aria-label="Listeyi Yenile" onClick={() => void loadInvoices()} className={secondaryButton}>
+            <button
+              type="button"
+              title="Listeyi Yenile"
+              aria-label="Listeyi Yenile"
+              onClick={() => {
+                void loadInvoices();
+                void loadRefs();
+              }}
+              className={secondaryButton}
+            >
               <RefreshCw size={16} className={loading ? "animate-spin" : ""} />
             </button>
             <button
@@ -233,6 +234,9 @@ export default function InvoicesPage() {
             </button>
           </div>
         </div>
+
+        <LoadError what="Fatura listesi" error={invoiceList.error} onRetry={() => void loadInvoices()} />
+        <LoadError what="Cari, depo ve ürün listeleri" error={refList.error} onRetry={() => void loadRefs()} />
 
         <div className="grid gap-4 sm:grid-cols-3" data-testid="invoice-cards">
           <SummaryCard title="Toplam Satış Faturaları" badge={`${summary.saleCount} Satış`} value={formatKurus(summary.saleTotal)} note="" testId="invoice-card-sales" />
@@ -285,7 +289,7 @@ export default function InvoicesPage() {
               {visible.length === 0 ? (
                 <tr>
                   <td colSpan={9} className="px-4 py-10 text-center text-zinc-500">
-                    Kayıtlı fatura evrakı bulunamadı.
+                    {invoiceList.error !== null ? "Fatura listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin." : "Kayıtlı fatura evrakı bulunamadı."}
                   </td>
                 </tr>
               ) : (

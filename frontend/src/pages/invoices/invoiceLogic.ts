@@ -1,7 +1,7 @@
 // The invoice list's filters and cards, the document's ETTN and the journal
 // rows an invoice is expected to post when the core holds no entry for it.
 import type { InvoiceRow, JournalEntry } from "../../bridge/types";
-import { turkishLower } from "../../lib/turkish";
+import { holdsKey, searchKey } from "../../lib/turkish";
 
 export type TypeFilter = "ALL" | "PURCHASE" | "SALE";
 
@@ -9,12 +9,8 @@ export const isSale = (inv: Pick<InvoiceRow, "invoice_type">) => inv.invoice_typ
 export const typeTitle = (inv: Pick<InvoiceRow, "invoice_type">) => (isSale(inv) ? "SATIŞ FATURASI" : "ALIŞ FATURASI");
 
 export function visibleInvoices(rows: InvoiceRow[], filter: TypeFilter, search: string): InvoiceRow[] {
-  const needle = turkishLower(search);
-  return rows.filter(
-    (r) =>
-      (filter === "ALL" || r.invoice_type === filter) &&
-      [r.invoice_no, r.account_name, r.warehouse_name].some((t) => turkishLower(t ?? "").includes(needle)),
-  );
+  const needle = searchKey(search);
+  return rows.filter((r) => (filter === "ALL" || r.invoice_type === filter) && holdsKey(needle, r.invoice_no, r.account_name, r.warehouse_name));
 }
 
 export interface InvoiceSummary {

@@ -2,10 +2,11 @@
 // stock value, current-account balance, cash and the VAT estimate, with the
 // A4 report.
 import { AlertTriangle, CalendarDays, Printer, RefreshCw } from "lucide-react";
-import { type ReactNode, useCallback, useEffect, useMemo, useState } from "react";
+import { type ReactNode, useMemo, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { isDesktopShell } from "../../bridge/shell";
 import type { DashboardMetrics } from "../../bridge/types";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { SummaryCard } from "../../components/SummaryCard";
 import { monthLabel, monthPeriodText } from "../../lib/dates";
@@ -15,26 +16,15 @@ import { getSettings } from "../../services/storeSettings";
 import { FinancialReport } from "./FinancialReport";
 import { deriveFigures, percentText, plainNumber, positionMoney, ZERO_METRICS } from "./reportLogic";
 
-export default function ReportsPage() {
-  const [metrics, setMetrics] = useState<DashboardMetrics>(ZERO_METRICS);
-  const [loading, setLoading] = useState(false);
-  const [previewOpen, setPreviewOpen] = useState(false);
+const loadMetrics = async (): Promise<DashboardMetrics> => (isDesktopShell() ? commands.erpGetDashboardMetrics() : ZERO_METRICS);
 
-  // A failed call keeps the last figures shown.
-  const load = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    setLoading(true);
-    try {
-      setMetrics(await commands.erpGetDashboardMetrics());
-    } catch (e) {
-      console.error("Finansal göstergeler yüklenemedi", e);
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-  useEffect(() => {
-    void load();
-  }, [load]);
+export default function ReportsPage() {
+  // A failed call keeps the last figures shown, under the error.
+  const report = useLoaded(loadMetrics, ZERO_METRICS);
+  const metrics = report.data;
+  const loading = report.loading;
+  const load = report.reload;
+  const [previewOpen, setPreviewOpen] = useState(false);
 
   const f = useMemo(() => deriveFigures(metrics), [metrics]);
   const now = new Date();
@@ -64,6 +54,8 @@ export default function ReportsPage() {
             </button>
           </div>
         </div>
+
+        <LoadError what="Finansal göstergeler" error={report.error} onRetry={() => void load()} />
 
         <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-4">
           <SummaryCard title="Toplam Satış Hasılatı (Net)" value={formatKurus(metrics.monthly_sales_kurus)} badge="Hasılat" note="Faturalı + Kasa satışları toplamı" testId="card-sales" />

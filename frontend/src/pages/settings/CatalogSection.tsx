@@ -3,11 +3,12 @@
 // in the deletion lists, so a cloud restore does not bring the record back;
 // restoring takes it off again.
 import { Archive, ArchiveRestore, Boxes, RefreshCw, Search, Users } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { commands, errorText, isDesktopShell } from "../../bridge";
 import type { AccountRow, ProductListRow } from "../../bridge/types";
 import { useConfirm } from "../../components/confirm";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { formatKurus } from "../../lib/money";
 import { type DeletedKind, forgetDeleted, recordDeleted } from "../../services/deletedRecords";
@@ -72,40 +73,33 @@ function SearchBox({ value, placeholder, onChange }: { value: string; placeholde
 
 const actionClass = "inline-flex items-center gap-1 rounded-lg border px-2.5 py-1 text-xs font-semibold";
 
+interface Catalog {
+  products: ProductListRow[];
+  accounts: AccountRow[];
+}
+const NO_CATALOG: Catalog = { products: [], accounts: [] };
+
+// Every product and account card, the archived ones included.
+async function loadCatalog(): Promise<Catalog> {
+  if (!isDesktopShell()) return NO_CATALOG;
+  const [products, accounts] = await Promise.all([commands.erpListProducts({ includeInactive: true }), commands.erpListAccounts(null, true)]);
+  return { products: products ?? [], accounts: accounts ?? [] };
+}
+
 export function CatalogSection() {
   const toast = useToast();
   const { confirm } = useConfirm();
   const [params] = useSearchParams();
   const [view, setView] = useState<View>(() => startView(params));
-  const [products, setProducts] = useState<ProductListRow[]>([]);
-  const [accounts, setAccounts] = useState<AccountRow[]>([]);
-  const [loading, setLoading] = useState(false);
+  const catalog = useLoaded(loadCatalog, NO_CATALOG);
+  const { products, accounts } = catalog.data;
+  const loading = catalog.loading;
+  const load = catalog.reload;
   const [productQuery, setProductQuery] = useState("");
   const [productStatus, setProductStatus] = useState<StatusFilter>("ALL");
   const [accountQuery, setAccountQuery] = useState("");
   const [accountStatus, setAccountStatus] = useState<StatusFilter>("ALL");
   const [accountType, setAccountType] = useState<AccountTypeFilter>("ALL");
-
-  const load = useCallback(async () => {
-    if (!isDesktopShell()) return;
-    setLoading(true);
-    try {
-      const [p, a] = await Promise.all([commands.erpListProducts({ includeInactive: true }), commands.erpListAccounts(null, true)]);
-      setProducts(p ?? []);
-      setAccounts(a ?? []);
-    } catch (e) {
-      console.error("Global katalog yüklenemedi:", e);
-      toast.error("Veri Yükleme Hatası", errorText(e));
-    } finally {
-      setLoading(false);
-    }
-    // One load per start and per refresh: the notices' functions stay
-    // usable from the first render's closure.
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
 
   // A deletion list the browser would not update is told, not hidden.
   const listWritten = (written: StoredWrite) => {
@@ -207,6 +201,8 @@ export function CatalogSection() {
           <RefreshCw className={`size-4 ${loading ? "animate-spin" : ""}`} aria-hidden />
         </button>
       </div>
+
+      <LoadError what="Global katalog" error={catalog.error} onRetry={() => void load()} />
 
       {view === "products" ? (
         <>

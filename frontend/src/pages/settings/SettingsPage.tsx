@@ -6,6 +6,7 @@ import { type ReactNode, useCallback, useEffect, useRef, useState } from "react"
 import { useNavigate, useSearchParams } from "react-router";
 import { commands, errorText, isDesktopShell } from "../../bridge";
 import type { WarehouseRow } from "../../bridge/types";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { storageFailureText } from "../../services/storage";
@@ -66,6 +67,9 @@ function Overlay({ section, banner, onBack, onSave, children }: { section: Secti
   );
 }
 
+const NO_WAREHOUSES: WarehouseRow[] = [];
+const loadWarehouses = async (): Promise<WarehouseRow[]> => (isDesktopShell() ? ((await commands.erpListWarehouses()) ?? []) : SAMPLE_WAREHOUSES);
+
 export default function SettingsPage() {
   const toast = useToast();
   const { confirm } = useConfirm();
@@ -74,7 +78,8 @@ export default function SettingsPage() {
   const section = sectionOf(params.get("tab"));
   const [draft, setDraft] = useState<StoreSettings>(getSettings);
   const [version, setVersion] = useState("1.0.0");
-  const [warehouses, setWarehouses] = useState<WarehouseRow[]>([]);
+  const warehouseList = useLoaded(loadWarehouses, NO_WAREHOUSES);
+  const warehouses = warehouseList.data;
   const [printers, setPrinters] = useState<string[]>([]);
   const [banner, setBanner] = useState(false);
   const bannerTimer = useRef<number | undefined>(undefined);
@@ -83,13 +88,7 @@ export default function SettingsPage() {
   useEffect(() => {
     let alive = true;
     void UpdateService.getCurrentVersion().then((v) => alive && setVersion(v));
-    if (!isDesktopShell()) {
-      setWarehouses(SAMPLE_WAREHOUSES);
-    } else {
-      commands
-        .erpListWarehouses()
-        .then((rows) => alive && setWarehouses(rows ?? []))
-        .catch((e: unknown) => console.error("Depolar listelenemedi:", e));
+    if (isDesktopShell()) {
       commands
         .getInstalledPrinters()
         .then((names) => {
@@ -114,13 +113,12 @@ export default function SettingsPage() {
 
   const edit = useCallback(<K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => setDraft((d) => ({ ...d, [key]: value })), []);
 
-  // Stores next whole. A refusal is told and the form shows the settings in
-  // force again; the answer says whether it was stored.
+  // Stores next whole. A refusal is told and the form keeps what was typed,
+  // so that it can be saved again; the answer says whether it was stored.
   const store = (next: StoreSettings): boolean => {
     const saved = saveSettings(next);
     if (!saved.ok) {
       toast.error("Ayarlar Kaydedilemedi", `${storageFailureText(saved.error)} Önceki ayarlar geçerliliğini koruyor.`);
-      setDraft(getSettings());
       return false;
     }
     setDraft(next);
@@ -180,7 +178,12 @@ export default function SettingsPage() {
       case "fiscal":
         return <FiscalSection draft={draft} edit={edit} />;
       case "system":
-        return <SystemSection version={version} update={update} multiWarehouse={draft.multiWarehouseEnabled} onMultiWarehouse={switchMultiWarehouse} warehouses={warehouses} />;
+        return (
+          <>
+            <LoadError what="Depo listesi" error={warehouseList.error} onRetry={() => void warehouseList.reload()} />
+            <SystemSection version={version} update={update} multiWarehouse={draft.multiWarehouseEnabled} onMultiWarehouse={switchMultiWarehouse} warehouses={warehouses} />
+          </>
+        );
       case "catalog":
         return <CatalogSection />;
     }

@@ -1,14 +1,12 @@
 // The catalog section's searches, filters and counts over the product and
 // account rows of the core (inactive ones included).
 import type { AccountRow, ProductListRow } from "../../bridge/types";
-import { turkishLower } from "../../lib/turkish";
+import { holdsKey, searchKey } from "../../lib/turkish";
 
 export type StatusFilter = "ALL" | "ACTIVE" | "ARCHIVED";
 export type AccountTypeFilter = "ALL" | "CUSTOMER" | "SUPPLIER";
 
 export const RETAIL_ACCOUNT_ID = "acc-retail-generic";
-
-const has = (text: string | null | undefined, q: string) => turkishLower(text ?? "").includes(q);
 
 // is_active is sent by the core; a row without it counts as active.
 export const isActiveRow = (row: { is_active?: boolean }) => row.is_active !== false;
@@ -26,10 +24,10 @@ export function statusCounts(rows: readonly { is_active?: boolean }[]) {
 
 // A part of the name, the code or the barcode, without regard to case.
 export function filterProducts(rows: readonly ProductListRow[], query: string, status: StatusFilter): ProductListRow[] {
-  const q = turkishLower(query.trim());
+  const q = searchKey(query);
   const shown = byStatus(rows, status);
   if (q === "") return shown;
-  return shown.filter((p) => has(p.name, q) || has(p.code, q) || has(p.barcode, q));
+  return shown.filter((p) => holdsKey(q, p.name, p.code, p.barcode));
 }
 
 // A part of the name or the code without regard to case, or a part of the
@@ -41,13 +39,12 @@ export function filterAccounts(
   type: AccountTypeFilter,
 ): AccountRow[] {
   const raw = query.trim();
-  const q = turkishLower(raw);
+  const q = searchKey(raw);
   return byStatus(rows, status).filter(
     (a) =>
       (type === "ALL" || a.account_type === type) &&
       (raw === "" ||
-        has(a.name, q) ||
-        has(a.code, q) ||
+        holdsKey(q, a.name, a.code) ||
         (a.phone ?? "").includes(raw) ||
         (a.tax_number ?? "").includes(raw)),
   );

@@ -8,19 +8,23 @@ import { type DragEvent, type MouseEvent, useCallback, useEffect, useMemo, useRe
 import { type CategoryRow, commands, errorText, isDesktopShell, type UnitRow } from "../../../bridge";
 import { cloud } from "../../../cloud";
 import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
-import { readFirstSheet } from "../../../lib/spreadsheet";
+import { formatKurus, liraToKurus } from "../../../lib/money";
+import { readSheet } from "../../../lib/spreadsheet";
 import { KEYS } from "../../../services/keys";
 import { getCurrentSession } from "../../../services/session";
 import { removeKey } from "../../../services/storage";
 import { convertTable, usageText } from "./converter";
-import { type ImportRow, splitPaste, type Table } from "./importText";
-import { importPayloads, refusedRowNumbers } from "./importSave";
-import { localRows } from "./localMatching";
+import { type ImportRow, type RefusedRow, rowLabel, splitPaste, type Table } from "./importText";
+import { importPayloads, type PlacedRow, readBulkAnswer, refuseTakenBarcodes } from "./importSave";
+import { readLocalRows } from "./localMatching";
 
 type Message = { type: "info" | "success" | "error"; text: string } | null;
 interface Source {
   name: string;
   table: Table;
+  // The spreadsheet row of the table's first row, and its formula cells.
+  firstRow: number;
+  formulas: ReadonlySet<string>;
 }
 interface KeyedRow {
   key: number;
@@ -45,7 +49,7 @@ function storeSessionKey(key: string, keep: boolean) {
   }
 }
 
-const money = (lira: number) => `₺${(Number.isFinite(lira) ? lira : 0).toFixed(2)}`;
+const money = (lira: number) => formatKurus(liraToKurus(lira));
 
 export function ImportDialog({
   open,
@@ -71,6 +75,9 @@ export function ImportDialog({
   const [rows, setRows] = useState<KeyedRow[]>([]);
   const [selected, setSelected] = useState<Set<number>>(() => new Set());
   const [message, setMessage] = useState<Message>(null);
+  // Rows that were not (and will not be) saved, and saved rows whose code the core changed.
+  const [refused, setRefused] = useState<RefusedRow[]>([]);
+  const [notes, setNotes] = useState<string[]>([]);
   const [analysing, setAnalysing] = useState(false);
   const [saving, setSaving] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -88,12 +95,16 @@ export function ImportDialog({
   const analyse = useCallback(
     async (src: Source, ai: boolean) => {
       const mine = ++run.current;
+      setNotes([]);
       if (!ai) {
-        const list = localRows(src.table);
-        show(list);
-        setMessage({ type: "success", text: `${list.length} ürün yerel akıllı eşleştirme motoru ile hazırlandı.` });
+        const read = readLocalRows(src.table, undefined, { firstRow: src.firstRow, formulas: src.formulas });
+        show(read.rows);
+        setRefused(read.refused);
+        const unread = read.refused.length > 0 ? ` ${read.refused.length} satır okunamadı ve kaydedilmeyecek.` : "";
+        setMessage({ type: "success", text: `${read.rows.length} ürün yerel akıllı eşleştirme motoru ile hazırlandı.${unread}` });
         return;
       }
+      setRefused([]);
       setMessage(null);
       setAnalysing(true);
       setMessage({
@@ -137,18 +148,18 @@ export function ImportDialog({
   const takeFile = async (file: File) => {
     setFileName(file.name);
     setMessage({ type: "info", text: `"${file.name}" okunuyor...` });
-    let table: Table;
+    let src: Source;
     try {
-      table = await readFirstSheet(await file.arrayBuffer(), file.name);
+      const sheet = await readSheet(await file.arrayBuffer(), file.name);
+      src = { name: file.name, table: sheet.rows, firstRow: sheet.firstRow, formulas: sheet.formulas };
     } catch (e) {
       setMessage({ type: "error", text: `Dosya okuma hatası: ${errorText(e)}` });
       return;
     }
-    if (table.length === 0) {
+    if (src.table.length === 0) {
       setMessage({ type: "error", text: "Seçilen Excel dosyasında hiç veri bulunamadı." });
       return;
     }
-    const src = { name: file.name, table };
     setSource(src);
     await analyse(src, useAi);
   };
@@ -160,7 +171,7 @@ export function ImportDialog({
     }
     let src: Source;
     try {
-      src = { name: "Yapıştırılan Tablo", table: splitPaste(pasted) };
+      src = { name: "Yapıştırılan Tablo", table: splitPaste(pasted), firstRow: 1, formulas: new Set() };
     } catch (e) {
       setMessage({ type: "error", text: `Metin ayrıştırma hatası: ${errorText(e)}` });
       return;
@@ -203,37 +214,49 @@ export function ImportDialog({
     setSaving(true);
     setMessage({ type: "info", text: `${chosen.length} ürün veritabanına kaydediliyor...` });
     try {
-      const payloads = await importPayloads(
-        chosen.map((r) => r.row),
-        categories,
-        units,
-        makeCategory,
-      );
+      const placed: PlacedRow[] = chosen.map((r) => ({ row: r.row, position: rows.indexOf(r) + 1 }));
       if (!isDesktopShell()) {
+        await importPayloads(placed.map((p) => p.row), categories, units, makeCategory);
         onSaved(chosen.length);
         onClose();
         return;
       }
-      const result = await commands.erpBulkCreateProducts(payloads);
-      const errors = result.errors ?? [];
-      if (result.success_count > 0) {
-        onSaved(result.success_count);
-        if (errors.length === 0) {
+      // A barcode the core already holds would be dropped from the row without a word.
+      const checked = await refuseTakenBarcodes(placed, async (barcode) => (await commands.lookupBarcode(barcode)) != null);
+      let saved: { placed: PlacedRow; id: string }[] = [];
+      let coreRefused: RefusedRow[] = [];
+      if (checked.kept.length > 0) {
+        const payloads = await importPayloads(checked.kept.map((p) => p.row), categories, units, makeCategory);
+        const result = await commands.erpBulkCreateProducts(payloads);
+        ({ saved, refused: coreRefused } = readBulkAnswer(checked.kept, result.created_ids ?? [], result.errors ?? []));
+      }
+      const notSaved = [...checked.refused, ...coreRefused];
+      // A code another product holds is saved under a changed one: said, not hidden.
+      const changed: string[] = [];
+      if (saved.length > 0) {
+        const codes = new Map((await commands.erpListProducts({ includeInactive: true }).catch(() => [])).map((p) => [p.id, p.code]));
+        for (const { placed: p, id } of saved) {
+          const sent = String(p.row.code ?? "").trim();
+          const kept = codes.get(id);
+          if (kept !== undefined && kept !== sent) changed.push(`${rowLabel(p.row.source_row, p.position)} (${p.row.name}): stok kodu "${sent}" kullanımda olduğundan "${kept}" olarak kaydedildi`);
+        }
+        onSaved(saved.length);
+        if (notSaved.length === 0 && changed.length === 0) {
           onClose();
           return;
         }
-        // Some rows were refused: they stay on the list with the core's reasons.
-        const refused = refusedRowNumbers(errors);
-        const left = chosen.filter((_, i) => refused.has(i + 1));
-        setRows(left);
-        setSelected(new Set(left.map((r) => r.key)));
-        setMessage({
-          type: "error",
-          text: `${result.success_count} ürün kaydedildi; ${errors.length} satır kaydedilemedi: ${errors.join(", ")}`,
-        });
-        return;
       }
-      setMessage({ type: "error", text: `Kayıt yapılamadı: ${errors.join(", ")}` });
+      const savedKeys = new Set(saved.map((s) => rows[s.placed.position - 1]?.key));
+      const left = rows.filter((r) => !savedKeys.has(r.key));
+      setRows(left);
+      setSelected(new Set());
+      setRefused((before) => [...before, ...notSaved]);
+      setNotes(changed);
+      if (saved.length > 0) {
+        setMessage({ type: "success", text: `${saved.length} ürün kaydedildi.${notSaved.length > 0 ? ` ${notSaved.length} satır kaydedilmedi.` : ""}` });
+      } else {
+        setMessage({ type: "error", text: `Kayıt yapılamadı: ${notSaved.map((r) => `${r.where ? `${r.where}: ` : ""}${r.reason}`).join(", ")}` });
+      }
     } catch (e) {
       setMessage({ type: "error", text: `Kayıt sırasında hata oluştu: ${errorText(e)}` });
     } finally {
@@ -403,6 +426,31 @@ export function ImportDialog({
                 {message.type === "info" && <Loader2 className="mt-0.5 size-4 shrink-0 animate-spin" aria-hidden />}
                 {message.type === "success" && <Check className="mt-0.5 size-4 shrink-0" aria-hidden />}
                 <span className="break-words">{message.text}</span>
+              </div>
+            )}
+            {refused.length > 0 && (
+              <div className="rounded-lg border border-amber-200 bg-amber-50 p-3 text-xs text-amber-900" data-testid="import-refused">
+                <p className="font-semibold">Kaydedilmeyen satırlar ({refused.length})</p>
+                <ul className="mt-1 max-h-48 space-y-0.5 overflow-auto">
+                  {refused.map((r, i) => (
+                    <li key={i} data-testid="import-refused-row">
+                      {r.where}
+                      {r.name ? ` (${r.name})` : ""}: {r.reason}
+                    </li>
+                  ))}
+                </ul>
+              </div>
+            )}
+            {notes.length > 0 && (
+              <div className="rounded-lg border border-sky-200 bg-sky-50 p-3 text-xs text-sky-900" data-testid="import-notes">
+                <p className="font-semibold">Kodu değişen ürünler ({notes.length})</p>
+                <ul className="mt-1 max-h-48 space-y-0.5 overflow-auto">
+                  {notes.map((n, i) => (
+                    <li key={i} data-testid="import-note">
+                      {n}
+                    </li>
+                  ))}
+                </ul>
               </div>
             )}
           </aside>

@@ -3,7 +3,7 @@
 import type { CategoryRow, CreateProductPayload, UnitRow } from "../../../bridge";
 import { liraToKurus } from "../../../lib/money";
 import { DEFAULT_UNIT } from "../inventoryLogic";
-import type { ImportRow } from "./importText";
+import { type ImportRow, type RefusedRow, rowLabel } from "./importText";
 
 // Makes a category by name and answers its id; null when it could not be made.
 export type MakeCategory = (name: string) => Promise<string | null>;
@@ -56,4 +56,64 @@ export function refusedRowNumbers(errors: readonly string[]): Set<number> {
     if (m) out.add(Number(m[1]));
   }
   return out;
+}
+
+// A row the save looks at: the import row and its place in the review (from 1).
+export interface PlacedRow {
+  row: ImportRow;
+  position: number;
+}
+
+// Which rows may go to the core: a barcode another product holds, or that an
+// earlier row of the same save carries, refuses its row (the core would drop
+// the barcode without a word). taken answers whether the core knows a barcode.
+export async function refuseTakenBarcodes(
+  rows: readonly PlacedRow[],
+  taken: (barcode: string) => Promise<boolean>,
+): Promise<{ kept: PlacedRow[]; refused: RefusedRow[] }> {
+  const kept: PlacedRow[] = [];
+  const refused: RefusedRow[] = [];
+  const seen = new Map<string, PlacedRow>();
+  for (const placed of rows) {
+    const barcode = String(placed.row.barcode ?? "").trim();
+    const earlier = barcode === "" ? undefined : seen.get(barcode);
+    if (earlier) {
+      refused.push({ where: rowLabel(placed.row.source_row, placed.position), name: placed.row.name, reason: `barkod ${barcode} ${rowLabel(earlier.row.source_row, earlier.position)} ile aynı` });
+      continue;
+    }
+    if (barcode !== "" && (await taken(barcode))) {
+      refused.push({ where: rowLabel(placed.row.source_row, placed.position), name: placed.row.name, reason: `barkod ${barcode} başka bir üründe kayıtlı` });
+      continue;
+    }
+    if (barcode !== "") seen.set(barcode, placed);
+    kept.push(placed);
+  }
+  return { kept, refused };
+}
+
+// The core's answer laid over the rows sent: its refusals ("3. satır (Ad):
+// neden", counted over the rows sent) as refused rows with their own row
+// numbers, and the saved rows with the ids the core gave them, in order.
+export function readBulkAnswer(
+  sent: readonly PlacedRow[],
+  createdIds: readonly string[],
+  errors: readonly string[],
+): { saved: { placed: PlacedRow; id: string }[]; refused: RefusedRow[] } {
+  const refusedAt = new Map<number, string>();
+  const loose: string[] = [];
+  for (const e of errors) {
+    const m = /^(\d+)\. satır(?: \([^)]*\))?: (.*)$/s.exec(e);
+    if (m && Number(m[1]) >= 1 && Number(m[1]) <= sent.length) refusedAt.set(Number(m[1]), m[2]!);
+    else loose.push(e);
+  }
+  const saved: { placed: PlacedRow; id: string }[] = [];
+  const refused: RefusedRow[] = [];
+  let next = 0;
+  sent.forEach((placed, i) => {
+    const reason = refusedAt.get(i + 1);
+    if (reason !== undefined) refused.push({ where: rowLabel(placed.row.source_row, placed.position), name: placed.row.name, reason });
+    else if (next < createdIds.length) saved.push({ placed, id: createdIds[next++]! });
+  });
+  for (const e of loose) refused.push({ where: "", name: "", reason: e });
+  return { saved, refused };
 }

@@ -17,7 +17,21 @@ export interface ImportRow {
   sale_price_tl: number;
   initial_stock: number;
   min_stock_level: number;
+  // The row of the spreadsheet (or line of the pasted table) it was read
+  // from, counted from 1; rows of the conversion service have none.
+  source_row?: number;
 }
+
+// A row that is not saved: where it was read and why.
+export interface RefusedRow {
+  // "Satır 7", or "3. ürün" for a row of the conversion service.
+  where: string;
+  name: string;
+  reason: string;
+}
+
+// "Satır 7" for a spreadsheet row, else the review position's "3. ürün".
+export const rowLabel = (row: number | undefined, position: number) => (row !== undefined ? `Satır ${row}` : `${position}. ürün`);
 
 const FOLD: Record<string, string> = { ğ: "g", ü: "u", ş: "s", ı: "i", ö: "o", ç: "c" };
 
@@ -52,6 +66,30 @@ export function readNumber(cell: Cell | null | undefined, fallback: number): num
   }
   const n = Number.parseFloat(t);
   return Number.isFinite(n) ? n : fallback;
+}
+
+// The strict reading of a cell: undefined for an empty cell, null for a text
+// that is not one whole number (the signs and grouping above allowed), never
+// a guess from its leading digits.
+export function readCellNumber(cell: Cell | null | undefined): number | null | undefined {
+  if (cell == null) return undefined;
+  if (typeof cell === "number") return Number.isFinite(cell) ? cell : null;
+  let t = cell.trim().replace(/[₺$€£\s]/g, "").replace(/tl$/i, "");
+  if (t === "") return undefined;
+  const comma = t.lastIndexOf(",");
+  const point = t.lastIndexOf(".");
+  if (comma >= 0 && point >= 0) {
+    t = comma > point ? t.replace(/\./g, "").replace(",", ".") : t.replace(/,/g, "");
+  } else if (comma >= 0) {
+    if (t.indexOf(",") !== comma) return null;
+    t = t.replace(",", ".");
+  } else if (/^[-+]?\d{1,3}(\.\d{3})+$/.test(t)) {
+    // "2.000", "1.250.000": points that group thousands, as a cashier writes them.
+    t = t.replace(/\./g, "");
+  }
+  if (!/^[-+]?(\d+\.?\d*|\.\d+)$/.test(t)) return null;
+  const n = Number(t);
+  return Number.isFinite(n) ? n : null;
 }
 
 const TOTAL =

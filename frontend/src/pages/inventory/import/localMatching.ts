@@ -2,7 +2,7 @@
 // kinds its cells name, assigning columns, and making import rows from the
 // rows below it.
 import { localEan13 } from "../../../lib/barcode";
-import { type Cell, cellText, type ImportRow, isEmptyCell, isTotalRow, matchesTotal, normaliseText, readNumber, type Table } from "./importText";
+import { type Cell, cellText, type ImportRow, isEmptyCell, isTotalRow, matchesTotal, normaliseText, readCellNumber, type RefusedRow, rowLabel, type Table } from "./importText";
 
 export type ColumnKind = "barcode" | "code" | "name" | "sale" | "purchase" | "stock" | "unit" | "category" | "vat";
 
@@ -86,18 +86,51 @@ export function assignColumns(header: readonly Cell[]): Columns {
   return out;
 }
 
-// 1 or 100 → %1, 10 or 1000 → %10, anything else %20 (in basis points).
-export function vatFromCell(cell: Cell | undefined): number {
-  const n = readNumber(cell, 20);
-  if (n === 1 || n === 100) return 100;
-  if (n === 10 || n === 1000) return 1000;
-  return 2000;
+// A VAT cell as written: "%10", "10", 10 or the basis points 1000 give 1000;
+// a percentage of 1 to 99 is taken as written ("18" → 1800); an empty cell
+// (or none) the usual 2000. Anything else is no rate: null.
+export function vatFromCell(cell: Cell | undefined): number | null {
+  const n = readCellNumber(typeof cell === "string" ? cell.replace(/%/g, "") : cell);
+  if (n === undefined) return 2000;
+  if (n === null) return null;
+  if (n === 100 || n === 1000 || n === 2000) return n;
+  if (n >= 1 && n < 100) return Math.round(n * 100);
+  return null;
 }
 
 const isPlainNumber = (cell: Cell) => typeof cell === "number" || /^[-+]?\d+(?:[.,]\d+)*$/.test(cellText(cell));
 const round2 = (n: number) => Math.round(n * 100) / 100;
 
-export function localRows(table: Table, makeBarcode: () => string = localEan13): ImportRow[] {
+// Where a table came from: the spreadsheet row of its first row (1 for a
+// pasted table) and the cells that hold a formula ("row,column" of the table).
+export interface TableOrigin {
+  firstRow?: number;
+  formulas?: ReadonlySet<string>;
+}
+
+const COLUMN_TITLES: Record<ColumnKind, string> = {
+  barcode: "barkod",
+  code: "stok kodu",
+  name: "ürün adı",
+  sale: "satış fiyatı",
+  purchase: "alış fiyatı",
+  stock: "stok miktarı",
+  unit: "birim",
+  category: "kategori",
+  vat: "KDV oranı",
+};
+
+export interface LocalResult {
+  rows: ImportRow[];
+  refused: RefusedRow[];
+}
+
+// The rows below the header: every row is taken as it reads; a row whose
+// name, prices, stock or rate cannot be read (or that holds a formula in one
+// of the read columns) is not made but refused with its row and the reason.
+export function readLocalRows(table: Table, makeBarcode: () => string = localEan13, origin: TableOrigin = {}): LocalResult {
+  const firstRow = origin.firstRow ?? 1;
+  const formulas = origin.formulas ?? new Set<string>();
   const headerAt = headerRowIndex(table);
   const cols = assignColumns(table[headerAt] ?? []);
   const at = (row: readonly Cell[], kind: ColumnKind): Cell | undefined => {
@@ -111,7 +144,10 @@ export function localRows(table: Table, makeBarcode: () => string = localEan13):
   const nameFree = outside(["barcode", "code", "sale", "purchase", "stock"]);
   const barcodeFree = outside(["sale", "purchase", "stock"]);
   const rows: ImportRow[] = [];
-  for (const row of table.slice(headerAt + 1)) {
+  const refused: RefusedRow[] = [];
+  for (let r = headerAt + 1; r < table.length; r++) {
+    const row = table[r]!;
+    const sourceRow = firstRow + r;
     if (!isFilledRow(row)) continue;
     const nameCell = cellText(at(row, "name"));
     const codeCell = cellText(at(row, "code"));
@@ -119,8 +155,12 @@ export function localRows(table: Table, makeBarcode: () => string = localEan13):
     const filled = row.filter((c) => !isEmptyCell(c));
     if (filled.every((c) => matchesTotal(normaliseText(cellText(c))))) continue;
 
+    const reasons: string[] = [];
+    const withFormula = (Object.keys(cols) as ColumnKind[]).filter((k) => formulas.has(`${r},${cols[k]}`));
+    if (withFormula.length > 0) reasons.push(`${withFormula.map((k) => COLUMN_TITLES[k]).join(", ")} formül içeriyor; değeri okunamadı`);
+
     let name = nameCell;
-    if (name === "") {
+    if (name === "" && cols.name === undefined) {
       for (let i = 0; i < row.length; i++) {
         const c = row[i]!;
         const t = cellText(c);
@@ -128,7 +168,29 @@ export function localRows(table: Table, makeBarcode: () => string = localEan13):
         if (t.length > name.length) name = t;
       }
     }
-    if (name === "") name = `Ürün ${rows.length + 1}`;
+    if (name === "" && !withFormula.includes("name")) reasons.push("ürün adı yok");
+
+    const amount = (kind: "sale" | "purchase" | "stock"): number => {
+      if (cols[kind] === undefined) return 0;
+      const cell = at(row, kind);
+      // A stock may carry its unit after the number ("12 adet").
+      const read = readCellNumber(kind === "stock" && typeof cell === "string" ? cell.replace(/(\d)\s*[a-zçğıöşü]+\.?$/i, "$1") : cell);
+      if (read === null) {
+        if (!withFormula.includes(kind)) reasons.push(`${COLUMN_TITLES[kind]} okunamadı: "${cellText(cell)}"`);
+        return 0;
+      }
+      return read ?? 0;
+    };
+    const sale = amount("sale");
+    let purchase = amount("purchase");
+    const stock = Math.max(0, amount("stock"));
+    const vat = cols.vat === undefined ? 2000 : vatFromCell(at(row, "vat"));
+    if (vat === null && !withFormula.includes("vat")) reasons.push(`KDV oranı okunamadı: "${cellText(at(row, "vat"))}"`);
+
+    if (reasons.length > 0) {
+      refused.push({ where: rowLabel(sourceRow, 0), name: name || codeCell, reason: reasons.join("; ") });
+      continue;
+    }
 
     let barcode = cellText(at(row, "barcode"));
     if (barcode === "" || barcode === "0") {
@@ -144,10 +206,7 @@ export function localRows(table: Table, makeBarcode: () => string = localEan13):
     if (barcode === "" || barcode === "0") barcode = makeBarcode();
 
     const code = codeCell !== "" ? codeCell : barcode.length >= 8 ? barcode : `URN-${1000 + rows.length}`;
-    const sale = cols.sale === undefined ? 0 : readNumber(at(row, "sale"), 0);
-    let purchase = cols.purchase === undefined ? 0 : readNumber(at(row, "purchase"), 0);
     if (purchase === 0 && sale > 0) purchase = round2(sale * 0.7);
-    const stock = cols.stock === undefined ? 0 : Math.max(0, readNumber(at(row, "stock"), 0));
     const category = cellText(at(row, "category"));
     const unit = cellText(at(row, "unit")).toUpperCase();
     rows.push({
@@ -156,12 +215,16 @@ export function localRows(table: Table, makeBarcode: () => string = localEan13):
       barcode,
       category_name: category !== "" ? category : "Genel",
       unit_code: unit !== "" ? unit : "ADET",
-      vat_rate: cols.vat === undefined ? 2000 : vatFromCell(at(row, "vat")),
+      vat_rate: vat ?? 2000,
       purchase_price_tl: purchase,
       sale_price_tl: sale,
       initial_stock: stock,
       min_stock_level: 5,
+      source_row: sourceRow,
     });
   }
-  return rows;
+  return { rows, refused };
 }
+
+// The rows alone (the refused ones left out).
+export const localRows = (table: Table, makeBarcode: () => string = localEan13): ImportRow[] => readLocalRows(table, makeBarcode).rows;

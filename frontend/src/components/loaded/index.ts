@@ -1,0 +1,2 @@
+export { type Loaded, useLoaded } from "./useLoaded";
+export { LoadError } from "./LoadError";

@@ -1,0 +1,35 @@
+// What the inventory page shows, loaded the one way pages load: the active
+// products (for the chosen warehouse, or all of them) read again after each
+// change, and the reference lists (categories, units, warehouses) read once
+// and again only when one of them changes.
+import { useCallback } from "react";
+import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type UnitRow, type WarehouseRow } from "../../bridge";
+import { useLoaded } from "../../components/loaded";
+import { ALL } from "./inventoryLogic";
+
+export interface InventoryRefs {
+  categories: CategoryRow[];
+  units: UnitRow[];
+  warehouses: WarehouseRow[];
+}
+
+const NO_REFS: InventoryRefs = { categories: [], units: [], warehouses: [] };
+const NO_PRODUCTS: ProductListRow[] = [];
+
+export function useInventoryData(warehouseFilter: string) {
+  const loadProducts = useCallback(
+    async (): Promise<ProductListRow[]> =>
+      isDesktopShell()
+        ? commands.erpListProducts(warehouseFilter === ALL ? { includeInactive: false } : { includeInactive: false, warehouseId: warehouseFilter })
+        : NO_PRODUCTS,
+    [warehouseFilter],
+  );
+  const loadRefs = useCallback(async (): Promise<InventoryRefs> => {
+    if (!isDesktopShell()) return NO_REFS;
+    const [categories, units, warehouses] = await Promise.all([commands.erpListCategories(), commands.erpListUnits(), commands.erpListWarehouses()]);
+    return { categories, units, warehouses };
+  }, []);
+  const products = useLoaded(loadProducts, NO_PRODUCTS);
+  const refs = useLoaded(loadRefs, NO_REFS);
+  return { products, refs };
+}
