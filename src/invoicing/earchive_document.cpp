@@ -1,12 +1,11 @@
 #include "invoicing/earchive_document.hpp"
 
-#include <fmt/format.h>
 
 #include <map>
 #include <utility>
 
-#include "invoicing/journal_numbering.hpp"
 #include "invoicing/saturating.hpp"
+#include "platform/civil_time.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "sales/vat_calculator.hpp"
@@ -57,9 +56,7 @@ PersonName split_person_name(std::string_view name) {
 
 IssueMoment sale_issue_moment(std::int64_t created_at) {
   if (created_at <= 0) return {"2026-09-29", "12:00:00"};
-  const std::int64_t second_of_day = created_at % 86400;
-  return {format_civil_date(created_at),
-          fmt::format("{:02}:{:02}:{:02}", second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60)};
+  return {platform::local_date_text(created_at), platform::local_time_text(created_at)};
 }
 
 std::vector<std::int64_t> spread_discount(const std::vector<std::int64_t>& amounts, std::int64_t discount) {

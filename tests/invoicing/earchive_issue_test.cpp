@@ -159,6 +159,20 @@ TEST_F(EArchiveIssue, ASaleHasOneApprovedInvoice) {
   EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
 }
 
+// The document carries the shop's wall clock: a sale at 01:30 on the 1st in
+// Istanbul is dated the 1st, though it is still the 31st in UTC.
+TEST_F(EArchiveIssue, DatesAreTheShopsLocalTime) {
+  const test::IstanbulTime zone;
+  SeedSale s = three_line_sale("S-1", "R-1");
+  s.created_at = 1735684200;
+  plant(s);
+  const json r = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-1")));
+  const std::string xml = query_text("SELECT ubl_xml FROM earchive_invoices WHERE invoice_no = 'EA-1'");
+  EXPECT_NE(xml.find("<cbc:IssueDate>2025-01-01</cbc:IssueDate>"), std::string::npos);
+  EXPECT_NE(xml.find("<cbc:IssueTime>01:30:00</cbc:IssueTime>"), std::string::npos);
+  EXPECT_EQ(r["status"], "APPROVED");
+}
+
 TEST_F(EArchiveIssue, WithoutTheShopsIdentityNothingIsIssued) {
   plant(three_line_sale("S-1", "R-1"));
   exec("DELETE FROM _system_meta WHERE key = 'seller_identity'");

@@ -1,5 +1,6 @@
 #include "invoicing/gib_issue.hpp"
 
+#include <ctime>
 #include <regex>
 #include <set>
 
@@ -186,6 +187,25 @@ TEST_F(GibIssue, EveryIssuedDocumentIsValidAndAddsUp) {
   EXPECT_NE(docs[3].find("<cbc:FirstName>Nihai</cbc:FirstName>"), std::string::npos);
   EXPECT_NE(docs[3].find("<cbc:ID schemeID=\"TCKN\">11111111111</cbc:ID>"), std::string::npos);
   test::expect_schema_valid(docs);
+}
+
+// An invoice of 01:30 on the 1st in Istanbul is dated the 1st, and its
+// number comes from that year; the issue time is the moment of issue.
+TEST_F(GibIssue, DatesAreTheShopsLocalTime) {
+  const test::IstanbulTime zone;
+  plant_invoice("INV-1", "A-1", "acc-c", 1735684200);
+  plant_line("INV-1", "L1", 3, 9000, 2000, 1800);
+  const std::int64_t before = std::time(nullptr);
+  const json r = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-1")));
+  const std::int64_t after = std::time(nullptr);
+  const std::string xml = r["ubl_xml"];
+  EXPECT_EQ(r["invoice_no"], "PLV2025000000001");
+  EXPECT_NE(xml.find("<cbc:IssueDate>2025-01-01</cbc:IssueDate>"), std::string::npos);
+  std::set<std::string> times;
+  for (std::int64_t t = before; t <= after; ++t) times.insert(invoicing::sale_issue_moment(t).time);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(xml, m, std::regex("<cbc:IssueTime>([^<]*)</cbc:IssueTime>")));
+  EXPECT_TRUE(times.contains(m[1].str())) << m[1].str();
 }
 
 TEST_F(GibIssue, FiftyIssuesFiftyNumbers) {

@@ -22,14 +22,14 @@ using invoicing::escape_xml_text;
 
 constexpr const char* kGoldenPath = PELVARO_SOURCE_DIR "/tests/invoicing/data/ubl_three_line_sale.xml";
 // SHA-256 of the golden file's bytes.
-constexpr const char* kGoldenDigest = "64ff7009c2dcb9d312eca73a6988ab52ee7e61bf11a1dd0dd84ec8fd59e3919b";
+constexpr const char* kGoldenDigest = "dd16b55307242708500cac3ec92f20ddcc179d1b66145c1e12063feeb75943de";
 
 SaleItemRecord item(std::string name, std::string barcode, std::int64_t qty, std::int64_t rate, std::int64_t vat,
                     std::int64_t total) {
   return SaleItemRecord{"i", "v", std::move(barcode), std::move(name), qty, 0, rate, vat, total};
 }
 
-// Three lines at 20 % and 10 %, paid by card, 2025-03-14 09:26:53 UTC.
+// Three lines at 20 % and 10 %, paid by card, 2025-03-14 12:26:53 in Istanbul.
 SaleRecord three_line_sale() {
   SaleRecord s;
   s.id = "S-1";
@@ -67,6 +67,7 @@ invoicing::EArchiveDocument golden_document() {
 }
 
 TEST(UblDocument, GoldenThreeLineSale) {
+  const test::IstanbulTime zone;
   const std::string xml = build_ubl_tr_invoice_xml(golden_document());
   const std::string golden = read_file(kGoldenPath);
   ASSERT_FALSE(golden.empty()) << kGoldenPath;
@@ -149,9 +150,11 @@ TEST(UblDocument, ValueRules) {
     const char* date;
     const char* time;
   };
+  // The shop's wall clock: 01:30 on the 1st in Istanbul is still the 31st in UTC.
+  const test::IstanbulTime zone;
   for (const auto& m : {Moment{0, "2026-09-29", "12:00:00"}, Moment{-5, "2026-09-29", "12:00:00"},
-                        Moment{86399, "1970-01-01", "23:59:59"},
-                        Moment{1735684200, "2024-12-31", "22:30:00"}})  // 01:30 on 1 January in Türkiye
+                        Moment{1735684200, "2025-01-01", "01:30:00"}, Moment{1780266600, "2026-06-01", "01:30:00"},
+                        Moment{1767214799, "2025-12-31", "23:59:59"}, Moment{1741944413, "2025-03-14", "12:26:53"}})
   {
     const auto got = invoicing::sale_issue_moment(m.at);
     EXPECT_EQ(got.date, m.date);
