@@ -1,37 +1,20 @@
 #include "invoicing/earchive_document.hpp"
 
-#include <fmt/format.h>
 
 #include <map>
 #include <utility>
 
-#include "invoicing/journal_numbering.hpp"
 #include "invoicing/saturating.hpp"
+#include "platform/civil_time.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
-#include "sales/retail_invoice.hpp"
+#include "sales/vat_calculator.hpp"
 
 namespace pelvaro::invoicing {
 
 std::vector<std::string> earchive_notes() {
   return {"İşbu fatura 433 Sıra No'lu VUK Genel Tebliği uyarınca e-Arşiv Fatura olarak düzenlenmiştir.",
           "GİB e-Arşiv Raporlama Portalı üzerinden doğrulanabilir."};
-}
-
-EArchiveSellerParty default_seller_party() {
-  EArchiveSellerParty s;
-  s.name = "Pelvaro Tekstil Mağazacılık A.Ş.";
-  // The same VKN as the verification links of the shop's invoices.
-  s.tax_number = sales::VerificationSettings{}.seller_tax_number;
-  s.tax_office = "Merkez Vergi Dairesi";
-  s.street = "Atatürk Caddesi No: 1";
-  s.district = "Merkez";
-  s.city = "İstanbul";
-  s.country = "Türkiye";
-  s.email = "fatura@pelvaro.com.tr";
-  s.phone = "+90 212 000 00 00";
-  s.is_company = true;
-  return s;
 }
 
 EArchiveBuyerParty default_buyer_party() {
@@ -64,17 +47,64 @@ std::vector<EArchiveVatSubtotal> vat_subtotals_of(const std::vector<EArchiveLine
   return out;
 }
 
+PersonName split_person_name(std::string_view name) {
+  const std::string whole = platform::trim(name);
+  const std::size_t cut = whole.find_last_of(" \t\r\n");
+  if (cut == std::string::npos) return {whole, "-"};
+  return {platform::trim(std::string_view(whole).substr(0, cut)), whole.substr(cut + 1)};
+}
+
 IssueMoment sale_issue_moment(std::int64_t created_at) {
   if (created_at <= 0) return {"2026-09-29", "12:00:00"};
-  const std::int64_t second_of_day = created_at % 86400;
-  return {format_civil_date(created_at),
-          fmt::format("{:02}:{:02}:{:02}", second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60)};
+  return {platform::local_date_text(created_at), platform::local_time_text(created_at)};
+}
+
+std::vector<std::int64_t> spread_discount(const std::vector<std::int64_t>& amounts, std::int64_t discount) {
+  std::vector<std::int64_t> shares(amounts.size(), 0);
+  if (discount == 0) return shares;
+  // The cart's own spreading: every amount a line of one piece.
+  std::vector<CartLineInput> lines(amounts.size());
+  for (std::size_t i = 0; i < amounts.size(); ++i) {
+    if (amounts[i] < 0) return shares;
+    lines[i].unit_price = amounts[i];
+    lines[i].quantity = 1;
+  }
+  const auto totals = sales::calculate_cart_totals(lines, discount);
+  if (!totals || totals->lines.size() != amounts.size()) return shares;
+  for (std::size_t i = 0; i < amounts.size(); ++i) shares[i] = totals->lines[i].proportional_discount;
+  return shares;
+}
+
+void settle_lines(EArchiveDocument& doc, std::int64_t payable) {
+  std::vector<std::int64_t> totals;
+  totals.reserve(doc.lines.size());
+  std::int64_t sum = 0;
+  for (const auto& l : doc.lines) {
+    totals.push_back(l.total_amount);
+    sum = saturating_add(sum, l.total_amount);
+  }
+  const std::vector<std::int64_t> shares = spread_discount(totals, saturating_sub(sum, payable));
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+    EArchiveLine& l = doc.lines[i];
+    l.discount = saturating_add(l.discount, shares[i]);
+    l.total_amount = saturating_sub(l.total_amount, shares[i]);
+    l.net_amount = saturating_sub(l.total_amount, l.vat_amount);
+  }
+  doc.vat_subtotals = vat_subtotals_of(doc.lines);
+  doc.total_taxable = 0;
+  doc.total_vat = 0;
+  for (const auto& s : doc.vat_subtotals) {
+    doc.total_taxable = saturating_add(doc.total_taxable, s.taxable_amount);
+    doc.total_vat = saturating_add(doc.total_vat, s.vat_amount);
+  }
 }
 
 [[nodiscard]] db::DbResult<EArchiveDocument> build_earchive_document(const SaleRecord& sale, std::string_view invoice_no,
                                                       std::optional<EArchiveBuyerParty> buyer,
-                                                      std::optional<EArchiveSellerParty> seller) {
+                                                      EArchiveSellerParty seller) {
   if (platform::is_blank(invoice_no)) return std::unexpected(db::DbError::validation("Fatura numarası boş olamaz"));
+  if (sale.items.empty())
+    return std::unexpected(db::DbError::validation("Kalemi olmayan satış için e-Arşiv fatura düzenlenemez"));
 
   EArchiveDocument doc;
   doc.invoice_uuid = platform::uuid_v4();
@@ -93,34 +123,23 @@ IssueMoment sale_issue_moment(std::int64_t created_at) {
     line.line_no = i + 1;
     line.name = item.item_name;
     line.code = item.barcode;
-    line.quantity = item.quantity;
+    line.quantity = static_cast<double>(item.quantity);
     line.vat_rate = item.vat_rate;
     line.vat_amount = item.vat_amount;
     line.total_amount = item.line_total;
     line.net_amount = saturating_sub(item.line_total, item.vat_amount);
-    if (item.quantity >= 1) {
-      line.unit_price_gross = item.line_total / item.quantity;
-      line.unit_price_net = line.net_amount / item.quantity;
-    }
     doc.lines.push_back(std::move(line));
   }
-  doc.vat_subtotals = vat_subtotals_of(doc.lines);
-
-  std::int64_t vat_sum = 0;
-  for (const auto& s : doc.vat_subtotals) {
-    doc.total_taxable = saturating_add(doc.total_taxable, s.taxable_amount);
-    vat_sum = saturating_add(vat_sum, s.vat_amount);
-  }
-  doc.total_vat = vat_sum > 0 ? vat_sum : sale.total_vat;
+  settle_lines(doc, saturating_sub(sale.total_gross, sale.total_discount));
   doc.total_gross = sale.total_gross;
   doc.total_discount = sale.total_discount;
   doc.payment_method = sale.payment_method;
   doc.notes = earchive_notes();
-  doc.seller = seller ? std::move(*seller) : default_seller_party();
+  doc.seller = std::move(seller);
   doc.buyer = buyer ? std::move(*buyer) : default_buyer_party();
   return doc;
 }
 
-std::int64_t payable_total(const EArchiveDocument& doc) { return saturating_sub(doc.total_gross, doc.total_discount); }
+std::int64_t payable_total(const EArchiveDocument& doc) { return saturating_add(doc.total_taxable, doc.total_vat); }
 
 }  // namespace pelvaro::invoicing

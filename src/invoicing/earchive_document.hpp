@@ -17,7 +17,7 @@ namespace pelvaro::invoicing {
 
 struct EArchiveSellerParty {
   std::string name;        // legal name
-  std::string tax_number;  // VKN, 10 digits
+  std::string tax_number;  // VKN (10 digits) of a company, TCKN (11) of a sole trader
   std::string tax_office;
   std::string street;
   std::string district;
@@ -25,6 +25,7 @@ struct EArchiveSellerParty {
   std::string country;
   std::optional<std::string> email;
   std::optional<std::string> phone;
+  std::optional<std::string> mersis_no;
   bool is_company = true;
   friend bool operator==(const EArchiveSellerParty&, const EArchiveSellerParty&) = default;
 };
@@ -39,7 +40,7 @@ struct EArchiveBuyerParty {
   std::optional<std::string> tax_office;
   std::optional<std::string> email;  // handed to the integrator, never written into the XML
   std::optional<std::string> phone;
-  bool is_company = false;  // PartyName when true, Person when false
+  bool is_company = false;  // PartyName when true, Person (first and family name) when false
   friend bool operator==(const EArchiveBuyerParty&, const EArchiveBuyerParty&) = default;
 };
 
@@ -47,13 +48,12 @@ struct EArchiveLine {
   std::string name;
   std::string code;  // the seller's item code
   std::uint64_t line_no = 0;  // from 1
-  std::int64_t quantity = 0;
-  std::int64_t unit_price_gross = 0;
-  std::int64_t unit_price_net = 0;
+  double quantity = 0;        // written with up to three decimals
   std::int64_t vat_rate = 0;
   std::int64_t vat_amount = 0;
-  std::int64_t net_amount = 0;  // VAT excluded
-  std::int64_t total_amount = 0;
+  std::int64_t net_amount = 0;    // VAT excluded, every discount deducted
+  std::int64_t total_amount = 0;  // net_amount + vat_amount
+  std::int64_t discount = 0;      // the line's share of the cart discount (VAT included)
   friend bool operator==(const EArchiveLine&, const EArchiveLine&) = default;
 };
 
@@ -70,7 +70,7 @@ struct EArchiveDocument {
   std::string invoice_no;    // as given, not trimmed
   std::string issue_date;    // YYYY-MM-DD
   std::string issue_time;    // HH:MM:SS
-  std::string profile;       // "EARSIVBELGE"
+  std::string profile;       // "EARSIVFATURA"
   std::string invoice_type;  // "SATIS"
   std::string currency;      // "TRY"
   EArchiveSellerParty seller;
@@ -79,14 +79,14 @@ struct EArchiveDocument {
   std::vector<EArchiveVatSubtotal> vat_subtotals;  // ascending rate
   std::string payment_method;
   std::vector<std::string> notes;
-  std::int64_t total_gross = 0;
-  std::int64_t total_vat = 0;
-  std::int64_t total_taxable = 0;
-  std::int64_t total_discount = 0;
+  std::int64_t total_gross = 0;     // before any discount, VAT included
+  std::int64_t total_vat = 0;       // the lines' VAT
+  std::int64_t total_taxable = 0;   // the lines' net amounts
+  std::int64_t total_discount = 0;  // already deducted from the lines
   friend bool operator==(const EArchiveDocument&, const EArchiveDocument&) = default;
 };
 
-inline constexpr std::string_view kEArchiveProfile = "EARSIVBELGE";
+inline constexpr std::string_view kEArchiveProfile = "EARSIVFATURA";
 inline constexpr std::string_view kEArchiveInvoiceType = "SATIS";
 inline constexpr std::string_view kEArchiveCurrency = "TRY";
 // The tax id of a buyer who gives none: the final consumer.
@@ -95,8 +95,6 @@ inline constexpr std::string_view kFinalConsumerTaxId = "11111111111";
 // The two notes every e-Archive invoice carries, in order.
 std::vector<std::string> earchive_notes();
 
-// The shop itself as the issuing company (configuration of the installation).
-EArchiveSellerParty default_seller_party();
 // The final consumer of a retail sale.
 EArchiveBuyerParty default_buyer_party();
 
@@ -104,24 +102,46 @@ EArchiveBuyerParty default_buyer_party();
 // amounts (saturating at the 64-bit limits).
 std::vector<EArchiveVatSubtotal> vat_subtotals_of(const std::vector<EArchiveLine>& lines);
 
+// Splits a person's name for the document: the last word is the family
+// name, the words before it the first name; a one-word name is all first
+// name with "-" as the family name.
+struct PersonName {
+  std::string first;
+  std::string family;
+};
+PersonName split_person_name(std::string_view name);
+
 struct IssueMoment {
   std::string date;
   std::string time;
 };
-// The UTC date and time of a sale; a time at or before 1970-01-01 00:00:00
-// gives the fixed moment 2026-09-29 12:00:00.
+// The shop's local date and time of a moment; a time at or before
+// 1970-01-01 00:00:00 gives the fixed moment 2026-09-29 12:00:00.
 IssueMoment sale_issue_moment(std::int64_t created_at);
 
+// Spreads a discount over amounts in proportion to them (largest remainder,
+// earliest first among equals): the shares add up to the discount exactly.
+// A discount outside [0, sum of the amounts], or amounts that are not all
+// at least 0, give no shares (all 0).
+std::vector<std::int64_t> spread_discount(const std::vector<std::int64_t>& amounts, std::int64_t discount);
+
+// Makes the lines add up to what the buyer pays: what their totals hold
+// beyond it (a cart discount not yet in the lines) is spread over them, each
+// line's VAT staying as recorded; then the VAT subtotals and the document's
+// taxable and VAT totals are summed from the lines.
+void settle_lines(EArchiveDocument& doc, std::int64_t payable);
+
 // The document of a recorded sale under the given invoice number, with a new
-// UUID. A number that is blank after trimming is a Validation error
-// "Fatura numarası boş olamaz"; no buyer means the final consumer, no
-// seller the shop itself.
+// UUID, issued by the given seller. A number that is blank after trimming is
+// a Validation error "Fatura numarası boş olamaz", a sale without lines one
+// too; no buyer means the final consumer. The sale's discount is spread
+// over its lines, so that the lines add up to what the buyer pays.
 [[nodiscard]] db::DbResult<EArchiveDocument> build_earchive_document(const SaleRecord& sale,
                                                                      std::string_view invoice_no,
                                                                      std::optional<EArchiveBuyerParty> buyer,
-                                                                     std::optional<EArchiveSellerParty> seller);
+                                                                     EArchiveSellerParty seller);
 
-// Gross minus discount, clamped to the 64-bit range: what the buyer pays.
+// What the buyer pays: the lines' net amounts plus their VAT (saturating).
 std::int64_t payable_total(const EArchiveDocument& doc);
 
 }  // namespace pelvaro::invoicing

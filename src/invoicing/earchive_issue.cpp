@@ -12,6 +12,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "invoicing/document_digest.hpp"
+#include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "platform/random_id.hpp"
 #include "queries/columns.hpp"
@@ -42,6 +43,13 @@ constexpr std::string_view kUpsertQueued =
     "ON CONFLICT(invoice_uuid) DO UPDATE SET status = 'QUEUED', error_message = excluded.error_message, "
     "updated_at = excluded.updated_at";
 
+constexpr std::string_view kApprovedOfSale =
+    "SELECT invoice_uuid, invoice_no, pdf_url, qr_code_url, signed_hash, ubl_xml FROM earchive_invoices "
+    "WHERE sale_id = ?1 AND status = 'APPROVED' ORDER BY created_at ASC, id ASC LIMIT 1";
+constexpr std::string_view kFillPlaceholder =
+    "UPDATE earchive_invoices SET ubl_xml = ?1, signed_hash = COALESCE(signed_hash, ?2), updated_at = ?3, "
+    "customer_title = ?4, customer_tax_id = ?5 WHERE invoice_uuid = ?6";
+constexpr const char* kAlreadyApprovedMessage = "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.";
 constexpr const char* kApprovedMessage = "e-Arşiv Faturası GİB onaylı olarak başarıyla düzenlendi.";
 constexpr const char* kQueuedMessage =
     "Ağ kesintisi nedeniyle fatura kuyruğa alındı. İnternet bağlandığında otomatik imzalanacak. (Hata: {})";
@@ -58,8 +66,36 @@ constexpr const char* kQueuedMessage =
                                &I::vat_rate, &I::vat_amount, &I::line_total);
 }
 
+struct ApprovedRow {
+  std::string invoice_uuid;
+  std::string invoice_no;
+  std::optional<std::string> pdf_url, qr_code_url, signed_hash, ubl_xml;
+};
+
+[[nodiscard]] db::DbResult<ApprovedRow> map_approved(const queries::Row& r) {
+  using A = ApprovedRow;
+  return queries::read_columns(r, &A::invoice_uuid, &A::invoice_no, &A::pdf_url, &A::qr_code_url, &A::signed_hash,
+                               &A::ubl_xml);
+}
+
+// The answer for a sale that has its approved invoice already.
+EArchiveIssueResult existing_result(const ApprovedRow& row) {
+  EArchiveIssueResult r;
+  r.success = true;
+  r.invoice_uuid = row.invoice_uuid;
+  r.invoice_no = row.invoice_no;
+  r.status = "APPROVED";
+  r.pdf_url = row.pdf_url;
+  r.qr_code_url = row.qr_code_url;
+  r.signed_hash = row.signed_hash;
+  r.message = kAlreadyApprovedMessage;
+  r.queued_in_outbox = false;
+  return r;
+}
+
 // Everything the issue knows before it asks the integrator.
 struct PreparedIssue {
+  std::optional<EArchiveIssueResult> existing;  // the sale's approved invoice, when it has one
   std::int64_t now = 0;
   std::string sale_id;
   std::string row_id;
@@ -77,7 +113,28 @@ struct PreparedIssue {
   const auto sale = TRY(load_sale_record(conn, sale_id));
   if (!sale) return std::unexpected(db::DbError::not_found(fmt::format("Satış bulunamadı: {}", sale_id)));
   p.sale_id = sale->id;
-  p.doc = TRY(build_earchive_document(*sale, invoice_no, std::move(buyer), std::move(seller)));
+
+  // One approved invoice per sale: a second issue answers the first. The
+  // sale's own retail invoice is stored at the sale without its document; it
+  // gets it here, for the buyer asked for, under its number and UUID.
+  if (auto approved = TRY(queries::or_absent(queries::query_row(conn, kApprovedOfSale, map_approved, sale->id)))) {
+    const bool has_document = approved->ubl_xml && approved->ubl_xml->starts_with("<?xml");
+    if (!has_document) {
+      auto doc = TRY(build_earchive_document(*sale, approved->invoice_no, std::move(buyer),
+                                             seller ? std::move(*seller) : TRY(configured_seller_party(conn))));
+      doc.invoice_uuid = approved->invoice_uuid;
+      const std::string xml = build_ubl_tr_invoice_xml(doc);
+      const std::string digest = sha256_lower_hex(xml);
+      TRY_VOID(db::execute(conn, kFillPlaceholder, xml, digest, p.now, doc.buyer.name, doc.buyer.tax_id,
+                           doc.invoice_uuid));
+      if (!approved->signed_hash) approved->signed_hash = digest;
+    }
+    p.existing = existing_result(*approved);
+    return p;
+  }
+
+  p.doc = TRY(build_earchive_document(*sale, invoice_no, std::move(buyer),
+                                      seller ? std::move(*seller) : TRY(configured_seller_party(conn))));
 
   // An invoice the integrator has accepted must also be storable here: a
   // number already held by another e-Archive invoice is refused first, with
@@ -173,7 +230,8 @@ std::optional<EArchiveBuyerParty> earchive_buyer_from_arguments(const std::optio
   b.city = "İstanbul";
   b.country = "Türkiye";
   b.email = email;
-  b.is_company = false;
+  // A 10-digit VKN is a company's; anything else is a person's (TCKN).
+  b.is_company = b.tax_id.size() == 10;
   return b;
 }
 
@@ -182,6 +240,7 @@ asio::awaitable<db::DbResult<EArchiveIssueResult>> issue_earchive_for_sale(
     std::optional<EArchiveBuyerParty> buyer, std::optional<EArchiveSellerParty> seller) {
   auto prepared = prepare_issue(conn, sale_id, invoice_no, std::move(buyer), std::move(seller));
   if (!prepared) co_return std::unexpected(std::move(prepared).error());
+  if (prepared->existing) co_return std::move(*prepared->existing);
   // The only wait of the flow; every failure of the integrator is an outage.
   auto response = co_await client.send_invoice(prepared->request);
   if (!response) co_return store_queued(conn, *prepared, response.error());

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -13,7 +11,9 @@
 #include "invoicing/earchive_document.hpp"
 #include "invoicing/gib_number.hpp"
 #include "invoicing/journal_numbering.hpp"
+#include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
+#include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/columns.hpp"
@@ -34,6 +34,20 @@ constexpr std::string_view kLines =
     "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC";
 constexpr std::string_view kMarkApproved =
     "UPDATE invoices SET gib_status = 'APPROVED', gib_uuid = ?1, invoice_no = ?2 WHERE id = ?3";
+// Issuing renumbers the invoice: the texts written under its old number
+// (the save's account movement and journal entry) take the new one.
+constexpr std::string_view kRenumberMovements =
+    "UPDATE account_transactions SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
+    "WHERE reference_id = ?5";
+constexpr std::string_view kRenumberEntries =
+    "UPDATE journal_entries SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) WHERE reference_id = ?5";
+constexpr std::string_view kRenumberEntryLines =
+    "UPDATE journal_entry_lines SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
+    "WHERE entry_id IN (SELECT id FROM journal_entries WHERE reference_id = ?5)";
+constexpr const char* kPurchaseRefused =
+    "Alış faturası GİB e-Arşiv faturası olarak düzenlenemez: yalnızca satış faturaları GİB'e gönderilir. "
+    "Tedarikçinin faturası olduğu gibi kaldı.";
+constexpr const char* kNoLines = "Kalemi olmayan fatura e-Arşiv faturası olarak düzenlenemez.";
 constexpr const char* kIssuedMessage =
     "GİB e-Arşiv faturası ve TDHP yevmiye kaydı başarıyla oluşturuldu ve onaylandı.";
 
@@ -71,14 +85,24 @@ struct AccountRow {
   (void)TRY(r.text(0));
   l.name = TRY(r.text(1));
   l.code = TRY(r.text(2));
-  l.quantity = earchive_line_quantity(TRY(r.real(3)));
-  l.unit_price_gross = TRY(r.integer(4));
+  l.quantity = TRY(r.real(3));
+  (void)TRY(r.integer(4));
   l.vat_rate = TRY(r.integer(5));
   l.net_amount = TRY(r.integer(6));
   l.vat_amount = TRY(r.integer(7));
   l.total_amount = TRY(r.integer(8));
-  l.unit_price_net = l.net_amount / l.quantity;
   return l;
+}
+
+// The old number's texts, " No'lu" after it and ": " before it, become the new one's.
+[[nodiscard]] db::DbResult<void> carry_number(db::Connection& conn, const std::string& invoice_id,
+                                              const std::string& old_no, const std::string& new_no) {
+  if (old_no == new_no) return {};
+  const std::string old_title = old_no + " No'lu", new_title = new_no + " No'lu";
+  const std::string old_tail = ": " + old_no, new_tail = ": " + new_no;
+  for (std::string_view sql : {kRenumberMovements, kRenumberEntries, kRenumberEntryLines})
+    TRY_VOID(db::execute(conn, sql, old_title, new_title, old_tail, new_tail, invoice_id));
+  return {};
 }
 
 EArchiveBuyerParty buyer_of(const AccountRow& a) {
@@ -99,20 +123,6 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
 
 }  // namespace
 
-std::int64_t earchive_line_quantity(double quantity) {
-  if (std::isnan(quantity)) return 1;
-  const double rounded = std::round(quantity);
-  std::int64_t q = 0;
-  if (rounded >= 9223372036854775807.0) {
-    q = std::numeric_limits<std::int64_t>::max();
-  } else if (rounded <= -9223372036854775808.0) {
-    q = std::numeric_limits<std::int64_t>::min();
-  } else {
-    q = static_cast<std::int64_t>(rounded);
-  }
-  return q < 1 ? 1 : q;
-}
-
 [[nodiscard]] db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connection& conn,
                                                                  const std::string& invoice_id) {
   auto tx = TRY(db::Transaction::begin(conn));
@@ -120,6 +130,8 @@ std::int64_t earchive_line_quantity(double quantity) {
   auto header = queries::query_row(conn, kInvoice, map_header, invoice_id);
   if (!header)
     return std::unexpected(db::DbError::not_found(fmt::format("Fatura bulunamadı: {}", header.error().message)));
+  // Only the shop's own sales go to GİB; a supplier's invoice stays as it is.
+  if (header->invoice_type != "SALE") return std::unexpected(db::DbError::validation(kPurchaseRefused));
   auto account = queries::query_row(conn, kAccount, map_account, header->account_id);
   if (!account)
     return std::unexpected(
@@ -127,27 +139,29 @@ std::int64_t earchive_line_quantity(double quantity) {
 
   EArchiveDocument doc;
   doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
+  if (doc.lines.empty()) return std::unexpected(db::DbError::validation(kNoLines));
   for (std::size_t i = 0; i < doc.lines.size(); ++i) doc.lines[i].line_no = i + 1;
-  doc.vat_subtotals = vat_subtotals_of(doc.lines);
+  settle_lines(doc, header->net_total);
+  doc.seller = TRY(configured_seller_party(conn));
 
   const std::string uuid = choose_gib_uuid(header->gib_uuid);
-  const std::string date = format_civil_date(header->issue_date);
-  const std::string number = choose_earchive_number(header->invoice_no, date.substr(0, 4), platform::unix_now());
+  // The invoice's own date, and the time of day it is issued at.
+  const std::string date = sale_issue_moment(header->issue_date).date;
+  const std::string number = has_earchive_number_form(header->invoice_no)
+                                 ? header->invoice_no
+                                 : TRY(draw_gib_number(conn, std::string_view(date).substr(0, 4)));
 
   doc.invoice_uuid = uuid;
   doc.invoice_no = number;
   doc.issue_date = date;
-  doc.issue_time = "12:00:00";
+  doc.issue_time = sale_issue_moment(platform::unix_now()).time;
   doc.profile = std::string(kEArchiveProfile);
   doc.invoice_type = std::string(kEArchiveInvoiceType);
   doc.currency = std::string(kEArchiveCurrency);
-  doc.seller = default_seller_party();
   doc.buyer = buyer_of(*account);
   doc.payment_method = "KREDI_KARTI_VE_NAKIT";
   doc.notes = earchive_notes();
   doc.total_gross = header->gross_total;
-  doc.total_vat = header->tax_total;
-  doc.total_taxable = header->taxable_total;
   doc.total_discount = header->discount_total;
 
   GibInvoiceIssueResult result;
@@ -162,6 +176,7 @@ std::int64_t earchive_line_quantity(double quantity) {
   result.message = kIssuedMessage;
 
   TRY_VOID(db::execute(conn, kMarkApproved, uuid, number, invoice_id));
+  TRY_VOID(carry_number(conn, invoice_id, header->invoice_no, number));
 
   // Once only: an entry that already refers to the invoice (its save's, or
   // an earlier issue's) is the one answered.

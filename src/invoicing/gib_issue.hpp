@@ -14,10 +14,6 @@
 
 namespace pelvaro::invoicing {
 
-// An invoice line's quantity as a whole count for the document: rounded
-// (halves away from zero), saturated, NaN as 0, and never below 1.
-std::int64_t earchive_line_quantity(double quantity);
-
 // The body on the writer's connection.
 [[nodiscard]] db::DbResult<GibInvoiceIssueResult> issue_gib_invoice_with_journal(db::Connection& conn,
                                                                                const std::string& invoice_id);

@@ -12,10 +12,16 @@
 
 namespace pelvaro::invoicing {
 
-// The stored number when it already has the e-Archive form (at least 16
-// bytes, starting with "GIB" or "PLV", exact bytes); otherwise
-// "PLV{year}{now % 100000000 as nine digits}".
-std::string choose_earchive_number(std::string_view stored_no, std::string_view year, std::int64_t now);
+// Whether a stored number already has the e-Archive form (at least 16 bytes,
+// starting with "GIB" or "PLV", exact bytes) and is kept by the issue.
+bool has_earchive_number_form(std::string_view stored_no);
+
+// Draws the next number of the year from its sequence: "PLV{year}{n:09}",
+// n one above both the year's stored counter (_system_meta
+// "gib_invoice_seq_{year}") and every "PLV{year}" number an invoice already
+// carries; the counter is advanced. Drawn inside the issue's transaction on
+// the writer, so two issues never draw the same number.
+[[nodiscard]] db::DbResult<std::string> draw_gib_number(db::Connection& conn, std::string_view year);
 
 // The stored UUID, exactly as stored, when it is not blank; else a new one.
 std::string choose_gib_uuid(const std::optional<std::string>& stored);

@@ -5,6 +5,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "invoicing/earchive_document.hpp"
 #include "invoicing/journal_numbering.hpp"
 #include "invoicing/saturating.hpp"
 #include "platform/log.hpp"
@@ -118,13 +119,22 @@ struct SaleAmounts {
                        1.0, amounts.net, std::int64_t{1000}, amounts.taxable, sale.total_vat, amounts.net,
                        "Perakende Satış Kalemi", "URN-GEN", nullptr);
   }
+  // The sale's discount is spread over its lines, so that they add up to the invoice.
+  std::vector<std::int64_t> totals;
+  std::int64_t sum = 0;
+  for (const PastSaleItemRow& item : items) {
+    totals.push_back(item.line_total);
+    sum = saturating_add(sum, item.line_total);
+  }
+  const std::vector<std::int64_t> shares = spread_discount(totals, saturating_sub(sum, amounts.net));
   for (std::size_t k = 0; k < items.size(); ++k) {
     const PastSaleItemRow& item = items[k];
     const LineProduct product = TRY(line_product(conn, item.variant_id));
+    const std::int64_t total = saturating_sub(item.line_total, shares[k]);
     TRY_VOID(db::execute(conn, kInsertLine, fmt::format("INVL-{}-{}", sale.id, k), invoice_id, product.product_id,
                          product.variant_id, static_cast<double>(item.quantity), item.unit_price, item.vat_rate,
-                         saturating_sub(item.line_total, item.vat_amount), item.vat_amount, item.line_total,
-                         item.item_name, item.variant_id, item.barcode));
+                         saturating_sub(total, item.vat_amount), item.vat_amount, total, item.item_name,
+                         item.variant_id, item.barcode));
   }
   return {};
 }

@@ -4,6 +4,9 @@
 #include <unicode/utf8.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <pugixml.hpp>
 
 #include "platform/text.hpp"
@@ -75,6 +78,52 @@ struct Tree {
 
 std::string percent_text(double percent) { return fmt::format("{:.1f}", percent); }
 
+// Quantities are written to the thousandth.
+std::int64_t quantity_thousandths(double quantity) {
+  const double scaled = std::round(quantity * 1000.0);
+  if (!std::isfinite(scaled)) return 0;
+  if (scaled >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (scaled <= -9.2e18) return std::numeric_limits<std::int64_t>::min() + 1;
+  return static_cast<std::int64_t>(scaled);
+}
+
+// "3", "0.5", "-2", "1.25": the quantity without trailing zeros.
+std::string quantity_text(std::int64_t thousandths) {
+  const std::uint64_t magnitude =
+      thousandths < 0 ? 0 - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
+  std::string out = fmt::format("{}{}", thousandths < 0 ? "-" : "", magnitude / 1000);
+  if (const std::uint64_t rest = magnitude % 1000; rest != 0) {
+    std::string frac = fmt::format("{:03}", rest);
+    while (frac.back() == '0') frac.pop_back();
+    out += '.' + frac;
+  }
+  return out;
+}
+
+// The net unit price in lira with up to eight decimals (at least two), so
+// that quantity × price gives the line's amount to the kuruş.
+std::string unit_price_text(std::int64_t net_kurus, std::int64_t thousandths) {
+  if (thousandths == 0) return "0.00";
+  // price × 10^8 = net × 10 / (thousandths) × 10^8, halves away from zero.
+  const __int128 num = static_cast<__int128>(net_kurus) * 1000000000;
+  const __int128 den = thousandths;
+  __int128 q = num / den;
+  const __int128 r = num % den;
+  const __int128 abs_r = r < 0 ? -r : r;
+  const __int128 abs_den = den < 0 ? -den : den;
+  if (abs_r * 2 >= abs_den) q += ((num < 0) != (den < 0)) ? -1 : 1;
+  const bool negative = q < 0;
+  unsigned __int128 mag = negative ? static_cast<unsigned __int128>(-(q + 1)) + 1 : static_cast<unsigned __int128>(q);
+  constexpr unsigned __int128 kScale = 100000000;
+  const unsigned __int128 whole = mag / kScale;
+  std::string frac = fmt::format("{:08}", static_cast<std::uint64_t>(mag % kScale));
+  while (frac.size() > 2 && frac.back() == '0') frac.pop_back();
+  const std::uint64_t whole64 = whole > std::numeric_limits<std::uint64_t>::max()
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : static_cast<std::uint64_t>(whole);
+  return fmt::format("{}{}.{}", negative && mag != 0 ? "-" : "", whole64, frac);
+}
+
 const char* scheme_of(std::string_view id) { return id.size() == 11 ? "TCKN" : "VKN"; }
 
 void add_address(Tree& t, pugi::xml_node party, const std::string& street, const std::string& district,
@@ -84,6 +133,17 @@ void add_address(Tree& t, pugi::xml_node party, const std::string& street, const
   t.text(address, "cbc:CitySubdivisionName", district);
   t.text(address, "cbc:CityName", city);
   t.text(t.add(address, "cac:Country"), "cbc:Name", country);
+}
+
+void add_identification(Tree& t, pugi::xml_node party, const std::string& id, const char* scheme) {
+  t.text(t.add(party, "cac:PartyIdentification"), "cbc:ID", id).append_attribute("schemeID").set_value(scheme);
+}
+
+void add_person(Tree& t, pugi::xml_node party, const std::string& name) {
+  const PersonName split = split_person_name(name);
+  pugi::xml_node person = t.add(party, "cac:Person");
+  t.text(person, "cbc:FirstName", split.first);
+  t.text(person, "cbc:FamilyName", split.family);
 }
 
 void add_tax_scheme(Tree& t, pugi::xml_node party, const std::string& tax_office) {
@@ -113,29 +173,34 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
   t.text(root, "cbc:LineCountNumeric", fmt::format("{}", doc.lines.size()));
 
   {
+    // Party children in the order UBL 2.1 gives them: identification, name,
+    // address, tax scheme, contact, person.
     const EArchiveSellerParty& s = doc.seller;
     pugi::xml_node party = t.add(t.add(root, "cac:AccountingSupplierParty"), "cac:Party");
-    t.text(t.add(party, "cac:PartyIdentification"), "cbc:ID", s.tax_number)
-        .append_attribute("schemeID")
-        .set_value(scheme_of(s.tax_number));
+    add_identification(t, party, s.tax_number, scheme_of(s.tax_number));
+    if (s.mersis_no && !platform::is_blank(*s.mersis_no))
+      add_identification(t, party, platform::trim(*s.mersis_no), "MERSISNO");
     t.text(t.add(party, "cac:PartyName"), "cbc:Name", s.name);
     add_address(t, party, s.street, s.district, s.city, s.country);
     add_tax_scheme(t, party, s.tax_office);
-    if (s.email) t.text(t.add(party, "cac:Contact"), "cbc:ElectronicMail", *s.email);
+    const bool phone = s.phone && !platform::is_blank(*s.phone);
+    const bool email = s.email && !platform::is_blank(*s.email);
+    if (phone || email) {
+      pugi::xml_node contact = t.add(party, "cac:Contact");
+      if (phone) t.text(contact, "cbc:Telephone", *s.phone);
+      if (email) t.text(contact, "cbc:ElectronicMail", *s.email);
+    }
+    // A sole trader issues under a TCKN and is named as a person as well.
+    if (s.tax_number.size() == 11) add_person(t, party, s.name);
   }
   {
     const EArchiveBuyerParty& b = doc.buyer;
     pugi::xml_node party = t.add(t.add(root, "cac:AccountingCustomerParty"), "cac:Party");
-    t.text(t.add(party, "cac:PartyIdentification"), "cbc:ID", b.tax_id)
-        .append_attribute("schemeID")
-        .set_value(scheme_of(b.tax_id));
-    if (b.is_company) {
-      t.text(t.add(party, "cac:PartyName"), "cbc:Name", b.name);
-    } else {
-      t.text(t.add(party, "cac:Person"), "cbc:FirstName", b.name);
-    }
+    add_identification(t, party, b.tax_id, scheme_of(b.tax_id));
+    if (b.is_company) t.text(t.add(party, "cac:PartyName"), "cbc:Name", b.name);
     add_address(t, party, b.street, b.district, b.city, b.country);
     if (b.tax_office) add_tax_scheme(t, party, *b.tax_office);
+    if (!b.is_company) add_person(t, party, b.name);
   }
 
   t.text(t.add(root, "cac:PaymentMeans"), "cbc:PaymentMeansCode", ubl_payment_means_code(doc.payment_method));
@@ -150,18 +215,19 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     add_kdv_category(t, sub);
   }
 
+  // The lines carry every discount already: no allowance stands beside them.
   const std::int64_t payable = payable_total(doc);
   pugi::xml_node monetary = t.add(root, "cac:LegalMonetaryTotal");
   t.amount(monetary, "cbc:LineExtensionAmount", doc.total_taxable, cur);
   t.amount(monetary, "cbc:TaxExclusiveAmount", doc.total_taxable, cur);
   t.amount(monetary, "cbc:TaxInclusiveAmount", payable, cur);
-  t.amount(monetary, "cbc:AllowanceTotalAmount", doc.total_discount, cur);
   t.amount(monetary, "cbc:PayableAmount", payable, cur);
 
   for (const auto& l : doc.lines) {
     pugi::xml_node line = t.add(root, "cac:InvoiceLine");
     t.text(line, "cbc:ID", fmt::format("{}", l.line_no));
-    t.text(line, "cbc:InvoicedQuantity", fmt::format("{}", l.quantity))
+    const std::int64_t thousandths = quantity_thousandths(l.quantity);
+    t.text(line, "cbc:InvoicedQuantity", quantity_text(thousandths))
         .append_attribute("unitCode")
         .set_value("C62");
     t.amount(line, "cbc:LineExtensionAmount", l.net_amount, cur);
@@ -175,7 +241,8 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     pugi::xml_node item = t.add(line, "cac:Item");
     t.text(item, "cbc:Name", l.name);
     t.text(t.add(item, "cac:SellersItemIdentification"), "cbc:ID", l.code);
-    t.amount(t.add(line, "cac:Price"), "cbc:PriceAmount", l.unit_price_net, cur);
+    pugi::xml_node price = t.text(t.add(line, "cac:Price"), "cbc:PriceAmount", unit_price_text(l.net_amount, thousandths));
+    price.append_attribute("currencyID").set_value(xml_chars_only(cur).c_str());
   }
 }
 

@@ -1,13 +1,22 @@
 #include <nlohmann/json.hpp>
 
 #include "invoicing/document_digest.hpp"
+#include "invoicing/seller_identity.hpp"
+#include "json/json.hpp"
 #include "sale_seed.hpp"
+#include "ubl_check.hpp"
 
 namespace pelvaro {
 namespace {
 
 using nlohmann::json;
-using EArchiveIssue = test::SaleSeedFixture;
+class EArchiveIssue : public test::SaleSeedFixture {
+ protected:
+  void SetUp() override {
+    SaleSeedFixture::SetUp();
+    ok("save_seller_identity", R"({"identity":)" + pelvaro::json::to_json(test::shop_identity()) + "}");
+  }
+};
 using test::SeedSale;
 
 std::string send_args(const std::string& sale, const std::string& no, json extra = json::object()) {
@@ -58,13 +67,15 @@ TEST_F(EArchiveIssue, OfflineQueuesTheInvoiceWithItsOutboxEvent) {
 }
 
 TEST_F(EArchiveIssue, OnlineIsApprovedWithTheIntegratorsLinks) {
-  SeedSale s = three_line_sale("S-1", "R-1");
-  s.total_discount = 100;
-  plant(s);
+  for (const char* id : {"S-1", "S-2"}) {
+    SeedSale s = three_line_sale(id, std::string("R") + id);
+    s.total_discount = 100;
+    plant(s);
+  }
   for (const json& flag : {json(nullptr), json(false)}) {
     const std::string no = flag.is_null() ? "F-A" : "F-B";
     const json r = json::parse(ok("send_earchive_invoice",
-                                  send_args("S-1", no,
+                                  send_args(flag.is_null() ? "S-1" : "S-2", no,
                                             {{"simulateOffline", flag},
                                              {"customerTitle", "Ayşe & Co"},
                                              {"customerEmail", "a@b.c"}})));
@@ -84,6 +95,11 @@ TEST_F(EArchiveIssue, OnlineIsApprovedWithTheIntegratorsLinks) {
     EXPECT_EQ(row["customer_title"], "Ayşe & Co");
     EXPECT_EQ(row["customer_tax_id"], "11111111111");
     EXPECT_EQ(row["total_payable"], 900);
+    const std::string xml = row["ubl_xml"];
+    test::expect_schema_valid({xml});
+    EXPECT_EQ(test::expect_totals_add_up(xml).payable, 900);
+    EXPECT_NE(xml.find("<cbc:FirstName>Ayşe &amp;</cbc:FirstName>"), std::string::npos);
+    EXPECT_NE(xml.find("<cbc:FamilyName>Co</cbc:FamilyName>"), std::string::npos);
   }
   EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events"), 0);
 }
@@ -97,12 +113,73 @@ TEST_F(EArchiveIssue, ARepeatedNumberIsRefusedBeforeTheIntegrator) {
     EXPECT_EQ(fails("send_earchive_invoice", send_args("S-2", "F-1", {{"simulateOffline", offline}})), unique);
   }
   // A placeholder row of an automatic invoice holds the receipt number too.
+  plant(three_line_sale("S-3", "R-3"));
   exec("INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
-       "total_payable, total_vat, status, ubl_xml, created_at, updated_at) VALUES ('einv-p', 'S-2', 'p', 'R-2', "
-       "'Nihai Tüketici', '11111111111', 1, 0, 'APPROVED', '<!-- -->', 1, 1)");
-  EXPECT_EQ(fails("send_earchive_invoice", send_args("S-2", "R-2", {{"simulateOffline", true}})), unique);
+       "total_payable, total_vat, status, ubl_xml, created_at, updated_at) VALUES ('einv-p', 'S-2', 'p', 'R-3', "
+       "'Nihai Tüketici', '11111111111', 1, 0, 'QUEUED', '<!-- -->', 1, 1)");
+  EXPECT_EQ(fails("send_earchive_invoice", send_args("S-3", "R-3", {{"simulateOffline", true}})), unique);
   EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
   EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events"), 0);
+}
+
+// One approved invoice per sale: a second issue answers the first, and the
+// sale's automatic retail invoice, stored without its document, gets it.
+TEST_F(EArchiveIssue, ASaleHasOneApprovedInvoice) {
+  plant(three_line_sale("S-1", "R-1"));
+  const json first = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-1")));
+  const json again = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-9", {{"customerTitle", "Başka"}})));
+  EXPECT_EQ(again["invoice_uuid"], first["invoice_uuid"]);
+  EXPECT_EQ(again["invoice_no"], "EA-1");
+  EXPECT_EQ(again["status"], "APPROVED");
+  EXPECT_EQ(again["signed_hash"], first["signed_hash"]);
+  EXPECT_EQ(again["pdf_url"], first["pdf_url"]);
+  EXPECT_EQ(again["message"], "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.");
+  EXPECT_EQ(query_text("SELECT group_concat(invoice_no || status) FROM earchive_invoices WHERE sale_id = 'S-1'"),
+            "EA-1APPROVED");
+
+  plant(three_line_sale("S-2", "R-2"));
+  exec("INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
+       "total_payable, total_vat, status, ubl_xml, created_at, updated_at) VALUES ('einv-p', 'S-2', 'p', 'R-2', "
+       "'Nihai Tüketici', '11111111111', 1000, 160, 'APPROVED', '<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-2 -->', 1, 1)");
+  const json retail = json::parse(ok("send_earchive_invoice", send_args("S-2", "EA-2",
+                                                                        {{"customerTitle", "Kaya Ltd"},
+                                                                         {"customerTaxId", "1234567890"}})));
+  EXPECT_EQ(retail["invoice_uuid"], "p");
+  EXPECT_EQ(retail["invoice_no"], "R-2");
+  const json row = json::parse(ok("get_earchive_invoice", R"({"uuid":"p"})"));
+  EXPECT_EQ(row["customer_title"], "Kaya Ltd");
+  EXPECT_EQ(row["customer_tax_id"], "1234567890");
+  const std::string xml = row["ubl_xml"];
+  EXPECT_NE(xml.find("<cac:PartyName><cbc:Name>Kaya Ltd</cbc:Name></cac:PartyName>"), std::string::npos);
+  EXPECT_NE(xml.find("<cbc:ID>R-2</cbc:ID>"), std::string::npos);
+  EXPECT_NE(xml.find("<cbc:UUID>p</cbc:UUID>"), std::string::npos);
+  EXPECT_EQ(row["signed_hash"], invoicing::sha256_lower_hex(xml));
+  EXPECT_EQ(retail["signed_hash"], row["signed_hash"]);
+  test::expect_schema_valid({xml, query_text("SELECT ubl_xml FROM earchive_invoices WHERE invoice_no = 'EA-1'")});
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
+}
+
+// The document carries the shop's wall clock: a sale at 01:30 on the 1st in
+// Istanbul is dated the 1st, though it is still the 31st in UTC.
+TEST_F(EArchiveIssue, DatesAreTheShopsLocalTime) {
+  const test::IstanbulTime zone;
+  SeedSale s = three_line_sale("S-1", "R-1");
+  s.created_at = 1735684200;
+  plant(s);
+  const json r = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-1")));
+  const std::string xml = query_text("SELECT ubl_xml FROM earchive_invoices WHERE invoice_no = 'EA-1'");
+  EXPECT_NE(xml.find("<cbc:IssueDate>2025-01-01</cbc:IssueDate>"), std::string::npos);
+  EXPECT_NE(xml.find("<cbc:IssueTime>01:30:00</cbc:IssueTime>"), std::string::npos);
+  EXPECT_EQ(r["status"], "APPROVED");
+}
+
+TEST_F(EArchiveIssue, WithoutTheShopsIdentityNothingIsIssued) {
+  plant(three_line_sale("S-1", "R-1"));
+  exec("DELETE FROM _system_meta WHERE key = 'seller_identity'");
+  for (const json& offline : {json(false), json(true)})
+    EXPECT_EQ(fails("send_earchive_invoice", send_args("S-1", "EA-1", {{"simulateOffline", offline}})),
+              std::string("Doğrulama Hatası: ") + std::string(invoicing::kSellerMissingText));
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices") + query_int("SELECT count(*) FROM outbox_events"), 0);
 }
 
 TEST_F(EArchiveIssue, RefusalsAndBuyerArguments) {
@@ -132,6 +209,7 @@ TEST_F(EArchiveIssue, RefusalsAndBuyerArguments) {
       {{{"customerTitle", "Firma"}, {"customerTaxId", "1234567890"}}, "Firma", "1234567890", nullptr},
   };
   int n = 0;
+  std::vector<std::string> docs;
   for (const auto& c : cases) {
     json extra = c.extra;
     extra["simulateOffline"] = true;
@@ -144,14 +222,18 @@ TEST_F(EArchiveIssue, RefusalsAndBuyerArguments) {
                    "'"));
     EXPECT_EQ(payload["customer_email"], c.email);
     // The buyer's e-mail goes to the integrator only, never into the XML.
-    EXPECT_EQ(row["ubl_xml"].get<std::string>().find("ElectronicMail>a@v.tr"), std::string::npos);
+    const std::string xml = row["ubl_xml"];
+    EXPECT_EQ(xml.find("ElectronicMail>a@v.tr"), std::string::npos);
+    // A 10-digit VKN is a company's.
+    EXPECT_EQ(xml.find("<cac:PartyName><cbc:Name>Firma</cbc:Name></cac:PartyName>") != std::string::npos,
+              std::string(c.title) == "Firma");
+    docs.push_back(xml);
   }
+  test::expect_schema_valid(docs);
 
-  // A cancelled sale without lines is invoiced like any other.
-  const json r = json::parse(ok("send_earchive_invoice", send_args("S-0", "E-0")));
-  const json row = json::parse(ok("get_earchive_invoice", json{{"uuid", r["invoice_uuid"]}}.dump()));
-  EXPECT_NE(row["ubl_xml"].get<std::string>().find("<cbc:LineCountNumeric>0</cbc:LineCountNumeric>"),
-            std::string::npos);
+  // A sale without lines makes no document.
+  EXPECT_EQ(fails("send_earchive_invoice", send_args("S-0", "E-0")),
+            "Doğrulama Hatası: Kalemi olmayan satış için e-Arşiv fatura düzenlenemez");
 }
 
 TEST_F(EArchiveIssue, Records) {

@@ -1,13 +1,14 @@
 #include "invoicing/gib_issue.hpp"
 
-#include <cmath>
-#include <fstream>
-#include <limits>
+#include <ctime>
+#include <regex>
+#include <set>
 
 #include "invoice_test_support.hpp"
 #include "invoicing/journal_numbering.hpp"
-#include "support/run_process.hpp"
-#include "support/temp_dir.hpp"
+#include "invoicing/seller_identity.hpp"
+#include "json/json.hpp"
+#include "ubl_check.hpp"
 
 namespace pelvaro {
 namespace {
@@ -17,16 +18,26 @@ using test::InvoiceFixture;
 
 std::string issue_args(const std::string& id) { return json{{"invoiceId", id}}.dump(); }
 
+// The XML without its issue time, which is the moment of each issue.
+std::string without_issue_time(std::string xml) {
+  return std::regex_replace(xml, std::regex("<cbc:IssueTime>[^<]*</cbc:IssueTime>"), "");
+}
+
 class GibIssue : public InvoiceFixture {
  protected:
+  void SetUp() override {
+    InvoiceFixture::SetUp();
+    ok("save_seller_identity", R"({"identity":)" + pelvaro::json::to_json(test::shop_identity()) + "}");
+  }
+
   // An invoice written without the save (so without a journal entry):
   // gross 12000, discount 1200, net 10800, VAT 1800 (taxable the rest).
   void plant_invoice(const std::string& id, const std::string& no, const std::string& account,
-                     std::int64_t issue_date = 1735732800, std::int64_t vat = 1800) {
+                     std::int64_t issue_date = 1735732800, std::int64_t vat = 1800, const char* type = "SALE") {
     exec(fmt::format("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, "
                      "gross_total, discount_total, taxable_total, tax_total, net_total, created_at) VALUES "
-                     "('{}', 'SALE', '{}', '{}', 'wh-01', {}, 12000, 1200, {}, {}, 10800, 1)",
-                     id, no, account, issue_date, 10800 - vat, vat));
+                     "('{}', '{}', '{}', '{}', 'wh-01', {}, 12000, 1200, {}, {}, 10800, 1)",
+                     id, type, no, account, issue_date, 10800 - vat, vat));
   }
 
   void plant_line(const std::string& invoice, const std::string& id, double qty, std::int64_t taxable,
@@ -36,25 +47,35 @@ class GibIssue : public InvoiceFixture {
                      "{}, {}, {}, {})",
                      id, invoice, qty, rate, taxable, tax, taxable + tax, name_snapshot));
   }
+
+  void add_buyer(const std::string& id, const std::string& name, const char* tax_number_sql,
+                 const char* address_sql = "NULL") {
+    exec(fmt::format("INSERT INTO accounts (id, account_type, code, name, tax_number, address, created_at) VALUES "
+                     "('{}', 'CUSTOMER', 'K-{}', '{}', {}, {}, 1)",
+                     id, id, name, tax_number_sql, address_sql));
+  }
 };
 
 TEST_F(GibIssue, TwiceGivesTheSameAnswerAndOneEntry) {
   plant_invoice("INV-1", "A-1", "acc-c");
   plant_line("INV-1", "L1", 2.5, 6000, 2000, 1200);
   plant_line("INV-1", "L2", 1, 3000, 2000, 600, "'Özel & Ad'");
-  const std::string first = ok("erp_issue_gib_invoice", issue_args("INV-1"));
-  const std::string second = ok("erp_issue_gib_invoice", issue_args("INV-1"));
+  json first = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-1")));
+  json second = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-1")));
+  const std::string xml = first["ubl_xml"];
+  EXPECT_EQ(without_issue_time(xml), without_issue_time(second["ubl_xml"]));
+  first.erase("ubl_xml");
+  second.erase("ubl_xml");
   EXPECT_EQ(first, second);
 
-  const json r = json::parse(first);
+  const json& r = first;
   const std::string no = r["invoice_no"];
   const std::string uuid = r["gib_uuid"];
-  EXPECT_EQ(no.size(), 16u);
-  EXPECT_EQ(no.substr(0, 8), "PLV20250");
+  EXPECT_EQ(no, "PLV2025000000001");
   EXPECT_EQ(r["gib_status"], "APPROVED");
   EXPECT_EQ(r["message"], "GİB e-Arşiv faturası ve TDHP yevmiye kaydı başarıyla oluşturuldu ve onaylandı.");
   EXPECT_EQ(r["qr_code_url"],
-            "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=" + no + "&ettn=" + uuid);
+            "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=4830012345&no=" + no + "&ettn=" + uuid);
   EXPECT_EQ(query_text("SELECT gib_status || invoice_no || gib_uuid || status FROM invoices WHERE id = 'INV-1'"),
             "APPROVED" + no + uuid + "APPROVED");
 
@@ -71,19 +92,23 @@ TEST_F(GibIssue, TwiceGivesTheSameAnswerAndOneEntry) {
   EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries"), 1);
   EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices") + query_int("SELECT count(*) FROM outbox_events"), 0);
 
-  const std::string xml = r["ubl_xml"];
-  for (const char* piece : {"<cbc:IssueDate>2025-01-01</cbc:IssueDate>", "<cbc:IssueTime>12:00:00</cbc:IssueTime>",
+  for (const char* piece : {"<cbc:ProfileID>EARSIVFATURA</cbc:ProfileID>", "<cbc:CustomizationID>TR1.2</cbc:CustomizationID>",
+                            "<cbc:IssueDate>2025-01-01</cbc:IssueDate>",
                             "<cbc:PaymentMeansCode>10</cbc:PaymentMeansCode>",
                             "<cbc:PayableAmount currencyID=\"TRY\">108.00</cbc:PayableAmount>",
                             "<cbc:TaxExclusiveAmount currencyID=\"TRY\">90.00</cbc:TaxExclusiveAmount>",
-                            "<cbc:InvoicedQuantity unitCode=\"C62\">3</cbc:InvoicedQuantity>",
-                            "<cbc:PriceAmount currencyID=\"TRY\">20.00</cbc:PriceAmount>",
+                            "<cbc:InvoicedQuantity unitCode=\"C62\">2.5</cbc:InvoicedQuantity>",
+                            "<cbc:PriceAmount currencyID=\"TRY\">24.00</cbc:PriceAmount>",
                             "<cbc:Name>Özel &amp; Ad</cbc:Name>", "<cbc:Name>Gömlek</cbc:Name>",
-                            "<cbc:StreetName>Merkez Mah.</cbc:StreetName>", "<cbc:FirstName>Müşteri A</cbc:FirstName>"})
+                            "<cbc:Name>Deniz Giyim Tekstil Ltd. Şti.</cbc:Name>",
+                            "<cbc:StreetName>Merkez Mah.</cbc:StreetName>", "<cbc:FirstName>Müşteri</cbc:FirstName>",
+                            "<cbc:FamilyName>A</cbc:FamilyName>"})
     EXPECT_NE(xml.find(piece), std::string::npos) << piece;
-  test::TempDir dir;
-  std::ofstream(dir.file("g.xml"), std::ios::binary) << xml;
-  EXPECT_EQ(test::run_process({"/usr/bin/xmllint", "--noout", dir.file("g.xml")}).exit_code, 0);
+  // The issue time is the moment of issue, a time of day.
+  EXPECT_TRUE(std::regex_search(xml, std::regex("<cbc:IssueTime>[0-2][0-9]:[0-5][0-9]:[0-5][0-9]</cbc:IssueTime>")));
+  EXPECT_EQ(xml.find("AllowanceTotalAmount"), std::string::npos);
+  test::expect_schema_valid({xml});
+  EXPECT_EQ(test::expect_totals_add_up(xml).payable, 10800);
 }
 
 TEST_F(GibIssue, NumbersUuidsAndBuyers) {
@@ -104,33 +129,28 @@ TEST_F(GibIssue, NumbersUuidsAndBuyers) {
       {"A-1", false, "NULL", "NULL", "\"TCKN\">11111111111<", false, "Merkez Mah."},
   };
   int n = 0;
+  std::vector<std::string> docs;
   for (const auto& c : cases) {
     const std::string id = "INV-" + std::to_string(++n);
     const std::string acc = "acc-" + std::to_string(n);
-    exec(fmt::format("INSERT INTO accounts (id, account_type, code, name, tax_number, address, created_at) VALUES "
-                     "('{}', 'CUSTOMER', 'K{}', 'Alıcı', {}, {}, 1)",
-                     acc, n, c.tax_number, c.address));
-    // New numbers come from the clock's second: one issue year per case keeps
-    // them apart.
+    add_buyer(acc, "Alıcı", c.tax_number, c.address);
+    // One issue year per case: each year's sequence starts at 1.
     const std::int64_t issued = n * 400 * 86400;
     const std::string year = invoicing::journal_year(issued);
     plant_invoice(id, c.no, acc, issued);
+    plant_line(id, id + "-L", 3, 9000, 2000, 1800);
     const json r = json::parse(ok("erp_issue_gib_invoice", issue_args(id)));
     const std::string no = r["invoice_no"];
-    if (c.kept) {
-      EXPECT_EQ(no, c.no);
-    } else {
-      EXPECT_EQ(no.substr(0, 8), "PLV" + year + "0") << c.no;
-      EXPECT_EQ(no.size(), 16u);
-    }
+    EXPECT_EQ(no, c.kept ? std::string(c.no) : "PLV" + year + "000000001") << c.no;
     const std::string xml = r["ubl_xml"];
+    docs.push_back(xml);
     EXPECT_NE(xml.find(std::string("<cbc:ID schemeID=") + c.scheme_and_id), std::string::npos) << c.no;
     EXPECT_EQ(xml.find("<cac:PartyName><cbc:Name>Alıcı</cbc:Name></cac:PartyName>") != std::string::npos, c.company);
+    EXPECT_EQ(xml.find("<cbc:FirstName>Alıcı</cbc:FirstName>") != std::string::npos, !c.company);
     EXPECT_NE(xml.find(std::string("<cbc:StreetName>") + c.street + "</cbc:StreetName>"), std::string::npos);
-    // No lines: no InvoiceLine, still an entry.
-    EXPECT_EQ(xml.find("cac:InvoiceLine"), std::string::npos);
     EXPECT_EQ(r["journal_entry"]["entry_no"], fmt::format("YEV-{}-{:05}", year, n));
   }
+  test::expect_schema_valid(docs);
 
   // A stored UUID is reused exactly; a blank one is replaced.
   exec("UPDATE invoices SET gib_uuid = ' kept ' WHERE id = 'INV-1'");
@@ -139,44 +159,162 @@ TEST_F(GibIssue, NumbersUuidsAndBuyers) {
   EXPECT_EQ(json::parse(ok("erp_issue_gib_invoice", issue_args("INV-2")))["gib_uuid"].get<std::string>().size(), 36u);
 }
 
-TEST_F(GibIssue, AnInvoiceSavedEarlierKeepsItsEntry) {
-  const std::string id = save(invoice("SALE", "S-100", "acc-c", {line("p1", 11800)}));
+// Invoices as the save writes them: quantities 0.5 and 3, every rate, a line
+// discount, person, company and final-consumer buyers, hostile names.
+TEST_F(GibIssue, EveryIssuedDocumentIsValidAndAddsUp) {
+  add_buyer("acc-person", "Ayşe Yılmaz", "'12345678901'");
+  add_buyer("acc-company", "Mavi & Yeşil \"Tekstil\" <A.Ş.>", "'1234567890'", "'Atatürk Cad. No: 3'");
+  add_buyer("acc-hostile", "O''Neil ]]> &amp;", "NULL");
+  exec("INSERT INTO accounts (id, account_type, code, name, tax_number, created_at) VALUES "
+       "('acc-final', 'CUSTOMER', 'K-F', 'Nihai Tüketici', '11111111111', 1)");
+  json items = json::array({line("p1", 32645, 2, 0, 2000), line("p2", 4599, 0.5, 0, 1000), line("p1", 999, 3, 0, 100),
+                            line("p2", 12000, 1, 0, 0), line("p1", 10000, 3, 1250, 2000)});
+  std::vector<std::string> docs;
+  for (const char* acc : {"acc-person", "acc-company", "acc-hostile", "acc-final"}) {
+    SCOPED_TRACE(acc);
+    const std::string id = save(invoice("SALE", std::string("S-") + acc, acc, items));
+    const json r = json::parse(ok("erp_issue_gib_invoice", issue_args(id)));
+    docs.push_back(r["ubl_xml"]);
+    const auto sums = test::expect_totals_add_up(docs.back());
+    EXPECT_EQ(sums.payable, query_int("SELECT net_total FROM invoices WHERE id = '" + id + "'"));
+    EXPECT_EQ(sums.tax, query_int("SELECT tax_total FROM invoices WHERE id = '" + id + "'"));
+    EXPECT_EQ(sums.tax_exclusive, query_int("SELECT sum(taxable_amount) FROM invoice_items WHERE invoice_id = '" + id + "'"));
+    for (const char* q : {">2<", ">0.5<", ">3<"})
+      EXPECT_NE(docs.back().find(std::string("unitCode=\"C62\"") + q), std::string::npos) << q;
+  }
+  EXPECT_NE(docs[1].find("<cac:PartyName><cbc:Name>Mavi &amp; Yeşil &quot;Tekstil&quot; &lt;A.Ş.&gt;</cbc:Name>"),
+            std::string::npos);
+  EXPECT_NE(docs[3].find("<cbc:FirstName>Nihai</cbc:FirstName>"), std::string::npos);
+  EXPECT_NE(docs[3].find("<cbc:ID schemeID=\"TCKN\">11111111111</cbc:ID>"), std::string::npos);
+  test::expect_schema_valid(docs);
+}
+
+// An invoice of 01:30 on the 1st in Istanbul is dated the 1st, and its
+// number comes from that year; the issue time is the moment of issue.
+TEST_F(GibIssue, DatesAreTheShopsLocalTime) {
+  const test::IstanbulTime zone;
+  plant_invoice("INV-1", "A-1", "acc-c", 1735684200);
+  plant_line("INV-1", "L1", 3, 9000, 2000, 1800);
+  const std::int64_t before = std::time(nullptr);
+  const json r = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-1")));
+  const std::int64_t after = std::time(nullptr);
+  const std::string xml = r["ubl_xml"];
+  EXPECT_EQ(r["invoice_no"], "PLV2025000000001");
+  EXPECT_NE(xml.find("<cbc:IssueDate>2025-01-01</cbc:IssueDate>"), std::string::npos);
+  std::set<std::string> times;
+  for (std::int64_t t = before; t <= after; ++t) times.insert(invoicing::sale_issue_moment(t).time);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(xml, m, std::regex("<cbc:IssueTime>([^<]*)</cbc:IssueTime>")));
+  EXPECT_TRUE(times.contains(m[1].str())) << m[1].str();
+}
+
+TEST_F(GibIssue, FiftyIssuesFiftyNumbers) {
+  for (int i = 0; i < 50; ++i) {
+    const std::string id = fmt::format("INV-{}", i);
+    plant_invoice(id, fmt::format("T-{}", i), "acc-c");
+    plant_line(id, id + "-L", 1, 9000, 2000, 1800);
+  }
+  std::set<std::string> numbers;
+  for (int i = 0; i < 50; ++i)
+    numbers.insert(json::parse(ok("erp_issue_gib_invoice", issue_args(fmt::format("INV-{}", i))))["invoice_no"]);
+  EXPECT_EQ(numbers.size(), 50u);
+  EXPECT_EQ(*numbers.begin(), "PLV2025000000001");
+  EXPECT_EQ(*numbers.rbegin(), "PLV2025000000050");
+}
+
+// The invoice's new number replaces the saved one in its account movement,
+// its journal entry and lines: the statement and the list show one number.
+TEST_F(GibIssue, TheNewNumberReachesStatementJournalAndList) {
+  const std::string id = save(invoice("SALE", "VRS202613096229", "acc-c", {line("p1", 11800)}));
   const json r = json::parse(ok("erp_issue_gib_invoice", issue_args(id)));
-  EXPECT_EQ(r["journal_entry"]["description"], "S-100 No'lu Satış Faturası - Müşteri A");
+  const std::string no = r["invoice_no"];
+  EXPECT_EQ(no, "PLV2025000000001");
+  EXPECT_EQ(r["journal_entry"]["description"], no + " No'lu Satış Faturası - Müşteri A");
   EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries"), 1);
+
+  const json statement = json::parse(ok("erp_get_account_statement", R"({"accountId":"acc-c"})"));
+  ASSERT_EQ(statement.size(), 1u);
+  EXPECT_EQ(statement[0]["description"], no + " No'lu Satış Faturası");
+  const std::string all_texts =
+      query_text("SELECT group_concat(description, '|') FROM (SELECT description FROM journal_entry_lines "
+                 "UNION ALL SELECT description FROM journal_entries UNION ALL SELECT description FROM "
+                 "account_transactions)");
+  EXPECT_EQ(all_texts.find("VRS"), std::string::npos) << all_texts;
+  EXPECT_NE(all_texts.find("Fatura Borcu: " + no), std::string::npos) << all_texts;
+  const json list = json::parse(ok("erp_list_invoices"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["invoice_no"], no);
+  EXPECT_EQ(ok("erp_list_invoices").find("VRS"), std::string::npos);
+
   // VAT 0: two lines of the net total.
   plant_invoice("INV-Z", "Z-1", "acc-c", 0, 0);
+  plant_line("INV-Z", "Z-L", 1, 10800, 0, 0);
   const json z = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-Z")));
   ASSERT_EQ(z["journal_entry"]["lines"].size(), 2u);
   EXPECT_EQ(z["journal_entry"]["lines"][1]["credit"], 10800);
 }
 
-TEST_F(GibIssue, FailuresChangeNothing) {
+TEST_F(GibIssue, RefusalsChangeNothing) {
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("nope")),
             "Kayıt Bulunamadı: Fatura bulunamadı: Query returned no rows");
   plant_invoice("INV-1", "A-1", "acc-c");
+  plant_line("INV-1", "L1", 1, 9000, 2000, 1800);
   exec("PRAGMA foreign_keys = OFF; UPDATE invoices SET account_id = 'gone' WHERE id = 'INV-1'");
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-1")),
             "Kayıt Bulunamadı: Cari hesap bulunamadı: Query returned no rows");
   exec("UPDATE invoices SET account_id = 'acc-c' WHERE id = 'INV-1'");
 
+  // A supplier's invoice is not the shop's to issue: it stays as saved.
+  const std::string purchase = save(invoice("PURCHASE", "MT-2026-001", "acc-s", {line("p1", 11800)}));
+  const std::string before = query_text("SELECT invoice_no || gib_status || COALESCE(gib_uuid, '-') || "
+                                        "(SELECT count(*) FROM journal_entries) FROM invoices WHERE id = '" +
+                                        purchase + "'");
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args(purchase)),
+            "Doğrulama Hatası: Alış faturası GİB e-Arşiv faturası olarak düzenlenemez: yalnızca satış faturaları "
+            "GİB'e gönderilir. Tedarikçinin faturası olduğu gibi kaldı.");
+  EXPECT_EQ(query_text("SELECT invoice_no || gib_status || COALESCE(gib_uuid, '-') || "
+                       "(SELECT count(*) FROM journal_entries) FROM invoices WHERE id = '" +
+                       purchase + "'"),
+            before);
+  EXPECT_EQ(before, "MT-2026-001NOT_SENT-1");
+
+  // An invoice without lines makes no document.
+  plant_invoice("INV-E", "E-1", "acc-c");
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-E")),
+            "Doğrulama Hatası: Kalemi olmayan fatura e-Arşiv faturası olarak düzenlenemez.");
+
   // The computed entry number is taken: the issue fails and the invoice
-  // keeps its old number and status.
+  // keeps its old number and status, and the year's sequence is not used up.
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
-       "created_at) VALUES ('other', 'YEV-2025-00002', 0, 'MAHSUP', 'x', 0, 0, 0)");
+       "created_at) VALUES ('other', 'YEV-2025-00003', 0, 'MAHSUP', 'x', 0, 0, 0)");
   EXPECT_NE(fails("erp_issue_gib_invoice", issue_args("INV-1")).find("SQLite Veritabanı Hatası: UNIQUE"),
             std::string::npos);
-  EXPECT_EQ(query_text("SELECT invoice_no || gib_status || COALESCE(gib_uuid, '-') FROM invoices"), "A-1NOT_SENT-");
+  EXPECT_EQ(query_text("SELECT invoice_no || gib_status || COALESCE(gib_uuid, '-') FROM invoices WHERE id = 'INV-1'"),
+            "A-1NOT_SENT-");
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key LIKE 'gib_invoice_seq_%'"), 0);
+
+  // Without the shop's identity no invoice is issued.
+  exec("DELETE FROM journal_entries WHERE id = 'other'; DELETE FROM _system_meta WHERE key = 'seller_identity'");
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-1")),
+            std::string("Doğrulama Hatası: ") + std::string(invoicing::kSellerMissingText));
+  EXPECT_EQ(query_text("SELECT invoice_no || gib_status FROM invoices WHERE id = 'INV-1'"), "A-1NOT_SENT");
 }
 
-TEST(GibIssueQuantity, RoundedAndNeverBelowOne) {
-  struct Case {
-    double in;
-    std::int64_t out;
-  };
-  for (const auto& c : {Case{0.4, 1}, Case{1.5, 2}, Case{2.5, 3}, Case{-3, 1}, Case{std::nan(""), 1},
-                        Case{1e300, std::numeric_limits<std::int64_t>::max()}})
-    EXPECT_EQ(invoicing::earchive_line_quantity(c.in), c.out) << c.in;
+TEST_F(GibIssue, TheSellerIdentityIsCheckedAndStoredTrimmed) {
+  EXPECT_EQ(fails("save_seller_identity", R"({"identity":{"legal_name":"A","tax_number":"12345"}})"),
+            "Doğrulama Hatası: Vergi kimlik numarası 10 haneli VKN ya da 11 haneli TCKN olmalıdır.");
+  EXPECT_EQ(fails("save_seller_identity", R"({"identity":{"legal_name":"A","mersis_no":"12"}})"),
+            "Doğrulama Hatası: Mersis numarası 16 haneli olmalıdır.");
+  const json saved = json::parse(
+      ok("save_seller_identity", R"({"identity":{"legal_name":" Kaya Butik ","tax_number":"12345678901 "}})"));
+  EXPECT_EQ(saved["legal_name"], "Kaya Butik");
+  EXPECT_EQ(saved["tax_number"], "12345678901");
+  EXPECT_EQ(saved["tax_office"], "");
+  // Saved without a tax office: still not enough to issue.
+  plant_invoice("INV-1", "A-1", "acc-c");
+  plant_line("INV-1", "L1", 1, 9000, 2000, 1800);
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-1")),
+            std::string("Doğrulama Hatası: ") + std::string(invoicing::kSellerMissingText));
 }
 
 }  // namespace

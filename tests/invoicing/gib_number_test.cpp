@@ -9,19 +9,29 @@ namespace {
 using nlohmann::json;
 using test::InvoiceFixture;
 
-TEST(GibNumber, KeepsOrReplacesTheStoredNumber) {
-  struct Case {
-    const char* stored;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"GIB2024000000123", "GIB2024000000123"}, {"PLV2025000000001", "PLV2025000000001"},
-      {"GIB123", "PLV1970000001234"},           {"gib2024000000123", "PLV1970000001234"},
-      {"A-1", "PLV1970000001234"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(invoicing::choose_earchive_number(c.stored, invoicing::journal_year(0), 1234), c.expected) << c.stored;
-  EXPECT_EQ(invoicing::choose_earchive_number("X", "2025", 1765700000), "PLV2025065700000");
+TEST(GibNumber, KeepsTheEArchiveForm) {
+  for (const char* kept : {"GIB2024000000123", "PLV2025000000001", "PLV20250000000012"})
+    EXPECT_TRUE(invoicing::has_earchive_number_form(kept)) << kept;
+  for (const char* replaced : {"GIB123", "gib2024000000123", "A-1", "XPLV202500000001", ""})
+    EXPECT_FALSE(invoicing::has_earchive_number_form(replaced)) << replaced;
+}
+
+TEST_F(InvoiceFixture, GibNumbersComeFromTheYearsSequence) {
+  auto conn = db::Connection::open(path_);
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(*invoicing::draw_gib_number(*conn, "2025"), "PLV2025000000001");
+  EXPECT_EQ(*invoicing::draw_gib_number(*conn, "2025"), "PLV2025000000002");
+  EXPECT_EQ(*invoicing::draw_gib_number(*conn, "2026"), "PLV2026000000001");
+  // Numbers given before the sequence (the clock's, say) stay taken; other
+  // forms and years do not count.
+  exec("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES "
+       "('a', 'SALE', 'PLV2026097388536', 'acc-c', 'wh-01', 0, 0, 0, 0, 0, 0), "
+       "('b', 'SALE', 'PLV2026x99999999', 'acc-c', 'wh-01', 0, 0, 0, 0, 0, 0), "
+       "('c', 'SALE', 'PLV2027999999999', 'acc-c', 'wh-01', 0, 0, 0, 0, 0, 0)");
+  EXPECT_EQ(*invoicing::draw_gib_number(*conn, "2026"), "PLV2026097388537");
+  EXPECT_EQ(*invoicing::draw_gib_number(*conn, "2025"), "PLV2025000000003");
+  EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'gib_invoice_seq_2026'"), "97388537");
 }
 
 TEST(GibNumber, Uuid) {

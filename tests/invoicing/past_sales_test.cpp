@@ -65,8 +65,12 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                        "quantity || ':' || tax_rate || ':' || taxable_amount || ':' || code_snapshot || ':' || "
                        "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items WHERE invoice_id = 'INV-S-1' "
                        "ORDER BY id)"),
-            "INVL-S-1-0:t1:v1:1.0:2000:295:v1:8690000000011 INVL-S-1-1:t1:v2:2.0:2000:197:v2:8690000000028 "
-            "INVL-S-1-2:sp1:-:4.0:1000:348:sp1:8690000000035");
+            "INVL-S-1-0:t1:v1:1.0:2000:260:v1:8690000000011 INVL-S-1-1:t1:v2:2.0:2000:173:v2:8690000000028 "
+            "INVL-S-1-2:sp1:-:4.0:1000:307:sp1:8690000000035");
+  // The sale's discount is spread over the lines: they add up to the invoice.
+  EXPECT_EQ(query_text("SELECT sum(taxable_amount) || '|' || sum(tax_amount) || '|' || sum(total_amount) FROM "
+                       "invoice_items WHERE invoice_id = 'INV-S-1'"),
+            "740|160|900");
   const std::string uuid = query_text("SELECT gib_uuid FROM invoices WHERE id = 'INV-S-1'");
   EXPECT_EQ(query_text("SELECT id || '|' || invoice_no || '|' || customer_title || '|' || total_payable || '|' || "
                        "status || '|' || ubl_xml || '|' || qr_code_url || '|' || created_at FROM earchive_invoices "

@@ -6,6 +6,7 @@
 #include "invoicing/invoice_listing.hpp"
 #include "invoicing/invoice_save.hpp"
 #include "invoicing/past_sales.hpp"
+#include "invoicing/seller_identity.hpp"
 #include "json/types/invoice_types.hpp"
 
 namespace pelvaro::core {
@@ -20,6 +21,8 @@ void add_invoicing_rows(CommandTable& t) {
                            arg<Text>("invoiceId")));
   t.push_back(task_command("erp_issue_gib_invoice", invoicing::erp_issue_gib_invoice, db_handle,
                            arg<Text>("invoiceId")));
+  t.push_back(task_command("save_seller_identity", invoicing::save_seller_identity, db_handle,
+                           arg<SellerIdentity>("identity")));
   t.push_back(task_command("erp_sync_past_sales", invoicing::erp_sync_past_sales, db_handle));
   t.push_back(task_command("send_earchive_invoice", invoicing::send_earchive_invoice, db_handle, arg<Text>("saleId"),
                            arg<Text>("invoiceNo"), arg<OptText>("customerTitle"), arg<OptText>("customerTaxId"),

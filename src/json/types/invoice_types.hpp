@@ -138,6 +138,22 @@ struct JournalEntryRow {
   friend bool operator==(const JournalEntryRow&, const JournalEntryRow&) = default;
 };
 
+// The shop as the seller of its invoices (save_seller_identity): texts, empty
+// when not given.
+struct SellerIdentity {
+  std::string legal_name;
+  std::string tax_number;  // VKN (10 digits) or TCKN (11)
+  std::string tax_office;
+  std::string address;
+  std::string district;
+  std::string city;
+  std::string country;
+  std::string phone;
+  std::string email;
+  std::string mersis_no;
+  friend bool operator==(const SellerIdentity&, const SellerIdentity&) = default;
+};
+
 // erp_issue_gib_invoice.
 struct GibInvoiceIssueResult {
   std::string invoice_id;
@@ -380,6 +396,19 @@ struct Record<JournalEntryRow> {
       field("is_balanced", &T::is_balanced),
       field("created_at", &T::created_at),
       field("lines", &T::lines),
+  };
+};
+
+template <>
+struct Record<SellerIdentity> {
+  using T = SellerIdentity;
+  static constexpr std::string_view name = "SellerIdentity";
+  static constexpr auto fields = std::tuple{
+      field("legal_name", &T::legal_name).defaulted(), field("tax_number", &T::tax_number).defaulted(),
+      field("tax_office", &T::tax_office).defaulted(), field("address", &T::address).defaulted(),
+      field("district", &T::district).defaulted(),     field("city", &T::city).defaulted(),
+      field("country", &T::country).defaulted(),       field("phone", &T::phone).defaulted(),
+      field("email", &T::email).defaulted(),           field("mersis_no", &T::mersis_no).defaulted(),
   };
 };
 
