@@ -20,14 +20,14 @@ struct AccountHead {
 };
 
 [[nodiscard]] db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::string& id) {
-  return queries::query_row(
+  return queries::or_not_found(queries::query_row(
       conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance FROM accounts WHERE id = ?1",
       [](const queries::Row& r) -> db::DbResult<AccountHead> {
         auto type = TRY(r.text(0));
         auto balance = TRY(r.integer(1));
         return AccountHead{std::move(type), balance};
       },
-      id);
+      id), fmt::format("Cari hesap bulunamadı: {}", id));
 }
 
 }  // namespace

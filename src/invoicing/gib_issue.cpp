@@ -117,22 +117,19 @@ std::int64_t earchive_line_quantity(double quantity) {
                                                                  const std::string& invoice_id) {
   auto tx = TRY(db::Transaction::begin(conn));
 
-  auto header = queries::query_row(conn, kInvoice, map_header, invoice_id);
-  if (!header)
-    return std::unexpected(db::DbError::not_found(fmt::format("Fatura bulunamadı: {}", header.error().message)));
-  auto account = queries::query_row(conn, kAccount, map_account, header->account_id);
-  if (!account)
-    return std::unexpected(
-        db::DbError::not_found(fmt::format("Cari hesap bulunamadı: {}", account.error().message)));
+  const auto header = TRY(queries::or_not_found(queries::query_row(conn, kInvoice, map_header, invoice_id),
+                                                fmt::format("Fatura bulunamadı: {}", invoice_id)));
+  const auto account = TRY(queries::or_not_found(queries::query_row(conn, kAccount, map_account, header.account_id),
+                                                 fmt::format("Cari hesap bulunamadı: {}", header.account_id)));
 
   EArchiveDocument doc;
   doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
   for (std::size_t i = 0; i < doc.lines.size(); ++i) doc.lines[i].line_no = i + 1;
   doc.vat_subtotals = vat_subtotals_of(doc.lines);
 
-  const std::string uuid = choose_gib_uuid(header->gib_uuid);
-  const std::string date = format_civil_date(header->issue_date);
-  const std::string number = choose_earchive_number(header->invoice_no, date.substr(0, 4), platform::unix_now());
+  const std::string uuid = choose_gib_uuid(header.gib_uuid);
+  const std::string date = format_civil_date(header.issue_date);
+  const std::string number = choose_earchive_number(header.invoice_no, date.substr(0, 4), platform::unix_now());
 
   doc.invoice_uuid = uuid;
   doc.invoice_no = number;
@@ -142,13 +139,13 @@ std::int64_t earchive_line_quantity(double quantity) {
   doc.invoice_type = std::string(kEArchiveInvoiceType);
   doc.currency = std::string(kEArchiveCurrency);
   doc.seller = default_seller_party();
-  doc.buyer = buyer_of(*account);
+  doc.buyer = buyer_of(account);
   doc.payment_method = "KREDI_KARTI_VE_NAKIT";
   doc.notes = earchive_notes();
-  doc.total_gross = header->gross_total;
-  doc.total_vat = header->tax_total;
-  doc.total_taxable = header->taxable_total;
-  doc.total_discount = header->discount_total;
+  doc.total_gross = header.gross_total;
+  doc.total_vat = header.tax_total;
+  doc.total_taxable = header.taxable_total;
+  doc.total_discount = header.discount_total;
 
   GibInvoiceIssueResult result;
   result.invoice_id = invoice_id;
@@ -166,8 +163,8 @@ std::int64_t earchive_line_quantity(double quantity) {
   // Once only: an entry that already refers to the invoice (its save's, or
   // an earlier issue's) is the one answered.
   if (!TRY(journal_entry_exists_for_reference(conn, invoice_id))) {
-    GibPostingInput posting{invoice_id,           number,           account->name,        header->issue_date,
-                            header->taxable_total, header->tax_total, header->net_total};
+    GibPostingInput posting{invoice_id,           number,           account.name,        header.issue_date,
+                            header.taxable_total, header.tax_total, header.net_total};
     TRY_VOID(post_gib_invoice_entry(conn, posting));
   }
   result.journal_entry = TRY(find_journal_entry_by_reference(conn, invoice_id));

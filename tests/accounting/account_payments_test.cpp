@@ -114,7 +114,7 @@ TEST_F(AccountPaymentsTest, FailuresLeaveEverythingAsItWas) {
     const char* message;
   };
   const Case cases[] = {
-      {"nobody", "COLLECTION", "", "SQLite Veritabanı Hatası: Query returned no rows"},
+      {"nobody", "COLLECTION", "", "Kayıt Bulunamadı: Cari hesap bulunamadı: nobody"},
       {"big", "PAYMENT", "", "Doğrulama Hatası: Cari bakiye taşması"},
       {"small", "COLLECTION", "", "Doğrulama Hatası: Cari bakiye taşması"},
       {"cust", "COLLECTION", R"(,"cash_bank_account_id":" cb-99 ")",

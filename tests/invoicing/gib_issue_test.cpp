@@ -153,11 +153,11 @@ TEST_F(GibIssue, AnInvoiceSavedEarlierKeepsItsEntry) {
 
 TEST_F(GibIssue, FailuresChangeNothing) {
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("nope")),
-            "Kayıt Bulunamadı: Fatura bulunamadı: Query returned no rows");
+            "Kayıt Bulunamadı: Fatura bulunamadı: nope");
   plant_invoice("INV-1", "A-1", "acc-c");
   exec("PRAGMA foreign_keys = OFF; UPDATE invoices SET account_id = 'gone' WHERE id = 'INV-1'");
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-1")),
-            "Kayıt Bulunamadı: Cari hesap bulunamadı: Query returned no rows");
+            "Kayıt Bulunamadı: Cari hesap bulunamadı: gone");
   exec("UPDATE invoices SET account_id = 'acc-c' WHERE id = 'INV-1'");
 
   // The computed entry number is taken: the issue fails and the invoice
