@@ -119,6 +119,9 @@ TEST_F(AccountPaymentsTest, FailuresLeaveEverythingAsItWas) {
       {"small", "COLLECTION", "", "Doğrulama Hatası: Cari bakiye taşması"},
       {"cust", "COLLECTION", R"(,"cash_bank_account_id":" cb-99 ")",
        "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
+      // Named but not moved (a debit note leaves the till alone): still refused.
+      {"cust", "PAYMENT", R"(,"bank_account_id":"cb-99")",
+       "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
   };
   for (const auto& c : cases) {
     auto r = pay(c.account, c.type, 100, c.extra);
