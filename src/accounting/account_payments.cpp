@@ -20,14 +20,14 @@ struct AccountHead {
 };
 
 [[nodiscard]] db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::string& id) {
-  return queries::query_row(
+  return queries::or_not_found(queries::query_row(
       conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance FROM accounts WHERE id = ?1",
       [](const queries::Row& r) -> db::DbResult<AccountHead> {
         auto type = TRY(r.text(0));
         auto balance = TRY(r.integer(1));
         return AccountHead{std::move(type), balance};
       },
-      id);
+      id), fmt::format("Cari hesap bulunamadı: {}", id));
 }
 
 }  // namespace
@@ -56,6 +56,11 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
   const AccountHead head = TRY(read_account_head(conn, p.account_id));
   const bool customer = platform::to_upper(head.account_type) == "CUSTOMER";
   const bool affect_cash = p.affect_cash.value_or(collection || !customer);
+  // A named money account must exist even when no money moves: a mistyped id
+  // is the user's mistake to hear about, not to have ignored.
+  const std::string requested =
+      p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string());
+  if (!affect_cash && !platform::is_blank(requested)) (void)TRY(choose_cash_bank_account(conn, requested));
 
   std::int64_t new_balance = 0;
   const bool overflow = collection ? __builtin_sub_overflow(head.balance, p.amount, &new_balance)
@@ -89,8 +94,7 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
 
   // No flagged account falls back on the main cash box; a real read error
   // ends the payment.
-  const auto chosen = TRY(choose_cash_bank_account(
-      conn, p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string())));
+  const auto chosen = TRY(choose_cash_bank_account(conn, requested));
   const std::string target = chosen.value_or(std::string(kMainCashAccountId));
 
   // A missing target (the main cash box gone) changes nothing here; the

@@ -117,7 +117,13 @@ db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std
                              queries::boolean_column, account_id));
   if (has_expenses)
     return std::unexpected(db::DbError::validation("Masraf kaydı bulunan kasa/banka hesabı silinemez"));
-  TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE account_id = ?1", account_id));
+  // The movements are the account's history and the other half of transfers
+  // and payments: an account that has any stays.
+  const bool has_movements =
+      TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM cash_bank_transactions WHERE account_id = ?1)",
+                             queries::boolean_column, account_id));
+  if (has_movements)
+    return std::unexpected(db::DbError::validation("Hareket kaydı bulunan kasa/banka hesabı silinemez"));
   const std::int64_t deleted =
       TRY(db::execute_changes(conn, "DELETE FROM cash_bank_accounts WHERE id = ?1", account_id));
   TRY_VOID(db::commit_transaction(tx));

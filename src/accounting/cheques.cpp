@@ -29,7 +29,7 @@ struct ChequeHead {
 };
 
 [[nodiscard]] db::DbResult<ChequeHead> cheque_status_row(db::Connection& conn, const std::string& id) {
-  return queries::query_row(conn,
+  return queries::or_not_found(queries::query_row(conn,
                             "SELECT amount, UPPER(COALESCE(doc_direction, 'INCOMING')), "
                             "UPPER(COALESCE(status, 'PORTFOLIO')) FROM cheques_promissory WHERE id = ?1",
                             [](const queries::Row& r) -> db::DbResult<ChequeHead> {
@@ -39,7 +39,20 @@ struct ChequeHead {
                               h.status = TRY(r.text(2));
                               return h;
                             },
-                            id);
+                            id),
+                               fmt::format("Çek/senet bulunamadı: {}", id));
+}
+
+// The account the document's settling posting moved money in: the latest
+// movement of the document whose type is the settling one. None when it was
+// settled without money moving.
+[[nodiscard]] db::DbResult<std::optional<std::string>> settling_account(db::Connection& conn, const std::string& id,
+                                                                      bool outgoing) {
+  return queries::or_absent(queries::query_row(
+      conn,
+      "SELECT account_id FROM cash_bank_transactions WHERE reference_id = ?1 AND trans_type = ?2 "
+      "ORDER BY created_at DESC, rowid DESC LIMIT 1",
+      queries::text_column, id, std::string(outgoing ? "EXPENSE" : "INCOME")));
 }
 
 struct Posting {
@@ -128,9 +141,13 @@ db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const s
     return id;
   }
 
-  // Without a requested or flagged account the status change stands and no
-  // money moves; a failing read ends the job instead.
-  const auto account = TRY(choose_cash_bank_account(conn, cash_bank_account_id.value_or(std::string())));
+  // Settling moves money in the requested account, else the flagged default;
+  // leaving the settled side moves it back out of the account the settling
+  // posting used, whatever is requested now. Without an account the status
+  // change stands and no money moves; a failing read ends the job instead.
+  const bool outgoing = head.direction == "OUTGOING";
+  const auto account = now_settled ? TRY(choose_cash_bank_account(conn, cash_bank_account_id.value_or(std::string())))
+                                   : TRY(settling_account(conn, id, outgoing));
   if (!account) {
     TRY_VOID(db::commit_transaction(tx));
     return id;
@@ -138,7 +155,7 @@ db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const s
 
   if (head.amount == std::numeric_limits<std::int64_t>::min())
     return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
-  const Posting post = posting_for(head.direction == "OUTGOING", now_settled, head.amount);
+  const Posting post = posting_for(outgoing, now_settled, head.amount);
   (void)TRY(move_cash_bank_balance(conn, *account, post.delta));
   const std::int64_t balance = TRY(cash_bank_account_balance(conn, *account));
   TRY_VOID(db::execute(conn,

@@ -38,13 +38,13 @@ constexpr std::string_view kCatchAllCategoryId = "exp-diger";
   return std::string(kCatchAllCategoryId);
 }
 
-// The given account when it exists, else the flagged default, else the
-// main cash box (not created here: a missing one fails the expense's
-// reference).
+// The given account; a blank one means the flagged default, else the main
+// cash box (not created here: a missing one fails the expense's reference).
+// An id no account has is refused: booking the money out of another
+// account would leave both balances wrong.
 [[nodiscard]] db::DbResult<std::string> resolve_account(db::Connection& conn, const std::string& account_id) {
-  if (TRY(cash_bank_account_exists(conn, account_id))) return account_id;
-  auto flagged = TRY(default_cash_bank_account_id(conn));
-  return flagged ? std::move(*flagged) : std::string(kMainCashAccountId);
+  auto chosen = TRY(choose_cash_bank_account(conn, account_id));
+  return chosen ? std::move(*chosen) : std::string(kMainCashAccountId);
 }
 
 }  // namespace

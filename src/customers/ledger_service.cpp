@@ -158,6 +158,11 @@ db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const
     std::int64_t credit_limit;
     bool active;
   };
+  // The write lock is taken before the customer and the balance are read, so
+  // a second process selling on the same file waits here and then decides on
+  // the balance this sale leaves; a check before the lock would let both
+  // through against the same old balance.
+  auto tx = TRY(db::Transaction::begin(conn));
   auto customer = queries::query_row(
       conn, kCustomerForSale,
       [](const queries::Row& r) -> db::DbResult<Customer> { return Customer{TRY(r.integer(0)), TRY(r.boolean(1))}; },
@@ -177,7 +182,6 @@ db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const
   }
 
   const auto entry = new_entry(customer_id, "DEBIT", amount, description, reference_id, now);
-  auto tx = TRY(db::Transaction::begin(conn));
   TRY_VOID(insert_entry(conn, entry));
   TRY_VOID(insert_event(conn, entry));
   TRY_VOID(tx.commit());

@@ -127,28 +127,25 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
                                                                  const std::string& invoice_id) {
   auto tx = TRY(db::Transaction::begin(conn));
 
-  auto header = queries::query_row(conn, kInvoice, map_header, invoice_id);
-  if (!header)
-    return std::unexpected(db::DbError::not_found(fmt::format("Fatura bulunamadı: {}", header.error().message)));
+  const auto header = TRY(queries::or_not_found(queries::query_row(conn, kInvoice, map_header, invoice_id),
+                                                fmt::format("Fatura bulunamadı: {}", invoice_id)));
   // Only the shop's own sales go to GİB; a supplier's invoice stays as it is.
-  if (header->invoice_type != "SALE") return std::unexpected(db::DbError::validation(kPurchaseRefused));
-  auto account = queries::query_row(conn, kAccount, map_account, header->account_id);
-  if (!account)
-    return std::unexpected(
-        db::DbError::not_found(fmt::format("Cari hesap bulunamadı: {}", account.error().message)));
+  if (header.invoice_type != "SALE") return std::unexpected(db::DbError::validation(kPurchaseRefused));
+  const auto account = TRY(queries::or_not_found(queries::query_row(conn, kAccount, map_account, header.account_id),
+                                                 fmt::format("Cari hesap bulunamadı: {}", header.account_id)));
 
   EArchiveDocument doc;
   doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
   if (doc.lines.empty()) return std::unexpected(db::DbError::validation(kNoLines));
   for (std::size_t i = 0; i < doc.lines.size(); ++i) doc.lines[i].line_no = i + 1;
-  settle_lines(doc, header->net_total);
+  settle_lines(doc, header.net_total);
   doc.seller = TRY(configured_seller_party(conn));
 
-  const std::string uuid = choose_gib_uuid(header->gib_uuid);
+  const std::string uuid = choose_gib_uuid(header.gib_uuid);
   // The invoice's own date, and the time of day it is issued at.
-  const std::string date = sale_issue_moment(header->issue_date).date;
-  const std::string number = has_earchive_number_form(header->invoice_no)
-                                 ? header->invoice_no
+  const std::string date = sale_issue_moment(header.issue_date).date;
+  const std::string number = has_earchive_number_form(header.invoice_no)
+                                 ? header.invoice_no
                                  : TRY(draw_gib_number(conn, std::string_view(date).substr(0, 4)));
 
   doc.invoice_uuid = uuid;
@@ -158,11 +155,11 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
   doc.profile = std::string(kEArchiveProfile);
   doc.invoice_type = std::string(kEArchiveInvoiceType);
   doc.currency = std::string(kEArchiveCurrency);
-  doc.buyer = buyer_of(*account);
+  doc.buyer = buyer_of(account);
   doc.payment_method = "KREDI_KARTI_VE_NAKIT";
   doc.notes = earchive_notes();
-  doc.total_gross = header->gross_total;
-  doc.total_discount = header->discount_total;
+  doc.total_gross = header.gross_total;
+  doc.total_discount = header.discount_total;
 
   GibInvoiceIssueResult result;
   result.invoice_id = invoice_id;
@@ -176,13 +173,13 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
   result.message = kIssuedMessage;
 
   TRY_VOID(db::execute(conn, kMarkApproved, uuid, number, invoice_id));
-  TRY_VOID(carry_number(conn, invoice_id, header->invoice_no, number));
+  TRY_VOID(carry_number(conn, invoice_id, header.invoice_no, number));
 
   // Once only: an entry that already refers to the invoice (its save's, or
   // an earlier issue's) is the one answered.
   if (!TRY(journal_entry_exists_for_reference(conn, invoice_id))) {
-    GibPostingInput posting{invoice_id,           number,           account->name,        header->issue_date,
-                            header->taxable_total, header->tax_total, header->net_total};
+    GibPostingInput posting{invoice_id,           number,           account.name,        header.issue_date,
+                            header.taxable_total, header.tax_total, header.net_total};
     TRY_VOID(post_gib_invoice_entry(conn, posting));
   }
   result.journal_entry = TRY(find_journal_entry_by_reference(conn, invoice_id));

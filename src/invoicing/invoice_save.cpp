@@ -204,7 +204,7 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
   const std::int64_t credit = is_sale ? 0 : totals.net;
 
   if (is_sale && payload.account_id != "acc-retail-generic" && account.limit > 0 && new_balance > account.limit)
-    return std::unexpected(invalid(fmt::format("Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
+    return std::unexpected(invalid(fmt::format("LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
                                                platform::lira_text(account.limit), platform::lira_text(new_balance))));
 
   TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, type, payload.invoice_no, payload.account_id, warehouse,

@@ -82,18 +82,6 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   return std::optional<PastSaleItemRow>(std::move(*item));
 }
 
-struct DebitAccount {
-  std::string_view code;
-  std::string_view name;
-};
-
-DebitAccount debit_account_for(std::string_view payment_method) {
-  const std::string method = platform::to_upper(payment_method);
-  if (method == "CREDIT_CARD") return {"108.01", "Kredi Kartı POS Tahsilat Hesabı"};
-  if (method == "CASH") return {"100.01", "Merkez TL Nakit Kasa Hesabı"};
-  return {"120.01", "Alıcılar / Perakende Müşteri Hesabı"};
-}
-
 struct LineProduct {
   std::string product_id;
   std::optional<std::string> variant_id;
@@ -155,24 +143,13 @@ struct SaleAmounts {
     return std::unexpected(db::DbError::sqlite(
         fmt::format("Yevmiye kaydı yazılamadı: {} numarası başka bir kayıtta kullanılıyor", entry_no)));
 
-  const DebitAccount debit = debit_account_for(sale.payment_method);
-  struct Line {
-    std::string_view code, name;
-    std::int64_t debit, credit;
-    std::string description;
-  };
-  std::vector<Line> lines{
-      {debit.code, debit.name, amounts.net, 0, fmt::format("Satış Tahsilatı: {}", sale.receipt_no)},
-      {"600.01", "Yurtiçi Satışlar Gelir Hesabı", 0, amounts.taxable,
-       fmt::format("Satış Hasılatı: {}", sale.receipt_no)},
-  };
-  if (sale.total_vat > 0)
-    lines.push_back({"391.01", "Hesaplanan KDV Hesabı", 0, sale.total_vat,
-                     fmt::format("Satış KDV'si: {}", sale.receipt_no)});
+  // The same lines as the sale booked at the till.
+  const auto lines = sales::sale_posting_lines(sale.payment_method, sale.receipt_no, amounts.net, amounts.taxable,
+                                               sale.total_vat);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& l = lines[i];
+    const sales::SalePostingLine& l = lines[i];
     TRY_VOID(db::execute(conn, kInsertEntryLine, fmt::format("jrnl-{}-{}-{}", sale.id, platform::uuid_prefix(6), i),
-                         entry_id, l.code, l.name, l.debit, l.credit, l.description));
+                         entry_id, l.account_code, l.account_name, l.debit, l.credit, l.description));
   }
   return {};
 }

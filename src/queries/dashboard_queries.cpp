@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "db/try.hpp"
+#include "platform/civil_time.hpp"
+#include "platform/clock.hpp"
 #include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
@@ -60,33 +62,34 @@ db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn) {
   m.total_cash_bank_kurus = TRY(query_row(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts",
                                           integer_column));
 
-  // Local midnight of the 1st, as a true Unix time.
-  const std::int64_t month_start =
-      TRY(query_row(conn, "SELECT unixepoch('now', 'localtime', 'start of month', 'utc')", integer_column));
+  // The shop's month: from local midnight of the 1st to that of the next 1st.
+  const platform::UnixSpan month = platform::local_month_span(platform::unix_now());
 
   const Pair invoiced = TRY(query_row(conn,
                                       "SELECT COALESCE(SUM(net_total), 0), COALESCE(SUM(tax_total), 0) FROM invoices "
-                                      "WHERE invoice_type = 'SALE' AND status = 'APPROVED' AND issue_date >= ?1",
-                                      pair_columns, month_start));
+                                      "WHERE invoice_type = 'SALE' AND status = 'APPROVED' "
+                                      "AND issue_date >= ?1 AND issue_date < ?2",
+                                      pair_columns, month.begin, month.end));
   // Completed sales that no invoice (of any type or status) stands for.
   const Pair uninvoiced =
       TRY(query_row(conn,
                     "SELECT COALESCE(SUM(s.total_gross - s.total_discount), 0), COALESCE(SUM(s.total_vat), 0) "
-                    "FROM sales s WHERE s.status = 'COMPLETED' AND s.created_at >= ?1 "
+                    "FROM sales s WHERE s.status = 'COMPLETED' AND s.created_at >= ?1 AND s.created_at < ?2 "
                     "AND NOT EXISTS (SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id OR i.invoice_no = s.receipt_no)",
-                    pair_columns, month_start));
+                    pair_columns, month.begin, month.end));
   m.monthly_sales_kurus = saturating_add(invoiced.first, uninvoiced.first);
   m.monthly_sales_vat_kurus = saturating_add(invoiced.second, uninvoiced.second);
 
   const Pair purchases = TRY(query_row(conn,
                                        "SELECT COALESCE(SUM(net_total), 0), COALESCE(SUM(tax_total), 0) FROM invoices "
-                                       "WHERE invoice_type = 'PURCHASE' AND status = 'APPROVED' AND issue_date >= ?1",
-                                       pair_columns, month_start));
+                                       "WHERE invoice_type = 'PURCHASE' AND status = 'APPROVED' "
+                                       "AND issue_date >= ?1 AND issue_date < ?2",
+                                       pair_columns, month.begin, month.end));
   m.monthly_purchases_kurus = purchases.first;
   m.monthly_purchases_vat_kurus = purchases.second;
   m.monthly_expenses_kurus = TRY(
-      query_row(conn, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE expense_date >= ?1", integer_column,
-                month_start));
+      query_row(conn, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE expense_date >= ?1 AND expense_date < ?2",
+                integer_column, month.begin, month.end));
   return m;
 }
 

@@ -4,6 +4,7 @@
 // be read and discard what was gathered; the lenient collector skips such
 // rows instead.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -108,6 +109,14 @@ template <class T>
   if (result) return std::optional<T>(std::move(*result));
   if (result.error().is_no_rows()) return std::optional<T>{};
   return std::unexpected(std::move(result).error());
+}
+
+// Outcome of a lookup whose missing row is the user's mistake (an unknown id):
+// "no row" becomes NotFound with the given text, other failures pass on.
+template <class T>
+[[nodiscard]] db::DbResult<T> or_not_found(db::DbResult<T> result, std::string text) {
+  if (!result && result.error().is_no_rows()) return std::unexpected(db::DbError::not_found(std::move(text)));
+  return result;
 }
 
 // Leases a pool connection for the read and gives it back on every path.

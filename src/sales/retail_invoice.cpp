@@ -18,20 +18,6 @@ namespace {
 constexpr std::string_view kRetailAccountId = "acc-retail-generic";
 constexpr std::string_view kGenericProductId = "prod-generic";
 
-struct DebitAccount {
-  std::string_view code;
-  std::string_view name;
-};
-
-// The money side of the SATIS entry, by the normalised payment method.
-DebitAccount debit_account_for(std::string_view method) {
-  if (method == "CASH") return {"100.01", "Merkez TL Nakit Kasa Hesabı"};
-  if (method == "CARD" || method == "POS" || method == "CREDIT_CARD")
-    return {"108.01", "Kredi Kartı POS Tahsilat Hesabı"};
-  if (method == "BANK" || method == "QR") return {"102.01", "Bankalar / FAST Hesabı"};
-  return {"120.01", "Alıcılar / Perakende Müşteri Hesabı"};
-}
-
 // The product an invoice line points at: the item itself when it is a simple
 // product, else the model of the variant when that model is a product, else
 // the generic product (created on first use).
@@ -111,20 +97,36 @@ DebitAccount debit_account_for(std::string_view method) {
   constexpr std::string_view kLine =
       "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-  const DebitAccount debit = debit_account_for(in.normalized_method);
-  TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, debit.code, debit.name, in.net_amount,
-                         std::int64_t{0}, "Satış Tahsilatı: " + sale.receipt_no));
-  TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, "600.01",
-                         "Yurtiçi Satışlar Gelir Hesabı", std::int64_t{0}, taxable_total,
-                         "Satış Hasılatı: " + sale.receipt_no));
-  if (sale.total_vat != 0) {
-    TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, "391.01", "Hesaplanan KDV Hesabı",
-                           std::int64_t{0}, sale.total_vat, "Satış KDV'si: " + sale.receipt_no));
+  for (const SalePostingLine& l :
+       sale_posting_lines(in.normalized_method, sale.receipt_no, in.net_amount, taxable_total, sale.total_vat)) {
+    TRY_VOID(db::execute(conn, kLine, "jrnl-" + platform::uuid_v4(), entry_id, l.account_code, l.account_name, l.debit,
+                         l.credit, l.description));
   }
   return {};
 }
 
 }  // namespace
+
+std::vector<SalePostingLine> sale_posting_lines(std::string_view payment_method, std::string_view receipt_no,
+                                                std::int64_t net, std::int64_t taxable, std::int64_t vat) {
+  const std::string method = platform::normalize_kind(payment_method);
+  SalePostingLine money{"120.01", "Alıcılar / Perakende Müşteri Hesabı", net, 0, fmt::format("Satış Tahsilatı: {}", receipt_no)};
+  if (method == "CASH") {
+    money.account_code = "100.01";
+    money.account_name = "Merkez TL Nakit Kasa Hesabı";
+  } else if (method == "CARD" || method == "POS" || method == "CREDIT_CARD") {
+    money.account_code = "108.01";
+    money.account_name = "Kredi Kartı POS Tahsilat Hesabı";
+  } else if (method == "BANK" || method == "QR") {
+    money.account_code = "102.01";
+    money.account_name = "Bankalar / FAST Hesabı";
+  }
+  std::vector<SalePostingLine> lines;
+  lines.push_back(std::move(money));
+  lines.push_back({"600.01", "Yurtiçi Satışlar Gelir Hesabı", 0, taxable, fmt::format("Satış Hasılatı: {}", receipt_no)});
+  if (vat != 0) lines.push_back({"391.01", "Hesaplanan KDV Hesabı", 0, vat, fmt::format("Satış KDV'si: {}", receipt_no)});
+  return lines;
+}
 
 std::string percent_encode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";

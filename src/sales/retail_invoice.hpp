@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/connection.hpp"
 #include "json/types/sale_types.hpp"
@@ -25,6 +26,23 @@ struct SaleDocumentsInput {
   std::int64_t now = 0;
   const VerificationSettings& verification;
 };
+
+// One line of a sale's SATIS journal entry.
+struct SalePostingLine {
+  std::string_view account_code;
+  std::string_view account_name;
+  std::int64_t debit = 0;
+  std::int64_t credit = 0;
+  std::string description;
+};
+
+// The lines of a sale's SATIS entry, the one posting rule of a sale whether it
+// is booked at the till or invoiced later: the money side by the payment
+// method (trimmed, upper-cased: CASH 100.01; CARD, POS, CREDIT_CARD 108.01;
+// BANK, QR 102.01; any other 120.01) debited with the net amount, 600.01
+// credited with the taxable amount, and 391.01 with the VAT when there is any.
+std::vector<SalePostingLine> sale_posting_lines(std::string_view payment_method, std::string_view receipt_no,
+                                                std::int64_t net, std::int64_t taxable, std::int64_t vat);
 
 // Best effort: the documents are written in a savepoint, and the first failing
 // statement undoes all of them (logged as a warning) while the sale goes on.

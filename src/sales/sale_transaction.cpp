@@ -127,7 +127,8 @@ MoneyTarget money_target_for(std::string_view method) {
   auto row = queries::credit_account(conn, account_id);
   if (!row) {
     return std::unexpected(
-        db::DbError::validation(fmt::format("Seçilen müşteri cari kartı bulunamadı: {}", row.error().message)));
+        db::DbError::validation(fmt::format("Seçilen müşteri cari kartı bulunamadı: {}",
+                                            row.error().is_no_rows() ? account_id : row.error().message)));
   }
   if (row->is_active == 0) return std::unexpected(db::DbError::validation("Pasif cari hesaba veresiye satış yapılamaz."));
   const std::int64_t balance = TRY(db::checked_add(row->current_balance, net, "Cari bakiye taşma hatası."));

@@ -114,10 +114,13 @@ TEST_F(AccountPaymentsTest, FailuresLeaveEverythingAsItWas) {
     const char* message;
   };
   const Case cases[] = {
-      {"nobody", "COLLECTION", "", "SQLite Veritabanı Hatası: Query returned no rows"},
+      {"nobody", "COLLECTION", "", "Kayıt Bulunamadı: Cari hesap bulunamadı: nobody"},
       {"big", "PAYMENT", "", "Doğrulama Hatası: Cari bakiye taşması"},
       {"small", "COLLECTION", "", "Doğrulama Hatası: Cari bakiye taşması"},
       {"cust", "COLLECTION", R"(,"cash_bank_account_id":" cb-99 ")",
+       "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
+      // Named but not moved (a debit note leaves the till alone): still refused.
+      {"cust", "PAYMENT", R"(,"bank_account_id":"cb-99")",
        "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
   };
   for (const auto& c : cases) {

@@ -85,6 +85,8 @@ TEST_F(CashBankAccountsTest, Delete) {
     UPDATE cash_bank_accounts SET balance = -70 WHERE id = 'cb-02';
     INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at)
       VALUES ('e1', 'exp-kira', 'cb-03', 10, 0, 0);
+    INSERT INTO cash_bank_accounts (id, account_type, code, name, balance, created_at)
+      VALUES ('cb-04', 'BANK', 'BNK-04', 'Boş Banka', 0, 0);
   )sql");
   struct Case {
     const char* id;
@@ -94,8 +96,10 @@ TEST_F(CashBankAccountsTest, Delete) {
   const Case cases[] = {
       {"cb-01", "Doğrulama Hatası: Varsayılan kasa/banka hesabı silinemez", false},
       {"cb-03", "Doğrulama Hatası: Masraf kaydı bulunan kasa/banka hesabı silinemez", false},
-      {"cb-02", "true", true},
-      {"cb-02", "false", true},
+      // Its movements are its history: the account stays with them.
+      {"cb-02", "Doğrulama Hatası: Hareket kaydı bulunan kasa/banka hesabı silinemez", false},
+      {"cb-04", "true", true},
+      {"cb-04", "false", true},
       {" cb-03", "false", true},
   };
   for (const auto& c : cases) {
@@ -103,8 +107,10 @@ TEST_F(CashBankAccountsTest, Delete) {
     ASSERT_EQ(static_cast<bool>(r), c.succeeds) << c.id;
     EXPECT_EQ(r ? *r : r.error(), c.answer) << c.id;
   }
-  EXPECT_EQ(query_text("SELECT group_concat(id) FROM cash_bank_transactions"), "m2");
-  EXPECT_EQ(query_text("SELECT group_concat(id) FROM cash_bank_accounts ORDER BY id"), "cb-01,cb-03");
+  EXPECT_EQ(query_text("SELECT group_concat(id) FROM (SELECT id FROM cash_bank_transactions ORDER BY id)"), "m1,m2");
+  EXPECT_EQ(query_text("SELECT group_concat(id) FROM (SELECT id FROM cash_bank_accounts ORDER BY id)"),
+            "cb-01,cb-02,cb-03");
+  EXPECT_EQ(query_int("SELECT balance FROM cash_bank_accounts WHERE id = 'cb-02'"), -70);
 }
 
 TEST_F(CashBankAccountsTest, LookupsOnTheWriterConnection) {

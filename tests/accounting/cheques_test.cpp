@@ -107,7 +107,8 @@ TEST_F(ChequesTest, StatusChangesPostAcrossTheSettledLine) {
   const std::vector<Case> cases = {
       {in, "COLLECTED", R"(,"cashBankAccountId":" cb-02 ")", "COLLECTED", "cb-02", 50000, "INCOME",
        "Çek/Senet Tahsilat Girişi"},
-      {in, "BOUNCED", R"(,"cashBankAccountId":"cb-02")", "BOUNCED", "cb-02", 0, "EXPENSE", "Çek/Senet Tahsilat İptali"},
+      // The reversal leaves the account the money came into, whatever is asked now.
+      {in, "BOUNCED", R"(,"cashBankAccountId":"cb-01")", "BOUNCED", "cb-02", 0, "EXPENSE", "Çek/Senet Tahsilat İptali"},
       {in, "bounced", R"(,"cashBankAccountId":"yok")", "BOUNCED", nullptr, 0, "", ""},
       {in, "  paid ", "", "PAID", "cb-01", 50000, "INCOME", "Çek/Senet Tahsilat Girişi"},
       {in, "COLLECTED", R"(,"cashBankAccountId":"yok")", "COLLECTED", nullptr, 0, "", ""},
@@ -149,8 +150,8 @@ TEST_F(ChequesTest, RefusedChangesLeaveTheOldStatus) {
   };
   const std::vector<Case> cases = {
       {id, " Tahsil ", "", "Geçersiz çek/senet durumu:  Tahsil "},
-      {"chk-yok", "PAID", "", "SQLite Veritabanı Hatası: Query returned no rows"},
-      {id + " ", "PAID", "", "SQLite Veritabanı Hatası: Query returned no rows"},
+      {"chk-yok", "PAID", "", "Kayıt Bulunamadı: Çek/senet bulunamadı: chk-yok"},
+      {id + " ", "PAID", "", "Kayıt Bulunamadı: Çek/senet bulunamadı: " + id + " "},
       {id, "PAID", R"(,"cashBankAccountId":"  cb-99 ")",
        "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
   };

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "platform/civil_time.hpp"
+#include "platform/clock.hpp"
 #include "support/core_fixture.hpp"
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
@@ -33,8 +35,11 @@ constexpr const char* kZeros =
 TEST_F(DashboardTest, AnEmptyShopAnswersZeros) { EXPECT_EQ(metrics().dump(), json::parse(kZeros).dump()); }
 
 TEST_F(DashboardTest, FiguresOfAFixture) {
+  // The shop's month (its zone, not the machine's); an invoice dated next
+  // month is not this month's.
+  const auto month = platform::local_month_span(platform::unix_now());
+  exec("CREATE TABLE t AS SELECT " + std::to_string(month.begin) + " AS month, unixepoch() AS now;");
   exec(R"sql(
-    CREATE TEMP TABLE t AS SELECT unixepoch('now', 'localtime', 'start of month', 'utc') AS month, unixepoch() AS now;
     INSERT INTO products (id, code, name, unit_id, purchase_price, min_stock_level, is_active, created_at) VALUES
       ('pA', 'A', 'A', 'unit-adet', 100, 5, 1, 0),
       ('pB', 'B', 'B', 'unit-adet', 333, 0, 1, 0),
@@ -71,8 +76,8 @@ TEST_F(DashboardTest, FiguresOfAFixture) {
   EXPECT_EQ(metrics().dump(),
             R"({"total_products":4,"total_stock_quantity":3.5,"critical_stock_count":1,"total_stock_cost_kurus":1100,)"
             R"("total_customer_receivables_kurus":1000,"total_supplier_payables_kurus":700,"total_cash_bank_kurus":2000,)"
-            R"("monthly_sales_kurus":1730,"monthly_purchases_kurus":400,"monthly_expenses_kurus":250,)"
-            R"("monthly_sales_vat_kurus":239,"monthly_purchases_vat_kurus":72})");
+            R"("monthly_sales_kurus":1680,"monthly_purchases_kurus":400,"monthly_expenses_kurus":250,)"
+            R"("monthly_sales_vat_kurus":230,"monthly_purchases_vat_kurus":72})");
 }
 
 TEST_F(DashboardTest, SalesTotalsSaturate) {
@@ -133,6 +138,53 @@ TEST(DashboardCliTest, MonthStartsAtLocalMidnight) {
   EXPECT_EQ(m["monthly_sales_kurus"], 1000);
   EXPECT_EQ(m["monthly_sales_vat_kurus"], 100);
   EXPECT_EQ(m["monthly_expenses_kurus"], 40);
+}
+
+// The month ends at local midnight of the next 1st: at 23:59 on the last day
+// a record of 00:01 on the 1st is next month's, and at 00:01 on the 1st the
+// records of the last evening are last month's.
+TEST(DashboardCliTest, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
+  test::TempDir dir;
+  const std::string db = dir.file("pelvaro.db");
+  ASSERT_EQ(test::run_cli(db, {"migrate"}).exit_code, 0);
+  // Istanbul is UTC+3: 23:59 on 31 January is 20:59 UTC, 00:01 on 1 February
+  // is 21:01 UTC on 31 January.
+  const std::int64_t january = 1769893140;   // 2026-01-31 23:59:00 +03:00
+  const std::int64_t february = 1769893260;  // 2026-02-01 00:01:00 +03:00
+  const auto plant = [&](const std::string& tag, std::int64_t at, std::int64_t amount) {
+    const std::string t = std::to_string(at);
+    const std::string a = std::to_string(amount);
+    test::inspect_exec(
+        db, "PRAGMA foreign_keys = OFF; INSERT INTO sales (id, receipt_no, total_gross, total_vat, payment_method, created_at) VALUES ('s-" + tag +
+                "', 'R-" + tag + "', " + a + ", 1, 'CASH', " + t + ");"
+                "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+                "taxable_total, tax_total, net_total, status, created_at) VALUES "
+                "('fs-" + tag + "', 'SALE', 'FS-" + tag + "', 'acc-retail-generic', 'wh-01', " + t + ", 0, 0, 2, " +
+                a + "0, 'APPROVED', 0), "
+                "('fa-" + tag + "', 'PURCHASE', 'FA-" + tag + "', 'acc-retail-generic', 'wh-01', " + t + ", 0, 0, 3, " +
+                a + "00, 'APPROVED', 0);"
+                "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at) "
+                "VALUES ('e-" + tag + "', 'exp-kira', 'cb-01', " + a + ", " + t + ", 0);");
+  };
+  plant("jan", january, 1);
+  plant("feb", february, 7);
+  struct Case {
+    const char* clock;  // the shop's wall clock
+    std::int64_t amount;
+  };
+  for (const Case c : {Case{"2026-01-31 23:59:30", 1}, Case{"2026-02-01 00:01:30", 7}}) {
+    auto r = test::run_process({"/usr/bin/faketime", c.clock, PELVARO_CLI_PATH, "--db", db, "call",
+                                "erp_get_dashboard_metrics"},
+                               {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"},
+                                {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const json m = json::parse(r.out);
+    EXPECT_EQ(m["monthly_sales_kurus"], c.amount * 10 + c.amount) << c.clock;
+    EXPECT_EQ(m["monthly_sales_vat_kurus"], 2 + 1) << c.clock;
+    EXPECT_EQ(m["monthly_purchases_kurus"], c.amount * 100) << c.clock;
+    EXPECT_EQ(m["monthly_purchases_vat_kurus"], 3) << c.clock;
+    EXPECT_EQ(m["monthly_expenses_kurus"], c.amount) << c.clock;
+  }
 }
 
 }  // namespace

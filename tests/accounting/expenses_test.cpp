@@ -68,7 +68,7 @@ TEST_F(ExpensesTest, MovementTextFollowsDescriptionAndReceipt) {
   EXPECT_EQ(balance("cb-01"), -5);
 }
 
-TEST_F(ExpensesTest, NonPositiveAmountsAndOverflowAreRefused) {
+TEST_F(ExpensesTest, NonPositiveAmountsOverflowAndUnknownAccountsAreRefused) {
   exec("UPDATE cash_bank_accounts SET balance = -9223372036854775800 WHERE id = 'cb-03'");
   struct Case {
     std::int64_t amount;
@@ -79,6 +79,9 @@ TEST_F(ExpensesTest, NonPositiveAmountsAndOverflowAreRefused) {
       {0, "cb-01", "Doğrulama Hatası: Masraf tutarı pozitif olmalıdır"},
       {-5, "cb-01", "Doğrulama Hatası: Masraf tutarı pozitif olmalıdır"},
       {100, "cb-03", "Doğrulama Hatası: Kasa/banka bakiye taşması"},
+      // A mistyped account never lands in the main till.
+      {100, "yok", "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: yok"},
+      {100, "CB-01", "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: CB-01"},
   };
   for (const auto& c : cases) {
     auto r = record(c.amount, "", "exp-kira", c.account);
@@ -88,15 +91,16 @@ TEST_F(ExpensesTest, NonPositiveAmountsAndOverflowAreRefused) {
   EXPECT_EQ(count("expenses"), 0);
   EXPECT_EQ(count("cash_bank_transactions"), 0);
   EXPECT_EQ(balance("cb-03"), -9223372036854775800);
+  EXPECT_EQ(balance("cb-01"), 0);
 }
 
-TEST_F(ExpensesTest, UnknownCategoryAndAccountFallBack) {
+TEST_F(ExpensesTest, UnknownCategoryFallsBackABlankAccountTakesTheDefault) {
   const std::string first_category = query_text("SELECT id FROM expense_categories LIMIT 1");
-  std::string id = recorded(10, "", "yok", "yok");
+  std::string id = recorded(10, "", "yok", "cb-01");
   EXPECT_EQ(expense(id, "category_id || '|' || cash_bank_account_id"), first_category + "|cb-01");
 
   exec("UPDATE cash_bank_accounts SET is_default = (id = 'cb-02')");
-  id = recorded(10, "", "exp-kira", "CB-01");
+  id = recorded(10, "", "exp-kira", "");
   EXPECT_EQ(expense(id, "cash_bank_account_id"), "cb-02");
 
   // No flagged account: the main cash box.
@@ -113,7 +117,7 @@ TEST_F(ExpensesTest, UnknownCategoryAndAccountFallBack) {
 
 TEST_F(ExpensesTest, AMissingMainCashBoxFailsOnItsReference) {
   exec("UPDATE cash_bank_accounts SET is_default = 0; DELETE FROM cash_bank_accounts WHERE id = 'cb-01'");
-  auto r = record(10, "", "exp-kira", "yok");
+  auto r = record(10, "", "exp-kira", "");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
   EXPECT_EQ(count("expenses"), 0);

@@ -256,12 +256,12 @@ TEST_F(GibIssue, TheNewNumberReachesStatementJournalAndList) {
 
 TEST_F(GibIssue, RefusalsChangeNothing) {
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("nope")),
-            "Kayıt Bulunamadı: Fatura bulunamadı: Query returned no rows");
+            "Kayıt Bulunamadı: Fatura bulunamadı: nope");
   plant_invoice("INV-1", "A-1", "acc-c");
   plant_line("INV-1", "L1", 1, 9000, 2000, 1800);
   exec("PRAGMA foreign_keys = OFF; UPDATE invoices SET account_id = 'gone' WHERE id = 'INV-1'");
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-1")),
-            "Kayıt Bulunamadı: Cari hesap bulunamadı: Query returned no rows");
+            "Kayıt Bulunamadı: Cari hesap bulunamadı: gone");
   exec("UPDATE invoices SET account_id = 'acc-c' WHERE id = 'INV-1'");
 
   // A supplier's invoice is not the shop's to issue: it stays as saved.

@@ -136,7 +136,7 @@ TEST_F(InvoiceFixture, CreditLimit) {
   add_account("acc-l", "Limitli", 100000, 90000);
   add_account("acc-retail-generic", "Perakende", 100000, 90000);
   EXPECT_EQ(fails("erp_save_invoice", args(invoice("SALE", "L-1", "acc-l", json::array({line("p1", 20000)})))),
-            "Doğrulama Hatası: Cari kredi/risk limiti aşıldı (Limit: 1000.00 TL, Oluşacak Bakiye: 1100.00 TL).");
+            "Doğrulama Hatası: LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: 1000.00 TL, Oluşacak Bakiye: 1100.00 TL).");
   save(invoice("PURCHASE", "L-2", "acc-l", json::array({line("p1", 20000)})));  // purchases are never limited
   save(invoice("SALE", "L-3", "acc-l", json::array({line("p1", 30000)})));      // back to exactly the limit
   EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-l'"), 100000);

@@ -193,9 +193,9 @@ TEST_F(SaleTransactionTest, CreditSalePostsToTheCurrentAccountWithinItsLimit) {
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-over", 201, "VERESIYE", "acc-1"))),
             "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5.01 TL, Limit: 5.00 TL).");
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", "nope"))),
-            "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: Query returned no rows");
+            "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: nope");
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", " acc-1"))),
-            "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: Query returned no rows");
+            "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı:  acc-1");
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "Veresiye", "acc-off"))),
             "Doğrulama Hatası: Pasif cari hesaba veresiye satış yapılamaz.");
   exec("UPDATE accounts SET current_balance = 9223372036854775800 WHERE id = 'acc-free'");
