@@ -90,9 +90,11 @@ class KnownRows {
 // savepoint that undoes them on failure.
 [[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
                                                   const std::string& name, std::int64_t now,
-                                                  const std::string& default_warehouse, KnownRows& known) {
+                                                  const std::string& default_warehouse, KnownRows& known,
+                                                  BulkStockCodes& codes) {
   std::string code = platform::trim(p.code);
-  if (code.empty()) code = bulk_stock_code(now);
+  const bool code_drawn = code.empty();
+  if (code_drawn) code = codes.next();
   const bool id_sent = p.id && !platform::is_blank(*p.id);
   const std::string unit = TRY(known.unit(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
@@ -119,6 +121,15 @@ class KnownRows {
                                 }));
     }
     exists = id_sent && taken.id;
+    if (taken.code && code_drawn) {
+      // Another import's code: the count starts again elsewhere; only a run
+      // of held codes falls back on the suffix.
+      for (int draw = 0; draw < db::kFreshIdDraws && taken.code; ++draw) {
+        codes.restart();
+        code = codes.next();
+        taken.code = TRY(queries::code_held_by_other(c, code, id));
+      }
+    }
     if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
     if (exists) {
       TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
@@ -170,6 +181,8 @@ struct ImportJob {
   // numbered from 1 across the whole import).
   std::span<const CreateProductPayload> rows{};
   std::size_t rows_before = 0;
+  // The codes of rows that bring none.
+  BulkStockCodes codes{now};
 
   [[nodiscard]] static db::DbResult<ImportJob> begin(db::Connection& c) {
     return ImportJob{c, platform::unix_now(),
@@ -201,7 +214,7 @@ struct ImportJob {
         run.errors.push_back(std::move(*refused));
         continue;
       }
-      auto written = write_row(c, p, name, now, fallback_warehouse, known);
+      auto written = write_row(c, p, name, now, fallback_warehouse, known, codes);
       if (!written) {
         savepoint.rollback();
         if (!c.in_transaction()) return std::unexpected(std::move(written).error());
@@ -229,7 +242,7 @@ struct ImportJob {
         continue;
       }
       auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
-      auto written = write_row(c, p, name, now, fallback_warehouse, known);
+      auto written = write_row(c, p, name, now, fallback_warehouse, known, codes);
       if (written) {
         if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
       }

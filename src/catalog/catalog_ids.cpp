@@ -17,8 +17,23 @@ std::string new_product_id() { return "prod-" + platform::uuid_v4(); }
 std::string new_stock_code() { return "URN-" + upper_prefix(8); }
 std::string code_clash_suffix() { return "-" + upper_prefix(4); }
 std::string bulk_product_id(std::int64_t now) { return fmt::format("prod-{}-{}", now, platform::uuid_prefix(8)); }
-std::string bulk_stock_code(std::int64_t now) {
-  return fmt::format("URN-{}-{}", now % 10000, upper_prefix(4));
+namespace {
+std::uint16_t random_u16() { return static_cast<std::uint16_t>(std::stoul(platform::uuid_prefix(4), nullptr, 16)); }
+}  // namespace
+
+BulkStockCodes::BulkStockCodes(std::int64_t now) : BulkStockCodes(now, random_u16()) {}
+
+std::string BulkStockCodes::next() {
+  const std::uint64_t k = drawn_++;
+  const std::int64_t block = static_cast<std::int64_t>(k >> 16);
+  const auto low = static_cast<std::uint16_t>(start_ + static_cast<std::uint16_t>(k & 0xFFFF));
+  const std::int64_t number = ((now_ % 10000 + 10000) % 10000 + block) % 10000;
+  return fmt::format("URN-{}-{:04X}", number, low);
+}
+
+void BulkStockCodes::restart() {
+  // The count goes on (the number keeps its place), from a new start.
+  start_ = static_cast<std::uint16_t>(random_u16() - static_cast<std::uint16_t>(drawn_ & 0xFFFF));
 }
 db::DbResult<std::string> code_with_free_suffix(db::Connection& c, const std::string& code, std::string_view owner_id) {
   return db::draw_untaken([&] { return code + code_clash_suffix(); },

@@ -20,10 +20,27 @@ std::string code_clash_suffix();
 // `code` with a clash suffix that no product other than `owner_id` holds.
 [[nodiscard]] db::DbResult<std::string> code_with_free_suffix(db::Connection& c, const std::string& code,
                                                               std::string_view owner_id);
-// Bulk import: "prod-{now}-{8 hex}" and "URN-{now mod 10000}-{4 HEX}" (a
-// held code gets the suffix above).
+// Bulk import: "prod-{now}-{8 hex}".
 std::string bulk_product_id(std::int64_t now);
-std::string bulk_stock_code(std::int64_t now);
+
+// The stock codes of one import's rows without a code: "URN-{n}-{4 HEX}",
+// n = now mod 10000, the 4 hex digits counting on from a random start, so
+// that one import's codes never meet each other. After 65 536 codes n moves
+// on by one (still below 10000). A code that another product already holds
+// makes the caller restart the count at a new random place.
+class BulkStockCodes {
+ public:
+  explicit BulkStockCodes(std::int64_t now);
+  BulkStockCodes(std::int64_t now, std::uint16_t start) : now_(now), start_(start) {}
+
+  std::string next();
+  void restart();
+
+ private:
+  std::int64_t now_;
+  std::uint16_t start_;
+  std::uint64_t drawn_ = 0;
+};
 // Categories: "cat-{now}-{8 hex}".
 std::string new_category_id(std::int64_t now);
 

@@ -109,7 +109,11 @@ int call(const CliArgs& args) {
   if (!core) return start_failure(core.error());
   HeadlessApp app;
   Outcome outcome = (*core)->call(args.rest[1], std::move(payload), &app);
-  fmt::print("{}\n", outcome ? *outcome : outcome.error());
+  // Written out as it is: an answer can be tens of megabytes, and a
+  // formatted print would copy it once more.
+  const std::string& text = outcome ? *outcome : outcome.error();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
   // A command that asked to end the program (the update hand-over) gets its
   // delay and its exit code.

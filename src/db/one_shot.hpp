@@ -1,9 +1,10 @@
 #pragma once
 // A one-shot hand-over of one value between two threads: the writer's reply
-// to a job, a command's answer to its caller. The waiting side spins for up
-// to a millisecond before it sleeps, because the answer usually comes sooner
-// than a sleeping thread could be woken; the setting side pays for a wake-up
-// only when the waiter really sleeps.
+// to a job, a command's answer to its caller. The waiting side looks for a
+// few microseconds (an answer that is already on its way) and then sleeps
+// on the value's futex, so that a caller waiting for a sale's writer job
+// takes no CPU time meanwhile; the setting side pays for a wake-up only
+// when the waiter really sleeps.
 //
 //   auto [tx, rx] = db::one_shot<Outcome>();
 //   run_elsewhere([tx = std::move(tx)]() mutable { tx.set(compute()); });
@@ -18,22 +19,19 @@
 
 namespace pelvaro::db {
 
-// How long a waiter spins before it sleeps: longer than a sale's writer job
-// takes, since a sleeping thread's wake-up costs a large share of a sale on
-// a virtual machine. The spin pauses and, past its first look, yields.
-inline constexpr std::chrono::microseconds kHandOverSpin{1000};
+// How long a waiter spins before it sleeps: a few microseconds, enough for
+// an answer that is being set right now. A longer spin would cover a whole
+// writer job and keep a core busy for every caller that waits on one.
+inline constexpr std::chrono::microseconds kHandOverSpin{5};
 
 // Spins on `ready` until it holds true or the spin time is over; answers
-// whether it became true. Pauses the core between looks, then yields.
+// whether it became true. Pauses the core between looks.
 inline bool spin_until(const std::atomic<bool>& ready, std::chrono::microseconds budget = kHandOverSpin) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + budget;
   for (std::uint32_t i = 0;; ++i) {
     if (ready.load(std::memory_order_acquire)) return true;
-    if ((i & 63) == 63) {
-      if (Clock::now() >= until) return false;
-      if (i > 1024) std::this_thread::yield();
-    }
+    if ((i & 15) == 15 && Clock::now() >= until) return false;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif

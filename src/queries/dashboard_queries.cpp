@@ -33,22 +33,19 @@ db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn) {
   DashboardMetrics m;
   m.total_products =
       TRY(query_row(conn, "SELECT COUNT(*) FROM products WHERE is_active = 1", integer_column));
-  m.total_stock_quantity = TRY(query_row(conn,
-                                         "SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws "
-                                         "JOIN products p ON ws.product_id = p.id WHERE p.is_active = 1",
-                                         real_column));
-  m.critical_stock_count = TRY(query_row(conn,
-                                         "SELECT COUNT(DISTINCT p.id) FROM products p "
-                                         "JOIN warehouse_stocks ws ON p.id = ws.product_id "
-                                         "WHERE p.is_active = 1 AND ws.quantity <= p.min_stock_level "
-                                         "AND p.min_stock_level > 0",
-                                         integer_column));
-  m.total_stock_cost_kurus =
-      TRY(query_row(conn,
-                    "SELECT COALESCE(SUM(CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER)), 0) "
-                    "FROM warehouse_stocks ws JOIN products p ON ws.product_id = p.id "
-                    "WHERE p.is_active = 1 AND ws.quantity > 0",
-                    integer_column));
+  // The three stock figures in one pass over the active products' stock
+  // rows: the quantity, the cost of the positive rows, and the products
+  // that have a row at or below their critical level.
+  TRY_VOID(query_row(
+      conn,
+      "SELECT COALESCE(SUM(ws.quantity), 0.0), "
+      "COUNT(DISTINCT CASE WHEN p.min_stock_level > 0 AND ws.quantity <= p.min_stock_level THEN p.id END), "
+      "COALESCE(SUM(CASE WHEN ws.quantity > 0 THEN CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER) END), 0) "
+      "FROM warehouse_stocks ws JOIN products p ON ws.product_id = p.id WHERE p.is_active = 1",
+      [&m](const Row& r) {
+        return read_columns_into(r, 0, m, &DashboardMetrics::total_stock_quantity,
+                                 &DashboardMetrics::critical_stock_count, &DashboardMetrics::total_stock_cost_kurus);
+      }));
   m.total_customer_receivables_kurus =
       TRY(query_row(conn,
                     "SELECT COALESCE(SUM(current_balance), 0) FROM accounts "

@@ -1,4 +1,8 @@
 #include "catalog/bulk_import.hpp"
+
+#include <set>
+
+#include "catalog/catalog_ids.hpp"
 #include "catalog/catalog_fixture.hpp"
 
 namespace pelvaro::catalog {
@@ -161,6 +165,53 @@ TEST_F(BulkImportTest, DrawnIdsAndCodesKeepEveryRow) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code LIKE 'AYNI-____'"), kRows - 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks"), 2 * kRows);
   EXPECT_EQ(count("SELECT CAST(SUM(quantity) AS INTEGER) FROM warehouse_stocks"), kRows);
+}
+
+}  // namespace
+}  // namespace pelvaro::catalog
+
+namespace pelvaro::catalog {
+namespace {
+
+TEST(BulkStockCodesTest, OneImportsCodesCountOnWithoutMeeting) {
+  struct Case {
+    std::int64_t now;
+    std::uint16_t start;
+    std::uint64_t index;
+    const char* code;
+  } cases[] = {
+      {1700000123, 0xFFF0, 0, "URN-123-FFF0"},
+      {1700000123, 0xFFF0, 16, "URN-123-0000"},
+      {1700000123, 0xFFF0, 65535, "URN-123-FFEF"},
+      {1700000123, 0xFFF0, 65536, "URN-124-FFF0"},
+      {1700009999, 0x0000, 65536 + 1, "URN-0-0001"},
+  };
+  for (const auto& c : cases) {
+    BulkStockCodes codes(c.now, c.start);
+    std::string code;
+    for (std::uint64_t i = 0; i <= c.index; ++i) code = codes.next();
+    EXPECT_EQ(code, c.code) << c.index;
+  }
+  BulkStockCodes codes(1700000123, 0x1234);
+  std::set<std::string> seen;
+  for (int i = 0; i < 100'000; ++i) {
+    std::string code = codes.next();
+    ASSERT_TRUE(testing::matches(code, "URN-[0-9]{1,4}-[0-9A-F]{4}")) << code;
+    seen.insert(std::move(code));
+  }
+  EXPECT_EQ(seen.size(), 100'000u);
+  codes.restart();
+  EXPECT_TRUE(testing::matches(codes.next(), "URN-124-[0-9A-F]{4}"));
+}
+
+TEST_F(BulkImportTest, RowsWithoutCodesGetDistinctCodesWithoutSuffix) {
+  std::vector<CreateProductPayload> rows(3000, card(""));
+  auto r = import(rows);
+  ASSERT_EQ(r.success_count, 3000u);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT code) FROM products"), 3000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code NOT GLOB 'URN-*-[0-9A-F][0-9A-F][0-9A-F][0-9A-F]' "
+                  "OR code GLOB 'URN-*-*-*'"),
+            0);
 }
 
 }  // namespace
