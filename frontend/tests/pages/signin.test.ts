@@ -206,3 +206,21 @@ describe("device sign-in", () => {
     await context.close();
   });
 });
+
+describe("a build without a cloud project", () => {
+  it("says at once that no sign-in can succeed and what still works, and offers no button to press", async () => {
+    const context = await newContext(browser);
+    await installBridgeFake(context);
+    const page = await context.newPage();
+    await page.goto(`${inject("appUrl")}/#/`);
+    const notice = page.getByTestId("signin-no-cloud");
+    await notice.waitFor();
+    const text = (await notice.textContent()) ?? "";
+    expect(text).toContain("bulut projesi tanımlı değil");
+    expect(text).toContain("pelvaro-cli ve yerel API");
+    expect(text).toContain("Cloud project and sign-in");
+    expect(await page.getByTestId("signin-button").isDisabled()).toBe(true);
+    expect((await bridgeCalls(page)).filter((c) => c.cmd === "open_in_browser")).toEqual([]);
+    await context.close();
+  });
+});
