@@ -21,7 +21,8 @@ export function usePromoCarousel() {
   const [fading, setFading] = useState(false);
   const [paused, setPaused] = useState(false);
   // Paused by the customer, or not shown at all.
-  const running = !paused && usePageVisible();
+  const visible = usePageVisible();
+  const running = !paused && visible;
 
   useEffect(() => {
     let channel: BroadcastChannel | null = null;
