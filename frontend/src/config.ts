@@ -15,6 +15,11 @@ export const MAKER_WEB_APP_ORIGIN = setting(env.VITE_MAKER_WEB_APP_ORIGIN, "http
 // The web sign-in page that approves a device sign-in.
 export const DEVICE_SIGN_IN_URL = setting(env.VITE_DEVICE_SIGN_IN_URL, `${MAKER_WEB_ORIGIN}/cihaz-giris`);
 
+// The cloud project's service that makes a custom sign-in token for the
+// account signed in on the web sign-in page (POST with the account's ID
+// token). Without one the web sign-in page hands over Google sign-ins only.
+export const DEVICE_TOKEN_SERVICE_URL = setting(env.VITE_DEVICE_TOKEN_SERVICE_URL, "");
+
 // The backup endpoint's hosts, tried in this order.
 export const SYNC_ENDPOINT_HOSTS: readonly string[] = [MAKER_WEB_ORIGIN, MAKER_WEB_APP_ORIGIN];
 

@@ -5,8 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <ctime>
+#include <iterator>
+#include <thread>
+
+#include <unistd.h>
 
 #include "support/desktop_session.hpp"
+#include "support/inspect_db.hpp"
+#include "support/temp_dir.hpp"
 #include "support/run_process.hpp"
 #include "webdriver.hpp"
 
@@ -148,27 +156,86 @@ TEST(DesktopWindow, DestroyingTheMainWindowEndsTheProgramWithZero) {
   EXPECT_EQ(*code, 0) << program->err();
 }
 
-TEST(DesktopWindow, AnUnusableDataFolderEndsTheStartWith101) {
+TEST(DesktopWindow, AnUnusableDataFolderEndsTheStartWith101AndSaysSoInADialog) {
+  START_DESKTOP(desktop);
+  std::map<std::string, std::string> env = {{"PELVARO_DB_PATH", "/proc/pelvaro-yok/pelvaro.db"},
+                                            {"PELVARO_HTTP_PORT", "0"}};
+  auto program = desktop->spawn({PELVARO_POS_PATH}, "pelvaro-pos", env);
+  // The text waits in a dialog until the user closes it.
+  std::string dialog;
+  ASSERT_TRUE(DesktopSession::eventually(
+      [&] {
+        auto ids = desktop->windows_named("^Pelvaro POS$", true);
+        if (ids.empty()) return false;
+        dialog = ids.front();
+        return true;
+      },
+      20))
+      << program->err();
+  EXPECT_TRUE(program->running());
+  desktop->tool({"xdotool", "windowactivate", "--sync", dialog});
+  desktop->tool({"xdotool", "key", "--clearmodifiers", "Return"});
+  auto code = program->wait_for_exit(std::chrono::seconds(15));
+  ASSERT_TRUE(code) << "still running";
+  EXPECT_EQ(*code, 101);
+  EXPECT_NE(program->err().find("Pelvaro SQLite veritabanı motoru başlatılamadı: "), std::string::npos)
+      << program->err();
+  EXPECT_TRUE(desktop->windows_named(kMainTitle, false).empty());
+}
+
+TEST(DesktopWindow, TheReleasedProgramRefusesTheAutomationSwitch) {
   START_DESKTOP(desktop);
   auto env = desktop->env();
-  env["PELVARO_DB_PATH"] = "/proc/pelvaro-yok/pelvaro.db";
-  env["PELVARO_HTTP_PORT"] = "0";
-  ProcessResult r = run_process({PELVARO_POS_PATH}, env);
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_NE(r.err.find("Pelvaro SQLite veritabanı motoru başlatılamadı: "), std::string::npos) << r.err;
+  for (const auto& [k, v] : program_env(*desktop)) env[k] = v;
+  ProcessResult r = run_process({PELVARO_POS_PATH, "--automation"}, env);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find("--automation bu sürümde kullanılamaz"), std::string::npos) << r.err;
   EXPECT_TRUE(desktop->windows_named(kMainTitle, false).empty());
 }
 
 class DesktopBridge : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { open({}, PELVARO_POS_TEST_PATH); }
+  // A private desktop of this size, with the program (`binary`, run by the
+  // driver) on it.
+  void open(const DesktopSessionOptions& size, const std::string& binary) {
+    driver_.reset();
+    desktop_.reset();
     std::string why;
-    desktop_ = DesktopSession::start({}, why);
-    if (desktop_) driver_ = WebDriverSession::start(*desktop_, program_env(*desktop_), why);
+    desktop_ = DesktopSession::start(size, why);
+    if (desktop_) driver_ = WebDriverSession::start(*desktop_, program_env(*desktop_), why, binary);
     if (!driver_) {
       if (require_desktop_tools()) FAIL() << why;
       GTEST_SKIP() << why;
     }
+  }
+  // Signs a shop in as the sign-in page would leave it, and waits for the
+  // main layout.
+  void sign_in() {
+    driver_->execute_async(
+        "const done = arguments[arguments.length - 1];"
+        "localStorage.setItem('pelvaro_auth_session', JSON.stringify({uid: 'owner-1', email: 'kasa@example.com',"
+        "  displayName: 'Deneme Mağaza', storeName: 'Deneme Mağaza', loginMethod: 'email',"
+        "  createdAt: new Date().toISOString()}));"
+        "done(true);"
+        "setTimeout(() => location.reload(), 0);");
+    ASSERT_TRUE(DesktopSession::eventually(
+        [&] {
+          auto r = driver_->execute_async(
+              "const done = arguments[arguments.length - 1];"
+              "done(!document.querySelector('[data-testid=signin-page]') && document.body.innerText.length > 0);");
+          return r.is_boolean() && r.get<bool>();
+        },
+        20));
+  }
+  pid_t program_pid(const std::string& window) {
+    std::string out = desktop_->tool({"xdotool", "getwindowpid", window});
+    return static_cast<pid_t>(std::atol(out.c_str()));
+  }
+  bool active(const std::string& id) {
+    std::string a = desktop_->tool({"xdotool", "getactivewindow"});
+    while (!a.empty() && a.back() == '\n') a.pop_back();
+    return a == id;
   }
   std::unique_ptr<DesktopSession> desktop_;
   std::unique_ptr<WebDriverSession> driver_;
@@ -280,6 +347,13 @@ TEST_F(DesktopBridge, CustomerDisplayOnOneMonitor) {
   EXPECT_TRUE(DesktopSession::eventually(
       [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos; }, 5))
       << wm_state(*desktop_, id);
+  // The window manager's close (Alt+F4) hides it, as the main window's
+  // keeps that one.
+  desktop_->tool({"xdotool", "windowactivate", "--sync", id});
+  desktop_->tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+  EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", true}}));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
   EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", false}}));
   EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
   // Hidden, not gone.
@@ -313,6 +387,256 @@ TEST_F(DesktopBridge, KioskModeAndBringingTheMainWindowForward) {
         return active == id && !desktop_->windows_named(kMainTitle, true).empty();
       },
       5));
+}
+
+// The window's place and size on the screen (its client area).
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+
+Geometry geometry(const DesktopSession& s, const std::string& id) {
+  Geometry g;
+  std::istringstream in(s.tool({"xdotool", "getwindowgeometry", "--shell", id}));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = value;
+    if (key == "Y") g.y = value;
+    if (key == "WIDTH") g.width = value;
+    if (key == "HEIGHT") g.height = value;
+  }
+  return g;
+}
+
+std::string allowed_actions(const DesktopSession& s, const std::string& id) {
+  return s.tool({"xprop", "-id", id, "_NET_WM_ALLOWED_ACTIONS"});
+}
+
+// Whether the window asks its frame for a close button (the functions of
+// its _MOTIF_WM_HINTS: "all but" the listed ones when bit 0 is set).
+bool asks_for_close(const DesktopSession& s, const std::string& id) {
+  const std::string hints = s.tool({"xprop", "-id", id, "_MOTIF_WM_HINTS"});
+  const auto eq = hints.find(" = ");
+  if (eq == std::string::npos) return true;  // no hints: the frame's defaults
+  std::istringstream in(hints.substr(eq + 3));
+  unsigned long flags = 0, functions = 0;
+  char comma = 0;
+  in >> std::hex >> flags >> comma >> functions;
+  if (!(flags & 1)) return true;
+  const bool all_but = functions & 1, close = functions & 0x20;
+  return all_but ? !close : close;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(DesktopBridge, KioskFillsTheMonitorAndLocksTheWindow) {
+  open({.width = 1600, .height = 900}, PELVARO_POS_TEST_PATH);
+  const std::string id = main_window(*desktop_);
+  ASSERT_FALSE(id.empty());
+  const Geometry monitor{0, 0, 1600, 900};
+  const pid_t pid = program_pid(id);
+  ASSERT_GT(pid, 0);
+  auto running = [&] { return ::kill(pid, 0) == 0; };
+  auto alt_f4 = [&] {
+    desktop_->tool({"xdotool", "windowactivate", "--sync", id});
+    desktop_->tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+  };
+  // Opened full-screen on the whole monitor.
+  EXPECT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, id) == monitor; }, 10))
+      << geometry(*desktop_, id).width << "x" << geometry(*desktop_, id).height;
+
+  // Windowed: 1280 x 800, centred, movable and resizable, but no close.
+  EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", false}}));
+  Geometry windowed;
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] {
+        windowed = geometry(*desktop_, id);
+        return windowed.width == 1280 && windowed.height == 800;
+      },
+      10))
+      << windowed.width << "x" << windowed.height;
+  EXPECT_NEAR(windowed.x + windowed.width / 2, 800, 30);
+  EXPECT_NEAR(windowed.y + windowed.height / 2, 450, 40);
+  EXPECT_TRUE(DesktopSession::eventually([&] { return has(allowed_actions(*desktop_, id), "_NET_WM_ACTION_MOVE"); }, 5));
+  EXPECT_TRUE(has(allowed_actions(*desktop_, id), "_NET_WM_ACTION_RESIZE")) << allowed_actions(*desktop_, id);
+  EXPECT_FALSE(asks_for_close(*desktop_, id));
+  alt_f4();
+
+  // Kiosk: the whole monitor, and the window manager may neither move,
+  // resize nor close it.
+  EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", true}}));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, id) == monitor; }, 10))
+      << geometry(*desktop_, id).width << "x" << geometry(*desktop_, id).height;
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] {
+        const std::string a = allowed_actions(*desktop_, id);
+        return !has(a, "_NET_WM_ACTION_MOVE") && !has(a, "_NET_WM_ACTION_RESIZE") && !asks_for_close(*desktop_, id);
+      },
+      5))
+      << allowed_actions(*desktop_, id);
+  desktop_->tool({"xdotool", "windowmove", id, "200", "150"});
+  desktop_->tool({"xdotool", "windowsize", id, "800", "600"});
+  alt_f4();
+  EXPECT_FALSE(DesktopSession::eventually([&] { return !(geometry(*desktop_, id) == monitor) || !running(); }, 2))
+      << geometry(*desktop_, id).x << "," << geometry(*desktop_, id).y << " " << geometry(*desktop_, id).width;
+
+  // Leaving kiosk mode gives the window back as it was created.
+  EXPECT_EQ(driver_->invoke("toggle_kiosk_mode", {{"enable", false}}), json({{"ok", false}}));
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] {
+        const Geometry g = geometry(*desktop_, id);
+        return g.width == 1280 && g.height == 800;
+      },
+      10));
+  EXPECT_TRUE(running());
+  EXPECT_EQ(driver_->invoke("ping")["ok"]["status"], "OK");
+}
+
+TEST_F(DesktopBridge, SecondLaunchesOnlyBringTheRunningProgramForward) {
+  sign_in();
+  const std::string id = main_window(*desktop_);
+  ASSERT_FALSE(id.empty());
+  const pid_t pid = program_pid(id);
+  ASSERT_GT(pid, 0);
+  auto env = desktop_->env();
+  for (const auto& [k, v] : program_env(*desktop_)) env[k] = v;
+  for (int i = 0; i < 10; ++i) {
+    desktop_->tool({"xdotool", "windowminimize", "--sync", id});
+    ASSERT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kMainTitle, true).empty(); }, 5)) << i;
+    ProcessResult second = run_process({PELVARO_POS_TEST_PATH}, env);
+    EXPECT_EQ(second.exit_code, 0) << i << ": " << second.err;
+    ASSERT_TRUE(DesktopSession::eventually(
+        [&] { return active(id) && !desktop_->windows_named(kMainTitle, true).empty(); }, 10))
+        << "launch " << i;
+    ASSERT_EQ(::kill(pid, 0), 0) << "the running program ended at launch " << i;
+    // The raise finishes about 300 ms after the hand-over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(program_pid(main_window(*desktop_)), pid);
+  EXPECT_EQ(driver_->invoke("ping")["ok"]["status"], "OK");
+}
+
+// The sale of the SIGTERM test: one line of a variant the catalog does not
+// need to know.
+json small_sale(const std::string& id) {
+  return {{"id", id},
+          {"receipt_no", "R-" + id},
+          {"total_gross", 590},
+          {"total_vat", 90},
+          {"total_discount", 0},
+          {"payment_method", "CASH"},
+          {"account_id", nullptr},
+          {"items",
+           {{{"id", id + "-1"},
+             {"variant_id", "v1"},
+             {"barcode", "869v1"},
+             {"item_name", "Tişört"},
+             {"quantity", 1},
+             {"unit_price", 590},
+             {"vat_rate", 1800},
+             {"vat_amount", 90},
+             {"line_total", 590}}}},
+          {"created_at", static_cast<std::int64_t>(std::time(nullptr))}};
+}
+
+TEST_F(DesktopBridge, TermAndInterruptEndTheProgramInOrder) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    // The driver starts the program through a script that keeps its exit code.
+    TempDir scratch;
+    const fs::path code_file = scratch.path() / "exit-code";
+    const fs::path wrapper = scratch.path() / "pelvaro-pos-kept";
+    {
+      std::ofstream w(wrapper);
+      w << "#!/bin/sh\n\"" << PELVARO_POS_TEST_PATH << "\" \"$@\"\necho $? > \"" << code_file.string() << "\"\n";
+    }
+    fs::permissions(wrapper, fs::perms::owner_all);
+    open({}, wrapper.string());
+    const std::string db = (desktop_->dir() / "data" / "pelvaro.db").string();
+    json sold = driver_->invoke("record_sale", {{"sale", small_sale("S-1")}});
+    ASSERT_TRUE(sold.contains("ok")) << sold.dump();
+    const std::string id = main_window(*desktop_);
+    const pid_t pid = program_pid(id);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    ASSERT_TRUE(DesktopSession::eventually([&] { return fs::exists(code_file) && fs::file_size(code_file) > 0; }, 30));
+    std::ifstream in(code_file);
+    int code = -1;
+    in >> code;
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(fs::exists(db + "-wal"));
+    EXPECT_EQ(inspect_int(db, "SELECT COUNT(*) FROM sales WHERE id = 'S-1'"), 1);
+    driver_.reset();
+  }
+}
+
+// CPU ticks (user and system) and resident memory of a process and of all
+// it started (the web processes).
+struct TreeUsage {
+  long long ticks = 0;
+  std::vector<std::pair<std::string, long long>> rss_kib;  // name, KiB
+};
+
+TreeUsage tree_usage(pid_t root) {
+  std::map<pid_t, pid_t> parent;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    parent[static_cast<pid_t>(std::atoi(name.c_str()))] = ppid;
+  }
+  TreeUsage out;
+  for (const auto& [pid, ppid] : parent) {
+    pid_t p = pid;
+    while (p > 1 && p != root) p = parent.count(p) ? parent[p] : 0;
+    if (p != root) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::vector<std::string> f((std::istream_iterator<std::string>(rest)), {});
+    if (f.size() < 22) continue;
+    out.ticks += std::atoll(f[11].c_str()) + std::atoll(f[12].c_str());  // utime, stime
+    const long long pages = std::atoll(f[21].c_str());
+    out.rss_kib.emplace_back(stat.substr(open + 1, close - open - 1), pages * (::sysconf(_SC_PAGESIZE) / 1024));
+  }
+  return out;
+}
+
+TEST_F(DesktopBridge, IdleWithTheCustomerDisplayHiddenCostsLittle) {
+  sign_in();
+  const std::string id = main_window(*desktop_);
+  const pid_t pid = program_pid(id);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(desktop_->windows_named(kCustomerTitle, true).empty());
+  // A minute idle: the start settles, then the rest is measured.
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  const TreeUsage before = tree_usage(pid);
+  const auto begun = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(45));
+  const TreeUsage after = tree_usage(pid);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  const double share = static_cast<double>(after.ticks - before.ticks) / ::sysconf(_SC_CLK_TCK) / seconds;
+  long long total = 0;
+  for (const auto& [name, kib] : after.rss_kib) {
+    std::printf("memory after a minute idle: %-20s %6lld MiB\n", name.c_str(), kib / 1024);
+    total += kib;
+  }
+  std::printf("memory after a minute idle: %-20s %6lld MiB; CPU %.2f %% of a core\n", "all", total / 1024,
+              share * 100);
+  EXPECT_LT(share, 0.01);
 }
 
 }  // namespace

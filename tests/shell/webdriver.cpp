@@ -38,7 +38,7 @@ nlohmann::json WebDriverSession::request(const std::string& method, const std::s
 
 std::unique_ptr<WebDriverSession> WebDriverSession::start(const DesktopSession& desktop,
                                                           const std::map<std::string, std::string>& env,
-                                                          std::string& why) {
+                                                          std::string& why, const std::string& binary) {
   std::unique_ptr<WebDriverSession> s(new WebDriverSession());
   s->port_ = free_loopback_port();
   s->driver_ = desktop.spawn({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(s->port_)},
@@ -56,7 +56,7 @@ std::unique_ptr<WebDriverSession> WebDriverSession::start(const DesktopSession& 
   nlohmann::json caps = {
       {"capabilities",
        {{"alwaysMatch",
-         {{"webkitgtk:browserOptions", {{"binary", PELVARO_POS_PATH}, {"args", nlohmann::json::array({"--automation"})}}}}}}}};
+         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", nlohmann::json::array({"--automation"})}}}}}}}};
   nlohmann::json v = s->request("POST", "/session", caps);
   if (!v.is_object() || !v.contains("sessionId")) {
     why = "oturum açılamadı: " + v.dump();
@@ -94,7 +94,8 @@ nlohmann::json WebDriverSession::invoke(const std::string& cmd, const nlohmann::
   if (label) message["label"] = *label;
   return execute_async(
       "const [message, done] = arguments;"
-      "window.webkit.messageHandlers.pelvaro.postMessage(message).then(done, e => done({thrown: String(e)}));",
+      "window.webkit.messageHandlers.pelvaro.postMessage(message).then("
+      "  r => done(typeof r === 'string' ? JSON.parse(r) : r), e => done({thrown: String(e)}));",
       nlohmann::json::array({message}));
 }
 

@@ -14,8 +14,11 @@ namespace pelvaro::test {
 class WebDriverSession {
  public:
   // Nothing when the driver or the session did not start (reason in `why`).
+  // The driver starts `binary` with --automation (the test build of the
+  // program unless told otherwise).
   static std::unique_ptr<WebDriverSession> start(const DesktopSession& desktop,
-                                                 const std::map<std::string, std::string>& env, std::string& why);
+                                                 const std::map<std::string, std::string>& env, std::string& why,
+                                                 const std::string& binary = PELVARO_POS_TEST_PATH);
   ~WebDriverSession();
 
   // Runs an asynchronous script; the last argument is its callback.

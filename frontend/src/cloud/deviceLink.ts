@@ -8,6 +8,11 @@
 // session id, info: "pelvaro-device-link") and the uid is the additional
 // data. Only the holder of the proof secret can open the token, and only a
 // token of that uid opens.
+//
+// The sealed sign-in token is either a custom token of the maker's backend
+// (a JWT, passed on as it is) or, from a static sign-in page without a
+// backend, the Google sign-in the page made: the JSON text
+// {"kind":"google","idToken":"…"} (deviceTokenText / readDeviceToken).
 
 const HKDF_INFO = "pelvaro-device-link";
 const encoder = new TextEncoder();
@@ -121,4 +126,22 @@ export async function openSealedToken(
   } catch {
     return null;
   }
+}
+
+export type DeviceToken = { kind: "google"; idToken: string };
+
+export function deviceTokenText(token: DeviceToken): string {
+  return JSON.stringify({ kind: token.kind, idToken: token.idToken });
+}
+
+// The Google sign-in inside a device token, or null for a custom token.
+export function readDeviceToken(text: string): DeviceToken | null {
+  if (!text.startsWith("{")) return null;
+  try {
+    const v = JSON.parse(text) as { kind?: unknown; idToken?: unknown };
+    if (v.kind === "google" && typeof v.idToken === "string" && v.idToken !== "") return { kind: "google", idToken: v.idToken };
+  } catch {
+    // Not JSON: a custom token.
+  }
+  return null;
 }

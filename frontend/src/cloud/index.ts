@@ -29,4 +29,12 @@ export function cloud(): Promise<Cloud> {
   return connecting;
 }
 
+// Whether this build can reach a cloud at all: an installed cloud, or a
+// built-in project (the VITE_CLOUD_* settings of the build).
+export function cloudConfigured(): boolean {
+  if (typeof window !== "undefined" && window.__pelvaroCloud) return true;
+  const config = builtInConfig();
+  return Boolean(config.projectId && config.apiKey);
+}
+
 export * from "./types";

@@ -45,8 +45,9 @@ export interface CloudStore {
 export interface CloudAuth {
   // The signed-in account's uid, once the stored sign-in state is known.
   currentUid(): Promise<string | null>;
-  // Signs in with a token minted by the maker's backend for one account;
-  // answers that account's uid.
+  // Signs in with the device token the web sign-in page handed over (a
+  // custom token of the maker's backend, or the page's Google sign-in, see
+  // deviceLink.ts); answers that account's uid.
   signInWithToken(token: string): Promise<string>;
   signOut(): Promise<void>;
   // A fresh ID token of the signed-in account, or null without one.
@@ -55,6 +56,27 @@ export interface CloudAuth {
 
 export interface Cloud {
   auth: CloudAuth;
+  store: CloudStore;
+}
+
+// The owner as the web sign-in page signed them in, with the device token
+// that lets the desktop sign in as the same account.
+export interface WebAccount {
+  uid: string;
+  email: string;
+  displayName: string;
+  method: "google" | "email";
+  deviceToken: string;
+}
+
+// The web sign-in page's side of the cloud (web-signin/): the owner's sign-in
+// and the same document store. Page tests install an in-memory one as
+// `window.__pelvaroWebCloud`.
+export interface WebSignInCloud {
+  auth: {
+    signInWithGoogle(): Promise<WebAccount>;
+    signInWithEmail(email: string, password: string): Promise<WebAccount>;
+  };
   store: CloudStore;
 }
 

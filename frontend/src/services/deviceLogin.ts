@@ -10,7 +10,7 @@ import { clientProof, openSealedToken, randomHex, sameText } from "../cloud/devi
 import { BUILT_IN_CLOUD, DEVICE_SIGN_IN_URL, FALLBACK_ACCOUNT_EMAIL } from "../config";
 import { userPath } from "./cloudAccount";
 import { clearSessionData, setSessionData } from "./cloudRestore";
-import { bindTenantDatabase, saveSession, type SessionRecord } from "./session";
+import { requireTenantBinding, saveSession, type SessionRecord } from "./session";
 import { storageFailureText } from "./storage";
 
 export const SIGN_IN_TTL_MS = 600_000;
@@ -174,7 +174,15 @@ async function authorize(attempt: PendingSignIn, d: CloudData): Promise<SessionR
   }
 
   const profile = await readProfile(uid);
-  await bindTenantDatabase(uid);
+  // The local database must belong to this account before anything of the
+  // account reaches it: a refused binding ends the sign-in with the core's
+  // text, and nothing is saved, imported or backed up.
+  try {
+    await requireTenantBinding(uid);
+  } catch (e) {
+    await signOutQuietly();
+    throw new Error(errorMessage(e) || TEXTS.failed);
+  }
   clearSessionData();
   if (Array.isArray(d.products) && d.products.length > 0) setSessionData(d.products, d.customers);
 

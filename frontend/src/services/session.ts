@@ -43,11 +43,18 @@ export function saveSession(session: SessionRecord): StoredWrite {
 
 // Tells the core which account the local database belongs to (an owner
 // change resets the previous owner's local data there). Nothing for an empty
-// uid or outside the desktop program; a failure is logged and the caller goes on.
-export async function bindTenantDatabase(uid: string): Promise<void> {
+// uid or outside the desktop program. `requireTenantBinding` rejects with the
+// core's text when the core refuses (a sign-in stops there);
+// `bindTenantDatabase` logs the refusal and the caller goes on (a start with
+// a stored session).
+export async function requireTenantBinding(uid: string): Promise<void> {
   if (!uid || !isDesktopShell()) return;
+  await commands.bindLocalDbTenant(uid);
+}
+
+export async function bindTenantDatabase(uid: string): Promise<void> {
   try {
-    await commands.bindLocalDbTenant(uid);
+    await requireTenantBinding(uid);
   } catch (e) {
     console.warn("Kiracı veritabanı bağlama uyarısı:", e);
   }

@@ -165,4 +165,38 @@ describe("customer display", () => {
     expect(await card.getAttribute("data-promo-id")).toBe("promo-a");
     await context.close();
   });
+
+  it("a hidden display holds its carousel until it is shown", async () => {
+    const promos = [
+      { id: "promo-a", title: "A", subtitle: "a", badge: "A", color: "from-zinc-800 via-zinc-900 to-black", iconName: "Tag", rightNoteTitle: "r", rightNoteSubtitle: "s" },
+      { id: "promo-b", title: "B", subtitle: "b", badge: "B", color: "from-zinc-800 via-zinc-900 to-black", iconName: "Tag", rightNoteTitle: "r", rightNoteSubtitle: "s" },
+    ];
+    const { context, page } = await openApp(browser, { plainBrowser: true, search: "?window=customer" });
+    const card = page.getByTestId("promo-card");
+    await card.waitFor();
+    await page.evaluate((p) => {
+      const c = new BroadcastChannel("pelvaro_promos_sync");
+      c.postMessage({ promos: p, intervalSec: 1 });
+      c.close();
+    }, promos);
+    await expect.poll(() => page.getByTestId("promo-position").textContent()).toBe("1 / 3");
+    const setHidden = (hidden: boolean) =>
+      page.evaluate((h) => {
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+    // A card of one second (the permanent first card dwells longer).
+    await page.getByRole("button", { name: "2. Karta Geç" }).click();
+    await expect.poll(() => card.getAttribute("data-dwell")).toBe("1");
+    const first = await card.getAttribute("data-promo-id");
+    await setHidden(true);
+    const held = await card.getAttribute("data-promo-id");
+    // Well past two dwell times while hidden: the same card.
+    await page.waitForTimeout(2500);
+    expect(await card.getAttribute("data-promo-id")).toBe(held);
+    expect(first).not.toBeNull();
+    await setHidden(false);
+    await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 5000 }).not.toBe(held);
+    await context.close();
+  });
 });

@@ -5,6 +5,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { bridgeCalls, installBridgeFake } from "./support/bridge-fake";
 import { launchBrowser, newContext, seedStorage } from "./support/browser";
+import { openSealedToken } from "../../src/cloud/deviceLink";
 import { CloudFake, type Data } from "./support/cloud-fake";
 
 let browser: Browser;
@@ -204,5 +205,92 @@ describe("device sign-in", () => {
     await expect.poll(() => page.getByTestId("signin-error").textContent()).toBe("Bağlantı kurulamadı.");
     await page.getByRole("button", { name: "Giriş Yap" }).waitFor();
     await context.close();
+  });
+});
+
+describe("a build without a cloud project", () => {
+  it("says at once that no sign-in can succeed and what still works, and offers no button to press", async () => {
+    const context = await newContext(browser);
+    await installBridgeFake(context);
+    const page = await context.newPage();
+    await page.goto(`${inject("appUrl")}/#/`);
+    const notice = page.getByTestId("signin-no-cloud");
+    await notice.waitFor();
+    const text = (await notice.textContent()) ?? "";
+    expect(text).toContain("bulut projesi tanımlı değil");
+    expect(text).toContain("pelvaro-cli ve yerel API");
+    expect(text).toContain("Cloud project and sign-in");
+    expect(await page.getByTestId("signin-button").isDisabled()).toBe(true);
+    expect((await bridgeCalls(page)).filter((c) => c.cmd === "open_in_browser")).toEqual([]);
+    await context.close();
+  });
+});
+
+describe("the web sign-in page", () => {
+  // The address the desktop opened, pointed at the built web sign-in page.
+  const onWebPage = (authUrl: string) => {
+    const u = new URL(authUrl);
+    return `${inject("webSignInUrl")}/index.html${u.search}${u.hash}`;
+  };
+
+  it("signs the owner in and approves the attempt: pending → authorized → consumed, and only the device that made it consumes it", async () => {
+    const { context, page, fake } = await openSignIn();
+    const authUrl = await startAttempt(page);
+    const id = fake.list(["device_sessions"])[0]!.id;
+    expect(fake.read(["device_sessions", id])).toMatchObject({ status: "pending" });
+
+    const web = await newContext(browser);
+    await fake.installWeb(web, { uid: WEB_UID, email: "sahip@moda.com.tr", displayName: "Ayşe Sahip" });
+    fake.seed(["artifacts", "pelvaro-pos", "users", WEB_UID, "profile", "user_doc"], { storeName: "Moda Butik" });
+    const webPage = await web.newPage();
+    // The desktop does not see the approval yet: the document is looked at
+    // as it stands between the two sides.
+    fake.pauseDelivery();
+    await webPage.goto(onWebPage(authUrl));
+    await webPage.getByTestId("web-google").click();
+    await webPage.getByText("Kasa girişi onaylandı.", { exact: false }).waitFor();
+    const approved = fake.read(["device_sessions", id])!;
+    expect(approved).toMatchObject({ status: "authorized", uid: WEB_UID, authMethod: "google", storeName: "Moda Butik" });
+    expect(approved.clientProof).toMatch(/^[0-9a-f]{64}$/);
+    expect(typeof approved.sealedToken).toBe("string");
+    expect(JSON.stringify(approved)).not.toContain(new URLSearchParams(new URL(authUrl).hash.slice(1)).get("c")!);
+
+    // Another device, signed out or signed in as someone else, cannot
+    // consume it, and without the attempt's proof secret cannot open the
+    // sealed token.
+    for (const other of [null, "uid-someone-else"]) {
+      expect(() =>
+        fake.apply(other, "set", ["device_sessions", id], { status: "consumed", consumedAt: new Date().toISOString() }),
+      ).toThrow();
+    }
+    expect(await openSealedToken(String(approved.sealedToken), "0".repeat(32), id, WEB_UID)).toBeNull();
+    expect(fake.read(["device_sessions", id])).toMatchObject({ status: "authorized" });
+
+    // The device that made the attempt takes it.
+    await fake.resumeDelivery();
+    await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
+    expect(fake.read(["device_sessions", id])).toMatchObject({ status: "consumed", uid: WEB_UID });
+    expect(fake.authUid).toBe(WEB_UID);
+    expect((await binds(page))[0]).toBe(WEB_UID);
+    expect(JSON.parse((await storedSession(page))!)).toMatchObject({ uid: WEB_UID, storeName: "Moda Butik", loginMethod: "google" });
+
+    // The same address again is refused on the web page.
+    const again = await web.newPage();
+    await again.goto(onWebPage(authUrl));
+    await again.getByTestId("web-google").click();
+    expect(await again.getByTestId("web-error").textContent()).toContain("daha önce kullanılmış");
+    await web.close();
+    await context.close();
+  });
+
+  it("refuses an address that is not a sign-in link", async () => {
+    const web = await newContext(browser);
+    await new CloudFake().installWeb(web, { uid: WEB_UID });
+    const webPage = await web.newPage();
+    await webPage.goto(`${inject("webSignInUrl")}/index.html?session=pv_1&expires=1#c=zz`);
+    await webPage.getByTestId("web-error").waitFor();
+    expect(await webPage.getByTestId("web-error").textContent()).toContain("giriş bağlantısı geçersiz");
+    expect(await webPage.getByTestId("web-google").isDisabled()).toBe(true);
+    await web.close();
   });
 });

@@ -1,5 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { clientProof, openSealedToken, randomHex, sameText, sealToken, sha256Hex } from "../../src/cloud/deviceLink";
+import {
+  clientProof,
+  deviceTokenText,
+  openSealedToken,
+  randomHex,
+  readDeviceToken,
+  sameText,
+  sealToken,
+  sha256Hex,
+} from "../../src/cloud/deviceLink";
+import { readSignInLink } from "../../src/cloud/web-signin/approve";
 
 describe("device sign-in secrets", () => {
   it("draws lower-case hexadecimal digits", () => {
@@ -35,5 +45,34 @@ describe("device sign-in secrets", () => {
     }
     expect(await openSealedToken("bm90IHNlYWxlZA==", secret, "pv_a", "uid-1")).toBeNull();
     expect(await openSealedToken("%%%", secret, "pv_a", "uid-1")).toBeNull();
+  });
+});
+
+describe("device tokens and sign-in links", () => {
+  it.each<[string, unknown]>([
+    ['{"kind":"google","idToken":"g-1"}', { kind: "google", idToken: "g-1" }],
+    ["eyJhbGciOiJSUzI1NiJ9.e30.sig", null],
+    ['{"kind":"google","idToken":""}', null],
+    ['{"kind":"other","idToken":"x"}', null],
+    ["{not json", null],
+  ])("readDeviceToken(%s)", (text, read) => {
+    expect(readDeviceToken(text)).toEqual(read);
+  });
+
+  it("writes the Google sign-in so that it reads back", () => {
+    expect(readDeviceToken(deviceTokenText({ kind: "google", idToken: "abc" }))).toEqual({ kind: "google", idToken: "abc" });
+  });
+
+  const id = `pv_${"a".repeat(32)}`;
+  const c = "b".repeat(32);
+  it.each<[string, unknown]>([
+    [`https://x.example/giris?session=${id}&expires=1700000000000#c=${c}`, { sessionId: id, expiresAt: 1700000000000, proofSecret: c }],
+    [`https://x.example/giris?session=${id}&expires=1700000000000`, null],
+    [`https://x.example/giris?session=pv_1&expires=1700000000000#c=${c}`, null],
+    [`https://x.example/giris?session=${id}&expires=soon#c=${c}`, null],
+    [`https://x.example/giris?session=${id}&expires=1700000000000#c=${c.toUpperCase()}`, null],
+    ["not a url", null],
+  ])("readSignInLink(%s)", (href, link) => {
+    expect(readSignInLink(href)).toEqual(link);
   });
 });

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <future>
@@ -24,6 +26,20 @@ std::string app_url() { return std::string(kAppOrigin) + "/"; }
 
 }  // namespace
 
+void report_start_failure(const std::string& text) {
+  fmt::print(stderr, "{}\n", text);
+  // Started from the desktop, nobody sees the error stream: the text is
+  // shown too, in a plain dialog, when there is a display.
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(kProductName).c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
 // The GTK signal handlers, with access to the application.
 struct DesktopCallbacks {
   static int command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self) {
@@ -36,14 +52,23 @@ struct DesktopCallbacks {
     app->on_window_destroyed(w);
   }
 
-  // The customer window is hidden, never closed, by a close request.
+  // Neither window is closed by a close request (Alt+F4, a frame's close):
+  // the customer window is hidden, the main window stays.
   static gboolean delete_requested(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* w = static_cast<DesktopWindow*>(data);
-    if (w->label == kCustomerLabel) {
-      gtk_widget_hide(widget);
-      return TRUE;
-    }
-    return FALSE;
+    if (w->label == kCustomerLabel) gtk_widget_hide(widget);
+    return TRUE;
+  }
+
+  static void realized(GtkWidget*, gpointer data) {
+    auto* w = static_cast<DesktopWindow*>(data);
+    auto* app = static_cast<DesktopApp*>(g_object_get_data(G_OBJECT(w->window), "pelvaro-app"));
+    app->apply_window_functions(w);
+  }
+
+  static gboolean stop_signal(gpointer self) {
+    static_cast<DesktopApp*>(self)->end_as_closing();
+    return G_SOURCE_CONTINUE;
   }
 
   static gboolean state_changed(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -130,17 +155,18 @@ int DesktopApp::run(int argc, char** argv) {
     fmt::print(stderr, "error while building Pelvaro POS desktop application: ekran açılamadı\n");
     return kStartFailure;
   }
-  // A test instance driven by WebKitWebDriver never hands over to another.
-  GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
-  if (options_.automation) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
-  app_ = gtk_application_new(std::string(kIdentifier).c_str(), flags);
+  app_ = gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   if (!app_) {
-    fmt::print(stderr, "error while building Pelvaro POS desktop application\n");
+    report_start_failure("error while building Pelvaro POS desktop application");
     return kStartFailure;
   }
   g_signal_connect(app_, "command-line", G_CALLBACK(DesktopCallbacks::command_line), this);
+  const guint term = g_unix_signal_add(SIGTERM, DesktopCallbacks::stop_signal, this);
+  const guint intr = g_unix_signal_add(SIGINT, DesktopCallbacks::stop_signal, this);
   const int status = g_application_run(G_APPLICATION(app_), argc, argv);
   closing_ = true;
+  g_source_remove(term);
+  g_source_remove(intr);
   if (core_) core_->shutdown();
   const int requested = requested_exit_.load();
   return requested >= 0 ? requested : status;
@@ -169,7 +195,7 @@ int DesktopApp::start_primary() {
   core::StartOptions options;
   auto started = core::Core::start(options);
   if (!started) {
-    fmt::print(stderr, "Pelvaro SQLite veritabanı motoru başlatılamadı: {}\n", started.error().debug());
+    report_start_failure(fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", started.error().debug()));
     return kStartFailure;
   }
   core_ = std::move(*started);
@@ -200,19 +226,20 @@ DesktopWindow* DesktopApp::create_window(const WindowLayout& layout) {
   auto owned = std::make_unique<DesktopWindow>();
   DesktopWindow* w = owned.get();
   w->label = layout.label;
+  w->resizable = layout.resizable;
+  w->closable = layout.closable;
+  w->width = layout.width;
+  w->height = layout.height;
+  w->center = layout.center;
+  if (layout.min_width && layout.min_height) w->min_size = std::pair{*layout.min_width, *layout.min_height};
+  w->fullscreen = layout.fullscreen;
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_set_data(G_OBJECT(w->window), "pelvaro-app", this);
   gtk_window_set_application(w->window, app_);
   gtk_window_set_title(w->window, layout.title.c_str());
   gtk_window_set_default_size(w->window, layout.width, layout.height);
-  if (layout.min_width && layout.min_height) {
-    GdkGeometry g{};
-    g.min_width = *layout.min_width;
-    g.min_height = *layout.min_height;
-    gtk_window_set_geometry_hints(w->window, nullptr, &g, GDK_HINT_MIN_SIZE);
-  }
+  apply_size_hints(w);
   if (layout.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
-  gtk_window_set_resizable(w->window, layout.resizable);
   gtk_window_set_deletable(w->window, layout.closable);
   gtk_window_set_decorated(w->window, layout.decorations);
 
@@ -240,11 +267,9 @@ DesktopWindow* DesktopApp::create_window(const WindowLayout& layout) {
   g_signal_connect(w->window, "destroy", G_CALLBACK(DesktopCallbacks::destroyed), w);
   g_signal_connect(w->window, "delete-event", G_CALLBACK(DesktopCallbacks::delete_requested), w);
   g_signal_connect(w->window, "window-state-event", G_CALLBACK(DesktopCallbacks::state_changed), w);
+  g_signal_connect_after(w->window, "realize", G_CALLBACK(DesktopCallbacks::realized), w);
 
-  if (layout.fullscreen) {
-    gtk_window_fullscreen(w->window);
-    w->fullscreen = true;
-  }
+  if (layout.fullscreen) gtk_window_fullscreen(w->window);
   webkit_web_view_load_uri(w->view, app_url().c_str());
   gtk_widget_show(GTK_WIDGET(w->view));
   if (layout.visible) gtk_widget_show(GTK_WIDGET(w->window));
@@ -264,6 +289,41 @@ void DesktopApp::on_window_destroyed(DesktopWindow* w) {
     closing_ = true;
     g_application_quit(G_APPLICATION(app_));
   }
+}
+
+void DesktopApp::end_as_closing() {
+  if (DesktopWindow* main = find(kMainLabel)) {
+    gtk_widget_destroy(GTK_WIDGET(main->window));  // on_window_destroyed quits
+    return;
+  }
+  closing_ = true;
+  g_application_quit(G_APPLICATION(app_));
+}
+
+void DesktopApp::apply_window_functions(DesktopWindow* w) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+  if (!gw) return;  // applied when the window is realised
+  if (w->fullscreen && !w->resizable) {
+    gdk_window_set_functions(gw, static_cast<GdkWMFunction>(0));
+  } else if (!w->closable) {
+    gdk_window_set_functions(gw, static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_CLOSE));  // all but close
+  } else {
+    gdk_window_set_functions(gw, GDK_FUNC_ALL);
+  }
+}
+
+void DesktopApp::apply_size_hints(DesktopWindow* w) {
+  if (w->min_size && !w->fullscreen) {
+    GdkGeometry g{};
+    g.min_width = w->min_size->first;
+    g.min_height = w->min_size->second;
+    gtk_window_set_geometry_hints(w->window, nullptr, &g, GDK_HINT_MIN_SIZE);
+  } else {
+    gtk_window_set_geometry_hints(w->window, nullptr, nullptr, static_cast<GdkWindowHints>(0));
+  }
+  // A window that may not be resized keeps its size only while windowed: a
+  // fixed size would keep a full-screen window from filling its monitor.
+  gtk_window_set_resizable(w->window, w->fullscreen || w->resizable);
 }
 
 DesktopWindow* DesktopApp::find(std::string_view label) {
@@ -440,20 +500,45 @@ platform::WindowResult<> DesktopApp::set_position(std::string_view label, std::i
 
 platform::WindowResult<> DesktopApp::set_fullscreen(std::string_view label, bool on) {
   return PELVARO_ON_WINDOW(platform::WindowResult<>, {
+    const bool was = w->fullscreen;
     w->fullscreen = on;
+    apply_size_hints(w);
+    apply_window_functions(w);
     if (!on) {
       gtk_window_unfullscreen(w->window);
+      // Back to the placement it was created with.
+      if (was && w->width > 0 && w->height > 0) {
+        gtk_window_resize(w->window, w->width, w->height);
+        GdkDisplay* d = gdk_display_get_default();
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+        if (w->center && d && gw) {
+          GdkRectangle area{};
+          gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(d, gw), &area);
+          gtk_window_move(w->window, area.x + std::max(0, (area.width - w->width) / 2),
+                          area.y + std::max(0, (area.height - w->height) / 2));
+        }
+      }
       return {};
     }
-    // Fullscreen on the monitor the window was placed on.
     GdkDisplay* d = gdk_display_get_default();
-    if (w->position && d) {
-      for (int i = 0, n = gdk_display_get_n_monitors(d); i < n; ++i) {
+    if (!d) {
+      gtk_window_fullscreen(w->window);
+      return {};
+    }
+    // The monitor the window was placed on, else the one it stands on.
+    GdkMonitor* target = nullptr;
+    if (w->position) {
+      for (int i = 0, n = gdk_display_get_n_monitors(d); i < n && !target; ++i) {
         const platform::Monitor m = monitor_info(gdk_display_get_monitor(d, i));
-        if (w->position->first == m.x && w->position->second == m.y) {
-          gtk_window_fullscreen_on_monitor(w->window, gtk_window_get_screen(w->window), i);
-          return {};
-        }
+        if (w->position->first == m.x && w->position->second == m.y) target = gdk_display_get_monitor(d, i);
+      }
+    }
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+    if (!target && gw) target = gdk_display_get_monitor_at_window(d, gw);
+    for (int i = 0, n = gdk_display_get_n_monitors(d); i < n && target; ++i) {
+      if (gdk_display_get_monitor(d, i) == target) {
+        gtk_window_fullscreen_on_monitor(w->window, gtk_window_get_screen(w->window), i);
+        return {};
       }
     }
     gtk_window_fullscreen(w->window);
@@ -470,7 +555,9 @@ platform::WindowResult<> DesktopApp::set_decorations(std::string_view label, boo
 
 platform::WindowResult<> DesktopApp::set_resizable(std::string_view label, bool on) {
   return PELVARO_ON_WINDOW(platform::WindowResult<>, {
-    gtk_window_set_resizable(w->window, on);
+    w->resizable = on;
+    apply_size_hints(w);
+    apply_window_functions(w);
     return {};
   });
 }

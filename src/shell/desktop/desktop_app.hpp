@@ -33,6 +33,11 @@ struct DesktopWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool fullscreen = false;  // the state asked for last, or reported by the window manager
+  bool resizable = true;    // as asked; while full-screen it locks the window instead
+  bool closable = false;
+  int width = 0, height = 0;  // the windowed size it was created with
+  bool center = false;
+  std::optional<std::pair<int, int>> min_size;  // logical; applied only while windowed
   std::optional<std::pair<std::int32_t, std::int32_t>> position;  // physical, when set
 };
 
@@ -76,6 +81,15 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   core::Core* core() { return core_.get(); }
   DesktopWindow* find(std::string_view label);
   void on_window_destroyed(DesktopWindow* w);
+  // Ends the program as closing the main window does (SIGTERM, SIGINT).
+  void end_as_closing();
+  // What the window manager may do with the window: a locked (kiosk) window
+  // cannot be moved, resized, minimised or closed; a window that is not
+  // closable offers no close.
+  void apply_window_functions(DesktopWindow* w);
+  // The window's size limits: none while full-screen (it fills its monitor),
+  // its minimum size while windowed.
+  void apply_size_hints(DesktopWindow* w);
   void on_page_message(DesktopWindow* w, JSCValue* message, WebKitScriptMessageReply* reply);
   WebKitWebView* automation_view();
 
@@ -102,6 +116,10 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
 
   friend struct DesktopCallbacks;
 };
+
+// A start that cannot go on: the text goes to the error stream and, when a
+// display can be opened, into a dialog the user closes.
+void report_start_failure(const std::string& text);
 
 // Runs fn(data) on the GTK main thread: at once when called there, else from
 // an idle source of the main loop. (g_main_context_invoke would run it on the

@@ -14,16 +14,21 @@ namespace pelvaro::shell {
 namespace {
 
 constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
+constexpr int kUsageError = 2;
 
 }  // namespace
 
-int desktop_main(int argc, char** argv, AssetDescriptor assets) {
+int desktop_main(int argc, char** argv, AssetDescriptor assets, DesktopBuildSwitches switches) {
   DesktopOptions options;
   std::optional<std::string> print_csp;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--automation") {
+      if (!switches.automation) {
+        fmt::print(stderr, "--automation bu sürümde kullanılamaz: pencereyi yalnızca test sürümü dışarıdan sürdürür\n");
+        return kUsageError;
+      }
       options.automation = true;
     } else if (a == "--print-csp" && i + 1 < argc) {
       print_csp = argv[++i];
@@ -35,7 +40,7 @@ int desktop_main(int argc, char** argv, AssetDescriptor assets) {
   std::optional<AppContext> context;
   auto built = platform::run_on_thread_with_stack(kConfigStack, [&] { context = build_app_context(assets); });
   if (!built) {
-    fmt::print(stderr, "unable to create thread with 8MiB stack: {}\n", built.error());
+    report_start_failure(fmt::format("unable to create thread with 8MiB stack: {}", built.error()));
     return 101;
   }
   if (print_csp) {

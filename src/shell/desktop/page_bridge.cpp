@@ -55,35 +55,35 @@ std::string args_json(JSCValue* message) {
   return out;
 }
 
-// Answers are built in a context of our own (main thread only): the
-// message's context is WebKit's and lives no longer than the signal.
-JSCContext* answer_context() {
-  static JSCContext* js = jsc_context_new();
-  return js;
-}
-
-// One pending answer to a page; settled once, on the main loop.
+// One pending answer to a page; settled once, on the main loop. The answer
+// goes back as its JSON text ({"ok": result} or {"err": "text"}), a string
+// value of the message's own context (WebKit's): the program runs no script
+// engine of its own.
 struct PendingReply {
-  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* context)
+      : reply(webkit_script_message_reply_ref(r)), js(context ? JSC_CONTEXT(g_object_ref(context)) : nullptr) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    if (js) g_object_unref(js);
+  }
   WebKitScriptMessageReply* reply;
-  JSCContext* js = answer_context();
+  JSCContext* js;
 };
 
+std::string answer_text(const core::Outcome& outcome) {
+  if (outcome) return fmt::format("{{\"ok\":{}}}", outcome->empty() ? std::string("null") : *outcome);
+  return fmt::format("{{\"err\":{}}}", json::to_json(outcome.error()));
+}
+
 void settle_now(PendingReply& p, const core::Outcome& outcome) {
-  JSCValue* answer = jsc_value_new_object(p.js, nullptr, nullptr);
-  if (outcome) {
-    JSCValue* result = jsc_value_new_from_json(p.js, outcome->c_str());
-    if (!result) result = jsc_value_new_null(p.js);
-    jsc_value_object_set_property(answer, "ok", result);
-    g_object_unref(result);
-  } else {
-    JSCValue* text = jsc_value_new_string(p.js, outcome.error().c_str());
-    jsc_value_object_set_property(answer, "err", text);
-    g_object_unref(text);
+  const std::string text = answer_text(outcome);
+  if (!p.js) {
+    webkit_script_message_reply_return_error_message(p.reply, text.c_str());
+    return;
   }
+  JSCValue* answer = jsc_value_new_string(p.js, text.c_str());
   webkit_script_message_reply_return_value(p.reply, answer);
   g_object_unref(answer);
 }
@@ -156,7 +156,7 @@ std::string bridge_user_script(std::string_view label) {
 }
 
 void DesktopApp::on_page_message(DesktopWindow* w, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(reply);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   if (!jsc_value_is_object(message)) {
     settle(pending, std::unexpected(std::string("Geçersiz komut çağrısı")));
     return;
@@ -224,7 +224,7 @@ core::Outcome run_shell_operation(DesktopApp& app, DesktopWindow& caller, std::s
   if (operation == "plugin:window|is_visible") return flag(app.is_visible(label));
   if (operation == "plugin:window|is_focused") return flag(app.is_focused(label));
   if (operation == "plugin:window|is_decorated") return flag(gtk_window_get_decorated(caller.window) != FALSE);
-  if (operation == "plugin:window|is_resizable") return flag(gtk_window_get_resizable(caller.window) != FALSE);
+  if (operation == "plugin:window|is_resizable") return flag(caller.resizable);
   if (operation == "plugin:window|is_maximized") return flag(gtk_window_is_maximized(caller.window) != FALSE);
   if (operation == "plugin:window|is_closable") return flag(gtk_window_get_deletable(caller.window) != FALSE);
   if (operation == "plugin:app|version") return json::to_json(std::string(kVersion));

@@ -9,15 +9,19 @@ import { formatKurusTrailing } from "../../lib/money";
 import { cleanStoreName, receiptUrl, totalPieces, vatRateText } from "./displayText";
 import { PromoCarousel } from "./PromoCarousel";
 import { useCustomerCart } from "./useCustomerCart";
+import { usePageVisible } from "./usePageVisible";
 
+// Ticks only while the window is shown.
 function useClock(): string {
   const [text, setText] = useState(CLOCK_PLACEHOLDER);
+  const visible = usePageVisible();
   useEffect(() => {
+    if (!visible) return;
     const tick = () => setText(clockText(new Date()));
     tick();
     const t = window.setInterval(tick, 1000);
     return () => window.clearInterval(t);
-  }, []);
+  }, [visible]);
   return text;
 }
 

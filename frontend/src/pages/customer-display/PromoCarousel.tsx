@@ -5,7 +5,7 @@ import { QrImage } from "../../components/qr/QrImage";
 import { usePromoCarousel } from "./usePromoCarousel";
 
 export function PromoCarousel() {
-  const { list, card, index, dwell, fading, paused, setPaused, choose } = usePromoCarousel();
+  const { list, card, index, dwell, fading, paused, running, setPaused, choose } = usePromoCarousel();
   if (!card) return null;
   const Icon = promoIcon(card.iconName);
   const many = list.length > 1;
@@ -62,7 +62,7 @@ export function PromoCarousel() {
               animationDuration: `${dwell}s`,
               animationTimingFunction: "linear",
               animationFillMode: "forwards",
-              animationPlayState: paused || !many ? "paused" : "running",
+              animationPlayState: !running || !many ? "paused" : "running",
             }}
           />
         </div>

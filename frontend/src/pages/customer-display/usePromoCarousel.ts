@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 import { normalisePromos, type PromoCard } from "../../lib/promoCards";
 import { CHANNELS, KEYS } from "../../services/keys";
 import { DEFAULT_PROMO_INTERVAL_SEC, loadPromoInterval, loadPromos } from "../../services/promoStore";
+import { usePageVisible } from "./usePageVisible";
 
 export const QR_DWELL_SEC = 14;
 const FADE_OUT_MS = 350;
@@ -19,6 +20,9 @@ export function usePromoCarousel() {
   const [index, setIndex] = useState(0);
   const [fading, setFading] = useState(false);
   const [paused, setPaused] = useState(false);
+  // Paused by the customer, or not shown at all.
+  const visible = usePageVisible();
+  const running = !paused && visible;
 
   useEffect(() => {
     let channel: BroadcastChannel | null = null;
@@ -62,7 +66,7 @@ export function usePromoCarousel() {
   const dwell = dwellSeconds(card, intervalSec);
 
   useEffect(() => {
-    if (list.length <= 1 || paused) return;
+    if (list.length <= 1 || !running) return;
     let swap: number | undefined;
     const wait = window.setTimeout(() => {
       setFading(true);
@@ -75,7 +79,7 @@ export function usePromoCarousel() {
       window.clearTimeout(wait);
       window.clearTimeout(swap);
     };
-  }, [current, list.length, paused, dwell]);
+  }, [current, list.length, running, dwell]);
 
   const choose = useCallback(
     (to: number) => {
@@ -89,5 +93,5 @@ export function usePromoCarousel() {
     [current],
   );
 
-  return { list, card, index: current, dwell, fading, paused, setPaused, choose };
+  return { list, card, index: current, dwell, fading, paused, running, setPaused, choose };
 }

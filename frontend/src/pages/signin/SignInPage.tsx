@@ -1,7 +1,7 @@
 import { Loader2, ShieldCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { commands, isDesktopShell } from "../../bridge";
-import { errorCode, errorMessage } from "../../cloud";
+import { cloudConfigured, errorCode, errorMessage } from "../../cloud";
 import { actionButton } from "../../components/PagePlaceholder";
 import { useToast } from "../../components/notices";
 import { type CloudDataCheck, checkCloudData, importDataToSQLite, refusedNotices } from "../../services/cloudRestore";
@@ -13,6 +13,11 @@ type Phase = "rest" | "opening" | "awaiting" | "checking" | "cloudData" | "impor
 
 const PERMISSION_TEXT =
   "Firebase İzin Hatası: Firestore kurallarınızda 'device_sessions' koleksiyonu için okuma/yazma iznini yayınlayınız.";
+// Shown at once by a build without a cloud project: no sign-in can succeed.
+export const NO_CLOUD_TEXT =
+  "Bu kurulumda bulut projesi tanımlı değil, bu yüzden giriş yapılamaz ve kasa bu sayfada kalır. " +
+  "pelvaro-cli ve yerel API (127.0.0.1:4040) bulut olmadan da tam çalışır. " +
+  "Bulut projesinin kurulumu README dosyasının \"Cloud project and sign-in\" bölümündedir.";
 const BROWSER_FAILED_TEXT = "Tarayıcı açılamadı veya ağ bağlantısı kurulamadı. Lütfen tekrar deneyiniz.";
 
 function startFailureText(e: unknown): string {
@@ -32,6 +37,7 @@ function startFailureText(e: unknown): string {
 export default function SignInPage({ onLoginSuccess }: { onLoginSuccess: (session: SessionRecord) => void }) {
   const toast = useToast();
   const [phase, setPhase] = useState<Phase>("rest");
+  const [hasCloud] = useState(cloudConfigured);
   const [error, setError] = useState("");
   const [success, setSuccess] = useState("");
   const [session, setSession] = useState<SessionRecord | null>(null);
@@ -125,7 +131,7 @@ export default function SignInPage({ onLoginSuccess }: { onLoginSuccess: (sessio
   };
 
   const inCloudStep = (phase === "cloudData" || phase === "importing") && check && session;
-  const busy = phase === "opening" || phase === "checking";
+  const busy = phase === "opening" || phase === "checking" || !hasCloud;
 
   return (
     <div className="flex h-full flex-col items-center justify-center bg-[#18181b]" data-testid="signin-page">
@@ -147,6 +153,11 @@ export default function SignInPage({ onLoginSuccess }: { onLoginSuccess: (sessio
               Masaüstü kasa terminalinizi başlatmak için web hesabınızla oturum açın.
             </p>
           </>
+        )}
+        {!hasCloud && (
+          <p className="mt-5 rounded-lg bg-amber-50 px-3 py-2 text-left text-sm text-amber-800" role="alert" data-testid="signin-no-cloud">
+            {NO_CLOUD_TEXT}
+          </p>
         )}
         {success && (
           <p className="mt-5 rounded-lg bg-emerald-50 px-3 py-2 text-sm text-emerald-700" data-testid="signin-success">

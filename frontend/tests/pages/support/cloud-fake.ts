@@ -112,6 +112,11 @@ export function allowed(op: Op, path: readonly string[], as: string | null, befo
   return false;
 }
 
+// Who a context's operations run as.
+interface Signed {
+  uid: string | null;
+}
+
 export class CloudFake {
   readonly log: LoggedOp[] = [];
   private docs = new Map<string, Stored>();
@@ -243,63 +248,98 @@ export class CloudFake {
   // ---- the pages' side ----
 
   async install(context: BrowserContext): Promise<void> {
-    await context.exposeBinding("__pelvaroCloudFakeCall", async (source, op: string, args: Data) => {
+    const self = this;
+    const desk: Signed = {
+      get uid() {
+        return self.authUid;
+      },
+      set uid(v) {
+        self.authUid = v;
+      },
+    };
+    await this.bind(context, "__pelvaroCloudFakeCall", desk);
+    await context.addInitScript(pageAdapter, { web: false });
+  }
+
+  // The web sign-in page's side in its own context: the owner `account`
+  // signs in there (Google or e-mail alike) and gets a device token this
+  // cloud accepts; its store operations run as that account, apart from the
+  // desktop's.
+  async installWeb(context: BrowserContext, account: { uid: string; email?: string; displayName?: string }): Promise<void> {
+    const web: Signed & { account: typeof account } = { uid: null, account };
+    await this.bind(context, "__pelvaroWebCloudFakeCall", web);
+    await context.addInitScript(pageAdapter, { web: true });
+  }
+
+  private async bind(context: BrowserContext, name: string, who: Signed & { account?: { uid: string; email?: string; displayName?: string } }) {
+    await context.exposeBinding(name, async (source, op: string, args: Data) => {
       try {
-        return { ok: await this.serve(source.page, op, args) };
+        if (op === "webSignIn" && who.account) {
+          who.uid = who.account.uid;
+          return {
+            ok: {
+              uid: who.account.uid,
+              email: who.account.email ?? "",
+              displayName: who.account.displayName ?? "",
+              method: args.method === "email" ? "email" : "google",
+              deviceToken: this.mintToken(who.account.uid),
+            },
+          };
+        }
+        return { ok: await this.serve(source.page, op, args, who) };
       } catch (e) {
         const err = e as FakeError;
         return { err: { code: err.code ?? "internal", message: err.message ?? String(e) } };
       }
     });
-    await context.addInitScript(pageAdapter);
   }
 
-  private async serve(page: Page, op: string, args: Data): Promise<unknown> {
+  private async serve(page: Page, op: string, args: Data, who: Signed): Promise<unknown> {
     const path = (args.path as string[] | undefined) ?? [];
     const k = key(path);
     switch (op) {
       case "currentUid":
-        return this.authUid;
+        return who.uid;
       case "signInWithToken": {
         const uid = this.tokens.get(String(args.token));
         if (!uid) throw { code: "auth/invalid-custom-token", message: "The custom token format is incorrect." };
-        this.authUid = uid;
+        who.uid = uid;
         return uid;
       }
       case "signOut":
-        this.authUid = null;
+        who.uid = null;
         return null;
       case "idToken":
-        return this.authUid ? `fake-id-token-${this.authUid}` : null;
+        return who.uid ? `fake-id-token-${who.uid}` : null;
       case "getDoc": {
-        this.check("get", k, this.authUid);
+        this.check("get", k, who.uid);
         const stored = this.docs.get(k);
-        if (!allowed("get", path, this.authUid, stored?.data ?? null, null)) this.deny("get", k, this.authUid);
-        this.log.push({ op: "get", path: k, as: this.authUid, ok: true });
+        if (!allowed("get", path, who.uid, stored?.data ?? null, null)) this.deny("get", k, who.uid);
+        this.log.push({ op: "get", path: k, as: who.uid, ok: true });
         return { id: path[path.length - 1], exists: !!stored, data: stored?.data ?? null, version: stored?.version ?? 0 };
       }
       case "getCollection": {
-        this.check("list", k, this.authUid);
-        if (!allowed("list", [...path, "x"], this.authUid, null, null)) this.deny("list", k, this.authUid);
-        this.log.push({ op: "list", path: k, as: this.authUid, ok: true });
+        this.check("list", k, who.uid);
+        if (!allowed("list", [...path, "x"], who.uid, null, null)) this.deny("list", k, who.uid);
+        this.log.push({ op: "list", path: k, as: who.uid, ok: true });
         return this.list(path);
       }
       case "setDoc":
-        this.apply(this.authUid, "set", path, args.data as Data, args.merge === true);
+        this.apply(who.uid, "set", path, args.data as Data, args.merge === true);
         return null;
       case "deleteDoc":
-        this.apply(this.authUid, "delete", path);
+        this.apply(who.uid, "delete", path);
         return null;
       case "commitBatch": {
         const ops = args.ops as { kind: "set" | "delete"; path: string[]; data?: Data; merge?: boolean }[];
         const saved = new Map(this.docs);
         const logged = this.log.length;
         try {
-          for (const o of ops) this.apply(this.authUid, o.kind, o.path, o.data ?? {}, o.merge === true);
+          for (const o of ops) this.apply(who.uid, o.kind, o.path, o.data ?? {}, o.merge === true);
         } catch (e) {
           this.docs = saved;
           this.log.splice(logged);
-          this.log.push({ op: "update", path: k || "batch", as: this.authUid, ok: false });
+          this.log.push({ op: "update", path: k || "batch", as: who.uid, ok: false });
           throw e;
         }
         return null;
@@ -307,12 +347,12 @@ export class CloudFake {
       case "commitIfVersion": {
         const current = this.docs.get(k)?.version ?? 0;
         if (current !== args.version) return false;
-        this.apply(this.authUid, "set", path, args.data as Data, true);
+        this.apply(who.uid, "set", path, args.data as Data, true);
         return true;
       }
       case "watch": {
-        this.check("get", k, this.authUid);
-        if (!allowed("get", path, this.authUid, this.docs.get(k)?.data ?? null, null)) this.deny("get", k, this.authUid);
+        this.check("get", k, who.uid);
+        if (!allowed("get", path, who.uid, this.docs.get(k)?.data ?? null, null)) this.deny("get", k, who.uid);
         const id = Number(args.id);
         this.watches.push({ page, id, path: k });
         setTimeout(() => void this.deliverTo({ page, id, path: k }), 0);
@@ -373,16 +413,20 @@ export class CloudFake {
 }
 
 // Runs in every page of the context before its scripts: the cloud interfaces
-// of src/cloud/types.ts over the binding.
-function pageAdapter(): void {
+// of src/cloud/types.ts over the binding (the desktop's Cloud, or the web
+// sign-in page's WebSignInCloud).
+function pageAdapter({ web }: { web: boolean }): void {
   type Reply = { ok: unknown } | { err: { code: string; message: string } };
+  type Binding = (op: string, args: unknown) => Promise<Reply>;
   const w = window as unknown as {
-    __pelvaroCloudFakeCall(op: string, args: unknown): Promise<Reply>;
+    __pelvaroCloudFakeCall: Binding;
+    __pelvaroWebCloudFakeCall: Binding;
     __pelvaroCloudFakeDeliver(id: number, snap: unknown): void;
     __pelvaroCloud: unknown;
+    __pelvaroWebCloud: unknown;
   };
   const call = async (op: string, args: unknown = {}): Promise<unknown> => {
-    const reply = await w.__pelvaroCloudFakeCall(op, args);
+    const reply = await (web ? w.__pelvaroWebCloudFakeCall : w.__pelvaroCloudFakeCall)(op, args);
     if ("err" in reply) throw Object.assign(new Error(reply.err.message), { code: reply.err.code, name: "FirebaseError" });
     return reply.ok;
   };
@@ -392,13 +436,19 @@ function pageAdapter(): void {
     subs.get(id)?.next(snap);
   };
   type Doc = { id: string; exists: boolean; data: Record<string, unknown> | null; version: number };
-  w.__pelvaroCloud = {
-    auth: {
-      currentUid: () => call("currentUid"),
-      signInWithToken: (token: string) => call("signInWithToken", { token }),
-      signOut: () => call("signOut"),
-      idToken: () => call("idToken"),
-    },
+  const auth = web
+    ? {
+        signInWithGoogle: () => call("webSignIn", { method: "google" }),
+        signInWithEmail: (email: string) => call("webSignIn", { method: "email", email }),
+      }
+    : {
+        currentUid: () => call("currentUid"),
+        signInWithToken: (token: string) => call("signInWithToken", { token }),
+        signOut: () => call("signOut"),
+        idToken: () => call("idToken"),
+      };
+  const cloud = {
+    auth,
     store: {
       async getDoc(path: string[]) {
         const d = (await call("getDoc", { path })) as Doc;
@@ -432,4 +482,6 @@ function pageAdapter(): void {
       timestamp: (ms: number) => ({ __timestamp: ms }),
     },
   };
+  if (web) w.__pelvaroWebCloud = cloud;
+  else w.__pelvaroCloud = cloud;
 }

@@ -19,6 +19,8 @@ export interface PageHost {
 export interface PageHostOptions {
   // Raw CUPS queues by name, each printing to a socket on 127.0.0.1:port.
   cupsQueues?: Record<string, number>;
+  // Added to the host's environment (LOCALAPPDATA, say).
+  env?: Record<string, string>;
 }
 
 export function pageHostPath(): string | null {
@@ -34,7 +36,7 @@ export async function startPageHost(distDir: string, options: PageHostOptions = 
   for (const [name, port] of Object.entries(options.cupsQueues ?? {})) args.push("--cups-queue", `${name}=${port}`);
   const child: ChildProcess = spawn(program, args, {
     stdio: ["pipe", "pipe", "inherit"],
-    env: { ...process.env, PELVARO_LOG: "off" },
+    env: { ...process.env, PELVARO_LOG: "off", ...options.env },
   });
   const first = await new Promise<string>((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("page host did not start within 20 s")), 20_000);
