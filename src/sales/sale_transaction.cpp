@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <limits>
+#include <vector>
 
 #include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "hardware/job_text.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "platform/random_id.hpp"
 #include "platform/money_text.hpp"
@@ -19,12 +20,17 @@
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
 #include "sales/generic_model.hpp"
+#include "sales/vat_calculator.hpp"
 #include "sync/outbox_repository.hpp"
 
 namespace pelvaro::sales {
 namespace {
 
 constexpr std::string_view kCreditMethod = "VERESIYE";
+
+// Stock stays within ±2^53: warehouse rows keep it as a double, exact up to there.
+constexpr std::int64_t kExactStockLimit = std::int64_t{1} << 53;
+constexpr std::size_t kMaxReceiptChars = 64;
 
 struct MoneyTarget {
   std::string_view account_type;
@@ -40,7 +46,9 @@ MoneyTarget money_target_for(std::string_view method) {
 
 // The generic model (created by the first such line ever sold) with a
 // variant and a barcode for an item the catalog does not hold.
+// A line without a barcode names the variant by its id and adds no barcode.
 [[nodiscard]] db::DbResult<void> insert_generic_catalog_rows(db::Connection& conn, const SaleItemRecord& item, std::int64_t now) {
+  const bool has_barcode = !platform::is_blank(item.barcode);
   TRY_VOID(db::execute(conn,
                          "INSERT OR IGNORE INTO product_templates (id, model_code, name, brand, season, base_price, "
                          "tax_rate, attributes, created_at) "
@@ -51,7 +59,9 @@ MoneyTarget money_target_for(std::string_view method) {
                          "INSERT OR IGNORE INTO product_variants (id, template_id, sku, attribute_values, cost_price, "
                          "price_override, stock_quantity, created_at) "
                          "VALUES (?1, ?5, ?2, '{}', 0, ?3, 0, ?4)",
-                         item.variant_id, item.barcode, item.unit_price, now, kGenericModelId));
+                         item.variant_id, has_barcode ? item.barcode : item.variant_id, item.unit_price, now,
+                         kGenericModelId));
+  if (!has_barcode) return {};
   return db::execute(conn, "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3)",
                        item.barcode, item.variant_id, now);
 }
@@ -68,13 +78,14 @@ MoneyTarget money_target_for(std::string_view method) {
                          item.id, sale.id, item.variant_id, item.barcode, item.item_name, item.quantity,
                          item.unit_price, item.vat_rate, item.vat_amount, item.line_total));
 
-  // Stock may go below zero, but never past the integer range: SQLite would
-  // turn an overflowing subtraction into a floating-point value. The sale
-  // line's reference proves the variant exists, so no change means overflow.
+  // Stock may go below zero, but never below -2^53: past it the warehouse
+  // rows' doubles would round (and SQLite would turn an overflowing integer
+  // subtraction into a floating-point value). The sale line's reference
+  // proves the variant exists, so no change means the limit.
   TRY_VOID(db::execute(conn,
                          "UPDATE product_variants SET stock_quantity = stock_quantity - ?1 "
                          "WHERE id = ?2 AND stock_quantity >= ?3",
-                         item.quantity, item.variant_id, std::numeric_limits<std::int64_t>::min() + item.quantity));
+                         item.quantity, item.variant_id, -kExactStockLimit + item.quantity));
   if (conn.changes() == 0) {
     return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
   }
@@ -154,6 +165,61 @@ MoneyTarget money_target_for(std::string_view method) {
   }
 }
 
+[[nodiscard]] db::DbError refused(std::string text) { return db::DbError::validation(std::move(text)); }
+
+// The totals a record must carry by the cart's own rules. What a line's total
+// lacks of unit price × quantity is its discount (its own and its share of
+// the cart-wide one); the cart calculator then gives every line's VAT, as it
+// gave it to the till.
+[[nodiscard]] db::DbResult<void> check_totals(const SaleRecord& sale) {
+  std::vector<CartLineInput> lines;
+  lines.reserve(sale.items.size());
+  std::int64_t gross = 0;
+  std::int64_t net = 0;
+  for (const SaleItemRecord& item : sale.items) {
+    std::int64_t line_gross = 0;
+    if (__builtin_mul_overflow(item.unit_price, item.quantity, &line_gross) || item.line_total > line_gross) {
+      return std::unexpected(
+          refused(fmt::format("Satış kaleminin tutarı fiyatı ile miktarının çarpımını aşıyor: {}", item.item_name)));
+    }
+    gross = TRY(db::checked_add(gross, line_gross, "Satış tutarı izin verilen aralığın dışına çıkıyor."));
+    net += item.line_total;  // 0 <= line_total <= line_gross, so no overflow
+    CartLineInput in;
+    in.line_id = item.id;
+    in.variant_id = item.variant_id;
+    in.unit_price = item.unit_price;
+    in.quantity = item.quantity;
+    in.tax_rate = item.vat_rate;
+    in.line_discount = line_gross - item.line_total;
+    lines.push_back(std::move(in));
+  }
+  if (gross != sale.total_gross) {
+    return std::unexpected(refused(fmt::format("Satışın brüt tutarı ({} TL) kalemlerin toplamıyla ({} TL) uyuşmuyor.",
+                                               platform::lira_text(sale.total_gross), platform::lira_text(gross))));
+  }
+  if (net != sale.total_gross - sale.total_discount) {
+    return std::unexpected(refused(fmt::format(
+        "Satışın iskontolu tutarı ({} TL) kalemlerin net toplamıyla ({} TL) uyuşmuyor.",
+        platform::lira_text(sale.total_gross - sale.total_discount), platform::lira_text(net))));
+  }
+  auto totals = calculate_cart_totals(lines, 0);
+  if (!totals) return std::unexpected(refused(totals.error().display()));
+  for (std::size_t i = 0; i < sale.items.size(); ++i) {
+    const std::int64_t expected = totals->lines[i].tax_amount;
+    if (sale.items[i].vat_amount != expected) {
+      return std::unexpected(refused(fmt::format("Satış kaleminin KDV tutarı ({} TL) sepet hesabıyla ({} TL) uyuşmuyor: {}",
+                                                 platform::lira_text(sale.items[i].vat_amount),
+                                                 platform::lira_text(expected), sale.items[i].item_name)));
+    }
+  }
+  if (sale.total_vat != totals->tax_total) {
+    return std::unexpected(refused(fmt::format("Satışın KDV toplamı ({} TL) kalemlerin KDV toplamıyla ({} TL) uyuşmuyor.",
+                                               platform::lira_text(sale.total_vat),
+                                               platform::lira_text(totals->tax_total))));
+  }
+  return {};
+}
+
 struct StoredSale {
   std::string id;
   std::string receipt_no;
@@ -198,6 +264,10 @@ struct StoredSale {
 
 db::DbResult<void> validate_sale(const SaleRecord& sale) {
   if (sale.items.empty()) return std::unexpected(db::DbError::validation("Satış kalemleri boş olamaz."));
+  if (platform::is_blank(sale.receipt_no)) return std::unexpected(refused("Fiş numarası boş olamaz."));
+  if (hardware::char_count(sale.receipt_no) > kMaxReceiptChars) {
+    return std::unexpected(refused(fmt::format("Fiş numarası en fazla {} karakter olabilir.", kMaxReceiptChars)));
+  }
   if (sale.total_gross < 0 || sale.total_vat < 0 || sale.total_discount < 0 ||
       sale.total_discount > sale.total_gross) {
     return std::unexpected(db::DbError::validation("Geçersiz satış tutarı veya iskonto."));
@@ -207,13 +277,17 @@ db::DbResult<void> validate_sale(const SaleRecord& sale) {
       return std::unexpected(
           db::DbError::validation(fmt::format("Geçersiz satış kalemi miktarı veya fiyatı: {}", item.item_name)));
     }
+    if (item.quantity > kExactStockLimit) {
+      return std::unexpected(refused(fmt::format("Satış kalemi miktarı çok büyük (en fazla {}): {}", kExactStockLimit,
+                                                 item.item_name)));
+    }
   }
   if (platform::normalize_kind(sale.payment_method) == kCreditMethod &&
       (!sale.account_id || platform::is_blank(*sale.account_id))) {
     return std::unexpected(
         db::DbError::validation("Veresiye satışı yapabilmek için lütfen bir müşteri (cari hesap) seçin."));
   }
-  return {};
+  return check_totals(sale);
 }
 
 db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,

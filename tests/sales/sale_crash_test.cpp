@@ -41,14 +41,16 @@ SaleRecord crash_sale(int round, int i) {
   SaleRecord s;
   s.receipt_no = "C" + std::to_string(round) + "-" + std::to_string(i);
   s.id = "S-" + s.receipt_no;
-  s.total_gross = 500;
-  s.total_vat = 50;
+  s.total_gross = 600;
+  s.total_vat = 55;
   s.payment_method = i % 2 == 0 ? "CASH" : "VERESIYE";
   if (i % 2 == 1) s.account_id = "acc-open";
   const char* variants[kLinesPerSale] = {"v1", "v2", "sp1"};
+  // 100, 200 and 300 at 10 %: the cart's VAT of each line.
+  constexpr std::int64_t kLineVat[kLinesPerSale] = {9, 18, 28};
   for (int k = 0; k < kLinesPerSale; ++k) {
     s.items.push_back(SaleItemRecord{s.receipt_no + "-" + std::to_string(k), variants[k], std::string("869") + variants[k],
-                                     "Kalem", k + 1, 100, 1000, 10, 100});
+                                     "Kalem", k + 1, 100, 1000, kLineVat[k], 100 * (k + 1)});
   }
   s.created_at = 1700000000 + i;
   return s;
@@ -250,9 +252,9 @@ class SaleCrashTest : public ::testing::Test {
               "0")
         << when;
     // Money and stock were neither lost nor doubled.
-    EXPECT_EQ(text(c, "SELECT ((SELECT balance FROM cash_bank_accounts WHERE id = 'cb-01') - 500 * "
+    EXPECT_EQ(text(c, "SELECT ((SELECT balance FROM cash_bank_accounts WHERE id = 'cb-01') - 600 * "
                       "(SELECT count(*) FROM sales WHERE payment_method = 'CASH')) || ',' || "
-                      "((SELECT current_balance FROM accounts WHERE id = 'acc-open') - 500 * "
+                      "((SELECT current_balance FROM accounts WHERE id = 'acc-open') - 600 * "
                       "(SELECT count(*) FROM sales WHERE payment_method = 'VERESIYE')) || ',' || "
                       "(SELECT count(*) FROM product_variants v WHERE v.stock_quantity + "
                       "(SELECT coalesce(sum(quantity), 0) FROM sale_items i WHERE i.variant_id = v.id) <> 0) || ',' || "

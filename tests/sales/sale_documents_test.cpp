@@ -120,19 +120,23 @@ TEST_F(SaleDocumentsTest, JournalFollowsTheMethodAndTheVat) {
     const char* lines;
   } cases[] = {
       {"cash", 0, "100.01:590:0 600.01:0:590"},
-      {"CARD", 90, "108.01:590:0 600.01:0:500 391.01:0:90"},
-      {"POS", 90, "108.01:590:0 600.01:0:500 391.01:0:90"},
-      {"credit_card", 90, "108.01:590:0 600.01:0:500 391.01:0:90"},
-      {"BANK", 90, "102.01:590:0 600.01:0:500 391.01:0:90"},
-      {"qr", 90, "102.01:590:0 600.01:0:500 391.01:0:90"},
-      {"MIXED", 90, "120.01:590:0 600.01:0:500 391.01:0:90"},
-      {"HEDİYE ÇEKİ", 90, "120.01:590:0 600.01:0:500 391.01:0:90"},
+      {"CARD", 98, "108.01:590:0 600.01:0:492 391.01:0:98"},
+      {"POS", 98, "108.01:590:0 600.01:0:492 391.01:0:98"},
+      {"credit_card", 98, "108.01:590:0 600.01:0:492 391.01:0:98"},
+      {"BANK", 98, "102.01:590:0 600.01:0:492 391.01:0:98"},
+      {"qr", 98, "102.01:590:0 600.01:0:492 391.01:0:98"},
+      {"MIXED", 98, "120.01:590:0 600.01:0:492 391.01:0:98"},
+      {"HEDİYE ÇEKİ", 98, "120.01:590:0 600.01:0:492 391.01:0:98"},
   };
   int n = 0;
   for (const auto& c : cases) {
     const std::string receipt = "R-" + std::to_string(++n);
     SaleRecord s = two_line_sale(receipt, c.method);
-    s.total_vat = c.vat;
+    if (c.vat == 0) {
+      // The same lines without VAT.
+      for (SaleItemRecord& item : s.items) item.vat_rate = item.vat_amount = 0;
+      s.total_vat = 0;
+    }
     ok("record_sale", args(s));
     EXPECT_EQ(query_text("SELECT group_concat(account_code || ':' || debit || ':' || credit, ' ') FROM "
                          "(SELECT l.* FROM journal_entry_lines l WHERE l.entry_id = 'jrn-S-" + receipt +

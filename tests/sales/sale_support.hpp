@@ -43,15 +43,15 @@ class SaleFixture : public CoreFixture {
                           vat_amount, line_total};
   }
 
-  // Two lines, gross 590 with VAT 90: v1 once at 354, v2 twice at 118.
+  // Two lines, gross 590 with VAT 98: v1 once at 354, v2 twice at 118.
   static SaleRecord two_line_sale(const std::string& receipt, std::string method = "CASH") {
     SaleRecord s;
     s.id = "S-" + receipt;
     s.receipt_no = receipt;
     s.total_gross = 590;
-    s.total_vat = 90;
+    s.total_vat = 98;
     s.payment_method = std::move(method);
-    s.items = {line(receipt + "-1", "v1", 1, 354, 54, 354), line(receipt + "-2", "v2", 2, 118, 36, 236)};
+    s.items = {line(receipt + "-1", "v1", 1, 354, 59, 354), line(receipt + "-2", "v2", 2, 118, 39, 236)};
     s.created_at = 1700000000;
     return s;
   }

@@ -49,11 +49,11 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
                        "total_discount || '|' || payment_method || '|' || coalesce(account_id, 'NULL') || '|' || "
                        "status || '|' || created_at || '|' || register_code || '|' || coalesce(z_report_id, 'NULL') "
                        "FROM sales"),
-            "S-R-1|R-1|590|90|0|CASH|NULL|COMPLETED|1700000000|K01|NULL");
+            "S-R-1|R-1|590|98|0|CASH|NULL|COMPLETED|1700000000|K01|NULL");
   EXPECT_EQ(query_text("SELECT group_concat(id || ':' || variant_id || ':' || barcode || ':' || item_name || ':' || "
                        "quantity || ':' || unit_price || ':' || vat_rate || ':' || vat_amount || ':' || line_total, ' ') "
                        "FROM (SELECT * FROM sale_items WHERE sale_id = 'S-R-1' ORDER BY id)"),
-            "R-1-1:v1:869v1:Ürün v1:1:354:2000:54:354 R-1-2:v2:869v2:Ürün v2:2:118:2000:36:236");
+            "R-1-1:v1:869v1:Ürün v1:1:354:2000:59:354 R-1-2:v2:869v2:Ürün v2:2:118:2000:39:236");
   EXPECT_EQ(query_text("SELECT group_concat(id || '=' || stock_quantity, ' ') FROM product_variants"), "v1=9 v2=8");
   EXPECT_EQ(query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM (SELECT * FROM warehouse_stocks ORDER BY id)"),
             "ws1=9.0 ws2=8.0 ws3=10.0");
@@ -73,21 +73,21 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
                        "warehouse_id || '|' || issue_date || '|' || due_date || '|' || gross_total || '|' || "
                        "discount_total || '|' || taxable_total || '|' || tax_total || '|' || net_total || '|' || "
                        "status || '|' || gib_status || '|' || notes || '|' || created_at FROM invoices"),
-            "INV-S-R-1|SALE|R-1|acc-retail-generic|wh-01|1700000000|1700000000|590|0|500|90|590|APPROVED|APPROVED|"
+            "INV-S-R-1|SALE|R-1|acc-retail-generic|wh-01|1700000000|1700000000|590|0|492|98|590|APPROVED|APPROVED|"
             "POS Kasa Satışı - Ödeme: CASH|1700000000");
   EXPECT_EQ(query_text("SELECT group_concat(id || ':' || product_id || ':' || variant_id || ':' || quantity || ':' || "
                        "unit_price || ':' || discount_rate || ':' || tax_rate || ':' || taxable_amount || ':' || "
                        "tax_amount || ':' || total_amount || ':' || name_snapshot || ':' || code_snapshot || ':' || "
                        "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items ORDER BY id)"),
-            "INVL-S-R-1-0:t1:v1:1.0:354:0:2000:300:54:354:Ürün v1:v1:869v1 "
-            "INVL-S-R-1-1:t1:v2:2.0:118:0:2000:200:36:236:Ürün v2:v2:869v2");
+            "INVL-S-R-1-0:t1:v1:1.0:354:0:2000:295:59:354:Ürün v1:v1:869v1 "
+            "INVL-S-R-1-1:t1:v2:2.0:118:0:2000:197:39:236:Ürün v2:v2:869v2");
   const std::string uuid = query_text("SELECT gib_uuid FROM invoices");
   EXPECT_TRUE(std::regex_match(uuid, kUuid)) << uuid;
   EXPECT_EQ(query_text("SELECT id || '|' || sale_id || '|' || invoice_uuid || '|' || invoice_no || '|' || "
                        "customer_title || '|' || customer_tax_id || '|' || total_payable || '|' || total_vat || '|' || "
                        "status || '|' || ubl_xml || '|' || coalesce(signed_hash, 'NULL') || '|' || qr_code_url || '|' || "
                        "created_at || '|' || updated_at FROM earchive_invoices"),
-            "einv-" + uuid + "|S-R-1|" + uuid + "|R-1|Nihai Tüketici|11111111111|590|90|APPROVED|" +
+            "einv-" + uuid + "|S-R-1|" + uuid + "|R-1|Nihai Tüketici|11111111111|590|98|APPROVED|" +
                 "<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|NULL|" +
                 "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=R-1&ettn=" + uuid +
                 "|1700000000|1700000000");
@@ -105,8 +105,8 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
   EXPECT_EQ(query_text("SELECT group_concat(account_code || ':' || account_name || ':' || debit || ':' || credit || ':' || "
                        "description, ' / ') FROM (SELECT * FROM journal_entry_lines ORDER BY rowid)"),
             "100.01:Merkez TL Nakit Kasa Hesabı:590:0:Satış Tahsilatı: R-1 / "
-            "600.01:Yurtiçi Satışlar Gelir Hesabı:0:500:Satış Hasılatı: R-1 / "
-            "391.01:Hesaplanan KDV Hesabı:0:90:Satış KDV'si: R-1");
+            "600.01:Yurtiçi Satışlar Gelir Hesabı:0:492:Satış Hasılatı: R-1 / "
+            "391.01:Hesaplanan KDV Hesabı:0:98:Satış KDV'si: R-1");
   EXPECT_TRUE(has_uuid_after(query_text("SELECT min(id) FROM journal_entry_lines"), "jrnl-"));
 }
 
@@ -148,6 +148,119 @@ TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
   }
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("invalid args `sale` for command `record_sale`", 0), 0u);
+}
+
+// A record whose lines do not give its totals by the cart's rules, with an
+// outsized quantity or a receipt number empty or too long, is refused in
+// words before anything is written.
+TEST_F(SaleTransactionTest, TotalsThatTheLinesDoNotGiveAreRefused) {
+  const std::string prefix = "Doğrulama Hatası: ";
+  struct Case {
+    const char* name;
+    void (*change)(SaleRecord&);
+    const char* error;
+  } cases[] = {
+      {"gross far below its lines", [](SaleRecord& s) { s.total_gross = 1; },
+       "Satışın brüt tutarı (0.01 TL) kalemlerin toplamıyla (5.90 TL) uyuşmuyor."},
+      {"gross above its lines", [](SaleRecord& s) { s.total_gross = 600; },
+       "Satışın brüt tutarı (6.00 TL) kalemlerin toplamıyla (5.90 TL) uyuşmuyor."},
+      {"line total above price times quantity", [](SaleRecord& s) { s.items[1].line_total = 237; },
+       "Satış kaleminin tutarı fiyatı ile miktarının çarpımını aşıyor: Ürün v2"},
+      {"price times quantity beyond the integers",
+       [](SaleRecord& s) {
+         s.items[0].quantity = std::int64_t{1} << 40;
+         s.items[0].unit_price = std::int64_t{1} << 40;
+       },
+       "Satış kaleminin tutarı fiyatı ile miktarının çarpımını aşıyor: Ürün v1"},
+      {"discount the lines do not carry", [](SaleRecord& s) { s.total_discount = 10; },
+       "Satışın iskontolu tutarı (5.80 TL) kalemlerin net toplamıyla (5.90 TL) uyuşmuyor."},
+      {"discounted line, undiscounted sale", [](SaleRecord& s) { s.items[0].line_total = 344; },
+       "Satışın iskontolu tutarı (5.90 TL) kalemlerin net toplamıyla (5.80 TL) uyuşmuyor."},
+      {"line VAT the cart does not give", [](SaleRecord& s) { s.items[0].vat_amount = 54; },
+       "Satış kaleminin KDV tutarı (0.54 TL) sepet hesabıyla (0.59 TL) uyuşmuyor: Ürün v1"},
+      {"VAT moved between lines",
+       [](SaleRecord& s) {
+         s.items[0].vat_amount = 58;
+         s.items[1].vat_amount = 40;
+       },
+       "Satış kaleminin KDV tutarı (0.58 TL) sepet hesabıyla (0.59 TL) uyuşmuyor: Ürün v1"},
+      {"total VAT apart from its lines", [](SaleRecord& s) { s.total_vat = 90; },
+       "Satışın KDV toplamı (0.90 TL) kalemlerin KDV toplamıyla (0.98 TL) uyuşmuyor."},
+      {"rate the cart does not know", [](SaleRecord& s) { s.items[0].vat_rate = 100001; },
+       "Geçersiz vergi oranı: 100001 bps tanınmıyor"},
+      {"quantity of 2^62",
+       [](SaleRecord& s) {
+         s.items[0].quantity = std::int64_t{1} << 62;
+         s.items[0].unit_price = 0;
+       },
+       "Satış kalemi miktarı çok büyük (en fazla 9007199254740992): Ürün v1"},
+      {"empty receipt number", [](SaleRecord& s) { s.receipt_no.clear(); }, "Fiş numarası boş olamaz."},
+      {"blank receipt number", [](SaleRecord& s) { s.receipt_no = " \t"; }, "Fiş numarası boş olamaz."},
+      {"receipt number of 65 characters", [](SaleRecord& s) { s.receipt_no = std::string(65, 'R'); },
+       "Fiş numarası en fazla 64 karakter olabilir."},
+      {"receipt number of a megabyte", [](SaleRecord& s) { s.receipt_no = std::string(1 << 20, '7'); },
+       "Fiş numarası en fazla 64 karakter olabilir."},
+  };
+  const std::string before = snapshot();
+  for (const auto& c : cases) {
+    SaleRecord s = two_line_sale("R-1");
+    c.change(s);
+    EXPECT_EQ(fails("record_sale", args(s)), prefix + c.error) << c.name;
+  }
+  EXPECT_EQ(snapshot(), before);
+
+  // At the limits: 64 characters (of two bytes each), the VAT of a
+  // discounted line as the cart gives it, a stock lowered to exactly -2^53.
+  SaleRecord longest = two_line_sale("R-1");
+  longest.receipt_no.clear();
+  for (int i = 0; i < 64; ++i) longest.receipt_no += "ç";
+  ok("record_sale", args(longest));
+  SaleRecord discounted = two_line_sale("R-disc");
+  discounted.total_discount = 10;
+  discounted.total_vat = 97;
+  discounted.items[0].line_total = 344;
+  discounted.items[0].vat_amount = 58;
+  ok("record_sale", args(discounted));
+  SaleRecord most = amount_sale("R-most", 0, "CASH");
+  most.items[0].quantity = std::int64_t{1} << 53;
+  ok("record_sale", args(most));
+  EXPECT_EQ(query_text("SELECT stock_quantity FROM product_variants WHERE id = 'v1'"), "-9007199254740984");
+  SaleRecord past = amount_sale("R-past", 0, "CASH");
+  past.items[0].quantity = 9;
+  const std::string at_limit = snapshot();
+  EXPECT_EQ(fails("record_sale", args(past)), "Doğrulama Hatası: Stok miktarı izin verilen aralığın dışına çıkıyor");
+  EXPECT_EQ(snapshot(), at_limit);
+  past.items[0].quantity = 8;
+  ok("record_sale", args(past));
+  EXPECT_EQ(query_text("SELECT stock_quantity || ' ' || (SELECT quantity = -9007199254740992 FROM warehouse_stocks "
+                       "WHERE id = 'ws1') FROM product_variants WHERE id = 'v1'"),
+            "-9007199254740992 1");
+}
+
+// The till sends the lines and totals calculate_cart answered: line
+// discounts, a cart-wide discount spread over lines of several rates.
+TEST_F(SaleTransactionTest, ASaleBuiltFromTheCartsTotalsIsAccepted) {
+  const std::string cart = ok("calculate_cart", R"({"lines":[)"
+                                                R"({"line_id":"a","variant_id":"v1","sku":"869v1","product_name":"A","unit_price":35490,"quantity":3,"tax_rate":2000,"line_discount":1111},)"
+                                                R"({"line_id":"b","variant_id":"v2","sku":"869v2","product_name":"B","unit_price":999,"quantity":7,"tax_rate":1000,"line_discount":0},)"
+                                                R"({"line_id":"c","variant_id":"sp1","sku":"869sp1","product_name":"C","unit_price":12345,"quantity":1,"tax_rate":100,"line_discount":45}],)"
+                                                R"("globalDiscount":3737})");
+  auto totals = json::read_straight<CartTotals>(cart);
+  ASSERT_TRUE(totals) << totals.error() << cart;
+  SaleRecord s;
+  s.id = "S-cart";
+  s.receipt_no = "R-cart";
+  s.total_gross = totals->gross_total;
+  s.total_vat = totals->tax_total;
+  s.total_discount = totals->total_discount;
+  s.payment_method = "CARD";
+  s.created_at = 1700000000;
+  for (const CartLineTotals& l : totals->lines) {
+    s.items.push_back(SaleItemRecord{"i-" + l.line_id, l.variant_id, l.sku, l.product_name, l.quantity, l.unit_price,
+                                     l.tax_rate, l.tax_amount, l.net_amount});
+  }
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_int("SELECT total_vat FROM sales"), totals->tax_total);
 }
 
 TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
@@ -221,6 +334,7 @@ TEST_F(SaleTransactionTest, CreditSalePostsToTheCurrentAccountWithinItsLimit) {
   EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-free'"), 1000000000);
   SaleRecord free = amount_sale("R-zero", 100, "VERESIYE", "acc-off");
   free.total_discount = 100;
+  free.items[0].line_total = 0;
   ok("record_sale", args(free));
   EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions"), 2);
 }
@@ -228,6 +342,8 @@ TEST_F(SaleTransactionTest, CreditSalePostsToTheCurrentAccountWithinItsLimit) {
 TEST_F(SaleTransactionTest, FullDiscountPostsNoMoneyButWritesEverythingElse) {
   SaleRecord s = two_line_sale("R-free");
   s.total_discount = s.total_gross;
+  s.total_vat = 0;
+  for (SaleItemRecord& item : s.items) item.line_total = item.vat_amount = 0;
   ok("record_sale", args(s));
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
   EXPECT_EQ(query_int("SELECT total(balance) FROM cash_bank_accounts"), 0);
@@ -236,13 +352,14 @@ TEST_F(SaleTransactionTest, FullDiscountPostsNoMoneyButWritesEverythingElse) {
                        "(SELECT count(*) FROM invoices) || (SELECT count(*) FROM earchive_invoices) || "
                        "(SELECT count(*) FROM journal_entries)"),
             "1221111");
-  EXPECT_EQ(query_text("SELECT net_total || '|' || taxable_total FROM invoices"), "0|-90");
+  EXPECT_EQ(query_text("SELECT net_total || '|' || taxable_total FROM invoices"), "0|0");
 }
 
 TEST_F(SaleTransactionTest, UnknownItemsAndSimpleProductsGetTheirRows) {
   SaleRecord s = amount_sale("R-1", 300, "CASH");
-  s.items = {line("l1", "x-1", 2, 100, 0, 200, 1000), line("l2", "x-2", 1, 50, 0, 50, 800),
-             line("l3", "sp1", 3, 10, 0, 30, 1000), line("l4", "x-1", 1, 20, 0, 20, 1000)};
+  s.items = {line("l1", "x-1", 2, 100, 18, 200, 1000), line("l2", "x-2", 1, 50, 4, 50, 800),
+             line("l3", "sp1", 3, 10, 3, 30, 1000), line("l4", "x-1", 1, 20, 2, 20, 1000)};
+  s.total_vat = 27;
   ok("record_sale", args(s));
   // The generic model comes from the first unknown line; each unknown id gets a variant and a barcode.
   EXPECT_EQ(query_text("SELECT model_code || '|' || name || '|' || brand || '|' || season || '|' || base_price || '|' || "
@@ -269,10 +386,31 @@ TEST_F(SaleTransactionTest, UnknownItemsAndSimpleProductsGetTheirRows) {
 
   // A second sale lowers the same rows.
   SaleRecord again = amount_sale("R-2", 10, "CASH");
-  again.items = {line("m1", "sp1", 1, 10, 0, 10, 1000)};
+  again.items = {line("m1", "sp1", 1, 10, 1, 10, 1000)};
+  again.total_vat = 1;
   ok("record_sale", args(again));
   EXPECT_EQ(query_text("SELECT quantity FROM warehouse_stocks WHERE product_id = 'sp1'"), "-4.0");
   EXPECT_EQ(query_int("SELECT count(*) FROM product_templates WHERE id = 'tmpl-generic'"), 1);
+}
+
+// A line without a barcode stores none: an unknown item's variant is named
+// by its id, a known item keeps its barcodes, and a blank code finds nothing.
+TEST_F(SaleTransactionTest, ALineWithoutABarcodeStoresNone) {
+  exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('869v1', 'v1', 0)");
+  SaleRecord s = amount_sale("R-1", 30, "CASH");
+  s.items = {line("l1", "x-1", 1, 10, 0, 10, 0), line("l2", "x-2", 1, 10, 0, 10, 0), line("l3", "v1", 1, 10, 0, 10, 0)};
+  s.items[0].barcode = "";
+  s.items[1].barcode = " ";
+  s.items[2].barcode = "";
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_text("SELECT group_concat(barcode || '>' || variant_id, ' ') FROM barcodes"), "869v1>v1");
+  EXPECT_EQ(query_text("SELECT group_concat(id || ':' || sku, ' ') FROM (SELECT * FROM product_variants "
+                       "WHERE template_id = 'tmpl-generic' ORDER BY id)"),
+            "x-1:x-1 x-2:x-2");
+  for (const char* code : {"", " "}) {
+    const auto found = call("lookup_barcode", std::string(R"({"barcode":")") + code + "\"}");
+    EXPECT_TRUE(!found || *found == "null") << code << " " << (found ? *found : found.error());
+  }
 }
 
 TEST_F(SaleTransactionTest, ASoldSimpleProductStillLooksUpAsItself) {
@@ -281,6 +419,7 @@ TEST_F(SaleTransactionTest, ASoldSimpleProductStillLooksUpAsItself) {
   exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('869sp1', 'sp1', 0)");
   SaleRecord s = amount_sale("R-1", 110, "CASH");
   s.items = {line("l1", "sp1", 1, 110, 10, 110, 1000)};
+  s.total_vat = 10;
   ok("record_sale", args(s));
   EXPECT_EQ(query_text("SELECT template_id FROM product_variants WHERE id = 'sp1'"), "tmpl-generic");
   const std::string found = ok("lookup_barcode", R"({"barcode":"869sp1"})");
@@ -344,7 +483,7 @@ TEST_F(SaleTransactionTest, ARetriedSaleAnswersAsTheFirstCallAndOtherContentIsRe
   SaleRecord same_receipt = two_line_sale("R-1");
   same_receipt.id = "S-other";
   SaleRecord other_lines = two_line_sale("R-1");
-  other_lines.items[1].quantity = 3;
+  other_lines.items[1].item_name = "Başka ürün";
   SaleRecord other_time = two_line_sale("R-1");
   other_time.created_at += 1;
   const std::string refused =
@@ -360,7 +499,7 @@ TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {
   // The line's barcode is another variant's SKU: no generic variant can be made,
   // so the sale line fails on its reference after the generic model was written.
   SaleRecord s = amount_sale("R-1", 100, "CASH");
-  s.items = {line("ok", "v1", 1, 50, 0, 50), line("bad", "x-9", 1, 50, 0, 50)};
+  s.items = {line("ok", "v1", 1, 50, 0, 50, 0), line("bad", "x-9", 1, 50, 0, 50, 0)};
   s.items[1].barcode = "M1-S";
   const std::string before = snapshot();
   EXPECT_EQ(fails("record_sale", args(s)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
@@ -420,12 +559,12 @@ TEST_F(SaleTransactionTest, ASaleReadsAfreshWhatTheSaleBeforeLeftHalfRead) {
     return query_text("SELECT group_concat(id || '=' || quantity, ' ') FROM (SELECT * FROM warehouse_stocks ORDER BY id)");
   };
   SaleRecord first = amount_sale("R-1", 100, "CASH");
-  first.items = {line("a1", "v1", 1, 50, 0, 50), line("a2", "x-1", 1, 50, 0, 50)};
+  first.items = {line("a1", "v1", 1, 50, 0, 50, 0), line("a2", "x-1", 1, 50, 0, 50, 0)};
   ok("record_sale", args(first));
 
   // Refused on its second line, after the lookups of the first.
   SaleRecord refused = amount_sale("R-2", 100, "CASH");
-  refused.items = {line("b1", "v2", 1, 50, 0, 50), line("b2", "x-2", 1, 50, 0, 50)};
+  refused.items = {line("b1", "v2", 1, 50, 0, 50, 0), line("b2", "x-2", 1, 50, 0, 50, 0)};
   refused.items[1].barcode = "M1-S";
   const std::string before = snapshot();
   EXPECT_EQ(fails("record_sale", args(refused)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
@@ -433,7 +572,7 @@ TEST_F(SaleTransactionTest, ASaleReadsAfreshWhatTheSaleBeforeLeftHalfRead) {
 
   // The same unknown item is still unknown; the known one is found again.
   SaleRecord again = amount_sale("R-3", 150, "CASH");
-  again.items = {line("c1", "x-2", 1, 50, 0, 50), line("c2", "x-1", 1, 50, 0, 50), line("c3", "v2", 1, 50, 0, 50)};
+  again.items = {line("c1", "x-2", 1, 50, 0, 50, 0), line("c2", "x-1", 1, 50, 0, 50, 0), line("c3", "v2", 1, 50, 0, 50, 0)};
   ok("record_sale", args(again));
   EXPECT_EQ(query_text("SELECT group_concat(id || '=' || stock_quantity, ' ') FROM "
                        "(SELECT * FROM product_variants ORDER BY id)"),
