@@ -222,6 +222,20 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     },
   });
 
+  // When the last dialog closes or a completion ends, the cashier is back at
+  // the barcode field.
+  const wasBusy = useRef(false);
+  useEffect(() => {
+    const busy = modalOpen || state.completing;
+    const was = wasBusy.current;
+    wasBusy.current = busy;
+    if (!was || busy || stateRef.current.mode !== "BARCODE") return;
+    const t = window.setTimeout(() => {
+      if (!document.querySelector('[role="dialog"], [role="alertdialog"]')) barcodeRef.current?.focus();
+    }, 0);
+    return () => window.clearTimeout(t);
+  }, [modalOpen, state.completing]);
+
   // A press outside the input area closes the search list.
   useEffect(() => {
     if (!state.searchOpen) return;
@@ -238,7 +252,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
   const c = state.customer;
 
   return (
-    <section className="flex h-full flex-col gap-3 bg-[#f7f7f5] p-4" data-testid="pos-page">
+    <section className="flex h-full min-w-0 flex-col gap-3 bg-[#f7f7f5] p-3 2xl:p-4" data-testid="pos-page">
       <h1 className="sr-only">Hızlı Satış (Kasa)</h1>
       <div className="rounded-2xl border border-zinc-200 bg-white p-3">
         <div className="flex flex-wrap items-center gap-2">
@@ -316,7 +330,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
                 value={barcodeText}
                 onChange={(e) => setBarcodeText(e.target.value)}
                 placeholder="Barkod okutun veya EAN-13 kodu girin [F1 ile Elle Satışa Geç]..."
-                className="flex-1 rounded-xl border border-zinc-300 px-4 py-3 font-mono text-lg focus:border-[#A66B49] focus:outline-none"
+                className="min-w-0 flex-1 rounded-xl border border-zinc-300 px-4 py-2 font-mono text-lg focus:border-[#A66B49] focus:outline-none"
                 autoComplete="off"
               />
               <button type="submit" disabled={lookingUp} className="rounded-xl bg-[#A66B49] px-6 font-semibold text-white disabled:opacity-60">
@@ -384,12 +398,12 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
             <SearchList results={results} searchText={searchText} highlighted={highlight} onHighlight={setHighlight} onPick={addProduct} />
           )}
         </div>
-        <div className="mt-2 min-h-5 text-sm text-zinc-600" data-testid="pos-status" role="status">
+        <div className="mt-1 min-h-5 truncate text-sm text-zinc-600" data-testid="pos-status" role="status">
           {state.status}
         </div>
       </div>
 
-      <div className="flex min-h-0 flex-1 gap-3">
+      <div className="flex min-h-0 min-w-0 flex-1 gap-3">
         <CartTable
           items={state.lines}
           selectedLineIndex={state.selected}
