@@ -1,7 +1,7 @@
 // The till: scanning and the cart, the totals, the draft that survives a
 // restart, the customer display's snapshot, and the payment.
 import { Barcode, LayoutGrid, Search, UserRound, X, Zap } from "lucide-react";
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type ProductListRow } from "../../bridge";
 import { toggleCustomerWindow } from "../../components/layout/windowControls";
 import { kurusPointText } from "../../lib/money";
@@ -99,8 +99,9 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     barcodeRef.current?.focus();
   }, [inShell, reloadProducts]);
 
-  // Totals after every change of the lines or the discount.
-  useEffect(() => {
+  // Totals after every change of the lines or the discount, asked for as
+  // soon as the change is on screen (not a frame later).
+  useLayoutEffect(() => {
     const { lines, discountTl, rev } = stateRef.current;
     if (lines.length === 0) return;
     void computeTotals(lines, cappedDiscountKurus(lines, discountTl)).then((totals) => dispatch({ type: "totals", rev, totals }));
@@ -112,17 +113,22 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     return computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl));
   }, []);
 
-  // The draft follows every change once the stored one has been read.
+  // The draft follows every change once the stored one has been read. It is
+  // written once the change's totals are in, so the totals the cashier waits
+  // for are asked first and the write does not stand in their way.
   const draftRev = useRef(0);
+  const totalsFresh = state.lines.length === 0 || state.totalsRev === state.rev;
   useEffect(() => {
-    if (!state.draftLoaded || !inShell || draftRev.current === state.rev) return;
+    if (!state.draftLoaded || !inShell || draftRev.current === state.rev || !totalsFresh) return;
     draftRev.current = state.rev;
     const { lines, discountTl } = stateRef.current;
     void draft.submit(lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl) } : { kind: "clear" });
-  }, [state.rev, state.draftLoaded, inShell, draft]);
+  }, [state.rev, state.draftLoaded, inShell, draft, totalsFresh]);
 
-  // The customer display follows the lines, totals, discount and selection.
+  // The customer display follows the lines, totals, discount and selection;
+  // a change of the lines is shown with its own totals, once they are in.
   useEffect(() => {
+    if (!totalsFresh) return;
     sendCustomerSnapshot(
       buildSnapshot({
         lines: state.lines,
@@ -133,7 +139,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
         nowSeconds: Math.floor(Date.now() / 1000),
       }),
     );
-  }, [state.lines, state.totals, state.discountTl, state.selected]);
+  }, [state.lines, state.totals, state.discountTl, state.selected, totalsFresh]);
 
   const addByCode = useCallback(
     async (raw: string, hardware: boolean) => {
