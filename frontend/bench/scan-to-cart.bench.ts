@@ -12,10 +12,11 @@
 //   PELVARO_PAGE_HOST=../build/tests/pelvaro-page-host npm run bench:pages
 //   (PELVARO_BENCH_PRODUCTS, PELVARO_BENCH_BASE_PRODUCTS, PELVARO_BENCH_ROUNDS
 //   change the sizes)
-import type { Page } from "playwright-core";
+import type { CDPSession, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "../tests/pages/support/browser";
 import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+import { scannerBurst } from "../tests/pages/support/till-keys";
 
 const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
 const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 10_000);
@@ -29,6 +30,7 @@ interface Side {
   products: number;
   host: PageHost;
   page: Page;
+  cdp: CDPSession;
   scan: number[];
   bare: number[];
   completion: number[];
@@ -79,7 +81,8 @@ beforeAll(async () => {
   for (const products of [SMALL, LARGE]) {
     const host = await startPageHost(inject("distDir"));
     await seed(host, products);
-    sides.push({ products, host, page: await openTill(host), scan: [], bare: [], completion: [] });
+    const page = await openTill(host);
+    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], completion: [] });
   }
 });
 afterAll(async () => {
@@ -87,36 +90,36 @@ afterAll(async () => {
   await Promise.all(sides.map((s) => s.host.close()));
 });
 
-// One scan inside the page: a burst 5 ms a key and Enter, then the time until
-// the amount due on screen changes.
-function scanOnce(page: Page, code: string): Promise<number> {
-  return page.evaluate(
-    (text) =>
+// One scan: a scanner's burst through the DevTools protocol, each key
+// stamped 8 ms after the one before as a device's keys are (a busy page
+// cannot split it), then the time from the page's handling of the Enter
+// until the amount due on screen changes.
+async function scanOnce(page: Page, cdp: CDPSession, code: string): Promise<number> {
+  const seen = page.evaluate(
+    () =>
       new Promise<number>((resolve) => {
         const net = document.querySelector('[data-testid="net-total"]')!;
         const before = net.textContent;
-        const target = document.activeElement ?? document.body;
-        const fire = (c: string) => target.dispatchEvent(new KeyboardEvent("keydown", { code: c, bubbles: true, cancelable: true }));
-        let at = performance.now();
-        for (const ch of text) {
-          fire(`Digit${ch}`);
-          at += 5;
-          while (performance.now() < at) {
-            // the scanner's pace
-          }
-        }
-        const start = performance.now();
-        const seen = new MutationObserver(() => {
+        let start = 0;
+        const onKey = (e: KeyboardEvent) => {
+          if (e.code !== "Enter") return;
+          start = performance.now();
+          window.removeEventListener("keydown", onKey, true);
+        };
+        window.addEventListener("keydown", onKey, true);
+        const watch = new MutationObserver(() => {
           if (net.textContent !== before) {
-            seen.disconnect();
+            watch.disconnect();
             resolve(performance.now() - start);
           }
         });
-        seen.observe(net, { characterData: true, childList: true, subtree: true });
-        fire("Enter");
+        watch.observe(net, { characterData: true, childList: true, subtree: true });
       }),
-    code,
   );
+  // The listener is in place once the evaluation has started running.
+  await page.evaluate(() => 0);
+  await scannerBurst(cdp, code);
+  return seen;
 }
 
 // The same work without the page: look the code up, then price the cart
@@ -168,7 +171,7 @@ function completeOnce(page: Page): Promise<number> {
 }
 
 async function round(side: Side, r: number) {
-  const { page, products } = side;
+  const { page, cdp, products } = side;
   let bareLines: unknown[] = [];
   for (let n = 0; n < SCANS_PER_ROUND; n++) {
     // The same spread of codes on both sides: the i-th of every size.
@@ -177,7 +180,7 @@ async function round(side: Side, r: number) {
     // Each measurement starts on a quiet bridge: the draft save and display
     // snapshot of the scan before have been answered.
     await page.waitForTimeout(200);
-    side.scan.push(await scanOnce(page, barcodeOf(i)));
+    side.scan.push(await scanOnce(page, cdp, barcodeOf(i)));
     await page.waitForTimeout(200);
     const b = await bareOnce(page, barcodeOf(i), bareLines);
     side.bare.push(b.ms);
