@@ -1,29 +1,49 @@
-// Scan to priced cart on screen, with 100 000 products in the catalog,
-// against the bare commands behind it (lookup_barcode + calculate_cart over
-// the same bridge) in the same run. Prints both and their ratio.
+// The till at two catalog sizes in one run: 100 000 products against 10 000,
+// each on its own page host, the sides taking turns round by round. For each
+// size it measures
+//   - scan → priced row: a scanner burst until the amount due on screen
+//     changes (the core's totals for the new line), and beside it the bare
+//     commands behind it (lookup_barcode + calculate_cart over the same
+//     bridge);
+//   - completion: the F8 key until the till says the sale is recorded.
+// Goals (a missed one fails the run): the large catalog costs at most 1.2×
+// the small one for both, and scan → row at most 1.5× the bare commands.
 //
 //   PELVARO_PAGE_HOST=../build/tests/pelvaro-page-host npm run bench:pages
-//   (PELVARO_BENCH_PRODUCTS and PELVARO_BENCH_SCANS change the sizes)
-import type { Page } from "playwright-core";
-import { afterAll, beforeAll, it } from "vitest";
-import { inject } from "vitest";
+//   (PELVARO_BENCH_PRODUCTS, PELVARO_BENCH_BASE_PRODUCTS, PELVARO_BENCH_ROUNDS
+//   change the sizes)
+import type { CDPSession, Page } from "playwright-core";
+import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "../tests/pages/support/browser";
 import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+import { scannerBurst } from "../tests/pages/support/till-keys";
 
-const PRODUCTS = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
-const SCANS = Number(process.env.PELVARO_BENCH_SCANS ?? 40);
-const LINES_PER_CART = 10;
+const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
+const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 10_000);
+const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 8);
+const SCANS_PER_ROUND = 4;
+const SIZE_GOAL = 1.2;
+const BARE_GOAL = 1.5;
 const barcodeOf = (i: number) => `86${String(i).padStart(11, "0")}`;
 
-let host: PageHost;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+interface Side {
+  products: number;
+  host: PageHost;
+  page: Page;
+  cdp: CDPSession;
+  scan: number[];
+  bare: number[];
+  completion: number[];
+}
 
-beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const sides: Side[] = [];
+
+async function seed(host: PageHost, count: number) {
   const chunk = 5_000;
-  for (let start = 0; start < PRODUCTS; start += chunk) {
+  for (let start = 0; start < count; start += chunk) {
     const products = [];
-    for (let i = start; i < Math.min(PRODUCTS, start + chunk); i++) {
+    for (let i = start; i < Math.min(count, start + chunk); i++) {
       products.push({
         product_type: "SIMPLE",
         code: `BNC-${i}`,
@@ -34,46 +54,72 @@ beforeAll(async () => {
         sale_price: 1000 + (i % 997) * 7,
         min_stock_level: 0,
         barcodes: [barcodeOf(i)],
-        initial_stock: 1000,
+        initial_stock: 100_000,
       });
     }
     await hostCall(host, "erp_bulk_create_products", { products });
   }
+}
+
+async function openTill(host: PageHost): Promise<Page> {
+  const context = await newContext(browser);
+  await seedStorage(context, signedIn());
+  await installHostAdapter(context, host);
+  const page = await context.newPage();
+  const listed = page.waitForEvent("requestfinished", {
+    predicate: (r) => r.url().endsWith("/__bridge") && (r.postData() ?? "").includes('"erp_list_products"'),
+    timeout: 600_000,
+  });
+  await page.goto(`${host.url}/#/pos`);
+  await page.getByTestId("barcode-input").waitFor();
+  await listed;
+  return page;
+}
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  for (const products of [SMALL, LARGE]) {
+    const host = await startPageHost(inject("distDir"));
+    await seed(host, products);
+    const page = await openTill(host);
+    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], completion: [] });
+  }
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await browser?.close();
+  await Promise.all(sides.map((s) => s.host.close()));
 });
 
-// One scan inside the page: a burst 5 ms a key and Enter, then the time until
-// the amount due on screen changes (the core's totals for the new line).
-function scanOnce(page: Page, code: string): Promise<number> {
-  return page.evaluate(
-    (text) =>
+// One scan: a scanner's burst through the DevTools protocol, each key
+// stamped 8 ms after the one before as a device's keys are (a busy page
+// cannot split it), then the time from the page's handling of the Enter
+// until the amount due on screen changes.
+async function scanOnce(page: Page, cdp: CDPSession, code: string): Promise<number> {
+  const seen = page.evaluate(
+    () =>
       new Promise<number>((resolve) => {
         const net = document.querySelector('[data-testid="net-total"]')!;
         const before = net.textContent;
-        const target = document.activeElement ?? document.body;
-        const fire = (c: string) => target.dispatchEvent(new KeyboardEvent("keydown", { code: c, bubbles: true, cancelable: true }));
-        let at = performance.now();
-        for (const ch of text) {
-          fire(`Digit${ch}`);
-          at += 5;
-          while (performance.now() < at) {
-            // the scanner's pace
-          }
-        }
-        const start = performance.now();
-        const seen = new MutationObserver(() => {
+        let start = 0;
+        const onKey = (e: KeyboardEvent) => {
+          if (e.code !== "Enter") return;
+          start = performance.now();
+          window.removeEventListener("keydown", onKey, true);
+        };
+        window.addEventListener("keydown", onKey, true);
+        const watch = new MutationObserver(() => {
           if (net.textContent !== before) {
-            seen.disconnect();
+            watch.disconnect();
             resolve(performance.now() - start);
           }
         });
-        seen.observe(net, { characterData: true, childList: true, subtree: true });
-        fire("Enter");
+        watch.observe(net, { characterData: true, childList: true, subtree: true });
       }),
-    code,
   );
+  // The listener is in place once the evaluation has started running.
+  await page.evaluate(() => 0);
+  await scannerBurst(cdp, code);
+  return seen;
 }
 
 // The same work without the page: look the code up, then price the cart
@@ -105,49 +151,80 @@ function bareOnce(page: Page, code: string, lines: unknown[]): Promise<{ ms: num
   );
 }
 
+// F8 until the status line says the sale is recorded.
+function completeOnce(page: Page): Promise<number> {
+  return page.evaluate(
+    () =>
+      new Promise<number>((resolve) => {
+        const status = document.querySelector('[data-testid="pos-status"]')!;
+        const seen = new MutationObserver(() => {
+          if (/başarıyla kesildi/.test(status.textContent ?? "")) {
+            seen.disconnect();
+            resolve(performance.now() - start);
+          }
+        });
+        seen.observe(status, { characterData: true, childList: true, subtree: true });
+        const start = performance.now();
+        window.dispatchEvent(new KeyboardEvent("keydown", { code: "F8", key: "F8", bubbles: true, cancelable: true }));
+      }),
+  );
+}
+
+async function round(side: Side, r: number) {
+  const { page, cdp, products } = side;
+  let bareLines: unknown[] = [];
+  for (let n = 0; n < SCANS_PER_ROUND; n++) {
+    // The same spread of codes on both sides: the i-th of every size.
+    const i = Math.floor(((r * SCANS_PER_ROUND + n + 1) * products) / (ROUNDS * SCANS_PER_ROUND + 1));
+    await page.getByTestId("barcode-input").focus();
+    // Each measurement starts on a quiet bridge: the draft save and display
+    // snapshot of the scan before have been answered.
+    await page.waitForTimeout(200);
+    side.scan.push(await scanOnce(page, cdp, barcodeOf(i)));
+    await page.waitForTimeout(200);
+    const b = await bareOnce(page, barcodeOf(i), bareLines);
+    side.bare.push(b.ms);
+    bareLines = b.lines;
+  }
+  await page.waitForTimeout(200);
+  side.completion.push(await completeOnce(page));
+  // A receipt that could not print asks to try again: no.
+  await page.waitForTimeout(200);
+  if (await page.getByRole("alertdialog").count()) await page.keyboard.press("Escape");
+  await page.getByTestId("cart-row").first().waitFor({ state: "detached" });
+}
+
 const median = (xs: number[]) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)]!;
 };
 
-it(`scan to priced cart with ${PRODUCTS} products`, async () => {
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  const page = await context.newPage();
-  const listed = page.waitForEvent("requestfinished", {
-    predicate: (r) => r.url().endsWith("/__bridge") && (r.postData() ?? "").includes('"erp_list_products"'),
-    timeout: 600_000,
-  });
-  await page.goto(`${host.url}/#/pos`);
-  await page.getByTestId("barcode-input").waitFor();
-  await listed;
-
-  const ours: number[] = [];
-  const bare: number[] = [];
-  let bareLines: unknown[] = [];
-  for (let n = 0; n < SCANS; n++) {
-    if (n % LINES_PER_CART === 0) {
-      await page.keyboard.press("F12");
-      await page.getByTestId("cart-row").first().waitFor({ state: "detached" });
-      bareLines = [];
-    }
-    const i = Math.floor(((n + 1) * PRODUCTS) / (SCANS + 1));
-    await page.getByTestId("barcode-input").focus();
-    // Each measurement starts on a quiet bridge: the page's draft save and
-    // display snapshot of the scan before have been answered.
-    await page.waitForTimeout(250);
-    ours.push(await scanOnce(page, barcodeOf(i)));
-    await page.waitForTimeout(250);
-    const b = await bareOnce(page, barcodeOf(i), bareLines);
-    bare.push(b.ms);
-    bareLines = b.lines;
+it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, async () => {
+  for (let r = 0; r < ROUNDS; r++) {
+    const order = r % 2 === 0 ? sides : [...sides].reverse();
+    for (const side of order) await round(side, r);
   }
-  const a = median(ours);
-  const b = median(bare);
+  const [small, large] = sides as [Side, Side];
+  const m = (s: Side) => ({ scan: median(s.scan), bare: median(s.bare), completion: median(s.completion) });
+  const a = m(small);
+  const b = m(large);
+  const ratios = {
+    scan: b.scan / a.scan,
+    completion: b.completion / a.completion,
+    scanVsBareSmall: a.scan / a.bare,
+    scanVsBareLarge: b.scan / b.bare,
+  };
   console.log(
-    `scan → priced cart, ${PRODUCTS} products, ${SCANS} scans: page ${a.toFixed(2)} ms median, ` +
-      `bare lookup_barcode + calculate_cart ${b.toFixed(2)} ms median, ratio ${(a / b).toFixed(2)}×`,
+    [
+      `till, ${ROUNDS} rounds of ${SCANS_PER_ROUND} scans and one sale per size (medians):`,
+      `  ${SMALL} products: scan → row ${a.scan.toFixed(2)} ms, bare ${a.bare.toFixed(2)} ms, completion ${a.completion.toFixed(2)} ms`,
+      `  ${LARGE} products: scan → row ${b.scan.toFixed(2)} ms, bare ${b.bare.toFixed(2)} ms, completion ${b.completion.toFixed(2)} ms`,
+      `  ${LARGE}/${SMALL}: scan → row ${ratios.scan.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×), completion ${ratios.completion.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×)`,
+      `  scan → row against bare: ${ratios.scanVsBareSmall.toFixed(2)}× at ${SMALL}, ${ratios.scanVsBareLarge.toFixed(2)}× at ${LARGE} (goal ≤ ${BARE_GOAL}×)`,
+    ].join("\n"),
   );
-  await context.close();
+  expect.soft(ratios.scan, "scan → row, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
+  expect.soft(ratios.completion, "completion, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
+  expect.soft(ratios.scanVsBareSmall, "scan → row against the bare commands (small)").toBeLessThanOrEqual(BARE_GOAL);
+  expect.soft(ratios.scanVsBareLarge, "scan → row against the bare commands (large)").toBeLessThanOrEqual(BARE_GOAL);
 });

@@ -27,13 +27,13 @@ std::string error_text(const SpoolerError& e) {
     case K::EmptyPrinterName:
       break;
     case K::OpenFailed:
-      return fmt::format("Yazıcı açılamadı: '{}' (Windows Hata Kodu: {})", e.printer_name, e.code);
+      return fmt::format("Yazıcı açılamadı: '{}' (CUPS Hata Kodu: {})", e.printer_name, e.code);
     case K::StartDocFailed:
-      return fmt::format("Belge başlatılamadı (StartDocPrinter hatası: {})", e.code);
+      return fmt::format("Belge başlatılamadı (CUPS hatası: {})", e.code);
     case K::StartPageFailed:
-      return fmt::format("Sayfa başlatılamadı (StartPagePrinter hatası: {})", e.code);
+      return fmt::format("Sayfa başlatılamadı (CUPS hatası: {})", e.code);
     case K::WriteFailed:
-      return fmt::format("Yazıcıya bayt yazılamadı (WritePrinter hatası: {}, yazılan: {}/{})", e.code, e.written,
+      return fmt::format("Yazıcıya bayt yazılamadı (CUPS hatası: {}, yazılan: {}/{})", e.code, e.written,
                          e.expected);
     case K::System:
       return fmt::format("Sistem hatası: {}", e.text);
@@ -47,7 +47,7 @@ std::string error_text(const PrintError& e) {
       return fmt::format("Ağ Yazıcı Hatası: {}", error_text(n));
     }
     std::string operator()(const SpoolerError& s) const {
-      return fmt::format("Windows Spooler Hatası: {}", error_text(s));
+      return fmt::format("CUPS Yazdırma Hatası: {}", error_text(s));
     }
     std::string operator()(const PrintError::InvalidConfig& c) const {
       return fmt::format("Geçersiz yazıcı yapılandırması: {}", c.text);

@@ -133,12 +133,12 @@ TEST_F(PrinterCommands, SystemPrinters) {
 
   EXPECT_EQ(ok("get_installed_printers"), R"(["Kasa_Fis"])");
   const auto answer = nlohmann::json::parse(ok("print_receipt", receipt_args(usb_target("Kasa_Fis"))));
-  EXPECT_EQ(answer["target_description"], "USB/Windows Spooler (Kasa_Fis)");
+  EXPECT_EQ(answer["target_description"], "USB/CUPS (Kasa_Fis)");
   auto got = device.received();
   ASSERT_TRUE(got.has_value()) << cups.log();
   EXPECT_EQ(*got, kFullReceipt);
   EXPECT_EQ(fails("print_receipt", receipt_args(usb_target("Kasa_Yok"))),
-            "Windows Spooler Hatası: Yazıcı açılamadı: 'Kasa_Yok' (Windows Hata Kodu: 1030)");
+            "CUPS Yazdırma Hatası: Yazıcı açılamadı: 'Kasa_Yok' (CUPS Hata Kodu: 1030)");
 
   // The same list from the shell.
   auto cli = run_cli(dir_.file("cli.db"), {"call", "get_installed_printers"});

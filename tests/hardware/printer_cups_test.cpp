@@ -33,7 +33,7 @@ TEST(PrinterCups, ListsTheQueuesAndPrintsRawBytesUnchanged) {
   auto result = print_receipt(job);
   ASSERT_TRUE(result.has_value()) << error_text(result.error()) << cups.log();
   EXPECT_EQ(result->bytes_sent, test::kFullReceipt.size());
-  EXPECT_EQ(result->target_description, "USB/Windows Spooler (Pelvaro_Fis)");
+  EXPECT_EQ(result->target_description, "USB/CUPS (Pelvaro_Fis)");
   auto got = device.received();
   ASSERT_TRUE(got.has_value()) << cups.log();
   EXPECT_EQ(*got, test::kFullReceipt);
@@ -46,9 +46,9 @@ TEST(PrinterCups, SpoolerErrors) {
   struct Case {
     std::string name, text;
   } cases[] = {
-      {"Yok_Boyle_Yazici", "Windows Spooler Hatası: Yazıcı açılamadı: 'Yok_Boyle_Yazici' (Windows Hata Kodu: 1030)"},
-      {"   ", "Windows Spooler Hatası: Yazıcı adı boş olamaz"},
-      {"", "Windows Spooler Hatası: Yazıcı adı boş olamaz"},
+      {"Yok_Boyle_Yazici", "CUPS Yazdırma Hatası: Yazıcı açılamadı: 'Yok_Boyle_Yazici' (CUPS Hata Kodu: 1030)"},
+      {"   ", "CUPS Yazdırma Hatası: Yazıcı adı boş olamaz"},
+      {"", "CUPS Yazdırma Hatası: Yazıcı adı boş olamaz"},
   };
   for (const auto& c : cases) {
     job.target.value = PrinterTarget::Usb{c.name};

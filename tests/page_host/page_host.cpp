@@ -153,6 +153,14 @@ int main(int argc, char** argv) {
   const fs::path root = options->dist;
 
   httplib::Server server;
+  // Answers go uncompressed: on the loopback, compressing a large list costs
+  // seconds that no user of the desktop program ever waits (its pages are
+  // served from memory, not over HTTP). The request is the server's own
+  // object, handed to this handler as const only by the library's signature.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.Post("/__bridge", [&](const httplib::Request& req, httplib::Response& res) {
     if (!http_api::tokens_match(req.get_header_value("x-pelvaro-token"), token)) {
       res.status = 401;

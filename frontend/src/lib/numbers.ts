@@ -63,6 +63,16 @@ export function parseDecimal(text: string): number | null {
   return parts.negative && value !== 0 ? -value : value;
 }
 
+// A whole number as typed ("12", "1.234"), or null when the text is no number
+// or carries a fraction other than zeros ("2,5" is no count of pieces).
+export function parseWhole(text: string): number | null {
+  const parts = readNumberParts(text);
+  if (!parts || /[^0]/.test(parts.fraction)) return null;
+  const value = Number(parts.whole || "0");
+  if (!Number.isSafeInteger(value)) return null;
+  return parts.negative && value !== 0 ? -value : value;
+}
+
 // A number as the fields show it: Turkish decimal comma, no grouping
 // ("12,5"), at most `decimals` fraction digits, trailing zeros dropped.
 export function decimalText(value: number, decimals = 2): string {

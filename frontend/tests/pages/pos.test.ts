@@ -304,6 +304,62 @@ describe("quantities, discount and totals", () => {
   });
 });
 
+describe("layout", () => {
+  // Twelve lines with long names and ids, a large discount: at each common
+  // till screen the totals and every payment button lie inside the window,
+  // and nothing scrolls sideways.
+  it.each([
+    [1280, 800],
+    [1366, 768],
+    [1920, 1080],
+  ])("at %i×%i the totals and every payment button are in view, no sideways scroll", async (width, height) => {
+    const lines = Array.from({ length: 12 }, (_, i) => ({
+      ...item(SHIRT),
+      variant_id: `prod-bebeed7c-5b1e-4c84-a1f0-${String(i).padStart(12, "0")}`,
+      sku: `TS-${1000 + i}-LACIVERT-XXL`,
+      product_name: `Oversize Pamuklu Kapüşonlu Sweatshirt Lacivert ${i + 1}`,
+      sale_price: 1234567 + i,
+    }));
+    const items = lines.map((l, i) => ({
+      line_id: `L-${i}`,
+      variant_id: l.variant_id,
+      sku: l.sku,
+      product_name: l.product_name,
+      unit_price: l.sale_price,
+      quantity: 1 + (i % 3),
+      tax_rate: 1000,
+      line_discount: 0,
+    }));
+    const { context, page } = await openTill({
+      load_draft_cart: { ok: { items, global_discount: 123456789, updated_at: 1 } },
+      calculate_cart: { err: "yok" },
+    });
+    await page.setViewportSize({ width, height });
+    await expect.poll(() => rows(page).count()).toBe(12);
+    await page.locator("#global-discount-input").fill("9.999.999,99");
+    await expect.poll(() => page.getByTestId("discount-total").textContent()).not.toBe("₺0,00");
+    await page.screenshot({ path: `${process.env.PELVARO_SCREENSHOTS ?? "/tmp"}/till-${width}x${height}.png` });
+    const boxes = await page.evaluate(() => {
+      const pick = (sel: string) => [...document.querySelectorAll<HTMLElement>(sel)];
+      const targets = [
+        ...pick('[data-testid="net-total"], [data-testid="gross-total"], [data-testid="discount-total"], [data-testid="taxable-total"], [data-testid="tax-total"]'),
+        ...pick('[data-testid="totals-panel"] button[title*="[F8]"], [data-testid="totals-panel"] button[title*="[F9]"], [data-testid="totals-panel"] button[title*="[F10]"]'),
+      ];
+      return {
+        count: targets.length,
+        outside: targets
+          .map((el) => ({ el: el.dataset.testid ?? el.title, r: el.getBoundingClientRect() }))
+          .filter(({ r }) => r.left < 0 || r.top < 0 || r.right > window.innerWidth || r.bottom > window.innerHeight || r.width === 0)
+          .map(({ el }) => el),
+        sideways: pick("*").filter((el) => el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== "hidden" && getComputedStyle(el).overflowX !== "visible").map((el) => el.tagName + "." + el.className),
+        page: document.documentElement.scrollWidth - window.innerWidth,
+      };
+    });
+    expect(boxes).toEqual({ count: 8, outside: [], sideways: [], page: 0 });
+    await context.close();
+  });
+});
+
 describe("draft cart", () => {
   it("saves after the stored draft is read; a reload restores lines and the exact discount", async () => {
     const first = await openTill({ load_draft_cart: { ok: null, delayMs: 300 } });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { decimalText, parseDecimal } from "../../src/lib/numbers";
+import { decimalText, parseDecimal, parseWhole } from "../../src/lib/numbers";
 import { parseLira } from "../../src/lib/money";
 
 describe("parseDecimal", () => {
@@ -42,6 +42,19 @@ describe("parseDecimal", () => {
       const k = parseLira(text);
       expect(k === null ? null : k / 100).toBe(d === null ? null : Math.round(d * 100) / 100);
     }
+  });
+});
+
+describe("parseWhole", () => {
+  it.each<[string, number | null]>([
+    ["3", 3],
+    ["1.000", 1000],
+    ["3,0", 3],
+    ["2,5", null],
+    ["x", null],
+    ["", null],
+  ])("%j → %j", (text, value) => {
+    expect(parseWhole(text)).toBe(value);
   });
 });
 

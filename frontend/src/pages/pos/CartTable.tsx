@@ -18,10 +18,15 @@ export interface CartTableProps {
   onPrintLabels: (format: "zpl" | "tspl") => void;
 }
 
+// On narrower screens the code, VAT and discount columns fold into the name
+// and total cells, so the table never runs past its column.
+const WIDE = "hidden 2xl:table-cell";
+const NARROW = "2xl:hidden";
+
 export function CartTable(p: CartTableProps) {
   const empty = p.items.length === 0;
   return (
-    <section className="flex min-h-0 flex-1 flex-col rounded-2xl border border-zinc-200 bg-white" data-testid="cart-table">
+    <section className="flex min-h-0 min-w-0 flex-1 flex-col rounded-2xl border border-zinc-200 bg-white" data-testid="cart-table">
       <header className="flex items-center justify-between gap-2 border-b border-zinc-100 px-4 py-3">
         <div className="flex items-center gap-2">
           <ShoppingCart className="size-4 text-[#A66B49]" aria-hidden />
@@ -81,18 +86,18 @@ export function CartTable(p: CartTableProps) {
             </p>
           </div>
         ) : (
-          <table className="w-full text-sm">
+          <table className="w-full table-fixed text-sm">
             <thead className="sticky top-0 bg-zinc-50 text-left text-xs text-zinc-500">
               <tr>
-                <th className="px-3 py-2">#</th>
-                <th className="px-3 py-2">Barkod / SKU</th>
-                <th className="px-3 py-2">Ürün Tanımı</th>
-                <th className="px-3 py-2">KDV</th>
-                <th className="px-3 py-2 text-center">Miktar</th>
-                <th className="px-3 py-2 text-right">Birim Fiyat</th>
-                <th className="px-3 py-2 text-right">İskonto Payı</th>
-                <th className="px-3 py-2 text-right">Satır Toplamı</th>
-                <th className="px-3 py-2" />
+                <th className="w-9 px-2 py-2">#</th>
+                <th className={`${WIDE} w-40 px-2 py-2`}>Barkod / SKU</th>
+                <th className="px-2 py-2">Ürün Tanımı</th>
+                <th className={`${WIDE} w-14 px-2 py-2`}>KDV</th>
+                <th className="w-28 px-2 py-2 text-center">Miktar</th>
+                <th className="w-28 px-2 py-2 text-right">Birim Fiyat</th>
+                <th className={`${WIDE} w-28 px-2 py-2 text-right`}>İskonto Payı</th>
+                <th className="w-32 px-2 py-2 text-right">Satır Toplamı</th>
+                <th className="w-10 px-1 py-2" />
               </tr>
             </thead>
             <tbody>
@@ -107,18 +112,21 @@ export function CartTable(p: CartTableProps) {
                     onClick={() => p.onSelectLine(i)}
                     className={`cursor-pointer border-t border-zinc-100 ${selected ? "bg-[#A66B49]/10" : "hover:bg-zinc-50"}`}
                   >
-                    <td className="px-3 py-2 text-zinc-500">{i + 1}</td>
-                    <td className="px-3 py-2 font-mono text-xs" data-testid="cart-sku">
+                    <td className="px-2 py-2 text-zinc-500">{i + 1}</td>
+                    <td className={`${WIDE} truncate px-2 py-2 font-mono text-xs`} title={line.sku} data-testid="cart-sku">
                       {line.sku}
                     </td>
-                    <td className="px-3 py-2">
-                      <div className="font-medium text-zinc-900" data-testid="cart-name">
+                    <td className="px-2 py-2">
+                      <div className="truncate font-medium text-zinc-900" title={line.product_name} data-testid="cart-name">
                         {line.product_name}
                       </div>
-                      <div className="text-xs text-zinc-400">{line.variant_id}</div>
+                      <div className="truncate text-xs text-zinc-400" title={`${line.sku} · ${line.variant_id}`}>
+                        <span className={`${NARROW} font-mono`}>{line.sku} · %{line.tax_rate / 100} KDV · </span>
+                        {line.variant_id}
+                      </div>
                     </td>
-                    <td className="px-3 py-2 text-xs">%{line.tax_rate / 100}</td>
-                    <td className="px-3 py-2">
+                    <td className={`${WIDE} px-2 py-2 text-xs`}>%{line.tax_rate / 100}</td>
+                    <td className="px-2 py-2">
                       <div className="flex items-center justify-center gap-1">
                         <button
                           type="button"
@@ -156,12 +164,15 @@ export function CartTable(p: CartTableProps) {
                         </button>
                       </div>
                     </td>
-                    <td className="px-3 py-2 text-right">{formatKurus(line.unit_price)}</td>
-                    <td className="px-3 py-2 text-right text-red-600">{t.discount > 0 ? `-${formatKurus(t.discount)}` : "-"}</td>
-                    <td className="px-3 py-2 text-right font-semibold" data-testid="cart-line-total">
-                      {formatKurus(t.net)}
+                    <td className="truncate px-2 py-2 text-right">{formatKurus(line.unit_price)}</td>
+                    <td className={`${WIDE} truncate px-2 py-2 text-right text-red-600`}>{t.discount > 0 ? `-${formatKurus(t.discount)}` : "-"}</td>
+                    <td className="px-2 py-2 text-right">
+                      <div className="truncate font-semibold" data-testid="cart-line-total">
+                        {formatKurus(t.net)}
+                      </div>
+                      {t.discount > 0 && <div className={`${NARROW} truncate text-xs text-red-600`}>-{formatKurus(t.discount)}</div>}
                     </td>
-                    <td className="px-3 py-2">
+                    <td className="px-1 py-2">
                       <button
                         type="button"
                         title="Kalemi sil (Delete)"

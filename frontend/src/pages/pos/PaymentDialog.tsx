@@ -46,6 +46,12 @@ export function PaymentDialog(p: PaymentDialogProps) {
     // (netTotalKurus is left out on purpose.)
   }, [p.isOpen, p.initialMethod]);
 
+  // A failed completion leaves the dialog open: the confirm button, disabled
+  // while it ran, takes the focus again so Enter tries once more.
+  useEffect(() => {
+    if (p.isOpen && !p.isProcessing && document.activeElement === document.body) confirmRef.current?.focus();
+  }, [p.isOpen, p.isProcessing]);
+
   const net = p.netTotalKurus;
   const qrText = useMemo(() => (p.isOpen && method === "QR" ? fastPayUrl(net) : ""), [p.isOpen, method, net]);
   if (!p.isOpen) return null;
@@ -116,6 +122,13 @@ export function PaymentDialog(p: PaymentDialogProps) {
               parse={parseLira}
               value={received}
               onChange={setReceived}
+              onKeyDown={(e) => {
+                // The amount typed, Enter takes the money as the confirm button would.
+                if (e.key === "Enter" && !short && !p.isProcessing) {
+                  e.preventDefault();
+                  confirm();
+                }
+              }}
               className="w-full rounded-lg border border-zinc-200 px-3 py-2 text-right text-lg"
             />
             <div className="flex gap-2">

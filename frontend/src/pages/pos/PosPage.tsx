@@ -1,7 +1,7 @@
 // The till: scanning and the cart, the totals, the draft that survives a
 // restart, the customer display's snapshot, and the payment.
 import { Barcode, LayoutGrid, Search, UserRound, X, Zap } from "lucide-react";
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type ProductListRow } from "../../bridge";
 import { toggleCustomerWindow } from "../../components/layout/windowControls";
 import { kurusPointText } from "../../lib/money";
@@ -99,8 +99,9 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     barcodeRef.current?.focus();
   }, [inShell, reloadProducts]);
 
-  // Totals after every change of the lines or the discount.
-  useEffect(() => {
+  // Totals after every change of the lines or the discount, asked for as
+  // soon as the change is on screen (not a frame later).
+  useLayoutEffect(() => {
     const { lines, discountTl, rev } = stateRef.current;
     if (lines.length === 0) return;
     void computeTotals(lines, cappedDiscountKurus(lines, discountTl)).then((totals) => dispatch({ type: "totals", rev, totals }));
@@ -112,17 +113,22 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     return computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl));
   }, []);
 
-  // The draft follows every change once the stored one has been read.
+  // The draft follows every change once the stored one has been read. It is
+  // written once the change's totals are in, so the totals the cashier waits
+  // for are asked first and the write does not stand in their way.
   const draftRev = useRef(0);
+  const totalsFresh = state.lines.length === 0 || state.totalsRev === state.rev;
   useEffect(() => {
-    if (!state.draftLoaded || !inShell || draftRev.current === state.rev) return;
+    if (!state.draftLoaded || !inShell || draftRev.current === state.rev || !totalsFresh) return;
     draftRev.current = state.rev;
     const { lines, discountTl } = stateRef.current;
     void draft.submit(lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl) } : { kind: "clear" });
-  }, [state.rev, state.draftLoaded, inShell, draft]);
+  }, [state.rev, state.draftLoaded, inShell, draft, totalsFresh]);
 
-  // The customer display follows the lines, totals, discount and selection.
+  // The customer display follows the lines, totals, discount and selection;
+  // a change of the lines is shown with its own totals, once they are in.
   useEffect(() => {
+    if (!totalsFresh) return;
     sendCustomerSnapshot(
       buildSnapshot({
         lines: state.lines,
@@ -133,7 +139,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
         nowSeconds: Math.floor(Date.now() / 1000),
       }),
     );
-  }, [state.lines, state.totals, state.discountTl, state.selected]);
+  }, [state.lines, state.totals, state.discountTl, state.selected, totalsFresh]);
 
   const addByCode = useCallback(
     async (raw: string, hardware: boolean) => {
@@ -222,6 +228,20 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
     },
   });
 
+  // When the last dialog closes or a completion ends, the cashier is back at
+  // the barcode field.
+  const wasBusy = useRef(false);
+  useEffect(() => {
+    const busy = modalOpen || state.completing;
+    const was = wasBusy.current;
+    wasBusy.current = busy;
+    if (!was || busy || stateRef.current.mode !== "BARCODE") return;
+    const t = window.setTimeout(() => {
+      if (!document.querySelector('[role="dialog"], [role="alertdialog"]')) barcodeRef.current?.focus();
+    }, 0);
+    return () => window.clearTimeout(t);
+  }, [modalOpen, state.completing]);
+
   // A press outside the input area closes the search list.
   useEffect(() => {
     if (!state.searchOpen) return;
@@ -238,7 +258,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
   const c = state.customer;
 
   return (
-    <section className="flex h-full flex-col gap-3 bg-[#f7f7f5] p-4" data-testid="pos-page">
+    <section className="flex h-full min-w-0 flex-col gap-3 bg-[#f7f7f5] p-3 2xl:p-4" data-testid="pos-page">
       <h1 className="sr-only">Hızlı Satış (Kasa)</h1>
       <div className="rounded-2xl border border-zinc-200 bg-white p-3">
         <div className="flex flex-wrap items-center gap-2">
@@ -316,7 +336,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
                 value={barcodeText}
                 onChange={(e) => setBarcodeText(e.target.value)}
                 placeholder="Barkod okutun veya EAN-13 kodu girin [F1 ile Elle Satışa Geç]..."
-                className="flex-1 rounded-xl border border-zinc-300 px-4 py-3 font-mono text-lg focus:border-[#A66B49] focus:outline-none"
+                className="min-w-0 flex-1 rounded-xl border border-zinc-300 px-4 py-2 font-mono text-lg focus:border-[#A66B49] focus:outline-none"
                 autoComplete="off"
               />
               <button type="submit" disabled={lookingUp} className="rounded-xl bg-[#A66B49] px-6 font-semibold text-white disabled:opacity-60">
@@ -384,12 +404,12 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
             <SearchList results={results} searchText={searchText} highlighted={highlight} onHighlight={setHighlight} onPick={addProduct} />
           )}
         </div>
-        <div className="mt-2 min-h-5 text-sm text-zinc-600" data-testid="pos-status" role="status">
+        <div className="mt-1 min-h-5 truncate text-sm text-zinc-600" data-testid="pos-status" role="status">
           {state.status}
         </div>
       </div>
 
-      <div className="flex min-h-0 flex-1 gap-3">
+      <div className="flex min-h-0 min-w-0 flex-1 gap-3">
         <CartTable
           items={state.lines}
           selectedLineIndex={state.selected}

@@ -44,13 +44,13 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
   const c = p.selectedCustomer;
 
   return (
-    <aside className="flex w-[360px] shrink-0 flex-col gap-3 overflow-auto" data-testid="totals-panel">
-      <div className="rounded-2xl bg-zinc-900 p-5 text-white">
+    <aside className="flex w-[320px] shrink-0 flex-col gap-2 overflow-y-auto 2xl:w-[380px]" data-testid="totals-panel">
+      <div className="rounded-2xl bg-zinc-900 px-4 py-3 text-white">
         <div className="flex items-center justify-between text-xs text-zinc-400">
           <span>Ödenecek Tutar</span>
           <span>{p.itemCount} Ürün</span>
         </div>
-        <div className="mt-2 text-4xl font-bold tracking-tight" data-testid="net-total">
+        <div className="mt-1 text-3xl font-bold tracking-tight break-all 2xl:text-4xl" data-testid="net-total">
           {formatKurus(t?.net_total ?? 0)}
         </div>
         <div className="mt-1 flex items-center justify-between text-xs text-zinc-400">
@@ -59,25 +59,25 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
         </div>
       </div>
 
-      <div className="rounded-2xl border border-zinc-200 bg-white p-4 text-sm">
-        <dl className="space-y-1.5">
-          <div className="flex justify-between">
-            <dt className="text-zinc-500">Ara Toplam (Brüt):</dt>
-            <dd data-testid="gross-total">{formatKurus(t?.gross_total ?? 0)}</dd>
+      <div className="rounded-2xl border border-zinc-200 bg-white px-4 py-3 text-sm">
+        <dl className="space-y-1">
+          <div className="flex justify-between gap-2">
+            <dt className="shrink-0 text-zinc-500">Ara Toplam (Brüt):</dt>
+            <dd className="min-w-0 truncate" data-testid="gross-total">{formatKurus(t?.gross_total ?? 0)}</dd>
           </div>
-          <div className="flex justify-between">
-            <dt className="text-zinc-500">Toplam İskonto:</dt>
-            <dd className="text-red-600" data-testid="discount-total">
+          <div className="flex justify-between gap-2">
+            <dt className="shrink-0 text-zinc-500">Toplam İskonto:</dt>
+            <dd className="min-w-0 truncate text-red-600" data-testid="discount-total">
               {t && t.total_discount > 0 ? `-${formatKurus(t.total_discount)}` : "₺0,00"}
             </dd>
           </div>
-          <div className="flex justify-between">
-            <dt className="text-zinc-500">KDV Hariç Matrah:</dt>
-            <dd data-testid="taxable-total">{formatKurus(t?.tax_exclusive_total ?? 0)}</dd>
+          <div className="flex justify-between gap-2">
+            <dt className="shrink-0 text-zinc-500">KDV Hariç Matrah:</dt>
+            <dd className="min-w-0 truncate" data-testid="taxable-total">{formatKurus(t?.tax_exclusive_total ?? 0)}</dd>
           </div>
-          <div className="flex justify-between">
-            <dt className="text-zinc-500">Toplam KDV:</dt>
-            <dd data-testid="tax-total">{formatKurus(t?.tax_total ?? 0)}</dd>
+          <div className="flex justify-between gap-2">
+            <dt className="shrink-0 text-zinc-500">Toplam KDV:</dt>
+            <dd className="min-w-0 truncate" data-testid="tax-total">{formatKurus(t?.tax_total ?? 0)}</dd>
           </div>
         </dl>
         {t && t.tax_groups.length > 0 && (
@@ -93,7 +93,7 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
             ))}
           </div>
         )}
-        <div className="mt-3 border-t border-zinc-100 pt-3">
+        <div className="mt-2 border-t border-zinc-100 pt-2">
           <label htmlFor="global-discount-input" className="flex items-center justify-between text-xs font-semibold text-zinc-600">
             <span className="flex items-center gap-1">
               <Percent className="size-3" aria-hidden />
@@ -112,7 +112,7 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
               setText(typed);
               p.onGlobalDiscountChange(readDiscountEntry(typed, t));
             }}
-            className="mt-1 w-full rounded-lg border border-zinc-200 px-3 py-2 text-right"
+            className="mt-1 w-full rounded-lg border border-zinc-200 px-3 py-1.5 text-right"
           />
         </div>
       </div>
@@ -135,7 +135,7 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
           title="Hemen nakit tahsilat yap ve fişi yazdır [F8]"
           disabled={payOff}
           onClick={p.onQuickCash}
-          className="flex flex-col items-center gap-1 rounded-2xl bg-emerald-600 p-3 font-semibold text-white hover:bg-emerald-700 disabled:opacity-40"
+          className="flex flex-col items-center gap-0.5 rounded-2xl bg-emerald-600 p-2 font-semibold text-white hover:bg-emerald-700 disabled:opacity-40"
         >
           <Banknote className="size-5" aria-hidden />
           Hızlı Nakit
@@ -146,7 +146,7 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
           title="Kredi kartı / YN ÖKC POS ile tahsil et [F9]"
           disabled={payOff}
           onClick={p.onCardPayment}
-          className="flex flex-col items-center gap-1 rounded-2xl bg-indigo-600 p-3 font-semibold text-white hover:bg-indigo-700 disabled:opacity-40"
+          className="flex flex-col items-center gap-0.5 rounded-2xl bg-indigo-600 p-2 font-semibold text-white hover:bg-indigo-700 disabled:opacity-40"
         >
           <CreditCard className="size-5" aria-hidden />
           Kredi Kartı
@@ -157,16 +157,16 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
           title="Müşteri cari defterine veresiye satış kaydet [F10]"
           disabled={payOff}
           onClick={p.onOpenVeresiye}
-          className="col-span-2 flex items-center justify-center gap-2 rounded-2xl border border-zinc-300 bg-white p-3 font-semibold text-zinc-800 hover:bg-zinc-50 disabled:opacity-40"
+          className="col-span-2 flex min-w-0 items-center justify-center gap-2 rounded-2xl border border-zinc-300 bg-white p-2 text-sm font-semibold text-zinc-800 hover:bg-zinc-50 disabled:opacity-40"
         >
           <UserRound className="size-4" aria-hidden />
-          {c ? `Veresiye Yaz: ${c.name}` : "Müşteri Cari / Veresiye Satış [F10]"}
+          <span className="truncate">{c ? `Veresiye Yaz: ${c.name}` : "Müşteri Cari / Veresiye Satış [F10]"}</span>
         </button>
       </div>
 
-      <div className="rounded-2xl border border-zinc-200 bg-white p-3 text-xs text-zinc-500">
-        <div className="mb-1 font-semibold text-zinc-700">Kasa Kısayol Tuşları:</div>
-        <div className="grid grid-cols-2 gap-1">
+      <div className="rounded-2xl border border-zinc-200 bg-white px-3 py-2 text-[11px] text-zinc-500">
+        <div className="mb-0.5 font-semibold text-zinc-700">Kasa Kısayol Tuşları:</div>
+        <div className="grid grid-cols-2 gap-x-2">
           {SHORTCUTS.map((s) => (
             <span key={s}>{s}</span>
           ))}
