@@ -154,8 +154,11 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
   for (const auto& [id, balance] : money) EXPECT_EQ(cash(id), balance) << id;
   const json listed = ok("erp_list_accounts", R"({"includeInactive":true})");
   for (const auto& a : listed) {
-    if (a["id"] == supplier) EXPECT_EQ(a["current_balance"], supplier_balance);
-    if (a["id"] == customer) EXPECT_EQ(a["current_balance"], customer_balance);
+    if (a["id"] == supplier) {
+      EXPECT_EQ(a["current_balance"], supplier_balance);
+    } else if (a["id"] == customer) {
+      EXPECT_EQ(a["current_balance"], customer_balance);
+    }
   }
   ledgers_agree();
 
