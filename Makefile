@@ -34,10 +34,16 @@ test: build
 nodiscard-check: build
 	JOBS=$(JOBS) ./scripts/nodiscard_check.sh $(BUILD)
 
+# Every benchmark program in turn (or only BENCH=name, e.g. BENCH=record_sale);
+# fails when any of them failed or missed a goal.
+BENCH ?= *
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target benches
-	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@failed=""; for b in build-bench/bench/bench_$(BENCH); do \
+	  echo "== $$b"; $$b || failed="$$failed $$(basename $$b)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "bench FAILED:$$failed"; exit 1; fi
 
 fuzz:
 	@./scripts/deps.sh --fuzz

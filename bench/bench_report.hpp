@@ -2,8 +2,8 @@
 // The common ending of every benchmark program: the console table, then one
 // line per ratio of our path against its baseline measured in the same run,
 // with its goal. A benchmark that fails (SkipWithError), a ratio whose two
-// sides are not both measured, or a failed check makes the program exit 1,
-// so `make bench` stops instead of passing without its figures.
+// sides are not both measured, a ratio or figure that misses its goal, or a
+// failed check makes the program exit 1, and `make bench` with it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,12 +57,17 @@ class Report : public benchmark::ConsoleReporter {
     std::printf("ratio %.*s: %.2f", static_cast<int>(label.size()), label.data(), r);
     if (goal > 0) std::printf(" (goal <= %.2f: %s)", goal, r <= goal ? "met" : "NOT MET");
     std::printf("\n");
+    if (goal > 0 && !(r <= goal)) {
+      fail(fmt_goal("ratio " + std::string(label), r, "", goal));
+    }
   }
 
-  // A figure on its own line, with its goal ("<= goal <unit>").
+  // A figure on its own line, with its goal ("<= goal <unit>"); a figure
+  // above its goal is a failure.
   void figure(std::string_view label, double value, std::string_view unit, double goal) {
     std::printf("%.*s: %.2f %.*s (goal <= %.2f: %s)\n", static_cast<int>(label.size()), label.data(), value,
                 static_cast<int>(unit.size()), unit.data(), goal, value <= goal ? "met" : "NOT MET");
+    if (!(value <= goal)) fail(fmt_goal(std::string(label), value, unit, goal));
   }
 
   void fail(std::string why) { failures_.push_back(std::move(why)); }
@@ -75,6 +80,12 @@ class Report : public benchmark::ConsoleReporter {
   }
 
  private:
+  static std::string fmt_goal(const std::string& what, double value, std::string_view unit, double goal) {
+    char text[96];
+    std::snprintf(text, sizeof text, ": %.2f%s%.*s, goal <= %.2f (NOT MET)", value, unit.empty() ? "" : " ",
+                  static_cast<int>(unit.size()), unit.data(), goal);
+    return what + text;
+  }
   static double first(const std::map<std::string, double>& times, std::string_view prefix) {
     for (const auto& [name, s] : times) {
       if (name.starts_with(prefix)) return s;

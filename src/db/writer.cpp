@@ -5,6 +5,7 @@
 #include <future>
 
 #include "db/migrations.hpp"
+#include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
@@ -39,6 +40,11 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
   }
   if (options.run_migrations) {
     if (auto r = run_migrations(conn); !r) {
+      queue->close_receiver();
+      started.set_value(std::unexpected(std::move(r).error()));
+      return;
+    }
+    if (auto r = create_path_indexes(conn); !r) {
       queue->close_receiver();
       started.set_value(std::unexpected(std::move(r).error()));
       return;

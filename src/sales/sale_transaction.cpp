@@ -154,6 +154,46 @@ MoneyTarget money_target_for(std::string_view method) {
   }
 }
 
+struct StoredSale {
+  std::string id;
+  std::string receipt_no;
+};
+
+// A sale already stored under the record's id or under its receipt number.
+[[nodiscard]] db::DbResult<std::optional<StoredSale>> stored_sale(db::Connection& conn, const SaleRecord& sale) {
+  return queries::or_absent(queries::query_row(
+      conn,
+      "SELECT id, receipt_no FROM sales WHERE id = ?1 "
+      "UNION ALL SELECT id, receipt_no FROM sales WHERE receipt_no = ?2 LIMIT 1",
+      [](const queries::Row& r) -> db::DbResult<StoredSale> { return StoredSale{TRY(r.text(0)), TRY(r.text(1))}; },
+      sale.id, sale.receipt_no));
+}
+
+// A sale sent again, typically because the answer of its commit was lost: the
+// very same record gets the answer of its first call (its SALE event as it was
+// written), a different record under the same id or receipt number is refused.
+// None when neither is stored yet.
+[[nodiscard]] db::DbResult<std::optional<OutboxEvent>> earlier_answer(db::Connection& conn, const SaleRecord& sale,
+                                                                      const std::string& payload) {
+  const auto stored = TRY(stored_sale(conn, sale));
+  if (!stored) return std::nullopt;
+  if (stored->id == sale.id && stored->receipt_no == sale.receipt_no) {
+    auto event = TRY(sync::find_outbox_event(conn, "SALE:" + sale.receipt_no));
+    if (event && event->aggregate_type == "SALE" && event->aggregate_id == sale.id && event->payload == payload) {
+      // The delivery state the sync worker has added since is not part of the answer.
+      event->status = std::string(sync::outbox_status_text(sync::OutboxStatus::Pending));
+      event->retry_count = 0;
+      event->last_error.reset();
+      event->synced_at.reset();
+      return event;
+    }
+  }
+  return std::unexpected(db::DbError::validation(
+      fmt::format("Bu fiş zaten kayıtlı: {} numaralı fiş başka içerikle kaydedilmiş. Satışı yeni bir fiş numarasıyla "
+                  "kaydedin.",
+                  stored->receipt_no)));
+}
+
 }  // namespace
 
 db::DbResult<void> validate_sale(const SaleRecord& sale) {
@@ -183,7 +223,11 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
   const std::int64_t net = sale.total_gross - sale.total_discount;  // 0 <= net <= gross after validation
   const std::int64_t now = platform::unix_now();
 
+  std::string payload = TRY(payload_of(sale));
+
   auto tx = TRY(db::Transaction::begin(conn));
+  // Read inside the write lock: a second process cannot store the sale in between.
+  if (auto earlier = TRY(earlier_answer(conn, sale, payload))) return std::move(*earlier);
 
   const std::string warehouse_id =
       TRY(queries::or_default(queries::first_active_warehouse_id(conn), queries::kFallbackWarehouseId));
@@ -204,7 +248,6 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
     }
   }
 
-  std::string payload = TRY(payload_of(sale));
   OutboxEvent event = TRY(sync::enqueue_outbox_event(
       conn, {"evt_" + platform::uuid_v4(), "SALE:" + sale.receipt_no, "SALE", sale.id, std::move(payload), now}));
 

@@ -2,7 +2,10 @@
 // The sale transaction: one finished sale from the till, recorded in one
 // SQLite transaction with its lines, variant and warehouse stock, stock
 // movements, money posting, SALE outbox event and automatic documents.
-// The figures are stored as received: nothing is recomputed.
+// The figures are stored as received: nothing is recomputed. A sale sent
+// again (its answer lost after the commit, say) is recognised by its id: the
+// same record answers its first event and writes nothing, another record
+// under a stored id or receipt number is refused.
 #include <optional>
 #include <string>
 

@@ -22,6 +22,10 @@ constexpr std::string_view kFetchPending =
     "last_error, created_at, synced_at FROM outbox_events WHERE status = 'PENDING' "
     "ORDER BY created_at ASC, rowid ASC LIMIT ?1";
 
+constexpr std::string_view kByKey =
+    "SELECT event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, retry_count, "
+    "last_error, created_at, synced_at FROM outbox_events WHERE idempotency_key = ?1";
+
 constexpr std::string_view kMarkSynced =
     "UPDATE outbox_events SET status = 'SYNCED', synced_at = ?1 WHERE event_id = ?2;";
 
@@ -78,6 +82,10 @@ db::DbResult<bool> insert_outbox_event(db::Connection& conn, const OutboxEvent& 
   event.created_at = e.created_at;
   TRY(insert_outbox_event(conn, event));
   return event;
+}
+
+db::DbResult<std::optional<OutboxEvent>> find_outbox_event(db::Connection& conn, std::string_view idempotency_key) {
+  return queries::or_absent(queries::query_row(conn, kByKey, read_event, idempotency_key));
 }
 
 db::DbResult<std::vector<OutboxEvent>> fetch_pending_outbox_events(db::Connection& conn, std::int64_t limit) {

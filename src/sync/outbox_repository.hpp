@@ -4,6 +4,7 @@
 // events, counting failed deliveries up to the dead-letter state, and the
 // counts by status. This module never deletes a row.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ struct NewOutboxEvent {
   std::int64_t created_at = 0;
 };
 [[nodiscard]] db::DbResult<OutboxEvent> enqueue_outbox_event(db::Connection& conn, NewOutboxEvent event);
+
+// The event stored under an idempotency key, if any.
+[[nodiscard]] db::DbResult<std::optional<OutboxEvent>> find_outbox_event(db::Connection& conn,
+                                                                        std::string_view idempotency_key);
 
 // The oldest pending events, at most `limit` (created_at ascending, then the
 // order in which they were written).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <set>
 #include <string>
@@ -273,6 +274,17 @@ const std::vector<std::string> kGoldenIndexes = {
     "WHERE variant_id IS NOT NULL",
 };
 
+// Created when the program opens a file, outside the numbered steps.
+const std::vector<std::string> kOpenIndexes = {
+    "idx_path_count_lines_product ON stock_count_lines(product_id)",
+    "idx_path_expenses_date ON expenses(expense_date)",
+    "idx_path_invoice_items_product ON invoice_items(product_id)",
+    "idx_path_invoices_issue_date ON invoices(issue_date)",
+    "idx_path_transfer_lines_product ON stock_transfer_lines(product_id)",
+    "idx_path_wh_stocks_product ON warehouse_stocks(product_id,quantity)",
+    "idx_path_wh_stocks_variant ON warehouse_stocks(variant_id,warehouse_id) WHERE variant_id IS NOT NULL",
+};
+
 std::int64_t version_of(db::Connection& conn) { return scalar_int(conn, "PRAGMA user_version"); }
 
 // A file at version k: a configured connection with the first k steps applied.
@@ -293,6 +305,18 @@ void exec_ok(db::Connection& conn, const std::string& sql) {
 std::string fresh_shape() {
   TempDir dir;
   db::Connection conn = file_at(dir.file("fresh.db"), db::kSchemaVersion);
+  return shape(conn);
+}
+
+// The same for a file that the program opens from nothing: the migrations'
+// schema with the indexes created at open.
+std::string opened_shape() {
+  TempDir dir;
+  auto opened = db::open_database(dir.file("opened.db"));
+  EXPECT_TRUE(opened) << opened.error().display();
+  if (!opened) return {};
+  opened->close();
+  db::Connection conn = open_configured(dir.file("opened.db"));
   return shape(conn);
 }
 
@@ -325,8 +349,12 @@ TEST_F(NewFileTest, HasTheFullSchema) {
     EXPECT_EQ(uniques_of(conn, t.name), t.uniques);
     EXPECT_EQ(foreign_keys_of(conn, t.name), t.foreign_keys);
   }
-  // Joined, so that a mismatch shows as a line diff.
-  EXPECT_EQ(fmt::format("{}", fmt::join(named_indexes(conn), "\n")), fmt::format("{}", fmt::join(kGoldenIndexes, "\n")));
+  // Joined, so that a mismatch shows as a line diff. The file was opened by
+  // the program, so it also carries the indexes created at open.
+  std::vector<std::string> expected_indexes = kGoldenIndexes;
+  expected_indexes.insert(expected_indexes.end(), kOpenIndexes.begin(), kOpenIndexes.end());
+  std::sort(expected_indexes.begin(), expected_indexes.end());
+  EXPECT_EQ(fmt::format("{}", fmt::join(named_indexes(conn), "\n")), fmt::format("{}", fmt::join(expected_indexes, "\n")));
   EXPECT_EQ(scalar_int(conn, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') "
                              "OR sql LIKE 'CREATE VIRTUAL%'"),
             0);
@@ -656,7 +684,8 @@ TEST(Migrations, UpgradesKeepAndReshapeExistingRows) {
        "",
        {{kBusinessCounts, {"1|1|1|1|1|1|1|1|1|1|1|1|1|1|1|1|1|-700"}}}},
   };
-  const std::string expected_shape = fresh_shape();
+  // The upgrade runs as start-up runs it, which adds the indexes of open.
+  const std::string expected_shape = opened_shape();
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from version " << c.from);
     TempDir dir;

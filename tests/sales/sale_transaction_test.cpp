@@ -4,6 +4,7 @@
 
 #include "platform/random_id.hpp"
 #include "support/catalog_seed.hpp"
+#include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "sale_support.hpp"
 
@@ -327,22 +328,31 @@ TEST_F(SaleTransactionTest, AnUnreadableLookupEndsTheSaleInsteadOfGuessing) {
   ok("record_sale", args(amount_sale("R-1", 100, "CASH")));
 }
 
-TEST_F(SaleTransactionTest, ReplayingASaleFailsAndChangesNothing) {
-  ok("record_sale", args(two_line_sale("R-1")));
+// A sale whose answer was lost after its commit comes again: the same record
+// answers the first call's event and writes nothing; another record under the
+// same id or receipt number is refused, also after the event was delivered.
+TEST_F(SaleTransactionTest, ARetriedSaleAnswersAsTheFirstCallAndOtherContentIsRefused) {
+  const std::string first = ok("record_sale", args(two_line_sale("R-1")));
+  exec("UPDATE outbox_events SET status = 'SYNCED', synced_at = 1700000100");
   const std::string before = snapshot();
+  EXPECT_EQ(ok("record_sale", args(two_line_sale("R-1"))), first);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(query_text("SELECT count(*) || ' ' || min(status) FROM outbox_events"), "1 SYNCED");
+
   SaleRecord same_id = two_line_sale("R-2");
   same_id.id = "S-R-1";
   SaleRecord same_receipt = two_line_sale("R-1");
   same_receipt.id = "S-other";
-  struct Case {
-    SaleRecord sale;
-    const char* error;
-  } cases[] = {
-      {two_line_sale("R-1"), "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.receipt_no"},
-      {same_id, "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.id"},
-      {same_receipt, "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.receipt_no"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(fails("record_sale", args(c.sale)), c.error) << c.sale.id;
+  SaleRecord other_lines = two_line_sale("R-1");
+  other_lines.items[1].quantity = 3;
+  SaleRecord other_time = two_line_sale("R-1");
+  other_time.created_at += 1;
+  const std::string refused =
+      "Doğrulama Hatası: Bu fiş zaten kayıtlı: R-1 numaralı fiş başka içerikle kaydedilmiş. Satışı yeni bir fiş "
+      "numarasıyla kaydedin.";
+  for (const SaleRecord& s : {same_id, same_receipt, other_lines, other_time}) {
+    EXPECT_EQ(fails("record_sale", args(s)), refused) << s.id << " " << s.receipt_no;
+  }
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -449,9 +459,14 @@ TEST_F(SaleTransactionTest, ShellCallRecordsASaleOnAFreshFile) {
   EXPECT_NE(done.out.find(R"("idempotency_key":"SALE:R-1","aggregate_type":"SALE","aggregate_id":"S-R-1")"),
             std::string::npos)
       << done.out;
+  // The first answer is lost with its process: the retry from another process
+  // answers the same event and the file holds one sale.
   auto again = test::run_cli(fresh, {"call", "record_sale", args(two_line_sale("R-1"))});
-  EXPECT_EQ(again.exit_code, 1);
-  EXPECT_EQ(again.out, "SQLite Veritabanı Hatası: UNIQUE constraint failed: sales.receipt_no\n");
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out, done.out);
+  EXPECT_EQ(test::inspect_text(fresh, "SELECT count(*) || ' ' || (SELECT count(*) FROM sale_items) || ' ' || "
+                                      "(SELECT count(*) FROM outbox_events) FROM sales"),
+            "1 2 1");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+import { readNumberParts } from "./numbers";
+
 // Money on the pages: whole kuruş until it is shown. One formatter for shown
 // amounts ("₺1.234,56"), one parser for what a cashier types ("1.234,56",
 // "12,5", "12.50" → kuruş).
@@ -40,47 +42,18 @@ export function formatKurusTrailing(kurus: number): string {
 }
 
 // Reads lira as typed and answers whole kuruş (half a kuruş rounds away from
-// zero), or null when the text is no amount. A comma is the decimal sign and
-// dots group thousands; without a comma, one dot followed by one or two digits
-// is taken as the decimal sign ("12.50").
+// zero), or null when the text is no amount. The grammar is that of every
+// typed number (numbers.ts): a comma is the decimal sign and dots group
+// thousands; without a comma, one dot followed by one or two digits is taken
+// as the decimal sign ("12.50"). A "₺" or a trailing "TL" is allowed.
 export function parseLira(input: string): number | null {
-  let t = input.trim().replace(/[₺\s]/g, "").replace(/TL$/i, "");
-  if (t === "") return null;
-  let sign = 1;
-  if (t.startsWith("-")) {
-    sign = -1;
-    t = t.slice(1);
-  } else if (t.startsWith("+")) {
-    t = t.slice(1);
-  }
-  let intPart: string;
-  let fracPart: string;
-  if (t.includes(",")) {
-    const parts = t.split(",");
-    if (parts.length !== 2) return null;
-    intPart = parts[0] ?? "";
-    fracPart = parts[1] ?? "";
-    if (intPart.includes(".")) {
-      if (!/^\d{1,3}(\.\d{3})+$/.test(intPart)) return null;
-      intPart = intPart.replace(/\./g, "");
-    }
-  } else if (/^\d*\.\d{1,2}$/.test(t)) {
-    [intPart = "", fracPart = ""] = t.split(".");
-  } else if (t.includes(".")) {
-    if (!/^\d{1,3}(\.\d{3})+$/.test(t)) return null;
-    intPart = t.replace(/\./g, "");
-    fracPart = "";
-  } else {
-    intPart = t;
-    fracPart = "";
-  }
-  if (intPart === "" && fracPart === "") return null;
-  if (!/^\d*$/.test(intPart) || !/^\d*$/.test(fracPart)) return null;
-  const padded = (fracPart + "000").slice(0, 3);
-  let kurus = Number(intPart || "0") * 100 + Number(padded.slice(0, 2));
+  const parts = readNumberParts(input.trim().replace(/[₺\s]/g, "").replace(/TL$/i, ""));
+  if (!parts) return null;
+  const padded = (parts.fraction + "000").slice(0, 3);
+  let kurus = Number(parts.whole || "0") * 100 + Number(padded.slice(0, 2));
   if (Number(padded[2]) >= 5) kurus += 1;
   if (!Number.isSafeInteger(kurus)) return null;
-  return sign * kurus;
+  return parts.negative && kurus !== 0 ? -kurus : kurus;
 }
 
 // Lira as a number (a form's numeric field) to whole kuruş, half away from zero.

@@ -1,0 +1,88 @@
+#include "db/path_indexes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "db/database.hpp"
+#include "db/migrations.hpp"
+#include "db/schema_inspect.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pelvaro::db {
+namespace {
+
+using test::open_configured;
+using test::scalar;
+using test::scalar_int;
+
+std::int64_t index_count(Connection& conn, std::string_view name) {
+  auto st = conn.prepare("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND name = ?1");
+  EXPECT_TRUE(st);
+  if (!st || !st->bind_all(name) || !st->step()) return -1;
+  return st->get_int64(0);
+}
+
+void open_and_close(const std::string& path) {
+  auto opened = open_database(path);
+  ASSERT_TRUE(opened) << opened.error().display();
+  opened->close();
+}
+
+TEST(PathIndexesTest, AFileWithoutThemGetsThemAtOpenAndKeepsItsVersion) {
+  test::TempDir dir;
+  const std::string path = dir.file("older.db");
+  {
+    // As the migrations alone leave it: no index of the list yet.
+    Connection conn = open_configured(path);
+    ASSERT_TRUE(run_migrations(conn));
+    for (const PathIndex& index : path_indexes()) EXPECT_EQ(index_count(conn, index.name), 0) << index.name;
+    ASSERT_TRUE(conn.exec("INSERT INTO products (id, code, name, unit_id, created_at) "
+                          "VALUES ('p1', 'P1', 'Gömlek', 'unit-adet', 0);"
+                          "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                          "VALUES ('ws1', 'wh-01', 'p1', NULL, 4, 0), ('ws2', 'wh-01', 'p1', 'v1', 6, 0)"));
+  }
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  ASSERT_FALSE(path_indexes().empty());
+  for (const PathIndex& index : path_indexes()) EXPECT_EQ(index_count(conn, index.name), 1) << index.name;
+  EXPECT_EQ(scalar_int(conn, "PRAGMA user_version"), kSchemaVersion);
+  EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(id) FROM warehouse_stocks WHERE variant_id = 'v1'"), "ws2");
+}
+
+TEST(PathIndexesTest, ASecondOpenLeavesTheSchemaAlone) {
+  test::TempDir dir;
+  const std::string path = dir.file("twice.db");
+  open_and_close(path);
+  std::int64_t cookie = 0;
+  {
+    Connection conn = open_configured(path);
+    cookie = scalar_int(conn, "PRAGMA schema_version");
+  }
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  EXPECT_EQ(scalar_int(conn, "PRAGMA schema_version"), cookie);
+}
+
+// What a build without the list does with a file of this one: it checks the
+// version, runs its migrations (none are due) and writes; SQLite keeps the
+// extra indexes up to date.
+TEST(PathIndexesTest, AFileWithThemStillOpensWhereTheyAreUnknown) {
+  test::TempDir dir;
+  const std::string path = dir.file("newer.db");
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  ASSERT_TRUE(check_schema_version_known(conn));
+  const std::int64_t cookie = scalar_int(conn, "PRAGMA schema_version");
+  ASSERT_TRUE(run_migrations(conn));
+  EXPECT_EQ(scalar_int(conn, "PRAGMA schema_version"), cookie);
+  ASSERT_TRUE(conn.exec("INSERT INTO products (id, code, name, unit_id, created_at) "
+                        "VALUES ('p1', 'P1', 'Gömlek', 'unit-adet', 0);"
+                        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                        "VALUES ('ws1', 'wh-01', 'p1', 'v1', 6, 0);"
+                        "DELETE FROM warehouse_stocks WHERE product_id = 'p1' OR variant_id = 'p1'"));
+  EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM warehouse_stocks"), 0);
+}
+
+}  // namespace
+}  // namespace pelvaro::db
