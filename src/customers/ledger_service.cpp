@@ -36,6 +36,7 @@ constexpr std::string_view kBalance =
 constexpr std::string_view kStatement =
     "SELECT id, customer_id, entry_type, amount, reference_id, description, created_at "
     "FROM customer_ledger_entries WHERE customer_id = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2";
+constexpr std::string_view kCustomerExists = "SELECT EXISTS(SELECT 1 FROM customers WHERE id = ?1)";
 constexpr std::string_view kCustomerForSale = "SELECT credit_limit, is_active FROM customers WHERE id = ?1";
 constexpr std::string_view kInsertEntry =
     "INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, reference_id, description, created_at) "
@@ -197,7 +198,9 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
   const auto entry = new_entry(customer_id, "CREDIT", amount, description, reference_id, now);
 
   auto tx = TRY(db::Transaction::begin(conn));
-  // The foreign key on customers refuses an unknown customer here.
+  // An unknown customer is named, rather than left to the foreign key's text.
+  if (!TRY(queries::query_row(conn, kCustomerExists, queries::boolean_column, customer_id)))
+    return std::unexpected(db::DbError::not_found("Müşteri bulunamadı: " + customer_id));
   TRY_VOID(insert_entry(conn, entry));
 
   // The default cash account; without one the payment is recorded without a

@@ -31,6 +31,13 @@ constexpr std::array kPathIndexes{
     PathIndex{"idx_path_invoices_issue_date",
               "CREATE INDEX IF NOT EXISTS idx_path_invoices_issue_date ON invoices (issue_date)"},
     PathIndex{"idx_path_expenses_date", "CREATE INDEX IF NOT EXISTS idx_path_expenses_date ON expenses (expense_date)"},
+    // The movements of a document (a cheque's settling posting that its
+    // reversal undoes, an expense's movement), and whether a money account
+    // has any movement (its deletion is refused then).
+    PathIndex{"idx_path_cash_moves_reference",
+              "CREATE INDEX IF NOT EXISTS idx_path_cash_moves_reference ON cash_bank_transactions (reference_id)"},
+    PathIndex{"idx_path_cash_moves_account",
+              "CREATE INDEX IF NOT EXISTS idx_path_cash_moves_account ON cash_bank_transactions (account_id)"},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,6 +35,28 @@ class CliSession : public ::testing::Test {
       if (a["id"] == id) return a["balance"].get<std::int64_t>();
     ADD_FAILURE() << "no cash account " << id;
     return 0;
+  }
+
+  // Every current balance is the sum of its postings and the last posting's
+  // balance_after; every cash balance is the sum of its movements.
+  void balances_match_movements() {
+    for (const auto& a : ok("erp_list_accounts", R"({"includeInactive":true})")) {
+      const json postings = ok("erp_get_account_statement", json{{"accountId", a["id"]}}.dump());
+      std::int64_t sum = 0;
+      for (const auto& p : postings) sum += p["debit"].get<std::int64_t>() - p["credit"].get<std::int64_t>();
+      EXPECT_EQ(a["current_balance"].get<std::int64_t>(), sum) << a["id"];
+      if (!postings.empty()) {
+        EXPECT_EQ(postings.back()["balance_after"], a["current_balance"]) << a["id"];
+      }
+    }
+    for (const auto& c : ok("erp_list_cash_bank_accounts")) {
+      const std::string id = c["id"];
+      EXPECT_EQ(c["balance"].get<std::int64_t>(),
+                test::inspect_int(path_,
+                                  "SELECT COALESCE(SUM(CASE WHEN trans_type IN ('INCOME', 'TRANSFER_IN') THEN amount "
+                                  "ELSE -amount END), 0) FROM cash_bank_transactions WHERE account_id = '" + id + "'"))
+          << id;
+    }
   }
 
   TempDir dir_;

@@ -57,21 +57,9 @@ class MonthLedgerCliTest : public test::CliSession {
                               "WHERE entry_id = '" + entry_id + "' ORDER BY account_code)");
   }
 
-  void balances_match_movements() {
-    for (const auto& c : ok("erp_list_cash_bank_accounts")) {
-      const std::string id = c["id"];
-      EXPECT_EQ(c["balance"].get<std::int64_t>(),
-                test::inspect_int(path_,
-                                  "SELECT COALESCE(SUM(CASE WHEN trans_type IN ('INCOME', 'TRANSFER_IN') THEN amount "
-                                  "ELSE -amount END), 0) FROM cash_bank_transactions WHERE account_id = '" + id + "'"))
-          << id;
-    }
-    for (const auto& a : ok("erp_list_accounts", R"({"includeInactive":true})")) {
-      std::int64_t sum = 0;
-      for (const auto& p : ok("erp_get_account_statement", json{{"accountId", a["id"]}}.dump()))
-        sum += p["debit"].get<std::int64_t>() - p["credit"].get<std::int64_t>();
-      EXPECT_EQ(a["current_balance"].get<std::int64_t>(), sum) << a["id"];
-    }
+  // Every balance against its movements, and every journal entry balanced.
+  void ledgers_agree() {
+    balances_match_movements();
     EXPECT_EQ(test::inspect_int(path_, "SELECT count(*) FROM journal_entries e WHERE e.total_debit != e.total_credit OR "
                                        "(SELECT SUM(debit) FROM journal_entry_lines WHERE entry_id = e.id) != "
                                        "(SELECT SUM(credit) FROM journal_entry_lines WHERE entry_id = e.id)"),
@@ -166,10 +154,13 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
   for (const auto& [id, balance] : money) EXPECT_EQ(cash(id), balance) << id;
   const json listed = ok("erp_list_accounts", R"({"includeInactive":true})");
   for (const auto& a : listed) {
-    if (a["id"] == supplier) EXPECT_EQ(a["current_balance"], supplier_balance);
-    if (a["id"] == customer) EXPECT_EQ(a["current_balance"], customer_balance);
+    if (a["id"] == supplier) {
+      EXPECT_EQ(a["current_balance"], supplier_balance);
+    } else if (a["id"] == customer) {
+      EXPECT_EQ(a["current_balance"], customer_balance);
+    }
   }
-  balances_match_movements();
+  ledgers_agree();
 
   // A customer's cheque collected into the bank, then bounced: the reversal
   // leaves the bank and the till as they were before the cheque, whatever
@@ -189,7 +180,7 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
   EXPECT_EQ(test::inspect_text(path_, "SELECT group_concat(account_id || ':' || trans_type, ' ') FROM (SELECT * FROM "
                                       "cash_bank_transactions WHERE reference_id = '" + cheque + "' ORDER BY rowid)"),
             "cb-02:INCOME cb-02:EXPENSE cb-02:INCOME cb-02:EXPENSE");
-  balances_match_movements();
+  ledgers_agree();
 
   // The same sales invoiced later (their documents lost, as after a failed
   // write at the till): the past-sales road posts them line by line as the
@@ -203,7 +194,7 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
   EXPECT_EQ(test::inspect_int(path_, "SELECT count(*) FROM invoices WHERE id GLOB 'INV-S-*'"), 4);
   for (const auto& s : sales) EXPECT_EQ(entry_lines("jrn-" + s.id), live_lines[s.id]) << s.id;
   for (const auto& [id, balance] : money) EXPECT_EQ(cash(id), balance) << id;
-  balances_match_movements();
+  ledgers_agree();
 
   // Refusals, each in words, none changing a byte.
   const std::string before = dump();

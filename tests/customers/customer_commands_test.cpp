@@ -120,7 +120,7 @@ TEST_F(CustomerCommandsTest, PaymentRaisesDefaultCash) {
 
   const auto before = footprint();
   EXPECT_EQ(fails("record_customer_payment", R"({"customerId":"yok","amountKurus":100,"description":"x"})"),
-            "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+            "Kayıt Bulunamadı: Müşteri bulunamadı: yok");
   EXPECT_EQ(footprint(), before);
 }
 

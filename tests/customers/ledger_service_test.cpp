@@ -305,7 +305,7 @@ TEST_F(LedgerTest, PaymentRefusalsWriteNothing) {
   const Case cases[] = {
       {"nobody", 0, "Doğrulama Hatası: Tahsilat tutarı 0'dan büyük olmalıdır"},
       {"cust-001", -1, "Doğrulama Hatası: Tahsilat tutarı 0'dan büyük olmalıdır"},
-      {"nobody", 100, "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed"},
+      {"nobody", 100, "Kayıt Bulunamadı: Müşteri bulunamadı: nobody"},
   };
   for (const auto& c : cases) {
     const auto before = footprint();

@@ -276,6 +276,8 @@ const std::vector<std::string> kGoldenIndexes = {
 
 // Created when the program opens a file, outside the numbered steps.
 const std::vector<std::string> kOpenIndexes = {
+    "idx_path_cash_moves_account ON cash_bank_transactions(account_id)",
+    "idx_path_cash_moves_reference ON cash_bank_transactions(reference_id)",
     "idx_path_count_lines_product ON stock_count_lines(product_id)",
     "idx_path_expenses_date ON expenses(expense_date)",
     "idx_path_invoice_items_product ON invoice_items(product_id)",

@@ -118,7 +118,7 @@ export default function FinancePage() {
       toast.warning("Silinemez", "Varsayılan hesap silinemez.");
       return;
     }
-    if (!window.confirm(`"${a.name}" hesabını ve hareketlerini silmek istediğinize emin misiniz?`)) return;
+    if (!window.confirm(`"${a.name}" hesabını silmek istediğinize emin misiniz? (Hareket kaydı bulunan hesap silinmez.)`)) return;
     try {
       await commands.erpDeleteCashBankAccount(a.id);
       toast.success("Hesap Silindi", `"${a.name}" hesabı kaldırıldı.`);
