@@ -154,8 +154,6 @@ void run_into_fresh_targets(benchmark::State& state, Prepare prepare, Measured m
   state.SetItemsProcessed(state.iterations() * (kModels + 2 * kVariants));
 }
 
-db::DbResult<void> nothing(db::Connection&, const std::filesystem::path&) { return {}; }
-
 // Our merge, with its counts checked against the snapshot's rows.
 db::DbResult<void> merge(db::Connection& c, const std::filesystem::path& file) {
   auto n = TRY(sync::merge_catalog_snapshot(c, file));

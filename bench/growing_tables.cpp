@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_files.hpp"
 #include "bench_report.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
@@ -117,37 +118,17 @@ db::DbResult<void> write_month(db::Connection& c) {
   return tx->commit();
 }
 
-// The migrated, filled file; empty on failure.
+// The migrated, filled file with this run's month; empty on failure.
 std::string growing_file(int rows) {
-  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
-  std::filesystem::create_directories(dir);
-  auto path = (dir / fmt::format("growing-{}.db", rows)).string();
-  {
-    auto opened = db::open_database(path);
-    if (!opened) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), opened.error().display().c_str());
-      return {};
-    }
-    opened->close();
-  }
+  const std::string path = benchmarks::reusable_file(
+      fmt::format("growing-{}.db", rows), "SELECT COUNT(*) FROM warehouse_stocks", rows,
+      "DELETE FROM invoice_items; DELETE FROM invoices; DELETE FROM sale_items; DELETE FROM sales; "
+      "DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM product_variants; DELETE FROM products; "
+      "DELETE FROM product_templates; DELETE FROM accounts WHERE id = 'acc-bench';",
+      [rows](db::Connection& c) { return fill(c, rows); });
+  if (path.empty()) return path;
   auto conn = db::Connection::open(path);
   if (!conn || !db::apply_connection_pragmas(*conn, db::Durability::Normal)) return {};
-  auto count = conn->prepare("SELECT COUNT(*) FROM warehouse_stocks");
-  if (!count || !count->step().value_or(false)) return {};
-  if (count->get_int64(0) < rows) {
-    count = {};
-    std::fprintf(stderr, "building %s (%d rows per table)\n", path.c_str(), rows);
-    auto cleared = conn->exec(
-        "DELETE FROM invoice_items; DELETE FROM invoices; DELETE FROM sale_items; DELETE FROM sales; "
-        "DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM product_variants; DELETE FROM products; "
-        "DELETE FROM product_templates; DELETE FROM accounts WHERE id = 'acc-bench';");
-    if (auto r = cleared ? fill(*conn, rows) : cleared; !r) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().display().c_str());
-      return {};
-    }
-    if (!conn->exec("ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)")) return {};
-  }
-  count = {};
   if (auto r = write_month(*conn); !r) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().display().c_str());
     return {};

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "bench_files.hpp"
 #include "bench_report.hpp"
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
@@ -42,32 +43,9 @@ db::DbResult<void> fill(db::Connection& c, int entries) {
 
 // A migrated file holding exactly `entries` journal entries.
 std::string journal_file(int entries) {
-  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
-  std::filesystem::create_directories(dir);
-  auto path = (dir / fmt::format("journal-{}.db", entries)).string();
-  {
-    auto opened = db::open_database(path);
-    if (!opened) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), opened.error().display().c_str());
-      return {};
-    }
-    opened->close();
-  }
-  auto conn = db::Connection::open(path);
-  if (!conn || !db::apply_connection_pragmas(*conn)) return {};
-  auto count = conn->prepare("SELECT COUNT(*) FROM journal_entries");
-  if (!count || !count->step().value_or(false)) return {};
-  if (count->get_int64(0) != entries) {
-    count = {};
-    auto filled = conn->exec("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;");
-    if (filled) filled = fill(*conn, entries);
-    if (filled) filled = conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    if (!filled) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), filled.error().display().c_str());
-      return {};
-    }
-  }
-  return path;
+  return benchmarks::reusable_file(fmt::format("journal-{}.db", entries), "SELECT COUNT(*) FROM journal_entries",
+                                   entries, "DELETE FROM journal_entry_lines; DELETE FROM journal_entries;",
+                                   [entries](db::Connection& c) { return fill(c, entries); });
 }
 
 std::map<int, db::Connection> g_files;
