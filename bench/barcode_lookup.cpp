@@ -9,13 +9,19 @@
 //   erp_list_products vs a plain SELECT of the products' columns, and its
 //                    peak memory against the size of its answer (the growth
 //                    of the process's resident high-water mark during one
-//                    call), and the temporary B-trees of its plan.
+//                    call), the same through pelvaro-cli (the process's
+//                    peak resident size against what it printed), and the
+//                    temporary B-trees of its plan.
 // The file is built once in the temporary folder and reused by later runs.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -340,39 +346,40 @@ void BM_LookupSimpleProduct_Statements(benchmark::State& state) {
 
 std::map<std::string, std::vector<double>> g_latency_us;
 
-template <class F>
-void timed(benchmark::State& state, const char* name, F&& call) {
-  using Clock = std::chrono::steady_clock;
-  auto& us = g_latency_us[name];
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (!call()) return state.SkipWithError("call failed");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
-}
-
-// The dispatcher's own round trip: a task command with a tiny read.
-void BM_ListUnits_Dispatcher(benchmark::State& state) {
+// erp_list_units: the dispatcher's own round trip (a task command with a
+// tiny read) against the same handler and answer called on this thread.
+// The two in turns, in blocks of 200 calls, each call timed.
+void BM_ListUnits_InTurns(benchmark::State& state) {
   auto& b = bench();
   if (!b.core) return state.SkipWithError("start failed");
-  timed(state, "units/dispatcher", [&] {
+  using Clock = std::chrono::steady_clock;
+  auto dispatched = [&] {
     auto r = b.core->call("erp_list_units", "{}", &b.app);
     benchmark::DoNotOptimize(r);
     return r.has_value();
-  });
-}
-
-// Baseline: the same handler and answer, called on this thread.
-void BM_ListUnits_Bare(benchmark::State& state) {
-  auto& b = bench();
-  if (!b.core) return state.SkipWithError("start failed");
-  timed(state, "units/bare", [&] {
+  };
+  auto bare = [&] {
     auto rows = catalog::list_units(b.core->db());
     if (!rows) return false;
     auto json = json::to_json(*rows);
     benchmark::DoNotOptimize(json);
     return true;
-  });
+  };
+  for (auto _ : state) {
+    for (int round = 0; round < 20; ++round) {
+      for (int k = 0; k < 200; ++k) {
+        const auto start = Clock::now();
+        if (!dispatched()) return state.SkipWithError("call failed");
+        g_latency_us["units/dispatcher"].push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      }
+      for (int k = 0; k < 200; ++k) {
+        const auto start = Clock::now();
+        if (!bare()) return state.SkipWithError("call failed");
+        g_latency_us["units/bare"].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      }
+    }
+  }
 }
 
 void BM_ListProducts_Dispatcher(benchmark::State& state) {
@@ -427,8 +434,7 @@ BENCHMARK(BM_LookupSimpleProduct_Statements)->UseRealTime();
 BENCHMARK(BM_LookupVariant_Apart)->UseRealTime();
 BENCHMARK(BM_LookupSimpleProduct_Apart)->UseRealTime();
 BENCHMARK(BM_VariantPrimaryKey_Apart)->UseRealTime();
-BENCHMARK(BM_ListUnits_Dispatcher)->UseRealTime();
-BENCHMARK(BM_ListUnits_Bare)->UseRealTime();
+BENCHMARK(BM_ListUnits_InTurns)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ListProducts_Dispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Query)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Bare)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -468,6 +474,39 @@ std::optional<ListMemory> list_memory() {
   return ListMemory{static_cast<double>(peak - before) * 1024.0, static_cast<double>(r->size())};
 }
 
+// The same call through pelvaro-cli, a process of its own: its peak
+// resident size (all of it, the program itself included) and the size of
+// the answer it printed.
+std::optional<ListMemory> cli_list_memory() {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  const std::string path = bench().path;
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl(PELVARO_CLI_PATH, PELVARO_CLI_PATH, "--db", path.c_str(), "call", "erp_list_products", "{}",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::vector<char> buffer(1 << 16);
+  double printed = 0;
+  for (ssize_t n = 0; (n = read(out[0], buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    printed += static_cast<double>(n);
+  }
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  // ru_maxrss is in kilobytes; the answer ends with a newline.
+  return ListMemory{static_cast<double>(usage.ru_maxrss) * 1024.0, printed - 1};
+}
+
 // The temporary B-trees of the list's two statements, each with whether an
 // index of the schema could give that order instead.
 bool check_list_plans() {
@@ -481,11 +520,10 @@ bool check_list_plans() {
     while (st->step().value_or(false)) {
       const std::string line = st->get_text(3);
       if (line.find("TEMP B-TREE") == std::string::npos) continue;
-      // No index starts with products.created_at, and none with
-      // warehouse_stocks.product_id (they lead with the warehouse), so
-      // the list's order and the grouping over every warehouse need one;
-      // for one warehouse the (warehouse_id, product_id) index gives it.
-      const bool needed = line.find("ORDER BY") != std::string::npos || every;
+      // No index starts with products.created_at, so the list's order
+      // needs one; the stock rows are grouped through an index on the
+      // product (every warehouse) or on the warehouse and the product (one).
+      const bool needed = line.find("ORDER BY") != std::string::npos;
       std::printf("plan (%s): %s%s\n", every ? "all warehouses" : "one warehouse", line.c_str(),
                   needed ? " (no index gives this order)" : " (AN INDEX COULD GIVE THIS ORDER)");
       sound = sound && needed;
@@ -541,6 +579,19 @@ int main(int argc, char** argv) {
                 memory->peak_bytes / 1e6);
     report.ratio("erp_list_products peak memory / answer size (100000 products)", memory->peak_bytes,
                  memory->answer_bytes, 2.0);
+  }
+  std::optional<ListMemory> cli;
+  for (int i = 0; i < 3; ++i) {
+    auto m = cli_list_memory();
+    if (m && (!cli || m->peak_bytes < cli->peak_bytes)) cli = m;
+  }
+  if (!cli || cli->answer_bytes <= 0) {
+    report.fail("erp_list_products through pelvaro-cli: not measured");
+  } else {
+    std::printf("pelvaro-cli call erp_list_products: %.1f MB printed, peak resident size %.1f MB\n",
+                cli->answer_bytes / 1e6, cli->peak_bytes / 1e6);
+    report.ratio("pelvaro-cli call erp_list_products: peak resident size / answer size (100000 products)",
+                 cli->peak_bytes, cli->answer_bytes, 2.0);
   }
   if (!check_list_plans()) report.fail("erp_list_products: a temporary B-tree where an index could give the order");
   bench().core.reset();

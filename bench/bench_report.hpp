@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +23,26 @@ inline double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
   return v[v.size() / 2];
+}
+
+// Runs the sides in turns, `rounds` times a block of `per_block` calls of
+// each, so that a busy spell of a shared machine falls on all of them;
+// answers each side's median block, in seconds per call. A call that
+// answers false ends the run: the result is then empty.
+inline std::vector<double> in_turns(int rounds, int per_block, const std::vector<std::function<bool()>>& sides) {
+  std::vector<std::vector<double>> blocks(sides.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t s = 0; s < sides.size(); ++s) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < per_block; ++k) {
+        if (!sides[s]()) return {};
+      }
+      blocks[s].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / per_block);
+    }
+  }
+  std::vector<double> out;
+  for (auto& b : blocks) out.push_back(median(std::move(b)));
+  return out;
 }
 
 class Report : public benchmark::ConsoleReporter {

@@ -8,6 +8,12 @@
 // A check rides along: ten imports of 100 000 rows without ids or codes,
 // each of which must keep every row (its ids, codes and stock row ids are
 // all drawn under one second).
+//
+// Imports of rows without ids or codes, their ids and stock codes generated,
+// through the command at 10 000 and at 100 000 rows and the bare inserts at
+// 100 000 (with ids and codes made by counting), taking turns: the import
+// must cost as much per row at 100 000 as at 10 000, stay near the bare
+// inserts, and give no generated code a clash suffix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,7 +75,8 @@ void clear_catalog(const db::DbState& state) {
   (void)state.write([](db::Connection& c) { return c.exec("DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;"); });
 }
 
-// The same rows, the same columns, no checks or lookups.
+// The same rows, the same columns, no checks or lookups; a row without an
+// id or a code gets one made from its number.
 db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProductPayload>& input) {
   auto tx = TRY(db::Transaction::begin(c));
   const std::int64_t now = platform::unix_now();
@@ -82,18 +89,23 @@ db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProduc
       "VALUES (?1, ?2, ?3, NULL, ?4, ?5)"));
   auto barcode = TRY(c.prepare("INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at) VALUES (?1, ?2, ?3)"));
   std::uint32_t n = 0;
+  std::string made_id;
   for (const auto& p : input) {
-    TRY_VOID(product.bind_all(*p.id, p.product_type, p.code, p.name, p.category_id, p.brand_id, p.unit_id, p.vat_rate,
+    if (!p.id) made_id = fmt::format("prod-{}-{:08x}", now, n);
+    const std::string& id = p.id ? *p.id : made_id;
+    const std::string code =
+        p.code.empty() ? fmt::format("URN-{}-{:04X}", (now + (n >> 16)) % 10000, n & 0xFFFF) : p.code;
+    TRY_VOID(product.bind_all(id, p.product_type, code, p.name, p.category_id, p.brand_id, p.unit_id, p.vat_rate,
                               p.purchase_price, p.sale_price, p.min_stock_level, now));
     TRY_VOID(product.run());
     product.reset();
     // The row's own number in the id's random place: no draw, no clash.
-    TRY_VOID(stock.bind_all(fmt::format("ws-{}-{:08x}", now, n++), "wh-01", *p.id, p.initial_stock.value_or(0.0),
+    TRY_VOID(stock.bind_all(fmt::format("ws-{}-{:08x}", now, n++), "wh-01", id, p.initial_stock.value_or(0.0),
                             now));
     TRY_VOID(stock.run());
     stock.reset();
     for (const auto& b : p.barcodes) {
-      TRY_VOID(barcode.bind_all(b, *p.id, now));
+      TRY_VOID(barcode.bind_all(b, id, now));
       TRY_VOID(barcode.run());
       barcode.reset();
     }
@@ -102,9 +114,9 @@ db::DbResult<void> bare_insert(db::Connection& c, const std::vector<CreateProduc
 }
 
 // Rows that leave the id, the stock code and every stock row id to the import.
-std::vector<CreateProductPayload> rows_without_ids() {
-  std::vector<CreateProductPayload> out(kLargeRows);
-  for (int i = 0; i < kLargeRows; ++i) {
+std::vector<CreateProductPayload> rows_without_ids(int count = kLargeRows) {
+  std::vector<CreateProductPayload> out(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
     CreateProductPayload& p = out[i];
     p.product_type = "SIMPLE";
     p.name = fmt::format("Toplu {}", i);
@@ -219,7 +231,64 @@ void BM_Import100kKeepsEveryRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLargeRows);
 }
 
+// Imports whose ids and codes are generated, at both sizes, and the bare
+// inserts of the larger one, taking turns.
+constexpr int kGeneratedRounds = 3;
+
+struct GeneratedImport {
+  std::vector<CreateProductPayload> rows;
+  std::string args;
+  explicit GeneratedImport(int count)
+      : rows(rows_without_ids(count)), args("{\"products\":" + json::to_json(rows) + "}") {}
+};
+
+// The command's import of `g`: empty when every row was kept and no code
+// got a clash suffix.
+std::string generated_command_import(const GeneratedImport& g) {
+  auto& b = bench();
+  auto r = b.core->call("erp_bulk_create_products", g.args, &b.app);
+  if (!r) return r.error();
+  if (r->rfind(fmt::format("{{\"success_count\":{},", g.rows.size()), 0) != 0) return r->substr(0, 200);
+  return {};
+}
+
+std::string check_generated_codes(std::size_t rows) {
+  auto found = bench().db().write([](db::Connection& c) -> db::DbResult<std::pair<std::int64_t, std::int64_t>> {
+    auto st = TRY(c.prepare(
+        "SELECT COUNT(DISTINCT code), COUNT(*) FILTER (WHERE code GLOB 'URN-*-*-*' OR code NOT GLOB "
+        "'URN-*-[0-9A-F][0-9A-F][0-9A-F][0-9A-F]') FROM products"));
+    TRY(st.step());
+    return std::pair{st.get_int64(0), st.get_int64(1)};
+  });
+  if (!found) return found.error().display();
+  if (found->first != static_cast<std::int64_t>(rows)) return fmt::format("{} distinct codes", found->first);
+  if (found->second != 0) return fmt::format("{} codes with a clash suffix", found->second);
+  return {};
+}
+
+void BM_GeneratedCodesInTurns(benchmark::State& state) {
+  auto& b = bench();
+  if (!b.core) return state.SkipWithError("start failed");
+  const GeneratedImport small(kRows), large(kLargeRows);
+  for (auto _ : state) {
+    for (int round = 0; round < kGeneratedRounds; ++round) {
+      std::string why = timed_import("generated/10000", [&] { return generated_command_import(small); });
+      if (why.empty()) why = check_generated_codes(small.rows.size());
+      if (why.empty()) why = timed_import("generated/100000", [&] { return generated_command_import(large); });
+      if (why.empty()) why = check_generated_codes(large.rows.size());
+      if (why.empty()) {
+        why = timed_import("bare/100000", [&] {
+          auto r = b.db().write([&](db::Connection& c) { return bare_insert(c, large.rows); });
+          return r ? std::string() : r.error().display();
+        });
+      }
+      if (!why.empty()) return state.SkipWithError(why.c_str());
+    }
+  }
+}
+
 BENCHMARK(BM_ImportsInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GeneratedCodesInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Import100kKeepsEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeImports);
 
 }  // namespace
@@ -234,6 +303,15 @@ int main(int argc, char** argv) {
               job * 1e3, bare * 1e3);
   report.ratio("erp_bulk_create_products command / bare prepared inserts (10000 rows)", command, bare, 1.5);
   report.ratio("import job alone / bare prepared inserts (10000 rows)", job, bare, 1.5);
+  const double generated_small = benchmarks::median(g_seconds["generated/10000"]),
+               generated_large = benchmarks::median(g_seconds["generated/100000"]),
+               bare_large = benchmarks::median(g_seconds["bare/100000"]);
+  std::printf("median import with generated ids and codes: %.1f ms (%d rows), %.1f ms (%d rows); bare %.1f ms\n",
+              generated_small * 1e3, kRows, generated_large * 1e3, kLargeRows, bare_large * 1e3);
+  report.ratio("erp_bulk_create_products per row, 100000 rows / 10000 (codes generated)", generated_large / kLargeRows,
+               generated_small / kRows, 1.3);
+  report.ratio("erp_bulk_create_products / bare prepared inserts (100000 rows, codes generated)", generated_large,
+               bare_large, 1.5);
   if (report.seconds("BM_Import100k") > 0) {
     std::printf("check: %d imports of %d rows kept every row\n", kLargeImports, kLargeRows);
   } else {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "bench_report.hpp"
@@ -145,7 +146,39 @@ void BM_CalculateCartNlohmannHandler(benchmark::State& state) {
   }
 }
 
+// The dispatcher's call and the nlohmann-json handler in turns, in blocks
+// of calls.
+std::vector<double> g_in_turns;
+void BM_CalculateCartInTurns(benchmark::State& state) {
+  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "calculate_cart-turns.db").string();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  core::StartOptions options;
+  options.db_path = path;
+  options.background_services = false;
+  auto started = core::Core::start(options);
+  if (!started) return state.SkipWithError(started.error().display().c_str());
+  core::HeadlessApp app;
+  const std::string args = cart_args();
+  const std::vector<std::function<bool()>> sides{
+      [&] {
+        auto outcome = (*started)->call("calculate_cart", args, &app);
+        benchmark::DoNotOptimize(outcome);
+        return outcome.has_value();
+      },
+      [&] {
+        auto out = nlohmann_handler(args);
+        benchmark::DoNotOptimize(out.data());
+        return true;
+      }};
+  for (auto _ : state) g_in_turns = pelvaro::benchmarks::in_turns(40, 250, sides);
+  (*started)->shutdown();
+  if (g_in_turns.empty()) state.SkipWithError("calculate_cart failed");
+}
+
 BENCHMARK(BM_CalculateCartThroughDispatcher)->UseRealTime();
+BENCHMARK(BM_CalculateCartInTurns)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateCartNlohmannHandler)->UseRealTime();
 BENCHMARK(BM_CalculateCartBare)->UseRealTime();
 
@@ -156,8 +189,8 @@ int main(int argc, char** argv) {
   pelvaro::benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
   const double dispatched = report.seconds("BM_CalculateCartThroughDispatcher");
-  report.ratio("calculate_cart through the dispatcher / nlohmann-json handler (50 lines)", dispatched,
-               report.seconds("BM_CalculateCartNlohmannHandler"), 1.5);
+  report.ratio("calculate_cart through the dispatcher / nlohmann-json handler (50 lines, in turns)",
+               g_in_turns.empty() ? 0 : g_in_turns[0], g_in_turns.empty() ? 0 : g_in_turns[1], 1.5);
   report.ratio("calculate_cart through the dispatcher / bare calculation (50 lines)", dispatched,
                report.seconds("BM_CalculateCartBare"));
   return report.finish();

@@ -8,10 +8,15 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bench_report.hpp"
 #include "db/connection.hpp"
@@ -149,8 +154,6 @@ void run_into_fresh_targets(benchmark::State& state, Prepare prepare, Measured m
   state.SetItemsProcessed(state.iterations() * (kModels + 2 * kVariants));
 }
 
-db::DbResult<void> nothing(db::Connection&, const std::filesystem::path&) { return {}; }
-
 // Our merge, with its counts checked against the snapshot's rows.
 db::DbResult<void> merge(db::Connection& c, const std::filesystem::path& file) {
   auto n = TRY(sync::merge_catalog_snapshot(c, file));
@@ -158,12 +161,42 @@ db::DbResult<void> merge(db::Connection& c, const std::filesystem::path& file) {
   return {};
 }
 
-void BM_Merge(benchmark::State& state) { run_into_fresh_targets(state, nothing, merge); }
 void BM_Reimport(benchmark::State& state) { run_into_fresh_targets(state, merge, merge); }
-void BM_BareInsertSelect(benchmark::State& state) { run_into_fresh_targets(state, nothing, bare_copy); }
 
-BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The merge and the bare copy take turns, each into a fresh target (made
+// outside the clock); each side's median, in wall-clock and thread CPU time.
+constexpr int kTurns = 3;
+std::map<std::string, std::vector<double>> g_seconds;
+
+void BM_MergeAndBareInTurns(benchmark::State& state) {
+  auto file = snapshot();
+  if (!file) return state.SkipWithError(file.error().display().c_str());
+  std::optional<db::Connection> c;
+  using Road = db::DbResult<void> (*)(db::Connection&, const std::filesystem::path&);
+  const std::pair<const char*, Road> roads[] = {{"merge", merge}, {"bare", bare_copy}};
+  for (auto _ : state) {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      for (const auto& [name, road] : roads) {
+        state.PauseTiming();
+        if (auto made = fresh_target(c); !made) return state.SkipWithError(made.error().display().c_str());
+        state.ResumeTiming();
+        const double cpu = thread_cpu_seconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (auto r = road(*c, *file); !r) return state.SkipWithError(r.error().display().c_str());
+        g_seconds[name].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        g_seconds[std::string(name) + "/cpu"].push_back(thread_cpu_seconds() - cpu);
+      }
+    }
+  }
+}
+
+BENCHMARK(BM_MergeAndBareInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Reimport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
@@ -172,11 +205,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   pelvaro::benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  const double bare = report.seconds("BM_BareInsertSelect");
-  report.ratio("catalog merge / bare INSERT ... SELECT (100000 models, 1000000 variants)", report.seconds("BM_Merge"),
-               bare, 1.5);
-  report.ratio("the same in CPU time of the merging thread", report.cpu_seconds("BM_Merge"),
-               report.cpu_seconds("BM_BareInsertSelect"));
+  using pelvaro::benchmarks::median;
+  const double bare = median(g_seconds["bare"]);
+  report.ratio("catalog merge / bare INSERT ... SELECT (100000 models, 1000000 variants, in turns)",
+               median(g_seconds["merge"]), bare, 1.5);
+  report.ratio("the same in CPU time of the merging thread", median(g_seconds["merge/cpu"]),
+               median(g_seconds["bare/cpu"]));
   report.ratio("re-import over the catalog it made / bare INSERT ... SELECT into an empty one",
                report.seconds("BM_Reimport"), bare);
   remove_db(bench_dir() / "catalog-import-target.db");

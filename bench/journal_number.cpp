@@ -6,8 +6,11 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <vector>
 
+#include "bench_files.hpp"
 #include "bench_report.hpp"
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
@@ -40,38 +43,14 @@ db::DbResult<void> fill(db::Connection& c, int entries) {
 
 // A migrated file holding exactly `entries` journal entries.
 std::string journal_file(int entries) {
-  auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
-  std::filesystem::create_directories(dir);
-  auto path = (dir / fmt::format("journal-{}.db", entries)).string();
-  {
-    auto opened = db::open_database(path);
-    if (!opened) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), opened.error().display().c_str());
-      return {};
-    }
-    opened->close();
-  }
-  auto conn = db::Connection::open(path);
-  if (!conn || !db::apply_connection_pragmas(*conn)) return {};
-  auto count = conn->prepare("SELECT COUNT(*) FROM journal_entries");
-  if (!count || !count->step().value_or(false)) return {};
-  if (count->get_int64(0) != entries) {
-    count = {};
-    auto filled = conn->exec("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;");
-    if (filled) filled = fill(*conn, entries);
-    if (filled) filled = conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    if (!filled) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), filled.error().display().c_str());
-      return {};
-    }
-  }
-  return path;
+  return benchmarks::reusable_file(fmt::format("journal-{}.db", entries), "SELECT COUNT(*) FROM journal_entries",
+                                   entries, "DELETE FROM journal_entry_lines; DELETE FROM journal_entries;",
+                                   [entries](db::Connection& c) { return fill(c, entries); });
 }
 
 std::map<int, db::Connection> g_files;
 
-db::Connection* file(benchmark::State& state) {
-  const int entries = static_cast<int>(state.range(0));
+db::Connection* file(int entries) {
   if (!g_files.contains(entries)) {
     const std::string path = journal_file(entries);
     if (path.empty()) return nullptr;
@@ -81,6 +60,7 @@ db::Connection* file(benchmark::State& state) {
   }
   return &g_files.at(entries);
 }
+db::Connection* file(benchmark::State& state) { return file(static_cast<int>(state.range(0))); }
 
 void BM_NextJournalNumber(benchmark::State& state) {
   db::Connection* c = file(state);
@@ -104,7 +84,25 @@ void BM_CountStar(benchmark::State& state) {
   }
 }
 
+// The two files take turns in blocks of calls.
+std::vector<double> g_in_turns;
+void BM_NextJournalNumberInTurns(benchmark::State& state) {
+  std::vector<std::function<bool()>> sides;
+  for (int entries : {kSmall, kLarge}) {
+    db::Connection* c = file(entries);
+    if (!c) return state.SkipWithError("set-up failed");
+    const std::string expected = invoicing::format_journal_number("2026", entries + 1);
+    sides.push_back([c, expected] {
+      auto n = invoicing::next_journal_number(*c, 1'780'000'000);
+      return n && *n == expected;
+    });
+  }
+  for (auto _ : state) g_in_turns = benchmarks::in_turns(30, 1000, sides);
+  if (g_in_turns.empty()) state.SkipWithError("a journal number was wrong");
+}
+
 BENCHMARK(BM_NextJournalNumber)->Arg(kSmall)->Arg(kLarge)->UseRealTime();
+BENCHMARK(BM_NextJournalNumberInTurns)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountStar)->Arg(kSmall)->Arg(kLarge)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -113,8 +111,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  report.ratio("next journal number at 1000000 entries / at 1000", report.seconds("BM_NextJournalNumber/1000000"),
-               report.seconds("BM_NextJournalNumber/1000/"), 1.2);
+  const double small = g_in_turns.empty() ? 0 : g_in_turns[0], large = g_in_turns.empty() ? 0 : g_in_turns[1];
+  std::printf("next journal number in turns: %.2f µs at %d entries, %.2f µs at %d\n", small * 1e6, kSmall,
+              large * 1e6, kLarge);
+  report.ratio("next journal number at 1000000 entries / at 1000 (in turns)", large, small, 1.2);
   report.ratio("COUNT(*) at 1000000 entries / at 1000 (for comparison)", report.seconds("BM_CountStar/1000000"),
                report.seconds("BM_CountStar/1000/"));
   g_files.clear();

@@ -11,10 +11,19 @@
 //
 // Three files: the sold variants' 5 stock rows alone, and the same with
 // other products' stock rows in the same warehouse up to 1 000 and 100 000
-// rows; a sale must cost the same at 100 000 rows as at 1 000. The roads
-// take turns in rounds of 100 sales.
+// rows; a sale must cost the same at 100 000 rows as at 1 000. With
+// synchronous=NORMAL three more files hold stock rows keyed by variant (as
+// a model's sizes and colours are kept) in the sale's warehouse, up to
+// 1 000, 100 000 and 1 000 000 rows: the sale must cost the same at the
+// last two as at the first. The roads take turns in rounds of 100 sales.
+//
+// Beside its latency every sale through the command road is timed in CPU
+// time of the calling thread, which does nothing but wait for the answer:
+// a waiting caller must not burn a core while the sale is written.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,18 +50,32 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLines = 5;
 constexpr int kSales = 1000;
 constexpr int kStockRowCounts[] = {kLines, 1'000, 100'000};
+// Stock rows keyed by variant in the sale's warehouse (synchronous=NORMAL only).
+constexpr int kVariantRowCounts[] = {1'000, 100'000, 1'000'000};
 
 std::map<std::string, std::vector<double>> g_latency_us;
+std::map<std::string, std::vector<double>> g_caller_cpu_us;
 
 // Benchmark arguments: the stock rows and the durability (1 FULL, 0 NORMAL).
 db::Durability durability_of(std::int64_t full) { return full ? db::Durability::Full : db::Durability::Normal; }
 const char* sync_name(std::int64_t full) { return full ? "FULL" : "NORMAL"; }
-using Key = std::pair<int, int>;
+// The stock rows, the durability, and whether the other rows are keyed by
+// variant (1) or are simple products' (0).
+struct Key {
+  int rows = 0;
+  int full = 0;
+  int by_variant = 0;
+  auto operator<=>(const Key&) const = default;
+};
+std::string key_name(Key key) {
+  return fmt::format("{}{}/{}", key.rows, key.by_variant ? "v" : "", sync_name(key.full));
+}
 
 std::string temp_db(Key key, const char* road) {
   auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   std::filesystem::create_directories(dir);
-  auto path = dir / fmt::format("record_sale-{}-{}-{}.db", key.first, sync_name(key.second), road);
+  auto path = dir / fmt::format("record_sale-{}{}-{}-{}.db", key.rows, key.by_variant ? "v" : "", sync_name(key.full),
+                                road);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   return path.string();
 }
@@ -131,7 +154,36 @@ db::DbResult<void> add_other_stock_rows(db::Connection& c, int stock_rows) {
   return tx->commit();
 }
 
-bool seed(db::Connection& c, int stock_rows) {
+// Stock rows of other variants (of a thousand other models) in the sale's
+// warehouse, up to `stock_rows`.
+db::DbResult<void> add_other_variant_rows(db::Connection& c, int stock_rows) {
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return std::unexpected(tx.error());
+  constexpr int kModels = 1000;
+  for (int m = 0; m < kModels; ++m) {
+    if (auto r = run(c,
+                     "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
+                     "VALUES (?1, 'VARIANT', ?1, 'Diğer model', 'unit-adet', 0)",
+                     fmt::format("model-{:04}", m));
+        !r)
+      return r;
+  }
+  auto row = c.prepare(
+      "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+      "VALUES (?1, 'wh-01', ?2, ?3, 10, 0)");
+  if (!row) return std::unexpected(row.error());
+  for (int i = kLines; i < stock_rows; ++i) {
+    if (auto r = row->bind_all(fmt::format("ws-ov-{:07}", i), fmt::format("model-{:04}", i % kModels),
+                               fmt::format("ov-{:07}", i));
+        !r)
+      return r;
+    if (auto r = row->run(); !r) return r;
+    row->reset();
+  }
+  return tx->commit();
+}
+
+bool seed(db::Connection& c, int stock_rows, bool by_variant) {
   std::string seed =
       "INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
       "VALUES ('t1', 'M1', 'Gömlek', 11800, 1800, '[]', 0);"
@@ -145,12 +197,13 @@ bool seed(db::Connection& c, int stock_rows) {
         "VALUES ('ws{0}', 'wh-01', 't1', 'v{0}', 1000000, 0);",
         k);
   }
-  return c.exec(seed) && add_other_stock_rows(c, stock_rows);
+  if (!c.exec(seed)) return false;
+  return by_variant ? add_other_variant_rows(c, stock_rows).has_value() : add_other_stock_rows(c, stock_rows).has_value();
 }
 
 bool setup(Key key) {
-  const int stock_rows = key.first;
-  const db::Durability durability = durability_of(key.second);
+  const int stock_rows = key.rows;
+  const db::Durability durability = durability_of(key.full);
   Bench& bench = g_benches[key];
   bench.path = temp_db(key, "command");
   core::StartOptions options;
@@ -164,10 +217,13 @@ bool setup(Key key) {
   }
   bench.core = std::move(*started);
   auto seeding = db::Connection::open(bench.path);
-  if (!seeding || !db::apply_connection_pragmas(*seeding, durability) || !seed(*seeding, stock_rows)) {
+  if (!seeding || !db::apply_connection_pragmas(*seeding, durability) ||
+      !seed(*seeding, stock_rows, key.by_variant != 0)) {
     return false;
   }
-  // The direct road's own file, migrated and seeded the same way.
+  // The direct road's own file, migrated and seeded the same way (the bare
+  // statements run on the 5-row files only).
+  if (key.by_variant || key.rows != kLines) return true;
   const std::string direct_path = temp_db(key, "direct");
   {
     auto migrated = db::open_database(direct_path);
@@ -175,7 +231,9 @@ bool setup(Key key) {
     migrated->close();
   }
   auto conn = db::Connection::open(direct_path);
-  if (!conn || !db::apply_connection_pragmas(*conn, durability) || !seed(*conn, stock_rows)) return false;
+  if (!conn || !db::apply_connection_pragmas(*conn, durability) || !seed(*conn, stock_rows, key.by_variant != 0)) {
+    return false;
+  }
   bench.direct = std::move(*conn);
   return true;
 }
@@ -303,6 +361,13 @@ void record_latency(const std::string& name, Clock::time_point start) {
   g_latency_us[name].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
 }
 
+// CPU time of the calling thread, in microseconds.
+double thread_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 // One sale on one road, timed into its latency list.
 [[nodiscard]] bool direct_road(Key key, std::int64_t i, std::string& why) {
   const SaleRecord sale = five_line_sale(fmt::format("S-{}", i));
@@ -312,44 +377,58 @@ void record_latency(const std::string& name, Clock::time_point start) {
     why = r.error().display();
     return false;
   }
-  record_latency(fmt::format("direct/{}/{}", key.first, sync_name(key.second)), start);
+  record_latency("direct/" + key_name(key), start);
   return true;
 }
 
 [[nodiscard]] bool command_road(Key key, std::int64_t i, std::string& why) {
   Bench& b = g_benches[key];
   const std::string args = R"({"sale":)" + json::to_json(five_line_sale(fmt::format("S-{}", i))) + "}";
+  const double cpu_before = thread_cpu_us();
   const auto start = Clock::now();
   auto r = b.core->call("record_sale", args, &b.app);
-  record_latency(fmt::format("command/{}/{}", key.first, sync_name(key.second)), start);
+  record_latency("command/" + key_name(key), start);
+  g_caller_cpu_us["command/" + key_name(key)].push_back(thread_cpu_us() - cpu_before);
   if (!r) why = r.error();
   return r.has_value();
 }
 
+// The files of one durability: the simple products' three, and with
+// synchronous=NORMAL the three keyed by variant.
+std::vector<Key> keys_of(int full) {
+  std::vector<Key> keys;
+  for (int rows : kStockRowCounts) keys.push_back({rows, full, 0});
+  if (!full) {
+    for (int rows : kVariantRowCounts) keys.push_back({rows, full, 1});
+  }
+  return keys;
+}
+
 // The roads take turns in rounds of 100 sales each (the bare statements on
-// 5 stock rows, then record_sale on 5, 1 000 and 100 000), ten rounds in
-// all, so that a busy spell of a shared machine falls on every road instead
-// of on whichever ran then. Within a round a road's sales follow one
-// another, as when they run alone.
+// 5 stock rows, then record_sale on each file), ten rounds in all, so that
+// a busy spell of a shared machine falls on every road instead of on
+// whichever ran then. Within a round a road's sales follow one another, as
+// when they run alone.
 constexpr int kRounds = 10;
 constexpr int kSalesPerRound = kSales / kRounds;
 
 void BM_SalesInRounds(benchmark::State& state) {
   const int full = static_cast<int>(state.range(0));
-  for (int rows : kStockRowCounts) {
-    if (!g_benches.contains({rows, full})) return state.SkipWithError("set-up failed");
+  const std::vector<Key> keys = keys_of(full);
+  for (Key key : keys) {
+    if (!g_benches.contains(key)) return state.SkipWithError("set-up failed");
   }
   std::string why;
   for (auto _ : state) {
     std::int64_t direct = 0;
-    std::map<int, std::int64_t> sold;
+    std::map<Key, std::int64_t> sold;
     for (int round = 0; round < kRounds; ++round) {
       for (int k = 0; k < kSalesPerRound; ++k) {
-        if (!direct_road({kLines, full}, direct++, why)) return state.SkipWithError(why.c_str());
+        if (!direct_road({kLines, full, 0}, direct++, why)) return state.SkipWithError(why.c_str());
       }
-      for (int rows : kStockRowCounts) {
+      for (Key key : keys) {
         for (int k = 0; k < kSalesPerRound; ++k) {
-          if (!command_road({rows, full}, sold[rows]++, why)) return state.SkipWithError(why.c_str());
+          if (!command_road(key, sold[key]++, why)) return state.SkipWithError(why.c_str());
         }
       }
     }
@@ -386,28 +465,33 @@ Summary summarize(std::vector<double> us) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (int full : {1, 0}) {
-    for (int rows : kStockRowCounts) {
-      if (!setup({rows, full})) {
-        std::fprintf(stderr, "set-up failed (%d stock rows)\n", rows);
+    for (Key key : keys_of(full)) {
+      if (!setup(key)) {
+        std::fprintf(stderr, "set-up failed (%s)\n", key_name(key).c_str());
         return 1;
       }
     }
   }
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  std::printf("%-48s %10s %10s %10s %10s\n", "5-line sale", "sales/s", "mean µs", "p50 µs", "p99 µs");
-  auto line = [&](const std::string& label, const Summary& s) {
-    std::printf("%-48s %10.0f %10.0f %10.0f %10.0f\n", label.c_str(), s.per_second, s.mean, s.p50, s.p99);
+  std::printf("%-56s %10s %10s %10s %10s %12s\n", "5-line sale", "sales/s", "mean µs", "p50 µs", "p99 µs",
+              "caller CPU µs");
+  auto line = [&](const std::string& label, const Summary& s, double cpu) {
+    std::printf("%-56s %10.0f %10.0f %10.0f %10.0f %12.1f\n", label.c_str(), s.per_second, s.mean, s.p50, s.p99, cpu);
   };
   std::map<std::string, Summary> seen;
+  std::map<std::string, double> caller_cpu;
   for (int full : {1, 0}) {
-    const std::string direct = fmt::format("direct/{}/{}", kLines, sync_name(full));
+    const std::string direct = "direct/" + key_name({kLines, full, 0});
     seen[direct] = summarize(g_latency_us[direct]);
-    line(fmt::format("direct SQL, 5 stock rows, {}", sync_name(full)), seen[direct]);
-    for (int rows : kStockRowCounts) {
-      const std::string name = fmt::format("command/{}/{}", rows, sync_name(full));
+    line(fmt::format("direct SQL, 5 stock rows, {}", sync_name(full)), seen[direct], 0);
+    for (Key key : keys_of(full)) {
+      const std::string name = "command/" + key_name(key);
       seen[name] = summarize(g_latency_us[name]);
-      line(fmt::format("record_sale, {} stock rows, {}", rows, sync_name(full)), seen[name]);
+      caller_cpu[name] = summarize(g_caller_cpu_us[name]).mean;
+      line(fmt::format("record_sale, {} stock rows{}, {}", key.rows, key.by_variant ? " by variant" : "",
+                       sync_name(full)),
+           seen[name], caller_cpu[name]);
     }
   }
   std::printf("with synchronous=FULL (the disk's flush included, p50): %.2f over bare, %.2f at 100000 rows over 1000\n",
@@ -418,6 +502,14 @@ int main(int argc, char** argv) {
                seen["direct/5/NORMAL"].p50, 1.3);
   report.ratio("record_sale at 100000 stock rows / at 1000 (p50)", seen["command/100000/NORMAL"].p50,
                seen["command/1000/NORMAL"].p50, 1.2);
+  report.ratio("record_sale at 100000 stock rows by variant / at 1000 (p50)", seen["command/100000v/NORMAL"].p50,
+               seen["command/1000v/NORMAL"].p50, 1.2);
+  report.ratio("record_sale at 1000000 stock rows by variant / at 1000 (p50)", seen["command/1000000v/NORMAL"].p50,
+               seen["command/1000v/NORMAL"].p50, 1.2);
+  // The caller only waits: its CPU time per sale (mean) against the sale's
+  // mean latency, on the 5-row file.
+  report.ratio("CPU time of the waiting caller / the sale's latency (mean, NORMAL)", caller_cpu["command/5/NORMAL"],
+               seen["command/5/NORMAL"].mean, 0.10);
   for (auto& [key, b] : g_benches) b.core->shutdown();
   return report.finish();
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
@@ -86,12 +87,21 @@ class KnownRows {
   std::unordered_map<std::string, bool> categories_;
 };
 
+// What one import draws: its products' and stock rows' ids and its codes.
+struct BulkDraws {
+  explicit BulkDraws(std::int64_t now) : products("prod-", now), stock_rows("ws-", now), codes(now) {}
+  CountedIds products;
+  CountedIds stock_rows;
+  BulkStockCodes codes;
+};
+
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
 [[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
                                                   const std::string& name, std::int64_t now,
                                                   const std::string& default_warehouse, KnownRows& known,
-                                                  BulkStockCodes& codes) {
+                                                  BulkDraws& draws) {
+  BulkStockCodes& codes = draws.codes;
   std::string code = platform::trim(p.code);
   const bool code_drawn = code.empty();
   if (code_drawn) code = codes.next();
@@ -102,7 +112,7 @@ class KnownRows {
 
   // Most rows are new products on a free code: the insert alone tells, and
   // only a row it leaves out (its id or its code already held) asks which.
-  std::string id = id_sent ? platform::trim(*p.id) : bulk_product_id(now);
+  std::string id = id_sent ? platform::trim(*p.id) : draws.products.next();
   const bool inserted = TRY(execute_changes(c, kInsertFreshProduct, id, p.product_type, code, name, category,
                                             p.brand_id, unit, p.vat_rate, p.purchase_price, p.sale_price,
                                             p.min_stock_level, now)) > 0;
@@ -114,7 +124,11 @@ class KnownRows {
     } else {
       // One import shares the seconds of its ids: a drawn id that a product
       // already has is drawn again.
-      id = TRY(db::draw_untaken([now] { return bulk_product_id(now); },
+      id = TRY(db::draw_untaken(
+          [&draws] {
+            draws.products.restart();
+            return draws.products.next();
+          },
                                 [&](const std::string& drawn) -> db::DbResult<bool> {
                                   taken = TRY(queries::product_id_and_code_taken(c, drawn, code));
                                   return taken.id;
@@ -143,14 +157,21 @@ class KnownRows {
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
   const double quantity = p.initial_stock.value_or(0.0);
+  // The row's id counts on with the job's; one that another job wrote moves
+  // the count elsewhere.
+  bool first_draw = true;
+  auto stock_row_id = [&] {
+    if (!std::exchange(first_draw, false)) draws.stock_rows.restart();
+    return draws.stock_rows.next();
+  };
   if (exists) {
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
-    if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, id, quantity, now}));
+    if (updated == 0) TRY(inventory::insert_stock_row(c, {warehouse, id, quantity, now}, stock_row_id));
     TRY_VOID(inventory::check_product_stock_total(c, id));
   } else {
     // A product that did not exist has no stock row (the rows' product is a
     // foreign key): its one row holds the checked, finite quantity.
-    TRY(inventory::insert_timed_stock_row(c, {warehouse, id, quantity, now}));
+    TRY(inventory::insert_stock_row(c, {warehouse, id, quantity, now}, stock_row_id));
   }
 
   for (const auto& raw : p.barcodes) {
@@ -181,8 +202,9 @@ struct ImportJob {
   // numbered from 1 across the whole import).
   std::span<const CreateProductPayload> rows{};
   std::size_t rows_before = 0;
-  // The codes of rows that bring none.
-  BulkStockCodes codes{now};
+  // The ids of new products and stock rows, and the codes of rows that
+  // bring none.
+  BulkDraws draws{now};
 
   [[nodiscard]] static db::DbResult<ImportJob> begin(db::Connection& c) {
     return ImportJob{c, platform::unix_now(),
@@ -214,7 +236,7 @@ struct ImportJob {
         run.errors.push_back(std::move(*refused));
         continue;
       }
-      auto written = write_row(c, p, name, now, fallback_warehouse, known, codes);
+      auto written = write_row(c, p, name, now, fallback_warehouse, known, draws);
       if (!written) {
         savepoint.rollback();
         if (!c.in_transaction()) return std::unexpected(std::move(written).error());
@@ -242,7 +264,7 @@ struct ImportJob {
         continue;
       }
       auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
-      auto written = write_row(c, p, name, now, fallback_warehouse, known, codes);
+      auto written = write_row(c, p, name, now, fallback_warehouse, known, draws);
       if (written) {
         if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
       }

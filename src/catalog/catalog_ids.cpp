@@ -16,10 +16,19 @@ std::string upper_prefix(std::size_t n) { return platform::to_upper(platform::uu
 std::string new_product_id() { return "prod-" + platform::uuid_v4(); }
 std::string new_stock_code() { return "URN-" + upper_prefix(8); }
 std::string code_clash_suffix() { return "-" + upper_prefix(4); }
-std::string bulk_product_id(std::int64_t now) { return fmt::format("prod-{}-{}", now, platform::uuid_prefix(8)); }
 namespace {
-std::uint16_t random_u16() { return static_cast<std::uint16_t>(std::stoul(platform::uuid_prefix(4), nullptr, 16)); }
+std::uint32_t random_hex(std::size_t digits) {
+  return static_cast<std::uint32_t>(std::stoul(platform::uuid_prefix(digits), nullptr, 16));
+}
+std::uint16_t random_u16() { return static_cast<std::uint16_t>(random_hex(4)); }
 }  // namespace
+
+CountedIds::CountedIds(std::string_view prefix, std::int64_t now)
+    : head_(fmt::format("{}{}-", prefix, now)), value_(random_hex(8)) {}
+
+std::string CountedIds::next() { return fmt::format("{}{:08x}", head_, value_++); }
+
+void CountedIds::restart() { value_ = random_hex(8); }
 
 BulkStockCodes::BulkStockCodes(std::int64_t now) : BulkStockCodes(now, random_u16()) {}
 

@@ -1,6 +1,7 @@
 #pragma once
-// The generated ids, stock codes and suffixes of the catalog's
-// writes. Every generated value draws a fresh random (version 4) UUID.
+// The generated ids, stock codes and suffixes of the catalog's writes.
+// Every generated value draws from a fresh random (version 4) UUID, except
+// that a bulk job's ids and codes count on from a random start.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +21,21 @@ std::string code_clash_suffix();
 // `code` with a clash suffix that no product other than `owner_id` holds.
 [[nodiscard]] db::DbResult<std::string> code_with_free_suffix(db::Connection& c, const std::string& code,
                                                               std::string_view owner_id);
-// Bulk import: "prod-{now}-{8 hex}".
-std::string bulk_product_id(std::int64_t now);
+// The ids of one bulk job, "{prefix}{now}-{8 hex}" (products "prod-",
+// stock rows "ws-"): the 8 hex digits count on from a random start, so that
+// one job's ids never meet each other and each lands next to the last in
+// its table. restart() moves the count to a new random place, for an id
+// that another job already wrote.
+class CountedIds {
+ public:
+  CountedIds(std::string_view prefix, std::int64_t now);
+  std::string next();
+  void restart();
+
+ private:
+  std::string head_;
+  std::uint32_t value_;
+};
 
 // The stock codes of one import's rows without a code: "URN-{n}-{4 HEX}",
 // n = now mod 10000, the 4 hex digits counting on from a random start, so
