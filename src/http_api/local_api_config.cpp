@@ -9,6 +9,7 @@
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/digest.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 #include "db/try.hpp"
@@ -71,16 +72,8 @@ std::optional<std::string> token_matching(const std::filesystem::path& file, con
 
 std::uint16_t parse_http_port(std::optional<std::string_view> text) {
   if (!text) return kDefaultHttpPort;
-  std::string_view s = *text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return kDefaultHttpPort;
-  std::uint32_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return kDefaultHttpPort;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return kDefaultHttpPort;
-  }
-  return static_cast<std::uint16_t>(value);
+  const auto port = platform::read_decimal(*text, 0, 65535);
+  return port ? static_cast<std::uint16_t>(*port) : kDefaultHttpPort;
 }
 
 std::uint16_t http_port_from_environment() {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/civil_time.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::http_api {
@@ -31,25 +32,8 @@ int days_in_month(std::int64_t y, std::int64_t m) {
 
 // Decimal digits with one optional leading sign; `allow_minus` for signed kinds.
 std::optional<std::int64_t> read_integer(std::string_view s, bool allow_minus, std::int64_t min, std::int64_t max) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || (allow_minus && s.front() == '-'))) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  std::int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const int digit = c - '0';
-    if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, digit, &v)) return std::nullopt;
-  }
-  // v holds the negated value, so the full negative range fits.
-  if (!negative) {
-    if (v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    v = -v;
-  }
-  if (v < min || v > max) return std::nullopt;
-  return v;
+  if (!allow_minus && !s.empty() && s.front() == '-') return std::nullopt;
+  return platform::read_decimal(s, min, max);
 }
 
 std::optional<std::int64_t> year_word(std::string_view w) {
