@@ -1,5 +1,4 @@
 #include "platform/text.hpp"
-#include "platform/turkish_text.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>

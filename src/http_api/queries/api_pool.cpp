@@ -4,7 +4,7 @@
 
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
-#include "platform/turkish_text.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::http_api {
 

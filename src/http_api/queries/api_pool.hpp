@@ -28,7 +28,7 @@ namespace pelvaro::http_api {
 struct ApiReadOptions {
   std::size_t max_connections = 2;
   std::chrono::milliseconds connection_wait{3'000};
-  std::chrono::milliseconds statement_limit{4'000};
+  std::chrono::milliseconds statement_limit{5'000};
 };
 
 // Totals remembered on one connection for one statement text and its values,

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/turkish_text.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::http_api {
 

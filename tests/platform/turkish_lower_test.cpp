@@ -1,4 +1,4 @@
-#include "platform/turkish_text.hpp"
+#include "platform/text.hpp"
 
 #include <gtest/gtest.h>
 
