@@ -317,7 +317,11 @@ asio::awaitable<void> HttpServer::Impl::accept_loop() {
         accept_failed = !stopping.load();
         co_return;
       }
-      continue;  // the peer went away before we took it, or a transient limit
+      // The peer went away before we took it, or a limit such as the number
+      // of open files: a moment's pause, so the loop does not spin.
+      asio::steady_timer pause(io, std::chrono::milliseconds(50));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      continue;
     }
     if (open.size() >= options.max_connections) continue;  // closed as it goes out of scope
     sock.set_option(tcp::no_delay(true), ec);
