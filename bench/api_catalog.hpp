@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "db/database.hpp"
@@ -55,22 +56,39 @@ inline db::DbResult<void> fill_api_catalog(db::Connection& c) {
   return tx->commit();
 }
 
-// The migrated, filled file; empty on failure.
-inline std::string api_catalog_file() {
+// A benchmark file in $TMPDIR/pelvaro-bench, migrated, with a connection on
+// it and the number of its products; none on failure.
+struct BenchFile {
+  std::string path;
+  db::Connection conn;
+  std::int64_t products = 0;
+};
+inline std::optional<BenchFile> open_bench_file(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   std::filesystem::create_directories(dir);
-  auto path = (dir / "api-catalog.db").string();
+  BenchFile f;
+  f.path = (dir / name).string();
   {
-    auto opened = db::open_database(path);
-    if (!opened) return {};
+    auto opened = db::open_database(f.path);
+    if (!opened) return std::nullopt;
     opened->close();
   }
-  auto conn = db::Connection::open(path);
-  if (!conn || !db::apply_connection_pragmas(*conn)) return {};
-  auto count = conn->prepare("SELECT COUNT(*) FROM products");
-  if (!count || !count->step().value_or(false)) return {};
-  if (count->get_int64(0) != kApiProducts) {
-    count = {};
+  auto conn = db::Connection::open(f.path);
+  if (!conn || !db::apply_connection_pragmas(*conn)) return std::nullopt;
+  f.conn = std::move(*conn);
+  auto count = f.conn.prepare("SELECT COUNT(*) FROM products");
+  if (!count || !count->step().value_or(false)) return std::nullopt;
+  f.products = count->get_int64(0);
+  return f;
+}
+
+// The migrated, filled file; empty on failure.
+inline std::string api_catalog_file() {
+  auto file = open_bench_file("api-catalog.db");
+  if (!file) return {};
+  const std::string path = file->path;
+  db::Connection* conn = &file->conn;
+  if (file->products != kApiProducts) {
     if (!conn->exec("DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;") ||
         !fill_api_catalog(*conn) || !conn->exec("PRAGMA wal_checkpoint(TRUNCATE)")) {
       return {};

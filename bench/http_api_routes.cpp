@@ -35,7 +35,7 @@ struct Catalog {
     auto db = db::open_database(path);
     if (!db) return;
     opened.emplace(std::move(*db));
-    state.db = opened->state;
+    state.reads = std::make_shared<http_api::ApiReads>(opened->state, path);
     state.api_token_digest = platform::sha256(kToken);
     routes = http_api::local_api_routes();
     batch_body = R"({"barcodes":[)";
@@ -83,7 +83,7 @@ void BM_ProductsRoute(benchmark::State& st) {
 // The statements the route runs, stepped with each column read.
 void BM_ProductsBare(benchmark::State& st) {
   if (!catalog().ok) return st.SkipWithError("catalog");
-  auto conn = catalog().state.db.read();
+  auto conn = catalog().state.reads->db().read();
   if (!conn) return st.SkipWithError("pool");
   const std::int64_t offset = (st.range(0) - 1) * 250;
   for (auto _ : st) {
@@ -119,7 +119,7 @@ void BM_BatchRoute(benchmark::State& st) {
 // The same rows read by one prepared statement per barcode.
 void BM_BatchBare(benchmark::State& st) {
   if (!catalog().ok) return st.SkipWithError("catalog");
-  auto conn = catalog().state.db.read();
+  auto conn = catalog().state.reads->db().read();
   if (!conn) return st.SkipWithError("pool");
   std::vector<std::string> codes;
   for (int i = 0; i < kBatch; ++i) {

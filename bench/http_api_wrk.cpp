@@ -1,11 +1,22 @@
 // The local API under wrk on a 50 000-product catalog: /api/v1/units and a
 // stock lookup by barcode (a random one of the catalog per request), each
 // against a bare handler of the same HTTP server answering a fixed body, all
-// in the same run. Prints requests per second, the 99th percentile latency
-// and the ratios. Needs wrk (Debian package "wrk"); without it, it says so
-// and ends with success.
+// in the same run. Then the stock lookup alone and while four other
+// processes sell on the same file (record_sale through their own
+// dispatchers), and the sales alone and while the API is under wrk, the
+// sides taking turns (alone, both, both, alone). Prints requests per second,
+// the 99th percentile latencies and the ratios; the goal is on the sale's
+// 99th percentile with the API loaded against alone (<= 1.2x). Needs wrk
+// (Debian package "wrk"); without it, it says so and ends with success.
 #include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +27,11 @@
 #include <thread>
 
 #include "api_catalog.hpp"
+#include "bench_report.hpp"
+#include "core/core.hpp"
+#include "core/headless_app.hpp"
+#include "json/json.hpp"
+#include "sale_seed.hpp"
 #include "http_api/http_server.hpp"
 #include "http_api/local_http_api.hpp"
 
@@ -82,9 +98,87 @@ std::string stock_lookup_script() {
       kToken, bench::kApiProducts - 1);
 }
 
+constexpr int kSellers = 4;
+constexpr int kSeconds = 3;
+
+// One selling process: sales through its own dispatcher until the time is
+// up, each sale's latency in microseconds on a line of `out`.
+int sell(const std::string& path, const std::string& tag, const std::string& out) {
+  core::StartOptions options;
+  options.db_path = path;
+  options.background_services = false;
+  auto core = core::Core::start(options);
+  if (!core) return 2;
+  core::HeadlessApp app;
+  std::ofstream file(out);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    const std::string args =
+        R"({"sale":)" + json::to_json(bench::five_line_sale(fmt::format("W{}-{}-{}", tag, ::getpid(), i))) + "}";
+    const auto start = std::chrono::steady_clock::now();
+    auto r = (*core)->call("record_sale", args, &app);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (!r) {
+      std::fprintf(stderr, "record_sale: %s\n", r.error().c_str());
+      return 3;
+    }
+    file << us << "\n";
+  }
+  (*core)->shutdown();
+  return 0;
+}
+
+struct Sellers {
+  std::vector<pid_t> pids;
+  std::vector<std::string> files;
+};
+
+Sellers start_sellers(const std::string& path, const std::string& tag) {
+  Sellers s;
+  const auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
+  for (int k = 0; k < kSellers; ++k) {
+    const std::string out = (dir / fmt::format("seller-{}-{}.txt", tag, k)).string();
+    const std::string self = "/proc/self/exe";
+    const std::string sub_tag = fmt::format("{}{}", tag, k);
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--sell"),
+                               const_cast<char*>(path.c_str()), const_cast<char*>(sub_tag.c_str()),
+                               const_cast<char*>(out.c_str()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+      s.pids.push_back(pid);
+      s.files.push_back(out);
+    }
+  }
+  return s;
+}
+
+// Waits for the sellers; their latencies, or none when one failed.
+std::optional<std::vector<double>> finish_sellers(const Sellers& s) {
+  bool ok = s.pids.size() == kSellers;
+  for (pid_t pid : s.pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  if (!ok) return std::nullopt;
+  std::vector<double> us;
+  for (const auto& f : s.files) {
+    std::ifstream in(f);
+    for (double v = 0; in >> v;) us.push_back(v);
+  }
+  return us;
+}
+
+double p99(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--sell") return sell(argv[2], argv[3], argv[4]);
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
     std::puts("wrk is not installed: the HTTP benchmark is skipped (apt-get install wrk)");
     return 0;
@@ -94,13 +188,20 @@ int main() {
     std::fputs("the benchmark catalog could not be built\n", stderr);
     return 1;
   }
+  {
+    auto seeding = db::Connection::open(path);
+    if (!seeding || !db::apply_connection_pragmas(*seeding) || !seeding->exec(bench::sale_catalog_sql())) {
+      std::fputs("the sale catalog could not be added\n", stderr);
+      return 1;
+    }
+  }
   auto opened = db::open_database(path);
   if (!opened) {
     std::fputs("the benchmark catalog could not be opened\n", stderr);
     return 1;
   }
   ::setenv("PELVARO_LOCAL_API_TOKEN", kToken, 1);
-  auto api = http_api::start_local_http_api(opened->state, http_api::LocalApiOptions{std::uint16_t{0}, std::nullopt});
+  auto api = http_api::start_local_http_api(opened->state, http_api::LocalApiOptions{std::uint16_t{0}, std::nullopt, {}, path});
   auto bare = http_api::HttpServer::bind("127.0.0.1", 0, [](const http_api::HttpRequest&) {
     return http_api::HttpResponse{200, {{"Content-Type", "application/json"}}, R"({"status":"ok"})"};
   });
@@ -115,6 +216,31 @@ int main() {
   const auto stock = run_wrk(api->bound_port(), stock_lookup_script());
   (*bare)->stop();
   bare_thread.join();
+
+  // The lookup and the sales, alone and together, in the order alone, both,
+  // both, alone.
+  benchmarks::Report report;
+  std::vector<WrkResult> lookup_alone, lookup_selling;
+  std::vector<double> sales_alone, sales_loaded;
+  for (int round = 0; round < 2; ++round) {
+    for (int step = 0; step < 2; ++step) {
+      const bool together = (round + step) % 2 == 1;
+      if (together) {
+        Sellers sellers = start_sellers(path, fmt::format("b{}", round));
+        auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
+        auto sold = finish_sellers(sellers);
+        if (!wrk || !sold) report.fail("the lookup while four processes sell gave no result");
+        if (wrk) lookup_selling.push_back(*wrk);
+        if (sold) sales_loaded.insert(sales_loaded.end(), sold->begin(), sold->end());
+      } else {
+        auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
+        auto sold = finish_sellers(start_sellers(path, fmt::format("a{}", round)));
+        if (!wrk || !sold) report.fail("the lookup or the sales alone gave no result");
+        if (wrk) lookup_alone.push_back(*wrk);
+        if (sold) sales_alone.insert(sales_alone.end(), sold->begin(), sold->end());
+      }
+    }
+  }
   api->stop();
   if (!baseline || !units || !stock) {
     std::fputs("wrk gave no result\n", stderr);
@@ -129,5 +255,26 @@ int main() {
   line("bare handler, fixed body", *baseline);
   line("/api/v1/units", *units);
   line("stock lookup by barcode, 50 000 products", *stock);
-  return 0;
+
+  auto mean = [](const std::vector<WrkResult>& runs) {
+    WrkResult m;
+    for (const auto& r : runs) {
+      m.requests_per_second += r.requests_per_second / static_cast<double>(runs.size());
+      m.p99_ms += r.p99_ms / static_cast<double>(runs.size());
+    }
+    return m;
+  };
+  const WrkResult alone = mean(lookup_alone), selling = mean(lookup_selling);
+  line("stock lookup alone (mean of 2 runs)", alone);
+  line("stock lookup while 4 processes sell (mean of 2)", selling);
+  std::printf("record_sale p99, 4 processes, API idle: %.3f ms (%zu sales)\n", p99(sales_alone) / 1000,
+              sales_alone.size());
+  std::printf("record_sale p99, 4 processes, API under wrk: %.3f ms (%zu sales)\n", p99(sales_loaded) / 1000,
+              sales_loaded.size());
+  report.ratio("stock lookup req/s while 4 processes sell / alone", selling.requests_per_second,
+               alone.requests_per_second);
+  report.ratio("stock lookup p99 while 4 processes sell / alone", selling.p99_ms, alone.p99_ms);
+  report.ratio("record_sale p99 with the API under wrk / API idle (4 selling processes)", p99(sales_loaded),
+               p99(sales_alone), 1.2);
+  return report.finish();
 }

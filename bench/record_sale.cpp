@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench_report.hpp"
+#include "sale_seed.hpp"
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/database.hpp"
@@ -47,7 +48,7 @@ namespace {
 using namespace pelvaro;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kLines = 5;
+constexpr int kLines = bench::kSaleLines;
 constexpr int kSales = 1000;
 constexpr int kStockRowCounts[] = {kLines, 1'000, 100'000};
 // Stock rows keyed by variant in the sale's warehouse (synchronous=NORMAL only).
@@ -80,21 +81,7 @@ std::string temp_db(Key key, const char* road) {
   return path.string();
 }
 
-SaleRecord five_line_sale(const std::string& receipt) {
-  SaleRecord s;
-  s.id = "S-" + receipt;
-  s.receipt_no = receipt;
-  s.payment_method = "CASH";
-  for (int k = 1; k <= kLines; ++k) {
-    const std::string n = std::to_string(k);
-    s.items.push_back(SaleItemRecord{fmt::format("{}-{}", receipt, n), "v" + n, "869v" + n, "Gömlek v" + n, 2, 11800,
-                                     1800, 3600, 23600});
-    s.total_gross += 23600;
-    s.total_vat += 3600;
-  }
-  s.created_at = 1700000000;
-  return s;
-}
+using bench::five_line_sale;
 
 template <class... Args>
 db::DbResult<void> run(db::Connection& c, std::string_view sql, const Args&... args) {
@@ -184,20 +171,7 @@ db::DbResult<void> add_other_variant_rows(db::Connection& c, int stock_rows) {
 }
 
 bool seed(db::Connection& c, int stock_rows, bool by_variant) {
-  std::string seed =
-      "INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
-      "VALUES ('t1', 'M1', 'Gömlek', 11800, 1800, '[]', 0);"
-      "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
-      "VALUES ('t1', 'VARIANT', 'M1', 'Gömlek', 'unit-adet', 0);";
-  for (int k = 1; k <= kLines; ++k) {
-    seed += fmt::format(
-        "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) "
-        "VALUES ('v{0}', 't1', 'M1-{0}', '{{}}', 1000000, 0);"
-        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
-        "VALUES ('ws{0}', 'wh-01', 't1', 'v{0}', 1000000, 0);",
-        k);
-  }
-  if (!c.exec(seed)) return false;
+  if (!c.exec(bench::sale_catalog_sql())) return false;
   return by_variant ? add_other_variant_rows(c, stock_rows).has_value() : add_other_stock_rows(c, stock_rows).has_value();
 }
 

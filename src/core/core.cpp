@@ -24,6 +24,7 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
     http_api::LocalApiOptions api_options;
     if (!db::is_memory_path(core->db_path_)) {
       api_options.token_dir = std::filesystem::absolute(core->db_path_).parent_path();
+      api_options.database_path = core->db_path_;
     }
     std::shared_ptr<http_api::LocalHttpApi> api =
         http_api::start_local_http_api(core->database_.state, std::move(api_options));

@@ -1,5 +1,7 @@
 #include "http_api/api_response.hpp"
 
+#include "http_api/queries/api_pool.hpp"
+
 namespace pelvaro::http_api {
 
 ApiResponse json_response(int status, std::string json_text) {
@@ -26,6 +28,7 @@ ApiResponse error_response(int status, std::string_view error, std::string_view 
 }
 
 ApiResponse db_error_response(const db::DbError& error) {
+  if (is_api_busy(error)) return error_response(503, "Service Unavailable", error.message);
   return error_response(500, "Internal Database Error", error.display());
 }
 

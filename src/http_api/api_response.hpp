@@ -31,7 +31,9 @@ ApiResponse empty_response(int status);
 json::ObjectBuilder error_object(std::string_view error, std::string_view message);
 ApiResponse error_response(int status, std::string_view error, std::string_view message);
 
-// 500 {"error":"Internal Database Error","message": the error's display text}
+// 500 {"error":"Internal Database Error","message": the error's display text};
+// 503 {"error":"Service Unavailable","message": why} when the API was busy or a
+// statement ran past its time.
 ApiResponse db_error_response(const db::DbError& error);
 
 // A JSON array of the items, each written by to_object(item).
@@ -52,8 +54,5 @@ json::ObjectBuilder plain_list(const std::vector<Item>& items, ToObject to_objec
   body.set("total", static_cast<std::uint64_t>(items.size()));
   return body;
 }
-
-// Money is kept in kuruş and shown in lira.
-inline double kurus_to_lira(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 
 }  // namespace pelvaro::http_api

@@ -1,47 +1,35 @@
 #include "http_api/http_server.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <atomic>
 #include <limits>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "platform/http_text.hpp"
 #include "platform/text.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelvaro::http_api {
 
+namespace asio = boost::asio;
 namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
-
-std::string reason_phrase(int status) {
-  const auto text = http::obsolete_reason(static_cast<http::status>(status));
-  return text.empty() ? std::string("Unknown") : std::string(text.data(), text.size());
-}
-
-}  // namespace
 
 const std::string* find_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
@@ -50,285 +38,345 @@ const std::string* find_header(const HttpHeaders& headers, std::string_view name
   return nullptr;
 }
 
-// One accepted socket: the bytes read ahead and the parser of the request
-// being served.
-class HttpConnection {
- public:
-  HttpConnection(int fd, const HttpServerOptions& options) : fd_(fd), options_(options) {}
+std::expected<std::string, BodyError> HttpRequest::body() const {
+  if (!body_) return std::string();
+  return *body_;
+}
 
-  enum class Head { Ok, Closed, Bad, TooLarge };
+// ---------------------------------------------------------------------------
+// Reading a request
 
-  Head read_head(HttpRequest& req) {
-    parser_.emplace();
-    parser_->eager(false);
-    parser_->header_limit(static_cast<std::uint32_t>(options_.max_header_bytes));
-    // The body is judged after the header (read_body). Not boost::none: this
-    // Beast compares a Content-Length with an empty limit as exceeding it.
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    deadline_ = Clock::now() + std::chrono::milliseconds(options_.read_timeout_ms);
-    bool waiting_first_byte = buffer_.empty();
-    while (!parser_->is_header_done()) {
-      if (!buffer_.empty()) {
-        boost::beast::error_code ec;
-        const std::size_t used = parser_->put(boost::asio::buffer(buffer_.data(), buffer_.size()), ec);
-        buffer_.erase(0, used);
-        if (ec == http::error::header_limit) return Head::TooLarge;
-        if (ec && ec != http::error::need_more) return Head::Bad;
-        if (!ec && used > 0) continue;
-      }
-      const int timeout = waiting_first_byte ? options_.idle_timeout_ms : remaining_ms(deadline_);
-      if (!fill(timeout)) return Head::Closed;
-      waiting_first_byte = false;
-    }
-    const auto& msg = parser_->get();
-    req.method.assign(msg.method_string().data(), msg.method_string().size());
-    req.target.assign(msg.target().data(), msg.target().size());
-    req.headers.clear();
-    for (const auto& field : msg) {
-      req.headers.emplace_back(std::string(field.name_string().data(), field.name_string().size()),
-                               std::string(field.value().data(), field.value().size()));
-    }
-    return Head::Ok;
-  }
-
-  [[nodiscard]] std::expected<std::string, BodyError> read_body() {
-    if (!parser_) return std::unexpected(BodyError{false, "no request"});
-    if (!parser_->is_done()) {
-      if (auto length = parser_->content_length(); length && *length > options_.max_body_bytes) {
-        broken_ = true;
-        return std::unexpected(BodyError{true, "length limit exceeded"});
-      }
-      parser_->body_limit(options_.max_body_bytes);
-      parser_->eager(true);
-      const auto& msg = parser_->get();
-      auto expect = msg.find(http::field::expect);
-      if (expect != msg.end() && platform::ascii_iequals(std::string_view(expect->value().data(), expect->value().size()),
-                                               "100-continue")) {
-        send_all("HTTP/1.1 100 Continue\r\n\r\n");
-      }
-      while (!parser_->is_done()) {
-        if (!buffer_.empty()) {
-          boost::beast::error_code ec;
-          const std::size_t used = parser_->put(boost::asio::buffer(buffer_.data(), buffer_.size()), ec);
-          buffer_.erase(0, used);
-          if (ec == http::error::body_limit) {
-            broken_ = true;
-            return std::unexpected(BodyError{true, "length limit exceeded"});
-          }
-          if (ec && ec != http::error::need_more) {
-            broken_ = true;
-            return std::unexpected(BodyError{false, ec.message()});
-          }
-          if (!ec && used > 0) continue;
-        }
-        if (!fill(remaining_ms(deadline_))) {
-          broken_ = true;
-          return std::unexpected(BodyError{false, "the connection ended before the whole body came"});
-        }
-      }
-    }
-    return parser_->get().body();
-  }
-
-  // Keep the connection for another request?
-  bool reusable() const { return !broken_ && parser_ && parser_->is_done() && parser_->keep_alive(); }
-
-  bool write(const HttpResponse& res, bool head_only, bool keep_alive) {
-    std::string out = fmt::format("HTTP/1.1 {} {}\r\n", res.status, reason_phrase(res.status));
-    for (const auto& [key, value] : res.headers) {
-      out += key;
-      out += ": ";
-      out += value;
-      out += "\r\n";
-    }
-    out += fmt::format("Content-Length: {}\r\n", res.body.size());
-    if (!keep_alive) out += "Connection: close\r\n";
-    out += "\r\n";
-    if (!head_only) out += res.body;
-    return send_all(out);
-  }
-
- private:
-  // Reads more bytes within timeout_ms; false on end of stream, error or time-out.
-  bool fill(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = ::poll(&p, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return false;
-    char chunk[16 * 1024];
-    ssize_t n = 0;
-    do {
-      n = ::recv(fd_, chunk, sizeof chunk, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
-    buffer_.append(chunk, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  bool send_all(std::string_view data) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.read_timeout_ms);
-    while (!data.empty()) {
-      ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        data.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, remaining_ms(deadline)) <= 0) return false;
-        continue;
-      }
-      return false;
-    }
-    return true;
-  }
-
-  int fd_;
-  const HttpServerOptions& options_;
-  std::string buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  Clock::time_point deadline_{};
-  bool broken_ = false;
+struct RequestReader::Parser {
+  http::request_parser<http::string_body> p;
 };
 
-std::expected<std::string, BodyError> HttpRequest::body() const {
-  if (!body_) {
-    body_ = connection ? connection->read_body() : std::expected<std::string, BodyError>(std::string());
+RequestReader::RequestReader(const HttpServerOptions& options) : options_(options), parser_(new Parser) {
+  parser_->p.eager(false);
+  parser_->p.header_limit(static_cast<std::uint32_t>(options_.max_header_bytes));
+  // The body is judged after the header. Not boost::none: this Beast compares
+  // a Content-Length with an empty limit as exceeding it.
+  parser_->p.body_limit(std::numeric_limits<std::uint64_t>::max());
+}
+
+RequestReader::~RequestReader() = default;
+
+bool RequestReader::header_done() const { return header_done_; }
+
+bool RequestReader::wants_continue() const {
+  if (!header_done_ || !body_pending_) return false;
+  const std::string* expect = find_header(request_.headers, "Expect");
+  return expect && platform::ascii_iequals(platform::trim(*expect), "100-continue");
+}
+
+bool RequestReader::keep_alive() const { return !broken_ && parser_->p.is_done() && parser_->p.keep_alive(); }
+
+HttpRequest RequestReader::take() { return std::move(request_); }
+
+RequestReader::State RequestReader::refuse(int status, std::string text) {
+  refusal_status_ = status;
+  refusal_text_ = std::move(text);
+  broken_ = true;
+  return State::Refused;
+}
+
+RequestReader::State RequestReader::check_header() {
+  const auto& msg = parser_->p.get();
+  request_.method.assign(msg.method_string().data(), msg.method_string().size());
+  request_.target.assign(msg.target().data(), msg.target().size());
+  int hosts = 0, lengths = 0, codings = 0;
+  for (const auto& field : msg) {
+    std::string name(field.name_string().data(), field.name_string().size());
+    std::string value(field.value().data(), field.value().size());
+    if (platform::ascii_iequals(name, "host")) ++hosts;
+    if (platform::ascii_iequals(name, "content-length")) ++lengths;
+    if (platform::ascii_iequals(name, "transfer-encoding")) {
+      ++codings;
+      // Only the chunked coding is understood; anything else (identity, a
+      // list) leaves the body's end unknown.
+      if (!platform::ascii_iequals(platform::trim(value), "chunked")) return refuse(400, "Bad Request");
+    }
+    request_.headers.emplace_back(std::move(name), std::move(value));
   }
-  return *body_;
+  if (hosts > 1 || lengths > 1 || codings > 1 || (codings > 0 && lengths > 0)) return refuse(400, "Bad Request");
+  header_done_ = true;
+  if (parser_->p.is_done()) return finish_body(std::nullopt);
+  body_pending_ = true;
+  if (auto length = parser_->p.content_length(); length && *length > options_.max_body_bytes) {
+    return finish_body(BodyError{true, "length limit exceeded"});
+  }
+  parser_->p.body_limit(options_.max_body_bytes);
+  parser_->p.eager(true);
+  return State::NeedMore;
+}
+
+RequestReader::State RequestReader::finish_body(std::optional<BodyError> error) {
+  body_pending_ = false;
+  if (error) {
+    broken_ = true;  // the body's bytes were not all read
+    request_.body_ = std::unexpected(std::move(*error));
+  } else {
+    request_.body_ = std::move(parser_->p.get().body());
+  }
+  return State::Ready;
+}
+
+RequestReader::State RequestReader::feed(std::string& in) {
+  if (broken_) return refusal_status_ ? State::Refused : State::Ready;
+  if (!header_done_) {
+    const std::size_t end = in.find("\r\n\r\n");
+    if (end == std::string::npos || end + 4 > options_.max_header_bytes) {
+      if (in.size() > options_.max_header_bytes) return refuse(431, "Request Header Fields Too Large");
+      if (end == std::string::npos) return State::NeedMore;
+      return refuse(431, "Request Header Fields Too Large");
+    }
+    const std::string_view block(in.data(), end + 2);
+    // A folded line (obs-fold) starts with white space.
+    if (block.find("\r\n ") != std::string_view::npos || block.find("\r\n\t") != std::string_view::npos) {
+      return refuse(400, "Bad Request");
+    }
+    boost::beast::error_code ec;
+    const std::size_t used = parser_->p.put(asio::buffer(in.data(), end + 4), ec);
+    if (ec == http::error::header_limit) return refuse(431, "Request Header Fields Too Large");
+    if (ec || !parser_->p.is_header_done()) return refuse(400, "Bad Request");
+    in.erase(0, used);
+    if (auto state = check_header(); state != State::NeedMore) return state;
+  }
+  while (!in.empty() && !parser_->p.is_done()) {
+    boost::beast::error_code ec;
+    const std::size_t used = parser_->p.put(asio::buffer(in.data(), in.size()), ec);
+    in.erase(0, used);
+    if (ec == http::error::need_more) break;
+    if (ec == http::error::body_limit) return finish_body(BodyError{true, "length limit exceeded"});
+    if (ec) return finish_body(BodyError{false, ec.message()});
+    if (used == 0) break;
+  }
+  if (parser_->p.is_done()) return finish_body(std::nullopt);
+  return State::NeedMore;
+}
+
+ReadOutcome read_http_request(std::string_view bytes) {
+  static const HttpServerOptions options;
+  RequestReader reader(options);
+  std::string in(bytes);
+  ReadOutcome out;
+  out.state = reader.feed(in);
+  out.consumed = bytes.size() - in.size();
+  if (out.state == RequestReader::State::Refused) out.refusal_status = reader.refusal_status();
+  if (out.state == RequestReader::State::Ready) out.request = reader.take();
+  return out;
+}
+
+std::string serialize_response(const HttpResponse& res, bool head_only, bool keep_alive) {
+  std::string out = "HTTP/1.1 " + platform::status_with_reason(res.status) + "\r\n";
+  for (const auto& [key, value] : res.headers) {
+    out += key;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  }
+  out += fmt::format("Content-Length: {}\r\n", res.body.size());
+  if (!keep_alive) out += "Connection: close\r\n";
+  out += "\r\n";
+  if (!head_only) out += res.body;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Serving
+
+struct HttpServer::Impl {
+  asio::io_context io{1};
+  tcp::acceptor acceptor{io};
+  HttpHandler handler;
+  HttpServerOptions options;
+  std::unique_ptr<asio::thread_pool> workers;
+  std::set<tcp::socket*> open;  // touched on the event thread only
+  std::atomic<bool> stopping{false};
+  bool accept_failed = false;
+
+  asio::awaitable<void> accept_loop();
+  asio::awaitable<void> session(tcp::socket sock);
+  asio::awaitable<HttpResponse> run_handler(const HttpRequest& req);
+  asio::awaitable<void> linger(tcp::socket& sock, asio::steady_timer& watchdog);
+  void close_all();
+};
+
+namespace {
+
+// Closes the socket when the deadline passes; re-arming cancels the old one.
+void arm(asio::steady_timer& watchdog, tcp::socket& sock, Clock::time_point deadline) {
+  watchdog.expires_at(deadline);
+  watchdog.async_wait([&sock](const boost::system::error_code& ec) {
+    if (ec) return;  // re-armed or gone: the socket may no longer exist
+    boost::system::error_code ignored;
+    sock.close(ignored);
+  });
+}
+
+}  // namespace
+
+asio::awaitable<HttpResponse> HttpServer::Impl::run_handler(const HttpRequest& req) {
+  auto exec = co_await asio::this_coro::executor;
+  asio::steady_timer done(exec, asio::steady_timer::time_point::max());
+  HttpResponse res;
+  asio::post(*workers, [&] {
+    try {
+      res = handler(req);
+    } catch (...) {
+      res = HttpResponse{500, {}, {}};
+    }
+    asio::post(exec, [&] { done.cancel(); });
+  });
+  boost::system::error_code ec;
+  co_await done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  co_return res;
+}
+
+asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_timer& watchdog) {
+  // Half-close, then read what the peer still sends for a moment, so that
+  // closing does not reset the connection before the answer is read.
+  boost::system::error_code ec;
+  sock.shutdown(tcp::socket::shutdown_send, ec);
+  arm(watchdog, sock, Clock::now() + std::chrono::seconds(2));
+  char sink[16 * 1024];
+  std::size_t drained = 0;
+  while (!ec && drained < 16 * options.max_body_bytes) {
+    drained += co_await sock.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+  }
+}
+
+asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
+  open.insert(&sock);
+  struct Forget {
+    Impl* impl;
+    tcp::socket* sock;
+    ~Forget() { impl->open.erase(sock); }
+  } forget{this, &sock};
+  asio::steady_timer watchdog(io);
+  std::string buffer;
+  char chunk[16 * 1024];
+  while (!stopping.load()) {
+    RequestReader reader(options);
+    arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.header_timeout_ms));
+    bool body_deadline = false;
+    auto state = reader.feed(buffer);
+    while (state == RequestReader::State::NeedMore) {
+      if (reader.header_done() && !body_deadline) {
+        body_deadline = true;
+        arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+        if (reader.wants_continue()) {
+          boost::system::error_code ec;
+          co_await asio::async_write(sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")),
+                                     asio::redirect_error(asio::use_awaitable, ec));
+          if (ec) co_return;
+        }
+      }
+      boost::system::error_code ec;
+      const std::size_t n =
+          co_await sock.async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return;  // closed, reset or past its deadline
+      buffer.append(chunk, n);
+      state = reader.feed(buffer);
+    }
+    arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+    if (state == RequestReader::State::Refused) {
+      HttpResponse refusal{reader.refusal_status(), {{"Content-Type", "text/plain; charset=utf-8"}},
+                           reader.refusal_text()};
+      const std::string out = serialize_response(refusal, false, false);
+      boost::system::error_code ec;
+      co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+      if (!ec) co_await linger(sock, watchdog);
+      co_return;
+    }
+    const bool keep = reader.keep_alive();
+    const HttpRequest req = reader.take();
+    // The handler's time is not the client's: no deadline while it runs.
+    watchdog.expires_at(asio::steady_timer::time_point::max());
+    HttpResponse res = co_await run_handler(req);
+    if (!sock.is_open()) co_return;
+    arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+    const bool again = keep && !stopping.load();
+    const std::string out = serialize_response(res, req.method == "HEAD", again);
+    boost::system::error_code ec;
+    co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    if (!again) {
+      co_await linger(sock, watchdog);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> HttpServer::Impl::accept_loop() {
+  while (!stopping.load()) {
+    boost::system::error_code ec;
+    tcp::socket sock = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (stopping.load()) co_return;
+    if (ec) {
+      if (ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
+        accept_failed = !stopping.load();
+        co_return;
+      }
+      // The peer went away before we took it, or a limit such as the number
+      // of open files: a moment's pause, so the loop does not spin.
+      asio::steady_timer pause(io, std::chrono::milliseconds(50));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      continue;
+    }
+    if (open.size() >= options.max_connections) continue;  // closed as it goes out of scope
+    sock.set_option(tcp::no_delay(true), ec);
+    asio::co_spawn(io, session(std::move(sock)), asio::detached);
+  }
+}
+
+void HttpServer::Impl::close_all() {
+  boost::system::error_code ec;
+  acceptor.close(ec);
+  for (tcp::socket* s : open) s->close(ec);
 }
 
 std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::bind(const std::string& host, std::uint16_t port,
                                                                          HttpHandler handler,
                                                                          HttpServerOptions options) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) return std::unexpected("invalid address " + host);
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  // SO_REUSEADDR only (no SO_REUSEPORT): a second instance must fail to bind.
-  int yes = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    const std::string text = std::strerror(errno);
-    ::close(fd);
-    return std::unexpected(text);
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address_v4(host, ec);
+  if (ec) return std::unexpected("invalid address " + host);
   std::unique_ptr<HttpServer> server(new HttpServer());
-  server->listen_fd_ = fd;
-  server->wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  server->port_ = ntohs(addr.sin_port);
-  server->handler_ = std::move(handler);
-  server->options_ = options;
+  server->impl_ = std::make_unique<Impl>();
+  Impl& impl = *server->impl_;
+  const tcp::endpoint endpoint(address, port);
+  impl.acceptor.open(endpoint.protocol(), ec);
+  // SO_REUSEADDR only (no SO_REUSEPORT): a second instance must fail to bind.
+  if (!ec) impl.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) impl.acceptor.bind(endpoint, ec);
+  if (!ec) impl.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return std::unexpected(ec.message());
+  server->port_ = impl.acceptor.local_endpoint().port();
+  impl.handler = std::move(handler);
+  impl.options = options;
+  impl.workers = std::make_unique<asio::thread_pool>(options.worker_threads == 0 ? 1 : options.worker_threads);
   return server;
 }
 
 HttpServer::~HttpServer() {
+  if (!impl_) return;
   stop();
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
+  if (impl_->workers) impl_->workers->join();
 }
 
 void HttpServer::stop() {
-  stopping_.store(true);
-  if (wake_fd_ >= 0) {
-    const std::uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
-  }
-  slot_free_.notify_all();
-}
-
-void HttpServer::reap_finished() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->finished) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  if (!impl_ || impl_->stopping.exchange(true)) return;
+  asio::post(impl_->io, [impl = impl_.get()] { impl->close_all(); });
 }
 
 bool HttpServer::serve() {
-  bool ok = true;
-  while (!stopping_.load()) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (stopping_.load()) break;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;  // the peer went away before we took it, or a transient limit
-    int yes = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    std::unique_lock lock(mu_);
-    reap_finished();
-    slot_free_.wait(lock, [&] {
-      if (stopping_.load()) return true;
-      reap_finished();
-      return workers_.size() < options_.max_connections;
-    });
-    if (stopping_.load()) {
-      ::close(fd);
-      break;
-    }
-    Worker& w = workers_.emplace_back();
-    w.fd = fd;
-    w.thread = std::thread([this, &w, fd] {
-      platform::set_thread_name("pelvaro-http-conn");
-      serve_connection(fd);
-      std::lock_guard done(mu_);
-      ::close(fd);
-      w.fd = -1;
-      w.finished = true;
-      slot_free_.notify_all();
-    });
-  }
-  std::unique_lock lock(mu_);
-  for (auto& w : workers_) {
-    if (w.fd >= 0) ::shutdown(w.fd, SHUT_RDWR);
-  }
-  std::list<Worker> all = std::move(workers_);
-  workers_.clear();
-  lock.unlock();
-  for (auto& w : all) w.thread.join();
-  return ok;
-}
-
-void HttpServer::serve_connection(int fd) {
-  HttpConnection conn(fd, options_);
-  while (!stopping_.load()) {
-    HttpRequest req;
-    req.connection = &conn;
-    const auto head = conn.read_head(req);
-    if (head == HttpConnection::Head::Closed) return;
-    if (head != HttpConnection::Head::Ok) {
-      HttpResponse refusal;
-      refusal.status = head == HttpConnection::Head::TooLarge ? 431 : 400;
-      refusal.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-      refusal.body = head == HttpConnection::Head::TooLarge ? "Request Header Fields Too Large" : "Bad Request";
-      conn.write(refusal, false, false);
-      return;
-    }
-    HttpResponse res;
-    try {
-      res = handler_(req);
-    } catch (...) {
-      res = HttpResponse{500, {}, {}};
-    }
-    const bool keep = conn.reusable() && !stopping_.load();
-    if (!conn.write(res, req.method == "HEAD", keep) || !keep) return;
-  }
+  Impl& impl = *impl_;
+  if (impl.stopping.load()) return true;
+  platform::set_thread_name("pelvaro-http-io");
+  asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
+  impl.io.run();
+  impl.workers->join();
+  return !impl.accept_failed;
 }
 
 }  // namespace pelvaro::http_api

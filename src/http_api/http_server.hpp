@@ -1,21 +1,21 @@
 #pragma once
-// A small HTTP/1.1 server on one loopback address. Requests are parsed by
-// Boost.Beast's parser, so the handler sees every header as it was sent (empty
-// values and repeats included). One thread serves each connection, at most
-// kMaxConnections at a time; the body is read only when the handler asks for
-// it, so a request can be refused on its header alone.
-#include <atomic>
-#include <condition_variable>
+// A small HTTP/1.1 server on one loopback address. Connections are served by
+// one event thread without a thread each; a request's header must come within
+// a few seconds of the connection (or of the previous answer), so clients
+// that trickle bytes hold nothing but a socket. Handlers run on a few worker
+// threads of their own. Requests are read by RequestReader, which is strict
+// where RFC 9112 asks a server to be: a transfer coding other than chunked, a
+// Transfer-Encoding beside a Content-Length, two Host or Content-Length
+// headers and folded header lines get 400; an over-long request line or
+// header block 431; every refusal is answered before the connection closes.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,18 +33,16 @@ struct BodyError {
   std::string reason;
 };
 
-class HttpConnection;
-
 struct HttpRequest {
   std::string method;  // as sent, e.g. "GET"
   std::string target;  // the raw request target: path and query string
   HttpHeaders headers;
 
-  // Reads the whole body (once; later calls give the same text). A request
-  // without a length and without chunked coding has an empty body.
+  // The whole body, read before the handler runs. A request without a length
+  // and without chunked coding has an empty body; one over the body limit is
+  // the too_large error (its bytes were not read).
   [[nodiscard]] std::expected<std::string, BodyError> body() const;
 
-  HttpConnection* connection = nullptr;  // set by the server
   mutable std::optional<std::expected<std::string, BodyError>> body_;
 };
 
@@ -59,17 +57,73 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 struct HttpServerOptions {
   std::size_t max_body_bytes = 2 * 1024 * 1024;
   std::size_t max_header_bytes = 16 * 1024;
-  int idle_timeout_ms = 5'000;      // between requests on one connection
-  int read_timeout_ms = 30'000;     // for one request's header and body
-  std::size_t max_connections = 128;
+  int header_timeout_ms = 5'000;  // for a request's header, from the connection or the previous answer
+  int read_timeout_ms = 30'000;   // for a request's body, and for writing an answer
+  std::size_t max_connections = 1'000;
+  std::size_t worker_threads = 6;
 };
+
+// Reads one request from bytes as they come. Also the entry point for
+// reading untrusted bytes without a socket (see read_http_request).
+class RequestReader {
+ public:
+  explicit RequestReader(const HttpServerOptions& options);
+  ~RequestReader();
+  RequestReader(const RequestReader&) = delete;
+  RequestReader& operator=(const RequestReader&) = delete;
+
+  enum class State { NeedMore, Ready, Refused };
+  // Takes what it uses from the front of `in` (the rest may be the next
+  // request).
+  State feed(std::string& in);
+
+  bool header_done() const;
+  // The header asked for "100 Continue" and the body is still to come.
+  bool wants_continue() const;
+  // Ready: the request, with its body or the body's error.
+  HttpRequest take();
+  // Ready: may the connection serve another request?
+  bool keep_alive() const;
+  // Refused: the status (400 or 431) and a plain-text reason.
+  int refusal_status() const { return refusal_status_; }
+  const std::string& refusal_text() const { return refusal_text_; }
+
+ private:
+  struct Parser;
+  State refuse(int status, std::string text);
+  State check_header();
+  State finish_body(std::optional<BodyError> error);
+
+  const HttpServerOptions& options_;
+  std::unique_ptr<Parser> parser_;
+  HttpRequest request_;
+  bool header_done_ = false;
+  bool body_pending_ = false;
+  bool broken_ = false;  // the rest of the stream cannot be read as requests
+  int refusal_status_ = 0;
+  std::string refusal_text_;
+};
+
+// What read_http_request makes of a whole byte string.
+struct ReadOutcome {
+  RequestReader::State state = RequestReader::State::NeedMore;
+  int refusal_status = 0;
+  std::optional<HttpRequest> request;
+  std::size_t consumed = 0;
+};
+// Reads the first request of `bytes` with the server's default limits.
+ReadOutcome read_http_request(std::string_view bytes);
+
+// The answer as it goes on the wire.
+std::string serialize_response(const HttpResponse& res, bool head_only, bool keep_alive);
 
 class HttpServer {
  public:
   // Binds host:port (port 0 picks a free one); the error is the system's text.
-  [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> bind(const std::string& host, std::uint16_t port,
-                                                                      HttpHandler handler,
-                                                                      HttpServerOptions options = {});
+  [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> bind(const std::string& host,
+                                                                                   std::uint16_t port,
+                                                                                   HttpHandler handler,
+                                                                                   HttpServerOptions options = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -77,29 +131,16 @@ class HttpServer {
   int port() const { return port_; }
   // Accepts and serves until stop(); returns false when accepting failed.
   bool serve();
-  // Ends serve(), closes every open connection and joins their threads.
+  // Ends serve(): stops accepting, closes every connection, lets running
+  // handlers finish.
   void stop();
+
+  struct Impl;
 
  private:
   HttpServer() = default;
-  void serve_connection(int fd);
-  void reap_finished();
-
-  int listen_fd_ = -1;
-  int wake_fd_ = -1;  // eventfd: written by stop()
+  std::unique_ptr<Impl> impl_;
   int port_ = 0;
-  HttpHandler handler_;
-  HttpServerOptions options_;
-  std::atomic<bool> stopping_{false};
-
-  struct Worker {
-    std::thread thread;
-    int fd = -1;
-    bool finished = false;
-  };
-  std::mutex mu_;
-  std::condition_variable slot_free_;
-  std::list<Worker> workers_;
 };
 
 }  // namespace pelvaro::http_api

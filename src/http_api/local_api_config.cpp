@@ -9,6 +9,7 @@
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/digest.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 #include "db/try.hpp"
@@ -23,9 +24,9 @@ struct StoredToken {
 };
 
 // Both rows in one read; every failure reads as nothing stored.
-StoredToken read_stored_token(const db::DbState& db) {
+StoredToken read_stored_token(ApiReads& reads) {
   StoredToken out;
-  auto rows = api_pooled(db, [](db::Connection& c) {
+  auto rows = api_pooled(reads, [](db::Connection& c) {
     return queries::query_list(
         c, "SELECT key, value FROM _system_meta WHERE key IN ('local_api_token', 'local_api_token_format')",
         [](const queries::Row& r) -> db::DbResult<std::pair<std::string, std::string>> {
@@ -50,28 +51,29 @@ bool is_hex_digest(std::string_view s) {
   return true;
 }
 
-void write_token_file(const std::optional<std::filesystem::path>& dir, const std::string& token) {
-  if (!dir) return;
-  if (auto ec = platform::write_private_file(*dir / kTokenFileName, token + "\n")) {
+void write_token_file(const std::optional<std::filesystem::path>& file, const std::string& token) {
+  if (!file) return;
+  if (auto ec = platform::write_private_file(*file, token + "\n")) {
     platform::logger("pelvaro_pos::http_api")
-        ->warn("Yerel API anahtar dosyası yazılamadı ({}): {}", (*dir / kTokenFileName).string(), ec.message());
+        ->warn("Yerel API anahtar dosyası yazılamadı ({}): {}", file->string(), ec.message());
   }
+}
+
+// The token in `file` when its digest is `digest`.
+std::optional<std::string> token_matching(const std::filesystem::path& file, const std::string& digest) {
+  auto text = platform::read_small_file(file, 4096);
+  if (!text) return std::nullopt;
+  std::string token = platform::trim(*text);
+  if (token.empty() || !tokens_match(platform::hex_lower(platform::sha256(token)), digest)) return std::nullopt;
+  return token;
 }
 
 }  // namespace
 
 std::uint16_t parse_http_port(std::optional<std::string_view> text) {
   if (!text) return kDefaultHttpPort;
-  std::string_view s = *text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return kDefaultHttpPort;
-  std::uint32_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return kDefaultHttpPort;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return kDefaultHttpPort;
-  }
-  return static_cast<std::uint16_t>(value);
+  const auto port = platform::read_decimal(*text, 0, 65535);
+  return port ? static_cast<std::uint16_t>(*port) : kDefaultHttpPort;
 }
 
 std::uint16_t http_port_from_environment() {
@@ -99,28 +101,38 @@ db::DbResult<void> store_local_api_token_job(db::Connection& conn, const std::st
   return stmt.run();
 }
 
-SettledToken settle_local_api_token(const db::DbState& db, const std::optional<std::filesystem::path>& token_dir) {
+std::filesystem::path token_file_path(const std::filesystem::path& token_dir, const std::string& database_path) {
+  return token_dir / (std::filesystem::path(database_path).filename().string() + ".local_api_token");
+}
+
+SettledToken settle_local_api_token(ApiReads& reads, const std::optional<std::filesystem::path>& token_dir,
+                                    const std::string& database_path) {
   if (auto env = environment_api_token()) return {std::move(*env), std::nullopt};
-  const StoredToken stored = read_stored_token(db);
+  std::optional<std::filesystem::path> token_file;
+  if (token_dir && !database_path.empty()) token_file = token_file_path(*token_dir, database_path);
+  const StoredToken stored = read_stored_token(reads);
   if (stored.value && stored.is_digest) {
     const std::string digest = platform::trim(*stored.value);
-    if (is_hex_digest(digest) && token_dir) {
-      if (auto file = platform::read_small_file(*token_dir / kTokenFileName, 4096)) {
-        std::string token = platform::trim(*file);
-        if (!token.empty() && tokens_match(platform::hex_lower(platform::sha256(token)), digest)) return {std::move(token), std::nullopt};
+    if (is_hex_digest(digest) && token_file) {
+      if (auto token = token_matching(*token_file, digest)) return {std::move(*token), std::nullopt};
+      // The folder's shared file of older versions, when it holds this
+      // database's token: from now on in the database's own file.
+      if (auto token = token_matching(*token_dir / kLegacyTokenFileName, digest)) {
+        write_token_file(token_file, *token);
+        return {std::move(*token), std::nullopt};
       }
     }
   } else if (stored.value) {
     // A plain token from an older version: keep it, but hash it in place.
     std::string legacy = platform::trim(*stored.value);
     if (!legacy.empty()) {
-      write_token_file(token_dir, legacy);
+      write_token_file(token_file, legacy);
       std::string digest = platform::hex_lower(platform::sha256(legacy));
       return {std::move(legacy), std::move(digest)};
     }
   }
   std::string token = generate_local_api_token();
-  write_token_file(token_dir, token);
+  write_token_file(token_file, token);
   std::string digest = platform::hex_lower(platform::sha256(token));
   return {std::move(token), std::move(digest)};
 }

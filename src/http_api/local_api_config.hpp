@@ -3,9 +3,12 @@
 //
 // The token is a secret: _system_meta keeps only its SHA-256 digest (row
 // "local_api_token", marked by the row "local_api_token_format" = "sha256"),
-// and the token itself lives in the owner-only file "local_api_token" in the
-// data folder (the database's folder), where local programs read it. A plain
-// value stored by an older version is hashed in place and written to the file.
+// and the token itself lives in the owner-only file "{database file
+// name}.local_api_token" beside the database, where local programs read it, so
+// databases in one folder keep tokens of their own. The shared file
+// "local_api_token" of older versions is taken over once when its token's
+// digest is this database's. A plain value stored by an older version is
+// hashed in place and written to the file.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,11 +16,16 @@
 #include <string_view>
 
 #include "db/db_state.hpp"
+#include "http_api/queries/api_pool.hpp"
 
 namespace pelvaro::http_api {
 
 inline constexpr std::uint16_t kDefaultHttpPort = 4040;
-inline constexpr std::string_view kTokenFileName = "local_api_token";
+// The file name older versions used for every database of a folder.
+inline constexpr std::string_view kLegacyTokenFileName = "local_api_token";
+
+// "{database file name}.local_api_token" in the database's folder.
+std::filesystem::path token_file_path(const std::filesystem::path& token_dir, const std::string& database_path);
 
 // An optional "+", then decimal digits only, at most 65535; anything else
 // (blank, white space, a sign "-", other characters, overflow) gives 4040.
@@ -39,8 +47,10 @@ struct SettledToken {
 
 // The environment token (never stored); else the token file's token while its
 // digest matches the stored one; else a legacy plain stored value, now to be
-// hashed; else a new token. A new or legacy token is written to the token file
-// in token_dir (none: no file, as for a database in memory).
-SettledToken settle_local_api_token(const db::DbState& db, const std::optional<std::filesystem::path>& token_dir);
+// hashed; else a new token. A new or legacy token is written to the
+// database's token file in token_dir (none: no file, as for a database in
+// memory).
+SettledToken settle_local_api_token(ApiReads& reads, const std::optional<std::filesystem::path>& token_dir,
+                                    const std::string& database_path);
 
 }  // namespace pelvaro::http_api

@@ -1,11 +1,12 @@
 #pragma once
-// What every route receives: the server token's digest and the shared
-// database handle.
+// What every route receives: the server token's digest and the API's reads.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "db/db_state.hpp"
+#include <memory>
+
+#include "http_api/queries/api_pool.hpp"
 #include "http_api/api_response.hpp"
 #include "http_api/http_server.hpp"
 #include "platform/digest.hpp"
@@ -16,7 +17,7 @@ struct LocalApiState {
   // SHA-256 of the server token: the token itself is not kept in memory
   // longer than start-up needs it.
   platform::Sha256 api_token_digest{};
-  db::DbState db;
+  std::shared_ptr<ApiReads> reads;
 };
 
 // One request as a route sees it: the request and the percent-decoded path

@@ -16,6 +16,8 @@ LocalHttpApi::~LocalHttpApi() { stop(); }
 std::string LocalHttpApi::address() const { return fmt::format("127.0.0.1:{}", bound_port_); }
 
 void LocalHttpApi::stop() {
+  // Running statements end first, so no request holds the server's stop.
+  if (reads_) reads_->stop();
   if (server_) server_->stop();
   if (serve_thread_.joinable()) serve_thread_.join();
   if (persist_thread_.joinable()) persist_thread_.join();
@@ -24,9 +26,11 @@ void LocalHttpApi::stop() {
 std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState& db, LocalApiOptions options) {
   auto log = platform::logger("pelvaro_pos::http_api");
   const std::uint16_t port = options.port ? *options.port : http_port_from_environment();
-  SettledToken settled = settle_local_api_token(db, options.token_dir);
+  auto reads = std::make_shared<ApiReads>(db, options.database_path.value_or(":memory:"), options.reads);
+  SettledToken settled = settle_local_api_token(*reads, options.token_dir, options.database_path.value_or(""));
 
   std::unique_ptr<LocalHttpApi> api(new LocalHttpApi());
+  api->reads_ = reads;
   if (settled.digest_to_store) {
     // Stored for the next start; the outcome is not waited for and a failure
     // only means another token is made next time.
@@ -36,7 +40,7 @@ std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState& db, LocalA
     });
   }
 
-  auto state = std::make_shared<LocalApiState>(LocalApiState{platform::sha256(settled.token), db});
+  auto state = std::make_shared<LocalApiState>(LocalApiState{platform::sha256(settled.token), reads});
   settled.token.assign(settled.token.size(), '\0');
   auto routes = std::make_shared<std::vector<Route>>(local_api_routes());
   HttpHandler handler = [state, routes](const HttpRequest& req) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "db/db_state.hpp"
+#include "http_api/queries/api_pool.hpp"
 
 namespace pelvaro::http_api {
 
@@ -19,6 +20,11 @@ struct LocalApiOptions {
   std::optional<std::uint16_t> port;
   // The data folder that holds the token file; none keeps no file.
   std::optional<std::filesystem::path> token_dir;
+  // The API's own connections and time limits.
+  ApiReadOptions reads;
+  // The database file the API opens its own connections on; none (or a
+  // database in memory) leases from the program's pool instead.
+  std::optional<std::string> database_path;
 };
 
 class LocalHttpApi {
@@ -37,6 +43,7 @@ class LocalHttpApi {
  private:
   friend std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState&, LocalApiOptions);
   LocalHttpApi() = default;
+  std::shared_ptr<ApiReads> reads_;
   std::unique_ptr<HttpServer> server_;
   std::thread serve_thread_;
   std::thread persist_thread_;

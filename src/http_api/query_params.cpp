@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 #include "db/try.hpp"
 
@@ -80,18 +81,7 @@ namespace pelvaro::http_api {
 
 namespace {
 
-std::optional<std::uint64_t> parse_u64(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<unsigned>(c - '0'), &v)) {
-      return std::nullopt;
-    }
-  }
-  return v;
-}
+std::optional<std::uint64_t> parse_u64(std::string_view s) { return platform::read_decimal_u64(s); }
 
 }  // namespace
 
@@ -118,16 +108,12 @@ QueryU64 query_u64(const HttpRequest& req, std::string_view key) {
 QueryI64 query_i64(const HttpRequest& req, std::string_view key) {
   auto text = TRY(query_text(req, key));
   if (!text) return std::optional<std::int64_t>{};
-  std::string_view s = *text;
-  const bool negative = !s.empty() && s.front() == '-';
-  if (negative) s.remove_prefix(1);
-  auto v = (negative && !s.empty() && s.front() == '+') ? std::nullopt : parse_u64(s);
-  constexpr std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (!v || *v > max + (negative ? 1 : 0)) {
+  const auto v = platform::read_decimal(*text);
+  if (!v) {
     return std::unexpected(
         query_string_refusal(fmt::format("{}: invalid digit found in string `{}`, expected i64", key, *text)));
   }
-  const std::int64_t value = negative ? static_cast<std::int64_t>(0 - *v) : static_cast<std::int64_t>(*v);
+  const std::int64_t value = *v;
   return std::optional<std::int64_t>(value);
 }
 

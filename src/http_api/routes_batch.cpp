@@ -1,4 +1,6 @@
 #include <set>
+#include <tuple>
+#include <type_traits>
 
 #include "db/try.hpp"
 #include "http_api/access_checks.hpp"
@@ -8,6 +10,7 @@
 #include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
 #include "json/types/batch_stock_types.hpp"
+#include "platform/http_text.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::http_api {
@@ -18,42 +21,63 @@ namespace {
 // parameters such as a charset allowed.
 bool is_json_content_type(const std::string* value) {
   if (value == nullptr) return false;
-  std::string type = platform::to_lower(platform::trim(std::string_view(*value).substr(0, value->find(';'))));
-  if (type == "application/json") return true;
-  return type.starts_with("application/") && type.size() > 17 && type.ends_with("+json");
+  const auto media = platform::parse_media_type(*value);
+  if (!media || media->type != "application") return false;
+  return media->subtype == "json" || (media->subtype.size() > 5 && media->subtype.ends_with("+json"));
 }
 
 // Where a body that is JSON but no BatchRequestPayload goes wrong: the key, or
 // the key and the element position ("barcodes[2]"); empty when the fault is
-// not inside one value (a repeated key, a body of the wrong shape).
+// not inside one value (a repeated key, a body of the wrong shape). The keys
+// and their kinds are the payload's own descriptor's.
 std::string failing_path(const json::Value& doc) {
-  auto list_path = [](const json::Value& v, const std::string& name) -> std::optional<std::string> {
+  auto value_path = [](const auto& field, const json::Value& v, const std::string& name) -> std::optional<std::string> {
+    using M = typename std::remove_cvref_t<decltype(field)>::member_type;  // std::optional of the kind
+    using Kind = typename M::value_type;
     if (v.is_null()) return std::nullopt;
-    if (!v.is_array()) return name;
-    const auto& items = v.as_array();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!items[i].is_string()) return name + "[" + std::to_string(i) + "]";
+    if constexpr (std::is_same_v<Kind, bool>) {
+      if (!v.is_bool()) return name;
+    } else if constexpr (std::is_same_v<Kind, std::string>) {
+      if (!v.is_string()) return name;
+    } else {
+      if (!v.is_array()) return name;
+      const auto& items = v.as_array();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].is_string()) return name + "[" + std::to_string(i) + "]";
+      }
     }
     return std::nullopt;
   };
-  auto field_path = [&](std::string_view key, const json::Value& v, const std::string& name) -> std::optional<std::string> {
-    if (key == "barcodes" || key == "product_codes" || key == "codes") return list_path(v, name);
-    if (key == "only_qty" && !v.is_null() && !v.is_bool()) return name;
-    if (key == "fields" && !v.is_null() && !v.is_string()) return name;
-    return std::nullopt;
+  // The fault of the value under `key` (or at position `index`), if it is
+  // one of the payload's fields.
+  auto field_path = [&](std::string_view key, std::size_t index, const json::Value& v,
+                        const std::string& name) -> std::optional<std::string> {
+    std::optional<std::string> out;
+    std::size_t at = 0;
+    std::apply(
+        [&](const auto&... field) {
+          ((out = (!out && (field.key == key || at == index)) ? value_path(field, v, name) : out, ++at), ...);
+        },
+        json::Record<BatchRequestPayload>::fields);
+    return out;
   };
-  static constexpr std::string_view kKeys[] = {"barcodes", "product_codes", "codes", "only_qty", "fields"};
+  constexpr std::size_t kFields = std::tuple_size_v<std::remove_cvref_t<decltype(json::Record<BatchRequestPayload>::fields)>>;
+  constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+  auto is_key = [](std::string_view key) {
+    return std::apply([&](const auto&... field) { return ((field.key == key) || ...); },
+                      json::Record<BatchRequestPayload>::fields);
+  };
   if (doc.is_object()) {
     std::set<std::string_view> seen;
     for (const auto& m : doc.as_object()) {
-      if (std::find(std::begin(kKeys), std::end(kKeys), m.key) == std::end(kKeys)) continue;
+      if (!is_key(m.key)) continue;
       if (!seen.insert(m.key).second) return {};
-      if (auto p = field_path(m.key, m.value, m.key)) return *p;
+      if (auto p = field_path(m.key, kNoIndex, m.value, m.key)) return *p;
     }
   } else if (doc.is_array()) {
     const auto& items = doc.as_array();
-    for (std::size_t i = 0; i < items.size() && i < 5; ++i) {
-      if (auto p = field_path(kKeys[i], items[i], "[" + std::to_string(i) + "]")) return *p;
+    for (std::size_t i = 0; i < items.size() && i < kFields; ++i) {
+      if (auto p = field_path({}, i, items[i], "[" + std::to_string(i) + "]")) return *p;
     }
   }
   return {};
@@ -70,17 +94,18 @@ std::vector<std::string> trimmed_list(const std::optional<std::vector<std::strin
   return out;
 }
 
-[[nodiscard]] db::DbResult<ApiResponse> api_pooled_stock_batch(const db::DbState& db, const BatchStockRequest& request) {
-  auto conn = TRY(api_read_connection(db));
-  auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
-  if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
-  return json_response(200, TRY(batch_lookup_warehouse_products(conn.get(), *warehouse, request.barcodes,
-                                                                request.product_codes, request.only_qty,
-                                                                request.fields)));
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_stock_batch(ApiReads& reads, const BatchStockRequest& request) {
+  return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
+    auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
+    if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
+    return json_response(200, TRY(batch_lookup_warehouse_products(conn.get(), *warehouse, request.barcodes,
+                                                                  request.product_codes, request.only_qty,
+                                                                  request.fields)));
+  });
 }
 
 ApiResponse answer(const LocalApiState& state, const BatchStockRequest& request) {
-  auto outcome = api_pooled_stock_batch(state.db, request);
+  auto outcome = api_pooled_stock_batch(*state.reads, request);
   if (!outcome) return db_error_response(outcome.error());
   return std::move(*outcome);
 }

@@ -34,7 +34,7 @@ ApiResponse report(const LocalApiState& state, const RouteRequest& req, Build bu
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const ReportPeriod period =
       resolve_report_period(query->period, query->start_date, query->end_date, platform::unix_now());
-  auto result = api_pooled(state.db, [&](db::Connection& c) { return build(c, period); });
+  auto result = api_pooled(*state.reads, [&](db::Connection& c) { return build(c, period); });
   if (!result) return db_error_response(result.error());
   return json_response(200, to_json(*result));
 }
@@ -45,7 +45,7 @@ ApiResponse http_finance_accounts(const LocalApiState& state, const RouteRequest
   auto type = query_text(req.http, "type");
   if (!type) return type.error();
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto result = api_pooled(state.db, [&](db::Connection& c) { return query_api_finance_accounts(c, *type); });
+  auto result = api_pooled(*state.reads, [&](db::Connection& c) { return query_api_finance_accounts(c, *type); });
   if (!result) return db_error_response(result.error());
   return json_response(200, finance_accounts_to_json(*result));
 }
@@ -67,14 +67,14 @@ ApiResponse http_list_expenses(const LocalApiState& state, const RouteRequest& r
   filter.limit = *limit;
   if (start_date) filter.start = parse_api_date_bound(*start_date, DateBound::Start);
   if (end_date) filter.end = parse_api_date_bound(*end_date, DateBound::End);
-  auto result = api_pooled(state.db, [&](db::Connection& c) { return query_api_expenses(c, filter); });
+  auto result = api_pooled(*state.reads, [&](db::Connection& c) { return query_api_expenses(c, filter); });
   if (!result) return db_error_response(result.error());
   return json_response(200, expense_list_to_json(*result));
 }
 
 ApiResponse http_list_expense_categories(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto result = api_pooled(state.db, [](db::Connection& c) { return query_api_expense_categories(c); });
+  auto result = api_pooled(*state.reads, [](db::Connection& c) { return query_api_expense_categories(c); });
   if (!result) return db_error_response(result.error());
   return json_response(200, plain_list(*result, expense_category_to_json));
 }

@@ -15,15 +15,16 @@ namespace pelvaro::http_api {
 
 namespace {
 
-[[nodiscard]] db::DbResult<ApiResponse> api_pooled_invoices(const db::DbState& db, InvoiceListFilter filter, const Paging& paging) {
-  auto conn = TRY(api_read_connection(db));
-  if (filter.warehouse_id) {
-    auto resolved = TRY(resolve_api_warehouse_id(conn.get(), *filter.warehouse_id));
-    if (!resolved) return warehouse_not_found_response(*filter.warehouse_id);
-    filter.warehouse_id = std::move(*resolved);
-  }
-  auto page = TRY(query_api_invoices_page(conn.get(), filter, paging.page, paging.limit));
-  return json_response(200, invoice_list_to_json(page));
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_invoices(ApiReads& reads, InvoiceListFilter filter, const Paging& paging) {
+  return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
+    if (filter.warehouse_id) {
+      auto resolved = TRY(resolve_api_warehouse_id(conn.get(), *filter.warehouse_id));
+      if (!resolved) return warehouse_not_found_response(*filter.warehouse_id);
+      filter.warehouse_id = std::move(*resolved);
+    }
+    auto page = TRY(query_api_invoices_page(conn.get(), filter, paging.page, paging.limit));
+    return json_response(200, invoice_list_to_json(page));
+  });
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ ApiResponse http_list_invoices(const LocalApiState& state, const RouteRequest& r
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   if (start_date) filter.start = parse_api_date_bound(*start_date, DateBound::Start);
   if (end_date) filter.end = parse_api_date_bound(*end_date, DateBound::End);
-  auto outcome = api_pooled_invoices(state.db, std::move(filter), normalise_paging(*page, *limit));
+  auto outcome = api_pooled_invoices(*state.reads, std::move(filter), normalise_paging(*page, *limit));
   if (!outcome) return db_error_response(outcome.error());
   return std::move(*outcome);
 }
@@ -54,7 +55,7 @@ ApiResponse http_list_invoices(const LocalApiState& state, const RouteRequest& r
 ApiResponse http_get_invoice(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const std::string id = platform::trim(req.params.at(0));
-  auto found = api_pooled(state.db, [&](db::Connection& c) { return query_api_invoice_detail(c, id); });
+  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return query_api_invoice_detail(c, id); });
   if (!found) return db_error_response(found.error());
   if (!*found) {
     return error_response(404, "INVOICE_NOT_FOUND", fmt::format("{} numaralı veya ID'li fatura bulunamadı.", id));

@@ -33,7 +33,7 @@ ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& r
   request.page = paging.page;
   request.limit = paging.limit;
 
-  auto outcome = api_pooled_products(state.db, request);
+  auto outcome = api_pooled_products(*state.reads, request);
   if (!outcome) return db_error_response(outcome.error());
   if (auto* refusal = std::get_if<ApiResponse>(&*outcome)) return *refusal;
   auto& result = std::get<ProductPage>(*outcome);

@@ -45,44 +45,46 @@ ApiResponse found_body(const WarehouseProductItem& item, const std::string& ware
   return json_response(200, body);
 }
 
-[[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_stock(const db::DbState& db, const StockLookupRequest& request) {
-  auto conn = TRY(api_read_connection(db));
-  auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
-  if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
-  if (request.barcode || request.code) {
-    auto item = TRY(find_warehouse_product_item(conn.get(), *warehouse, request.barcode, request.code));
-    if (!item) return not_found_body(*warehouse);
-    if (request.only_qty) {
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_stock(ApiReads& reads, const StockLookupRequest& request) {
+  return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
+    auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
+    if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
+    if (request.barcode || request.code) {
+      auto item = TRY(find_warehouse_product_item(conn.get(), *warehouse, request.barcode, request.code));
+      if (!item) return not_found_body(*warehouse);
+      if (request.only_qty) {
+        json::ObjectBuilder body;
+        if (request.barcode) body.set("barcode", *request.barcode);
+        if (request.code) body.set("code", *request.code);
+        body.set("quantity", item->quantity);
+        body.set("warehouse_id", *warehouse);
+        return json_response(200, body);
+      }
+      return found_body(*item, *warehouse, request.fields);
+    }
+    if (request.term) {
+      auto hits = TRY(search_warehouse_products(conn.get(), *warehouse, *request.term));
       json::ObjectBuilder body;
-      if (request.barcode) body.set("barcode", *request.barcode);
-      if (request.code) body.set("code", *request.code);
-      body.set("quantity", item->quantity);
+      body.set("count", static_cast<std::uint64_t>(hits.size()));
+      body.set_raw("items", json_array(hits, warehouse_product_brief_to_json));
       body.set("warehouse_id", *warehouse);
       return json_response(200, body);
     }
-    return found_body(*item, *warehouse, request.fields);
-  }
-  if (request.term) {
-    auto hits = TRY(search_warehouse_products(conn.get(), *warehouse, *request.term));
-    json::ObjectBuilder body;
-    body.set("count", static_cast<std::uint64_t>(hits.size()));
-    body.set_raw("items", json_array(hits, warehouse_product_brief_to_json));
-    body.set("warehouse_id", *warehouse);
-    return json_response(200, body);
-  }
-  return error_response(400, "Missing Query Parameters",
-                        "Lütfen sorgulama için 'barcode', 'code', 'name' veya 'q' parametrelerinden en az birini "
-                        "belirtiniz.");
+    return error_response(400, "Missing Query Parameters",
+                          "Lütfen sorgulama için 'barcode', 'code', 'name' veya 'q' parametrelerinden en az birini "
+                          "belirtiniz.");
+  });
 }
 
-[[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_product(const db::DbState& db, const std::string& warehouse_id,
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_product(ApiReads& reads, const std::string& warehouse_id,
                                                        const std::string& identifier) {
-  auto conn = TRY(api_read_connection(db));
-  auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), warehouse_id));
-  if (!warehouse) return stock_warehouse_not_found_response(warehouse_id);
-  auto item = TRY(find_warehouse_product_item(conn.get(), *warehouse, identifier, identifier));
-  if (!item) return not_found_body(*warehouse);
-  return found_body(*item, *warehouse, std::nullopt);
+  return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
+    auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), warehouse_id));
+    if (!warehouse) return stock_warehouse_not_found_response(warehouse_id);
+    auto item = TRY(find_warehouse_product_item(conn.get(), *warehouse, identifier, identifier));
+    if (!item) return not_found_body(*warehouse);
+    return found_body(*item, *warehouse, std::nullopt);
+  });
 }
 
 }  // namespace
@@ -139,7 +141,7 @@ ApiResponse http_warehouse_stock_lookup(const LocalApiState& state, const RouteR
   request.term = trimmed_or_none(*q ? *q : *name);
   request.only_qty = read_lenient_flag(*only_qty);
   request.fields = std::move(*fields);
-  auto answer = api_pooled_warehouse_stock(state.db, request);
+  auto answer = api_pooled_warehouse_stock(*state.reads, request);
   if (!answer) return db_error_response(answer.error());
   return std::move(*answer);
 }
@@ -147,7 +149,7 @@ ApiResponse http_warehouse_stock_lookup(const LocalApiState& state, const RouteR
 ApiResponse http_get_warehouse_product(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const std::string identifier = platform::trim(req.params.at(1));
-  auto answer = api_pooled_warehouse_product(state.db, req.params.at(0), identifier);
+  auto answer = api_pooled_warehouse_product(*state.reads, req.params.at(0), identifier);
   if (!answer) return db_error_response(answer.error());
   return std::move(*answer);
 }

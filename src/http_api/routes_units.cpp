@@ -6,7 +6,7 @@ namespace pelvaro::http_api {
 
 ApiResponse http_list_units(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto units = api_pooled_units(state.db);
+  auto units = api_pooled_units(*state.reads);
   if (!units) return db_error_response(units.error());
   return json_response(200, plain_list(*units, serialize_unit_item));
 }

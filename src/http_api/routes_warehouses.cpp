@@ -14,7 +14,7 @@ ApiResponse warehouse_not_found_response(std::string_view text) {
 
 ApiResponse http_list_warehouses(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto items = api_pooled_warehouses(state.db);
+  auto items = api_pooled_warehouses(*state.reads);
   if (!items) return db_error_response(items.error());
   return json_response(200, plain_list(*items, warehouse_to_json));
 }
@@ -22,7 +22,7 @@ ApiResponse http_list_warehouses(const LocalApiState& state, const RouteRequest&
 ApiResponse http_get_warehouse(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const std::string id = platform::trim(req.params.at(0));
-  auto item = api_pooled_warehouse(state.db, id);
+  auto item = api_pooled_warehouse(*state.reads, id);
   if (!item) return db_error_response(item.error());
   if (!*item) return warehouse_not_found_response(id);
   return json_response(200, warehouse_to_json(**item));
@@ -34,7 +34,7 @@ ApiResponse http_list_categories(const LocalApiState& state, const RouteRequest&
   auto parent_id = query_text(req.http, "parent_id");
   if (!parent_id) return parent_id.error();
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto items = api_pooled_categories(state.db, CategoryListQuery{std::move(*q), std::move(*parent_id)});
+  auto items = api_pooled_categories(*state.reads, CategoryListQuery{std::move(*q), std::move(*parent_id)});
   if (!items) return db_error_response(items.error());
   return json_response(200, plain_list(*items, category_to_json));
 }

@@ -264,7 +264,7 @@ std::optional<std::string_view> encoding_for_label(std::string_view label) {
   return std::nullopt;
 }
 
-std::optional<std::string> content_type_charset(std::string_view value) {
+std::optional<MediaType> parse_media_type(std::string_view value) {
   for (char c : value) {
     const auto u = static_cast<unsigned char>(c);
     if (u != '\t' && (u < 0x20 || u > 0x7E)) return std::nullopt;
@@ -280,7 +280,8 @@ std::optional<std::string> content_type_charset(std::string_view value) {
   while (!subtype.empty() && http_white(subtype.back())) subtype.remove_suffix(1);
   if (subtype.empty() || !all_token(subtype)) return std::nullopt;
 
-  std::optional<std::string> charset;
+  MediaType media{ascii_lower(type), ascii_lower(subtype), std::nullopt};
+  std::optional<std::string>& charset = media.charset;
   pos = semi;
   while (pos != std::string_view::npos && pos < s.size()) {
     ++pos;  // the ';'
@@ -322,7 +323,13 @@ std::optional<std::string> content_type_charset(std::string_view value) {
     for (char c : val) value_ok = value_ok && quoted_token_char(c);
     if (name == "charset" && !charset && all_token(name) && value_ok) charset = std::move(val);
   }
-  return charset;
+  return media;
+}
+
+std::optional<std::string> content_type_charset(std::string_view value) {
+  auto media = parse_media_type(value);
+  if (!media) return std::nullopt;
+  return std::move(media->charset);
 }
 
 std::string decode_body_text(std::string_view body, std::optional<std::string_view> content_type) {

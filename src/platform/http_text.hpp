@@ -19,6 +19,16 @@ std::string status_with_reason(long code);
 // for "ISO-8859-9"), or none for a label the standard does not define.
 std::optional<std::string_view> encoding_for_label(std::string_view label);
 
+// A Content-Type value read as a media type: type and subtype in lower case,
+// and the charset parameter when there is one. None when the value is not a
+// valid media type or holds characters other than tab and visible ASCII.
+struct MediaType {
+  std::string type;
+  std::string subtype;
+  std::optional<std::string> charset;
+};
+std::optional<MediaType> parse_media_type(std::string_view content_type);
+
 // The charset parameter of a Content-Type value, or none when the value is
 // not a valid media type, has no charset, or holds characters other than tab
 // and visible ASCII.

@@ -14,6 +14,10 @@ std::string lira_text(std::int64_t kurus);
 std::string lira_tl_text(std::int64_t kurus);
 // "1234,56", "-2,50": the Z report form (comma, no unit).
 std::string lira_comma_text(std::int64_t kurus);
+// Lira as a JSON number: the double nearest to kurus / 100, which the JSON
+// writer prints with at most two decimals. Sums and differences are taken in
+// kuruş before this, never on its results.
+double lira_number(std::int64_t kurus);
 // Whole lira, the kuruş dropped (truncated toward zero): 99999 gives 999, -150 gives -1.
 std::int64_t whole_lira(std::int64_t kurus);
 // "%" and the basis points divided by 100, truncated: 2000 "%20", 1850 "%18", 0 "%0".

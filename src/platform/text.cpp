@@ -69,6 +69,37 @@ std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 std::string to_upper(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper); }
 std::string to_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
 
+std::string turkish_lower(std::string_view s) {
+  // Most texts are plain ASCII without a capital I: lowered byte by byte.
+  bool simple = true;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == 'I') {
+      simple = false;
+      break;
+    }
+  }
+  if (simple) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  std::string marked;
+  marked.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == 'I') {
+      marked += "\xC4\xB1";  // ı
+    } else if (s[i] == '\xC4' && i + 1 < s.size() && s[i + 1] == '\xB0') {
+      marked += 'i';  // İ
+      ++i;
+    } else {
+      marked += s[i];
+    }
+  }
+  return to_lower(marked);
+}
+
 namespace {
 char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace

@@ -11,6 +11,11 @@ std::string_view trim_view(std::string_view s);
 std::string trim(std::string_view s);
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
+// Lower case with Turkish rules, as searches compare texts: the dotted
+// capital İ becomes i and the plain capital I becomes ı; every other letter
+// (Ö, Ü, Ş, Ç, Ğ, ...) as the root locale lowers it. Ill-formed UTF-8 is
+// lowered as far as it reads.
+std::string turkish_lower(std::string_view s);
 // Only A-Z lowered, every other byte kept: for names that are compared in
 // ASCII without regard to case (URL schemes and hosts, HTTP header names and
 // labels, SQLite names).

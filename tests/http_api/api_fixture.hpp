@@ -4,9 +4,11 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "http_api/local_api_config.hpp"
 #include "http_api/local_http_api.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/text.hpp"
@@ -37,14 +39,16 @@ class ApiFixture : public DbFixture {
     DbFixture::TearDown();
   }
 
-  void start() {
-    api_ = http_api::start_local_http_api(state(), http_api::LocalApiOptions{std::uint16_t{0}, dir_.path()});
+  void start(http_api::ApiReadOptions reads = {}) {
+    api_ = http_api::start_local_http_api(state(), http_api::LocalApiOptions{std::uint16_t{0}, dir_.path(), reads, path_});
     ASSERT_TRUE(api_);
   }
   int port() const { return api_->bound_port(); }
-  // The token in the data folder's token file, trimmed.
+  // The database's token file beside it.
+  std::filesystem::path token_path() const { return http_api::token_file_path(dir_.path(), path_); }
+  // The token in the database's token file, trimmed.
   std::string token_file() const {
-    auto text = platform::read_small_file(dir_.path() / "local_api_token");
+    auto text = platform::read_small_file(token_path());
     return text ? platform::trim(*text) : std::string("<no file>");
   }
 
@@ -79,5 +83,16 @@ class ApiFixture : public DbFixture {
 std::string raw_http(int port, const std::string& request);
 // Status code of a raw answer.
 int raw_status(const std::string& answer);
+
+// A loopback connection whose reads give up after `timeout`; -1 when none.
+int raw_connect(int port, std::chrono::milliseconds timeout);
+struct RawAnswer {
+  std::string bytes;
+  bool closed = false;  // the server closed the connection (not the time-out)
+};
+// Sends the bytes (as far as the server takes them), then reads until the
+// server closes or the time-out passes.
+RawAnswer raw_exchange(int port, const std::string& request,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 }  // namespace pelvaro::test

@@ -145,7 +145,7 @@ TEST_F(LocalApiServer, LegacyPlainTokenIsHashedInPlaceAndKeptInAPrivateFile) {
   EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'local_api_token_format'"), "sha256");
   EXPECT_EQ(token_file(), kApiToken);
   struct stat st {};
-  ASSERT_EQ(::stat((dir_.path() / "local_api_token").c_str(), &st), 0);
+  ASSERT_EQ(::stat(token_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   api_.reset();
@@ -174,7 +174,7 @@ TEST_F(LocalApiServer, BlankEnvironmentTokenFallsBackAndGeneratedTokenIsStoredOn
   // token is made.
   api_->stop();
   api_.reset();
-  ASSERT_FALSE(platform::write_private_file(dir_.path() / "local_api_token", "forged\n"));
+  ASSERT_FALSE(platform::write_private_file(token_path(), "forged\n"));
   start();
   EXPECT_EQ(get("/api/v1/units", {{"x-local-token", "forged"}}).status, 401);
   EXPECT_NE(token_file(), "forged");

@@ -16,6 +16,7 @@
 #include "json/json.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_text.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 #include "platform/url_parts.hpp"
 #include "db/try.hpp"
@@ -109,9 +110,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     t->content_type.reset();
     const std::size_t sp = line.find(' ');
     if (sp != std::string_view::npos) {
-      long code = 0;
-      for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) code = code * 10 + (line[i] - '0');
-      t->status = code;
+      std::size_t end = sp + 1;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      // A status has three digits; a longer run is no status (0), not an overflow.
+      t->status = platform::read_decimal(line.substr(sp + 1, end - sp - 1), 0, 999).value_or(0);
     }
     return n;
   }

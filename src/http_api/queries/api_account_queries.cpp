@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "db/try.hpp"
+#include "platform/money_text.hpp"
+#include "http_api/queries/search_pattern.hpp"
 #include "http_api/paging.hpp"
 #include "http_api/queries/bound_values.hpp"
 #include "http_api/queries/row_fallbacks.hpp"
@@ -54,7 +56,7 @@ db::DbResult<AccountItem> map_api_account_row(const queries::Row& r) {
                                       &A::tax_number, &A::phone, &A::email, &A::address));
   a.credit_limit = lira_or_zero(r.integer(9));
   const std::int64_t balance = or_value(r.integer(10), std::int64_t{0});
-  a.balance = std::abs(static_cast<double>(balance)) / 100.0;
+  a.balance = std::abs(platform::lira_number(balance));
   a.balance_status = balance > 0 ? "BORÇLU" : balance < 0 ? "ALACAKLI" : "SIFIR";
   return a;
 }
@@ -76,8 +78,8 @@ db::DbResult<AccountPage> query_api_accounts_page(db::Connection& conn, const st
     params.emplace_back(std::move(*t));
   }
   if (auto text = trimmed_or_none(q)) {
-    where += " AND (name LIKE ? OR code LIKE ? OR tax_number LIKE ?)";
-    const std::string pattern = "%" + *text + "%";
+    where += " AND (turkish_lower(name) LIKE ? OR turkish_lower(code) LIKE ? OR turkish_lower(tax_number) LIKE ?)";
+    const std::string pattern = search_pattern(*text);
     for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
   }
   AccountPage out;
@@ -116,12 +118,12 @@ db::DbResult<std::optional<AccountItem>> lookup_api_account(db::Connection& conn
     if (found) return found;
   }
   if (auto text = trimmed_or_none(q)) {
-    const std::string pattern = "%" + *text + "%";
+    const std::string pattern = search_pattern(*text);
     return kind ? account_lookup_row(conn,
-                                     "WHERE is_active = 1 AND (name LIKE ?1 OR code LIKE ?1) AND account_type = ?2 "
+                                     "WHERE is_active = 1 AND (turkish_lower(name) LIKE ?1 OR turkish_lower(code) LIKE ?1) AND account_type = ?2 "
                                      "ORDER BY name ASC LIMIT 1",
                                      pattern, *kind)
-                : account_lookup_row(conn, "WHERE is_active = 1 AND (name LIKE ?1 OR code LIKE ?1) ORDER BY name ASC LIMIT 1",
+                : account_lookup_row(conn, "WHERE is_active = 1 AND (turkish_lower(name) LIKE ?1 OR turkish_lower(code) LIKE ?1) ORDER BY name ASC LIMIT 1",
                                      pattern);
   }
   return std::optional<AccountItem>{};

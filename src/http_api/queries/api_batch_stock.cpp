@@ -81,10 +81,9 @@ using Table = std::unordered_map<std::string, WarehouseProductItem>;
     for (std::size_t i = 0; i < k; ++i) TRY_VOID(stmt.bind(static_cast<int>(i) + 2, ids[first + i]));
     while (TRY(stmt.step())) {
       queries::Row r(stmt);
-      auto key = r.text(0);
-      auto item = map_row(r, pass);
-      if (!key || !item) continue;  // an unreadable row counts as a miss
-      table.insert_or_assign(std::move(*key), std::move(*item));
+      auto key = TRY(r.text(0));
+      auto item = TRY(map_row(r, pass));  // an unreadable row fails the lookup, as a single one does
+      table.insert_or_assign(std::move(key), std::move(item));
     }
   }
   return {};

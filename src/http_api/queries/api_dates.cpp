@@ -4,7 +4,8 @@
 
 #include <limits>
 
-#include "invoicing/journal_numbering.hpp"
+#include "platform/civil_time.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::http_api {
@@ -15,15 +16,11 @@ constexpr std::int64_t kMillisecondsAbove = 100'000'000'000;
 
 std::int64_t seconds_of(std::int64_t instant) { return instant > kMillisecondsAbove ? instant / 1000 : instant; }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's
-// days_from_civil); the day may run past the month's end.
+// Days since 1970-01-01; the year is within 32 bits (year_word), the day
+// may run past the month's end.
 std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  return platform::days_from_civil(
+      platform::CivilDate{static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(d)});
 }
 
 bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -35,25 +32,8 @@ int days_in_month(std::int64_t y, std::int64_t m) {
 
 // Decimal digits with one optional leading sign; `allow_minus` for signed kinds.
 std::optional<std::int64_t> read_integer(std::string_view s, bool allow_minus, std::int64_t min, std::int64_t max) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || (allow_minus && s.front() == '-'))) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  std::int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const int digit = c - '0';
-    if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, digit, &v)) return std::nullopt;
-  }
-  // v holds the negated value, so the full negative range fits.
-  if (!negative) {
-    if (v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    v = -v;
-  }
-  if (v < min || v > max) return std::nullopt;
-  return v;
+  if (!allow_minus && !s.empty() && s.front() == '-') return std::nullopt;
+  return platform::read_decimal(s, min, max);
 }
 
 std::optional<std::int64_t> year_word(std::string_view w) {
@@ -131,14 +111,14 @@ std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBoun
 
 std::string format_epoch_date(std::int64_t instant) {
   if (instant <= 0) return "1970-01-01";
-  return invoicing::format_civil_date(seconds_of(instant));
+  return platform::date_text(platform::utc_date_of(seconds_of(instant)));
 }
 
 std::string format_epoch_date_time(std::int64_t instant) {
   if (instant < 1) return "1970-01-01 00:00:00";
   const std::int64_t s = seconds_of(instant);
   const std::int64_t of_day = s % 86400;
-  return fmt::format("{} {:02}:{:02}:{:02}", invoicing::format_civil_date(s), of_day / 3600, (of_day % 3600) / 60,
+  return fmt::format("{} {:02}:{:02}:{:02}", platform::date_text(platform::utc_date_of(s)), of_day / 3600, (of_day % 3600) / 60,
                      of_day % 60);
 }
 

@@ -1,6 +1,8 @@
 #include "http_api/queries/api_finance_queries.hpp"
 
 #include "db/try.hpp"
+#include "platform/money_text.hpp"
+#include "http_api/queries/search_pattern.hpp"
 #include "http_api/api_response.hpp"
 #include "http_api/paging.hpp"
 #include "http_api/queries/api_dates.hpp"
@@ -13,7 +15,6 @@ namespace pelvaro::http_api {
 
 namespace {
 
-double lira(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 
 
 json::ObjectBuilder finance_account_json(const FinanceAccountItem& a) {
@@ -80,13 +81,13 @@ db::DbResult<FinanceAccountsResponse> query_api_finance_accounts(db::Connection&
   FinanceAccountsResponse out;
   // A total whose statement fails is an error, never a figure of 0.
   out.total_balance =
-      lira(TRY(queries::query_row(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts",
+      platform::lira_number(TRY(queries::query_row(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts",
                                   queries::integer_column)));
   const std::int64_t count =
       TRY(queries::query_row(conn, "SELECT COUNT(*) FROM cash_bank_accounts", queries::integer_column));
   out.total_accounts_count = count < 0 ? 0 : static_cast<std::uint64_t>(count);
   out.total_expenses_amount =
-      lira(TRY(queries::query_row(conn, "SELECT COALESCE(SUM(amount), 0) FROM expenses", queries::integer_column)));
+      platform::lira_number(TRY(queries::query_row(conn, "SELECT COALESCE(SUM(amount), 0) FROM expenses", queries::integer_column)));
 
   std::optional<std::string> kind;
   if (type) {
@@ -102,7 +103,7 @@ db::DbResult<FinanceAccountsResponse> query_api_finance_accounts(db::Connection&
     a.code = TRY(r.text(1));
     a.name = TRY(r.text(2));
     a.type = TRY(r.text(3));
-    a.balance = lira(TRY(r.integer(4)));
+    a.balance = platform::lira_number(TRY(r.integer(4)));
     a.currency = TRY(r.text(5));
     auto is_default = r.integer(6);
     a.is_default = is_default && *is_default == 1;
@@ -126,13 +127,13 @@ db::DbResult<ExpenseListResponse> query_api_expenses(db::Connection& conn, const
     conditions.emplace_back("e.category_id = ?");
     params.emplace_back(std::move(*t));
   } else if (auto c = trimmed_or_none(filter.category)) {
-    conditions.emplace_back("(ec.name LIKE ? OR ec.id = ?)");
-    params.emplace_back("%" + *c + "%");
+    conditions.emplace_back("(turkish_lower(ec.name) LIKE ? OR ec.id = ?)");
+    params.emplace_back(search_pattern(*c));
     params.emplace_back(std::move(*c));
   }
   if (auto t = trimmed_or_none(filter.q)) {
-    conditions.emplace_back("(e.description LIKE ? OR e.receipt_no LIKE ? OR ec.name LIKE ?)");
-    const std::string pattern = "%" + *t + "%";
+    conditions.emplace_back("(turkish_lower(e.description) LIKE ? OR turkish_lower(e.receipt_no) LIKE ? OR turkish_lower(ec.name) LIKE ?)");
+    const std::string pattern = search_pattern(*t);
     for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
   }
   if (filter.start) {
@@ -153,7 +154,7 @@ db::DbResult<ExpenseListResponse> query_api_expenses(db::Connection& conn, const
     TRY_VOID(bind_list(stmt, params));
     if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
     queries::Row r(stmt);
-    out.filtered_total = lira(TRY(r.integer(0)));
+    out.filtered_total = platform::lira_number(TRY(r.integer(0)));
     const std::int64_t n = TRY(r.integer(1));
     out.total_count = n < 0 ? 0 : static_cast<std::uint64_t>(n);
   }
@@ -175,7 +176,7 @@ db::DbResult<ExpenseListResponse> query_api_expenses(db::Connection& conn, const
     e.account_name = TRY(r.text(5));
     e.document_no = TRY(r.opt_text(6));
     e.description = TRY(r.opt_text(7));
-    e.amount = lira(TRY(r.integer(8)));
+    e.amount = platform::lira_number(TRY(r.integer(8)));
     out.data.push_back(std::move(e));
   }
   return out;

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "db/try.hpp"
+#include "platform/money_text.hpp"
+#include "http_api/queries/search_pattern.hpp"
 #include "http_api/api_response.hpp"
 #include "http_api/paging.hpp"
 #include "http_api/queries/api_dates.hpp"
@@ -20,7 +22,6 @@ namespace {
 constexpr std::string_view kJoins =
     " FROM invoices i JOIN accounts a ON i.account_id = a.id JOIN warehouses w ON i.warehouse_id = w.id ";
 
-double lira(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 std::uint64_t count_of(std::int64_t n) { return n < 1 ? 0 : static_cast<std::uint64_t>(n); }
 
 std::string where_of(const std::vector<std::string>& conditions) {
@@ -137,7 +138,7 @@ std::vector<VatBreakdownItem> collect_invoice_detail_items(const std::vector<Vat
   std::vector<VatBreakdownItem> out;
   out.reserve(sums.size());
   for (const auto& s : sums) {
-    out.push_back({static_cast<double>(s.rate) / 100.0, lira(s.taxable), lira(s.tax)});
+    out.push_back({static_cast<double>(s.rate) / 100.0, platform::lira_number(s.taxable), platform::lira_number(s.tax)});
   }
   return out;
 }
@@ -166,8 +167,8 @@ db::DbResult<InvoiceListResponse> query_api_invoices_page(db::Connection& conn, 
   }
   if (filter.q) {
     if (std::string t = platform::trim(*filter.q); !t.empty()) {
-      conditions.emplace_back("(i.invoice_no LIKE ? OR a.name LIKE ? OR a.code LIKE ? OR w.name LIKE ?)");
-      const std::string pattern = "%" + t + "%";
+      conditions.emplace_back("(turkish_lower(i.invoice_no) LIKE ? OR turkish_lower(a.name) LIKE ? OR turkish_lower(a.code) LIKE ? OR turkish_lower(w.name) LIKE ?)");
+      const std::string pattern = search_pattern(t);
       for (int i = 0; i < 4; ++i) params.emplace_back(pattern);
     }
   }
@@ -185,9 +186,9 @@ db::DbResult<InvoiceListResponse> query_api_invoices_page(db::Connection& conn, 
     TRY_VOID(bind_list(stmt, params));
     TRY_VOID(step_one(stmt));
     queries::Row r(stmt);
-    out.total_sales_amount = lira(TRY(r.integer(0)));
+    out.total_sales_amount = platform::lira_number(TRY(r.integer(0)));
     out.total_sales_count = count_of(TRY(r.integer(1)));
-    out.total_purchase_amount = lira(TRY(r.integer(2)));
+    out.total_purchase_amount = platform::lira_number(TRY(r.integer(2)));
     out.total_purchase_count = count_of(TRY(r.integer(3)));
     out.total_invoices_count = count_of(TRY(r.integer(4)));
   }
@@ -222,9 +223,9 @@ db::DbResult<InvoiceListResponse> query_api_invoices_page(db::Connection& conn, 
     it.issue_date = format_epoch_date(TRY(r.integer(3)));
     it.account = {TRY(r.text(4)), TRY(r.text(5)), TRY(r.text(6))};
     it.warehouse = {TRY(r.text(7)), TRY(r.text(8))};
-    it.subtotal = lira(TRY(r.integer(9)));
-    it.vat_total = lira(TRY(r.integer(10)));
-    it.grand_total = lira(TRY(r.integer(11)));
+    it.subtotal = platform::lira_number(TRY(r.integer(9)));
+    it.vat_total = platform::lira_number(TRY(r.integer(10)));
+    it.grand_total = platform::lira_number(TRY(r.integer(11)));
     out.data.push_back(std::move(it));
   }
   return out;
@@ -249,10 +250,10 @@ db::DbResult<std::optional<InvoiceDetail>> query_api_invoice_detail(db::Connecti
     d.invoice_type = TRY(r.text(2));
     d.issue_date = format_epoch_date(TRY(r.integer(3)));
     if (auto due = TRY(r.opt_integer(4))) d.due_date = format_epoch_date(*due);
-    d.discount_total = lira(TRY(r.integer(6)));
-    d.subtotal = lira(TRY(r.integer(7)));
-    d.vat_total = lira(TRY(r.integer(8)));
-    d.grand_total = lira(TRY(r.integer(9)));
+    d.discount_total = platform::lira_number(TRY(r.integer(6)));
+    d.subtotal = platform::lira_number(TRY(r.integer(7)));
+    d.vat_total = platform::lira_number(TRY(r.integer(8)));
+    d.grand_total = platform::lira_number(TRY(r.integer(9)));
     d.status = TRY(r.text(10));
     d.gib_status = TRY(r.opt_text(11));
     d.gib_uuid = TRY(r.opt_text(12));
@@ -295,19 +296,19 @@ db::DbResult<std::optional<InvoiceDetail>> query_api_invoice_detail(db::Connecti
       const std::int64_t taxable = TRY(r.integer(10));
       const std::int64_t tax = TRY(r.integer(11));
       const std::int64_t total = TRY(r.integer(12));
-      l.unit_price = lira(unit_price);
+      l.unit_price = platform::lira_number(unit_price);
       l.vat_rate = static_cast<double>(tax_rate) / 100.0;
       if (discount_rate > 0) {
         l.discount_amount = std::round(l.quantity * static_cast<double>(unit_price) *
                                        static_cast<double>(discount_rate) / 10000.0) /
                             100.0;
       }
-      l.taxable_amount = lira(taxable);
-      l.tax_amount = lira(tax);
-      l.line_total = lira(total);
+      l.taxable_amount = platform::lira_number(taxable);
+      l.tax_amount = platform::lira_number(tax);
+      l.line_total = platform::lira_number(total);
       return std::pair{std::move(l), VatRateSums{tax_rate, taxable, tax}};
     }();
-    if (!line) continue;  // an unreadable line is left out
+    if (!line) return std::unexpected(std::move(line).error());
     auto& sums = by_rate[line->second.rate];
     sums.rate = line->second.rate;
     // Checked: stored amounts are outside input as far as this sum goes.

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "http_api/queries/api_pool.hpp"
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "http_api/api_response.hpp"
@@ -53,13 +54,18 @@ json::ObjectBuilder product_item_to_json(const ProductItem& item);
 // Comma-separated barcodes: empty pieces skipped, the others trimmed.
 std::vector<std::string> collect_barcode_list(std::string_view text);
 
+// One page ordered by name (equal names by row order) and the number of all
+// matches. The number is remembered in `memo` while the database does not
+// change; a page past the middle is read from the end backwards, so the
+// last pages cost what the first ones do.
 [[nodiscard]] db::DbResult<ProductPage> query_api_products_page(db::Connection& conn, const std::optional<std::string>& q,
                                                   const std::optional<std::string>& category_id,
                                                   const std::optional<std::string>& warehouse_id, bool in_stock,
-                                                  bool is_active, std::uint64_t page, std::uint64_t limit);
+                                                  bool is_active, std::uint64_t page, std::uint64_t limit,
+                                                  CountMemo* memo = nullptr);
 
 // The page, a 404 refusal for a warehouse that does not resolve, or the error.
 using ProductsOutcome = std::expected<std::variant<ProductPage, ApiResponse>, db::DbError>;
-[[nodiscard]] ProductsOutcome api_pooled_products(const db::DbState& db, const ProductListRequest& request);
+[[nodiscard]] ProductsOutcome api_pooled_products(ApiReads& reads, const ProductListRequest& request);
 
 }  // namespace pelvaro::http_api

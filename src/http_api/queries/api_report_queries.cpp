@@ -5,7 +5,9 @@
 #include <limits>
 #include <cstdlib>
 
+#include "db/checked_add.hpp"
 #include "db/try.hpp"
+#include "platform/money_text.hpp"
 #include "json/json.hpp"
 #include "queries/runner.hpp"
 
@@ -16,7 +18,6 @@ namespace {
 constexpr std::string_view kNoInvoiceOfItsOwn =
     " AND NOT EXISTS ( SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id OR i.invoice_no = s.receipt_no )";
 
-double lira(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 
 // One row of integer columns, bound to the period when `dated`.
 template <std::size_t N>
@@ -35,10 +36,14 @@ template <std::size_t N>
   return out;
 }
 
+constexpr std::string_view kOverflow = "rapor toplamı taştı";
+
 [[nodiscard]] db::DbResult<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) return std::unexpected(db::DbError::validation("rapor toplamı taştı"));
-  return out;
+  return db::checked_add(a, b, kOverflow);
+}
+
+[[nodiscard]] db::DbResult<std::int64_t> checked_sub(std::int64_t a, std::int64_t b) {
+  return db::checked_sub(a, b, kOverflow);
 }
 
 double percent_of(double part, double whole) {
@@ -112,13 +117,13 @@ db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const Re
   s.period = period.label;
   s.start_date = format_epoch_date(period.start);
   s.end_date = format_epoch_date(period.end);
-  s.calculated_vat = lira(calculated);
-  s.deductible_vat = lira(purchases);
-  s.vat_payable_or_carried = lira(std::llabs(net));
+  s.calculated_vat = platform::lira_number(calculated);
+  s.deductible_vat = platform::lira_number(purchases);
+  s.vat_payable_or_carried = platform::lira_number(std::llabs(net));
   s.status = net < 0 ? "CARRIED_FORWARD" : "PAYABLE";
-  s.sales_invoices_vat = lira(sales_invoices);
-  s.pos_sales_vat = lira(pos);
-  s.purchase_invoices_vat = lira(purchases);
+  s.sales_invoices_vat = platform::lira_number(sales_invoices);
+  s.pos_sales_vat = platform::lira_number(pos);
+  s.purchase_invoices_vat = platform::lira_number(purchases);
   return s;
 }
 
@@ -160,7 +165,7 @@ db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& co
                                          "ws.product_id = p.id"));
     if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
     queries::Row r(stmt);
-    f.inventory_value = lira(TRY(r.integer(0)));
+    f.inventory_value = platform::lira_number(TRY(r.integer(0)));
     f.inventory_quantity = TRY(r.real(1));
   }
   const auto [receivables] = TRY(integer_row<1>(conn,
@@ -178,18 +183,24 @@ db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& co
   f.period = period.label;
   f.start_date = format_epoch_date(period.start);
   f.end_date = format_epoch_date(period.end);
-  f.net_revenue = lira(TRY(checked_add(invoiced[0], pos[0])));
-  f.gross_revenue = lira(TRY(checked_add(invoiced[1], pos[1])));
-  f.cogs = lira(TRY(checked_add(invoiced_cost, pos_cost)));
-  f.operating_expenses = lira(expenses);
-  f.gross_profit = f.net_revenue - f.cogs;
-  f.net_profit = f.gross_profit - f.operating_expenses;
-  f.gross_margin_percent = percent_of(f.gross_profit, f.net_revenue);
-  f.net_profit_percent = percent_of(f.net_profit, f.net_revenue);
-  f.receivables_total = lira(receivables);
-  f.payables_total = lira(payables);
-  f.net_current_difference = f.receivables_total - f.payables_total;
-  f.total_cash_and_banks = lira(cash);
+  // Every figure in kuruş, each turned into lira once: no sum or difference
+  // of lira carries binary noise into the answer.
+  const std::int64_t net_revenue = TRY(checked_add(invoiced[0], pos[0]));
+  const std::int64_t cogs = TRY(checked_add(invoiced_cost, pos_cost));
+  const std::int64_t gross_profit = TRY(checked_sub(net_revenue, cogs));
+  const std::int64_t net_profit = TRY(checked_sub(gross_profit, expenses));
+  f.net_revenue = platform::lira_number(net_revenue);
+  f.gross_revenue = platform::lira_number(TRY(checked_add(invoiced[1], pos[1])));
+  f.cogs = platform::lira_number(cogs);
+  f.operating_expenses = platform::lira_number(expenses);
+  f.gross_profit = platform::lira_number(gross_profit);
+  f.net_profit = platform::lira_number(net_profit);
+  f.gross_margin_percent = percent_of(static_cast<double>(gross_profit), static_cast<double>(net_revenue));
+  f.net_profit_percent = percent_of(static_cast<double>(net_profit), static_cast<double>(net_revenue));
+  f.receivables_total = platform::lira_number(receivables);
+  f.payables_total = platform::lira_number(payables);
+  f.net_current_difference = platform::lira_number(TRY(checked_sub(receivables, payables)));
+  f.total_cash_and_banks = platform::lira_number(cash);
   return f;
 }
 

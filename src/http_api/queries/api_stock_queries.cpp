@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include "db/try.hpp"
-#include "invoicing/journal_numbering.hpp"
+#include "http_api/queries/search_pattern.hpp"
+#include "platform/civil_time.hpp"
 #include "platform/text.hpp"
 #include "http_api/queries/row_fallbacks.hpp"
 #include "queries/runner.hpp"
@@ -42,7 +43,7 @@ constexpr std::string_view kSearchSql = R"(SELECT p.id,
        COALESCE(ws.quantity, 0.0) as quantity
 FROM products p
 LEFT JOIN warehouse_stocks ws ON p.id = ws.product_id AND ws.warehouse_id = ?1
-WHERE p.is_active = 1 AND (p.name LIKE ?2 OR p.code LIKE ?2)
+WHERE p.is_active = 1 AND (turkish_lower(p.name) LIKE ?2 OR turkish_lower(p.code) LIKE ?2)
 ORDER BY p.name ASC
 LIMIT 100)";
 
@@ -59,7 +60,7 @@ std::string_view stock_status(double quantity, double min_stock_level) {
 std::string format_rfc3339_timestamp(std::int64_t unix_seconds) {
   if (unix_seconds <= 0) return "1970-01-01T00:00:00Z";
   const std::int64_t second_of_day = unix_seconds % 86400;
-  return fmt::format("{}T{:02}:{:02}:{:02}Z", invoicing::format_civil_date(unix_seconds), second_of_day / 3600,
+  return fmt::format("{}T{:02}:{:02}:{:02}Z", platform::date_text(platform::utc_date_of(unix_seconds)), second_of_day / 3600,
                      (second_of_day % 3600) / 60, second_of_day % 60);
 }
 
@@ -150,8 +151,8 @@ db::DbResult<std::optional<WarehouseProductItem>> find_warehouse_product_item(
 db::DbResult<std::vector<WarehouseProductBrief>> search_warehouse_products(db::Connection& conn,
                                                                            const std::string& warehouse_id,
                                                                            std::string_view term) {
-  const std::string pattern = "%" + platform::trim(term) + "%";
-  return queries::query_collect(
+  const std::string pattern = search_pattern(platform::trim(term));
+  return queries::query_list(
       conn, kSearchSql,
       [](const queries::Row& r) -> db::DbResult<WarehouseProductBrief> {
         WarehouseProductBrief b;

@@ -25,8 +25,8 @@ db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn) {
                              });
 }
 
-db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db) {
-  return api_pooled(db, [](db::Connection& c) { return query_api_units(c); });
+db::DbResult<std::vector<UnitItem>> api_pooled_units(ApiReads& reads) {
+  return api_pooled(reads, [](db::Connection& c) { return query_api_units(c); });
 }
 
 }  // namespace pelvaro::http_api

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "http_api/queries/api_pool.hpp"
 #include "json/json.hpp"
 
 #include "db/connection.hpp"
@@ -20,6 +21,6 @@ json::ObjectBuilder serialize_unit_item(const UnitItem& item);
 
 // Every unit by code (byte order); the first unreadable row fails the list.
 [[nodiscard]] db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn);
-[[nodiscard]] db::DbResult<std::vector<UnitItem>> api_pooled_units(const db::DbState& db);
+[[nodiscard]] db::DbResult<std::vector<UnitItem>> api_pooled_units(ApiReads& reads);
 
 }  // namespace pelvaro::http_api

@@ -1,6 +1,7 @@
 #include "http_api/queries/api_warehouse_queries.hpp"
 
 #include "db/try.hpp"
+#include "http_api/queries/search_pattern.hpp"
 #include "platform/text.hpp"
 #include "http_api/queries/api_pool.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -52,13 +53,11 @@ db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connect
   return queries::query_list(conn, sql, map_warehouse_row);
 }
 
-std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string_view text) {
+db::DbResult<std::optional<WarehouseItem>> get_api_warehouse(db::Connection& conn, std::string_view text) {
   const std::string trimmed = platform::trim(text);
   const std::string sql =
       std::string(kWarehouseColumns) + "  WHERE is_active = 1 AND (id = ?1 OR code = ?1)\n  LIMIT 1";
-  auto row = queries::query_row(conn, sql, map_warehouse_row, trimmed);
-  if (!row) return std::nullopt;
-  return std::move(*row);
+  return queries::or_absent(queries::query_row(conn, sql, map_warehouse_row, trimmed));
 }
 
 db::DbResult<std::optional<std::string>> resolve_api_warehouse_id(db::Connection& conn, std::string_view text) {
@@ -80,8 +79,8 @@ db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& con
   if (q) {
     std::string t = platform::trim(*q);
     if (!t.empty()) {
-      conditions.emplace_back("c.name LIKE ?");
-      params.push_back("%" + t + "%");
+      conditions.emplace_back("turkish_lower(c.name) LIKE ?");
+      params.push_back(search_pattern(t));
     }
   }
   if (parent_id) {
@@ -119,18 +118,18 @@ db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& con
   return out;
 }
 
-db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(const db::DbState& db) {
-  return api_pooled(db, [](db::Connection& c) { return query_api_active_warehouses(c); });
+db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(ApiReads& reads) {
+  return api_pooled(reads, [](db::Connection& c) { return query_api_active_warehouses(c); });
 }
 
-db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(const db::DbState& db, std::string text) {
-  return api_pooled(db, [&](db::Connection& c) -> db::DbResult<std::optional<WarehouseItem>> {
+db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(ApiReads& reads, std::string text) {
+  return api_pooled(reads, [&](db::Connection& c) -> db::DbResult<std::optional<WarehouseItem>> {
     return get_api_warehouse(c, text);
   });
 }
 
-db::DbResult<std::vector<CategoryItem>> api_pooled_categories(const db::DbState& db, const CategoryListQuery& query) {
-  return api_pooled(db, [&](db::Connection& c) { return query_api_categories(c, query.q, query.parent_id); });
+db::DbResult<std::vector<CategoryItem>> api_pooled_categories(ApiReads& reads, const CategoryListQuery& query) {
+  return api_pooled(reads, [&](db::Connection& c) { return query_api_categories(c, query.q, query.parent_id); });
 }
 
 }  // namespace pelvaro::http_api

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "http_api/queries/api_pool.hpp"
 #include "json/json.hpp"
 
 #include "db/connection.hpp"
@@ -39,9 +40,9 @@ json::ObjectBuilder category_to_json(const CategoryItem& item);
 
 // Active warehouses, the default first, then by code.
 [[nodiscard]] db::DbResult<std::vector<WarehouseItem>> query_api_active_warehouses(db::Connection& conn);
-// One active warehouse whose id or code is the trimmed text; every failure
-// reads as none.
-std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string_view text);
+// One active warehouse whose id or code is the trimmed text, or none; a row
+// that cannot be read is the error.
+[[nodiscard]] db::DbResult<std::optional<WarehouseItem>> get_api_warehouse(db::Connection& conn, std::string_view text);
 // The id a request's warehouse text designates: "default" (any letter case)
 // or "1" is the default warehouse, anything else an id or a code. Blank text
 // and no match give none; a failing statement is an error, not a miss.
@@ -50,8 +51,8 @@ std::optional<WarehouseItem> get_api_warehouse(db::Connection& conn, std::string
 [[nodiscard]] db::DbResult<std::vector<CategoryItem>> query_api_categories(db::Connection& conn, const std::optional<std::string>& q,
                                                              const std::optional<std::string>& parent_id);
 
-[[nodiscard]] db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(const db::DbState& db);
-[[nodiscard]] db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(const db::DbState& db, std::string text);
-[[nodiscard]] db::DbResult<std::vector<CategoryItem>> api_pooled_categories(const db::DbState& db, const CategoryListQuery& query);
+[[nodiscard]] db::DbResult<std::vector<WarehouseItem>> api_pooled_warehouses(ApiReads& reads);
+[[nodiscard]] db::DbResult<std::optional<WarehouseItem>> api_pooled_warehouse(ApiReads& reads, std::string text);
+[[nodiscard]] db::DbResult<std::vector<CategoryItem>> api_pooled_categories(ApiReads& reads, const CategoryListQuery& query);
 
 }  // namespace pelvaro::http_api

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/error.hpp"
+#include "platform/money_text.hpp"
 
 namespace pelvaro::http_api {
 
@@ -15,7 +16,7 @@ T or_value(db::DbResult<T> v, T fallback) {
 
 // Kuruş as lira; 0.0 when the column is no integer.
 inline double lira_or_zero(db::DbResult<std::int64_t> kurus) {
-  return kurus ? static_cast<double>(*kurus) / 100.0 : 0.0;
+  return kurus ? platform::lira_number(*kurus) : 0.0;
 }
 
 }  // namespace pelvaro::http_api

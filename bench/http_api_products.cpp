@@ -1,0 +1,172 @@
+// GET /api/v1/products at 1 000 000 products against 10 000: without and with
+// a warehouse, page 1 and the last page, each also with in_stock=true. The
+// two catalogs take turns in ten rounds of five calls per request, and every
+// ratio is of the medians. The route runs as the server runs it (router,
+// access checks, the API's own connections, JSON), without the socket.
+// The first call of each request at 1 000 000 products, which counts the
+// matches before the count is remembered, is printed on its own line.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api_catalog.hpp"
+#include "bench_report.hpp"
+#include "db/database.hpp"
+#include "db/pragmas.hpp"
+#include "http_api/local_api_state.hpp"
+#include "http_api/router.hpp"
+#include "http_api/routes.hpp"
+#include "json/json.hpp"
+#include "platform/digest.hpp"
+
+namespace {
+using namespace pelvaro;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kToken = "bench-token-0123456789";
+
+// Products named in an order of their own, one barcode each, a stock row in
+// wh-01 (a fifth of them empty) and in wh-02 for every other one.
+std::string catalog_file(int n) {
+  auto file = bench::open_bench_file(fmt::format("api-products-{}.db", n));
+  if (!file) return {};
+  if (file->products == n) return file->path;
+  const std::string series = fmt::format("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < {})",
+                                         n - 1);
+  const std::string fill = fmt::format(
+      "BEGIN; DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;"
+      "{0} INSERT INTO products (id, product_type, code, name, category_id, unit_id, vat_rate, purchase_price, "
+      "sale_price, min_stock_level, has_variants, is_active, created_at) SELECT printf('prd-%07d', i), 'SIMPLE', "
+      "printf('STK-%07d', i), printf('Ürün %07d', (i * 7919) % {1}), 'cat-tekstil', 'unit-adet', 1000, 5000, 9900, "
+      "2.0, 0, 1, 1700000000 + i FROM k;"
+      "{0} INSERT INTO barcodes (barcode, variant_id, created_at) SELECT printf('869%010d', i), "
+      "printf('prd-%07d', i), 1700000000 FROM k;"
+      "{0} INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) SELECT "
+      "printf('ws1-%07d', i), 'wh-01', printf('prd-%07d', i), NULL, i % 5, 1700000000 FROM k;"
+      "{0} INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) SELECT "
+      "printf('ws2-%07d', i), 'wh-02', printf('prd-%07d', i), NULL, 2.5, 1700000100 FROM k WHERE i % 2 = 0;"
+      "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);",
+      series, n);
+  if (!file->conn.exec(fill)) return {};
+  return file->path;
+}
+
+struct Catalog {
+  std::optional<db::OpenedDatabase> opened;
+  http_api::LocalApiState state;
+  std::vector<http_api::Route> routes;
+
+  bool open(int n) {
+    const std::string path = catalog_file(n);
+    if (path.empty()) return false;
+    auto db = db::open_database(path);
+    if (!db) return false;
+    opened.emplace(std::move(*db));
+    state.reads = std::make_shared<http_api::ApiReads>(opened->state, path);
+    state.api_token_digest = platform::sha256(kToken);
+    routes = http_api::local_api_routes();
+    return true;
+  }
+
+  http_api::HttpResponse get(const std::string& target) {
+    http_api::HttpRequest req;
+    req.method = "GET";
+    req.target = target;
+    req.headers = {{"Host", "127.0.0.1"}, {"x-local-token", kToken}};
+    return http_api::handle_local_api_request(state, routes, req);
+  }
+};
+
+std::uint64_t total_of(const std::string& body) {
+  auto doc = json::parse(body, json::MemberOrder::Text);
+  if (!doc) return 0;
+  const json::Value* total = doc->find("total");
+  return total ? total->as_uint() : 0;
+}
+
+}  // namespace
+
+int main() {
+  benchmarks::Report report;
+  Catalog small, big;
+  if (!small.open(10'000) || !big.open(1'000'000)) {
+    std::fputs("the benchmark catalogs could not be built\n", stderr);
+    return 1;
+  }
+  struct Request {
+    std::string label;
+    std::string query;  // without the page
+    bool last = false;
+    double goal = 0;
+  };
+  std::vector<Request> requests;
+  for (const char* stock : {"", "&in_stock=true"}) {
+    for (const char* warehouse : {"", "&warehouse_id=wh-01"}) {
+      const std::string what = fmt::format("{}{}", *warehouse ? "with a warehouse" : "without a warehouse",
+                                           *stock ? ", in_stock=true" : "");
+      const std::string query = fmt::format("/api/v1/products?limit=50{}{}", warehouse, stock);
+      requests.push_back({"page 1, " + what, query, false, 1.5});
+      requests.push_back({"last page, " + what, query, true, 3.0});
+    }
+  }
+
+  // The last page of each request on each catalog, from a first call; the
+  // big catalog's first calls are the cold ones.
+  std::map<std::pair<int, std::size_t>, std::string> targets;
+  for (std::size_t r = 0; r < requests.size(); ++r) {
+    for (int side = 0; side < 2; ++side) {
+      Catalog& c = side == 0 ? small : big;
+      const auto start = Clock::now();
+      auto first = c.get(requests[r].query + "&page=1");
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (first.status != 200) {
+        report.fail(fmt::format("{}: status {} {}", requests[r].label, first.status, first.body.substr(0, 200)));
+        continue;
+      }
+      if (side == 1 && !requests[r].last) {
+        std::printf("first call (count not yet remembered), 1 000 000 products, %s: %.1f ms\n",
+                    requests[r].label.c_str(), ms);
+      }
+      const std::uint64_t total = total_of(first.body);
+      const std::uint64_t last = total == 0 ? 1 : (total + 49) / 50;
+      targets[{side, r}] = requests[r].query + "&page=" + std::to_string(requests[r].last ? last : 1);
+    }
+  }
+
+  std::map<std::pair<int, std::size_t>, std::vector<double>> times;
+  for (int round = 0; round < 10; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (round + turn) % 2;  // the sides alternate who goes first
+      Catalog& c = side == 0 ? small : big;
+      for (std::size_t r = 0; r < requests.size(); ++r) {
+        auto target = targets.find({side, r});
+        if (target == targets.end()) continue;
+        for (int k = 0; k < 5; ++k) {
+          const auto start = Clock::now();
+          auto res = c.get(target->second);
+          times[{side, r}].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+          if (res.status != 200) report.fail(fmt::format("{}: status {}", requests[r].label, res.status));
+        }
+      }
+    }
+  }
+  std::printf("%-52s %12s %12s\n", "request (median of 50 calls)", "10 000 ms", "1 000 000 ms");
+  for (std::size_t r = 0; r < requests.size(); ++r) {
+    const double a = benchmarks::median(times[{0, r}]);
+    const double b = benchmarks::median(times[{1, r}]);
+    std::printf("%-52s %12.3f %12.3f\n", requests[r].label.c_str(), a * 1000, b * 1000);
+  }
+  for (std::size_t r = 0; r < requests.size(); ++r) {
+    report.ratio("/api/v1/products " + requests[r].label + ", 1 000 000 / 10 000 products",
+                 benchmarks::median(times[{1, r}]), benchmarks::median(times[{0, r}]), requests[r].goal);
+  }
+  small.state.reads->stop();
+  big.state.reads->stop();
+  return report.finish();
+}

@@ -1,0 +1,193 @@
+#include "http_api/queries/api_pool.hpp"
+
+#include <sqlite3.h>
+
+#include "db/database.hpp"
+#include "db/pragmas.hpp"
+#include "platform/text.hpp"
+
+namespace pelvaro::http_api {
+
+namespace {
+
+constexpr std::string_view kBusyWaitText = "Yerel API şu anda meşgul; lütfen biraz sonra yeniden deneyin.";
+constexpr std::string_view kTooLongText =
+    "Sorgu izin verilen süreyi aştı ve durduruldu; lütfen aramayı daraltıp yeniden deneyin.";
+// Marks the busy error apart from every error SQLite itself reports.
+constexpr int kBusyCode = SQLITE_INTERRUPT | (0x50 << 8);
+
+void turkish_lower_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const std::string lowered =
+      platform::turkish_lower(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+  sqlite3_result_text64(ctx, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+[[nodiscard]] db::DbResult<void> register_search_functions(db::Connection& conn) {
+  const int rc = sqlite3_create_function_v2(conn.raw(), "turkish_lower", 1,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                            turkish_lower_sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return std::unexpected(conn.last_error(rc));
+  return {};
+}
+
+}  // namespace
+
+db::DbError api_busy_error(bool statement_too_long) {
+  return db::DbError::sqlite(std::string(statement_too_long ? kTooLongText : kBusyWaitText), kBusyCode);
+}
+
+bool is_api_busy(const db::DbError& error) {
+  return error.kind == db::DbErrorKind::Sqlite && error.sqlite_code == kBusyCode;
+}
+
+std::optional<std::int64_t> CountMemo::find(const std::string& key, std::int64_t data_version) const {
+  auto it = totals_.find(key);
+  if (it == totals_.end() || it->second.first != data_version) return std::nullopt;
+  return it->second.second;
+}
+
+void CountMemo::remember(std::string key, std::int64_t data_version, std::int64_t total) {
+  if (totals_.size() >= 64 && !totals_.contains(key)) totals_.clear();
+  totals_[std::move(key)] = {data_version, total};
+}
+
+struct ApiConnection::Slot {
+  db::Connection conn;
+  CountMemo memo;
+  bool out = false;
+};
+
+struct ApiConnection::Watch {
+  std::chrono::steady_clock::time_point deadline;
+  const std::atomic<bool>* stopping = nullptr;
+  bool fired = false;
+};
+
+namespace {
+
+int watch_progress(void* raw) {
+  auto* watch = static_cast<ApiConnection::Watch*>(raw);
+  if (watch->stopping->load(std::memory_order_relaxed) || std::chrono::steady_clock::now() >= watch->deadline) {
+    watch->fired = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ApiConnection::ApiConnection(ApiReads* owner, Slot* slot, std::optional<db::PooledConnection> pooled,
+                             db::Connection* conn, CountMemo* memo)
+    : owner_(owner), slot_(slot), pooled_(std::move(pooled)), conn_(conn), memo_(memo), watch_(new Watch) {
+  watch_->deadline = std::chrono::steady_clock::now() + owner->options_.statement_limit;
+  watch_->stopping = &owner->stopping_;
+  // Every thousand virtual machine steps: cheap beside the steps themselves.
+  sqlite3_progress_handler(conn_->raw(), 1000, watch_progress, watch_.get());
+}
+
+ApiConnection::ApiConnection(ApiConnection&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      slot_(std::exchange(other.slot_, nullptr)),
+      pooled_(std::move(other.pooled_)),
+      conn_(std::exchange(other.conn_, nullptr)),
+      memo_(std::exchange(other.memo_, nullptr)),
+      watch_(std::move(other.watch_)) {
+  other.pooled_.reset();
+}
+
+ApiConnection::~ApiConnection() {
+  if (owner_) owner_->give_back(*this);
+}
+
+bool ApiConnection::interrupted() const { return watch_ && watch_->fired; }
+
+ApiReads::ApiReads(db::DbState db, std::string path, ApiReadOptions options)
+    : db_(std::move(db)), path_(std::move(path)), own_(!db::is_memory_path(path_)), options_(options) {}
+
+ApiReads::~ApiReads() { stop(); }
+
+void ApiReads::stop() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_.store(true);
+  }
+  cv_.notify_all();
+}
+
+db::DbResult<ApiConnection> ApiReads::lease() {
+  std::unique_lock lock(mu_);
+  const bool got = cv_.wait_for(lock, options_.connection_wait,
+                                [&] { return stopping_.load() || out_ < options_.max_connections; });
+  if (stopping_.load() || !got) return std::unexpected(api_busy_error(false));
+  ++out_;
+  if (!own_) {
+    lock.unlock();
+    auto pooled = db_.read();
+    if (!pooled) {
+      lock.lock();
+      --out_;
+      cv_.notify_one();
+      return std::unexpected(std::move(pooled).error());
+    }
+    std::optional<db::PooledConnection> held(std::move(*pooled));
+    db::Connection* raw = &held->get();
+    auto on = raw->exec("PRAGMA query_only = ON");
+    if (on) on = register_search_functions(*raw);
+    if (!on) {
+      held.reset();
+      lock.lock();
+      --out_;
+      cv_.notify_one();
+      return std::unexpected(std::move(on).error());
+    }
+    return ApiConnection(this, nullptr, std::move(held), raw, nullptr);
+  }
+  for (auto& slot : slots_) {
+    if (!slot->out) {
+      slot->out = true;
+      return ApiConnection(this, slot.get(), std::nullopt, &slot->conn, &slot->memo);
+    }
+  }
+  // Fewer connections open than allowed: open one (outside the lock).
+  lock.unlock();
+  auto opened = [&]() -> db::DbResult<db::Connection> {
+    auto conn = TRY(db::Connection::open(path_));
+    TRY_VOID(db::apply_connection_pragmas(conn));
+    TRY_VOID(conn.exec("PRAGMA query_only = ON"));
+    TRY_VOID(register_search_functions(conn));
+    return conn;
+  }();
+  lock.lock();
+  if (!opened) {
+    --out_;
+    cv_.notify_one();
+    return std::unexpected(db::DbError::pool(std::move(opened).error().display()));
+  }
+  auto slot = std::make_unique<ApiConnection::Slot>();
+  slot->conn = std::move(*opened);
+  slot->out = true;
+  slots_.push_back(std::move(slot));
+  ApiConnection::Slot* raw = slots_.back().get();
+  return ApiConnection(this, raw, std::nullopt, &raw->conn, &raw->memo);
+}
+
+void ApiReads::give_back(ApiConnection& lease) {
+  if (lease.conn_) sqlite3_progress_handler(lease.conn_->raw(), 0, nullptr, nullptr);
+  if (lease.pooled_) {
+    (void)lease.conn_->exec("PRAGMA query_only = OFF");
+    lease.pooled_.reset();
+  }
+  {
+    std::lock_guard lock(mu_);
+    if (lease.slot_) lease.slot_->out = false;
+    --out_;
+  }
+  cv_.notify_one();
+}
+
+}  // namespace pelvaro::http_api

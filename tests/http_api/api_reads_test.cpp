@@ -1,0 +1,317 @@
+// The API's reads: its own connections and time limits, the token file of
+// each database, unreadable rows and Turkish searches, over real requests.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api_fixture.hpp"
+#include "db/database.hpp"
+#include "support/child_process.hpp"
+#include "support/core_fixture.hpp"
+
+namespace pelvaro::test {
+namespace {
+
+// `n` active products named with Turkish letters, each with a stock row.
+std::string catalog_sql(int n) {
+  return "PRAGMA foreign_keys = OFF;"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(n) +
+         ") INSERT INTO products (id, code, name, unit_id, sale_price, is_active, created_at) "
+         "SELECT 'bp' || i, 'BC-' || i, 'Çocuk Gömleği ' || (i * 7919 % " + std::to_string(n) +
+         "), 'unit-adet', 100 * i, 1, 1 FROM k;"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(n) +
+         ") INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+         "SELECT 'bs' || i, 'wh-0' || (1 + i % 3), 'bp' || i, i % 5, 1 FROM k;";
+}
+
+class ApiReadRoutes : public ApiFixture {};
+
+TEST_F(ApiReadRoutes, StatementPastItsTimeIsAnsweredBusy) {
+  exec(catalog_sql(3000));
+  http_api::ApiReadOptions reads;
+  reads.statement_limit = std::chrono::milliseconds(0);  // stopped at the first check
+  start(reads);
+  auto a = get("/api/v1/products?in_stock=true");
+  EXPECT_EQ(a.status, 503);
+  EXPECT_EQ(a.body,
+            R"({"error":"Service Unavailable","message":"Sorgu izin verilen süreyi aştı ve durduruldu; lütfen )"
+            R"(aramayı daraltıp yeniden deneyin."})");
+  // The connection is usable again for the next request.
+  EXPECT_EQ(get("/api/v1/health", {}).status, 200);
+}
+
+TEST_F(ApiReadRoutes, StopEndsRunningStatements) {
+  exec(catalog_sql(60'000));
+  start();
+  std::vector<std::future<int>> heavy;
+  for (int i = 0; i < 4; ++i) {
+    heavy.push_back(std::async(std::launch::async, [this, i] {
+      httplib::Client client("127.0.0.1", port());
+      client.set_read_timeout(20, 0);
+      auto r = client.Get(("/api/v1/products?q=%25o%25e%25i%25" + std::to_string(i) + "&page=200").c_str(),
+                          httplib::Headers{{"x-local-token", kApiToken}});
+      return r ? r->status : 0;
+    }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  api_->stop();  // returns once every request has ended
+  for (auto& h : heavy) {
+    ASSERT_EQ(h.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const int status = h.get();
+    EXPECT_TRUE(status == 0 || status == 200 || status == 503) << status;
+  }
+}
+
+TEST_F(ApiReadRoutes, TwoDatabasesInOneFolderKeepTheirOwnTokens) {
+  exec("DELETE FROM _system_meta WHERE key LIKE 'local_api_token%'");
+  const std::string other_path = dir_.file("magaza-b.db");
+  auto other = db::open_database(other_path);
+  ASSERT_TRUE(other);
+  auto a = http_api::start_local_http_api(state(), {std::uint16_t{0}, dir_.path(), {}, path_});
+  auto b = http_api::start_local_http_api(other->state, {std::uint16_t{0}, dir_.path(), {}, other_path});
+  ASSERT_TRUE(a && b);
+  a->stop();  // the digests are stored
+  b->stop();
+  const std::string token_a = token_file();
+  auto text_b = platform::read_small_file(http_api::token_file_path(dir_.path(), other_path));
+  ASSERT_TRUE(text_b);
+  const std::string token_b = platform::trim(*text_b);
+  EXPECT_EQ(token_a.size(), 64u);
+  EXPECT_EQ(token_b.size(), 64u);
+  EXPECT_NE(token_a, token_b);
+  EXPECT_EQ(token_path().filename().string(), std::filesystem::path(path_).filename().string() + ".local_api_token");
+
+  // Started again, each reads its own file back and takes only its token.
+  a.reset();
+  b.reset();
+  a = http_api::start_local_http_api(state(), {std::uint16_t{0}, dir_.path(), {}, path_});
+  b = http_api::start_local_http_api(other->state, {std::uint16_t{0}, dir_.path(), {}, other_path});
+  ASSERT_TRUE(a && b);
+  auto status = [](int port, const std::string& token) {
+    httplib::Client client("127.0.0.1", port);
+    auto r = client.Get("/api/v1/units", httplib::Headers{{"x-local-token", token}});
+    return r ? r->status : 0;
+  };
+  EXPECT_EQ(status(a->bound_port(), token_a), 200);
+  EXPECT_EQ(status(a->bound_port(), token_b), 401);
+  EXPECT_EQ(status(b->bound_port(), token_b), 200);
+  EXPECT_EQ(status(b->bound_port(), token_a), 401);
+  a->stop();
+  b->stop();
+  a.reset();
+  b.reset();
+
+  // The folder's shared file of an older version is taken over by the
+  // database whose token it holds, and only by it.
+  std::filesystem::remove(token_path());
+  std::filesystem::remove(http_api::token_file_path(dir_.path(), other_path));
+  ASSERT_FALSE(platform::write_private_file(dir_.path() / "local_api_token", token_a + "\n"));
+  a = http_api::start_local_http_api(state(), {std::uint16_t{0}, dir_.path(), {}, path_});
+  b = http_api::start_local_http_api(other->state, {std::uint16_t{0}, dir_.path(), {}, other_path});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(token_file(), token_a);
+  EXPECT_EQ(status(a->bound_port(), token_a), 200);
+  EXPECT_EQ(status(b->bound_port(), token_a), 401);  // b made a new token instead
+  struct stat st {};
+  ASSERT_EQ(::stat(token_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  a.reset();  // their handles of the databases go with them
+  b.reset();
+  other->close();
+}
+
+TEST_F(ApiReadRoutes, UnreadableRowIsAServerErrorOnEveryRoute) {
+  // One row of each table with a blob where text belongs.
+  exec("PRAGMA foreign_keys = OFF;"
+       "UPDATE warehouses SET name = x'4142' WHERE id = 'wh-03';"
+       "UPDATE categories SET name = x'4142' WHERE id = 'cat-gida';"
+       "UPDATE units SET name = x'4142' WHERE id = 'unit-koli';"
+       "INSERT INTO products (id, code, name, unit_id, is_active, created_at) VALUES ('p1', 'TS-1', x'4142', "
+       "'unit-adet', 1, 1);"
+       "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('8690001', 'p1', 1);"
+       "INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('c1', 'CUSTOMER', 'M-1', x'4142', 1);"
+       "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES ('i1', 'SALE', x'4142', 'c1', 'wh-01', 1, 0, 0, 0, 0, "
+       "1);"
+       "UPDATE cash_bank_accounts SET name = x'4142' WHERE id = 'cb-02';"
+       "UPDATE expense_categories SET name = x'4142' WHERE id = 'exp-kira';"
+       "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, receipt_no, created_at) "
+       "VALUES ('e1', 'exp-kira', 'cb-01', 100, 1, x'4142', 1);");
+  start();
+  for (const std::string path : {
+           "/api/v1/warehouses",
+           "/api/v1/warehouses/wh-03",
+           "/api/v1/warehouses/D-03",
+           "/api/v1/categories",
+           "/api/v1/units",
+           "/api/v1/products",
+           "/api/v1/warehouse/wh-01/stock?barcode=8690001",
+           "/api/v1/warehouse/wh-01/stock?code=TS-1",
+           "/api/v1/warehouse/wh-01/stock?q=TS",
+           "/api/v1/warehouse/wh-01/products/TS-1",
+           "/api/v1/warehouse/wh-01/batch?barcodes=8690001",
+           "/api/v1/warehouse/wh-01/batch?product_codes=TS-1",
+           "/api/v1/accounts",
+           "/api/v1/accounts/lookup?code=M-1",
+           "/api/v1/accounts/c1",
+           "/api/v1/invoices",
+           "/api/v1/invoices/i1",
+           "/api/v1/finance/accounts",
+           "/api/v1/finance/expenses",
+           "/api/v1/finance/expense-categories",
+       }) {
+    auto a = get(path);
+    EXPECT_EQ(a.status, 500) << path << " " << a.body;
+    EXPECT_TRUE(a.body.starts_with(R"({"error":"Internal Database Error","message":"SQLite Veritabanı Hatası: )"))
+        << path << " " << a.body;
+  }
+  auto batch = send("POST", "/api/v1/warehouse/wh-01/batch", {{"x-local-token", kApiToken}},
+                    R"({"barcodes":["8690001"],"only_qty":true})", "application/json");
+  EXPECT_EQ(batch.status, 500) << batch.body;
+}
+
+TEST_F(ApiReadRoutes, SearchesFoldTurkishLetters) {
+  exec("PRAGMA foreign_keys = OFF;"
+       "INSERT INTO products (id, code, name, unit_id, is_active, created_at) VALUES "
+       "('p1', 'UT-1', 'Ütü Masası', 'unit-adet', 1, 1), ('p2', 'IS-1', 'IŞIKLI AYNA', 'unit-adet', 1, 1),"
+       "('p3', 'IG-1', 'İğne Seti', 'unit-adet', 1, 1), ('p4', 'CS-1', 'Çorap Şık', 'unit-adet', 1, 1);"
+       "INSERT INTO accounts (id, account_type, code, name, created_at) VALUES "
+       "('c1', 'CUSTOMER', 'M-1', 'Öztürk Tekstil', 1), ('c2', 'SUPPLIER', 'S-1', 'GÜNEŞ Dağıtım', 1);");
+  start();
+  struct Case {
+    std::string path;
+    std::string expected;  // a text the answer contains, or "" for no hit
+    std::string absent;    // a text it must not contain
+  };
+  const std::vector<Case> cases = {
+      {"/api/v1/products?q=%C3%BCt%C3%BC", "Ütü Masası", "Çorap"},          // ütü
+      {"/api/v1/products?q=%C3%9CT%C3%9C", "Ütü Masası", "Çorap"},          // ÜTÜ
+      {"/api/v1/products?q=%C4%B1%C5%9F%C4%B1kl%C4%B1", "IŞIKLI AYNA", "İğne"},  // ışıklı
+      {"/api/v1/products?q=i%C4%9Fne", "İğne Seti", "IŞIKLI"},              // iğne
+      {"/api/v1/products?q=%C3%A7orap%20%C5%9F", "Çorap Şık", "Ütü"},       // çorap ş
+      {"/api/v1/products?q=isikli", "", "IŞIKLI"},                          // no folding beyond case
+      {"/api/v1/accounts?q=%C3%B6zt%C3%BCrk", "Öztürk Tekstil", "GÜNEŞ"},  // öztürk
+      {"/api/v1/accounts?q=g%C3%BCne%C5%9F", "GÜNEŞ Dağıtım", "Öztürk"},   // güneş
+      {"/api/v1/accounts/lookup?q=%C3%B6zt%C3%BCrk", "Öztürk Tekstil", ""},
+      {"/api/v1/warehouse/wh-01/stock?q=%C3%BCt%C3%BC", "Ütü Masası", "Çorap"},
+      {"/api/v1/categories?q=g%C4%B1da", "Gıda & İçecek", "Tekstil"},      // gıda
+  };
+  for (const auto& c : cases) {
+    auto a = get(c.path);
+    EXPECT_EQ(a.status, c.path.find("lookup") != std::string::npos && c.expected.empty() ? 404 : 200) << c.path;
+    if (!c.expected.empty()) {
+      EXPECT_NE(a.body.find(c.expected), std::string::npos) << c.path << "\n" << a.body;
+    }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(a.body.find(c.absent), std::string::npos) << c.path << "\n" << a.body;
+    }
+  }
+}
+
+// Four heavy requests hold the API's two connections; the till's reads go
+// on the program's pool, which the API never touches.
+class ApiBesideTheTill : public CoreFixture {};
+
+TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
+  exec(catalog_sql(60'000));
+  ::setenv("PELVARO_LOCAL_API_TOKEN", kApiToken.c_str(), 1);
+  auto api = http_api::start_local_http_api(db(), {std::uint16_t{0}, dir_.path(), {}, path_});
+  ASSERT_TRUE(api);
+  const std::string usual = ok("erp_list_units");
+  std::vector<std::future<int>> heavy;
+  for (int i = 0; i < 4; ++i) {
+    heavy.push_back(std::async(std::launch::async, [port = api->bound_port(), i] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(30, 0);
+      auto r = client.Get(("/api/v1/products?in_stock=true&q=%25o%25e%25i%25" + std::to_string(i) + "&page=300")
+                              .c_str(),
+                          httplib::Headers{{"x-local-token", kApiToken}});
+      return r ? r->status : 0;
+    }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Every connection of the program's pool is free to the till meanwhile.
+  {
+    std::vector<db::PooledConnection> leased;
+    for (std::size_t i = 0; i < db().pool->max_size(); ++i) {
+      auto lease = db().read();
+      ASSERT_TRUE(lease) << lease.error().display();
+      leased.push_back(std::move(*lease));
+    }
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ok("erp_list_units"), usual);
+  for (auto& h : heavy) {
+    ASSERT_EQ(h.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const int status = h.get();
+    EXPECT_TRUE(status == 200 || status == 503) << status;
+  }
+  api->stop();
+  ::unsetenv("PELVARO_LOCAL_API_TOKEN");
+}
+
+// A loopback port that was free a moment ago.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
+  exec(catalog_sql(60'000));
+  const int port = free_port();
+  auto env = current_environment();
+  env["PELVARO_HTTP_PORT"] = std::to_string(port);
+  env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
+  env["PELVARO_LOG"] = "off";
+  ChildProcess serve({PELVARO_CLI_PATH, "--db", path_, "serve"}, env, dir_.path().string(), "serve");
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {  // up to 20 s for the start
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(0, 100'000);
+    auto r = client.Get("/api/v1/health");
+    up = r && r->status == 200;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up) << serve.err();
+  std::vector<std::future<int>> heavy;
+  for (int i = 0; i < 4; ++i) {
+    heavy.push_back(std::async(std::launch::async, [port, i] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(30, 0);
+      auto r = client.Get(("/api/v1/products?in_stock=true&q=%25o%25e%25i%25" + std::to_string(i) + "&page=300")
+                              .c_str(),
+                          httplib::Headers{{"x-local-token", kApiToken}});
+      return r ? r->status : 0;
+    }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(::kill(serve.pid(), SIGTERM), 0);
+  const auto code = serve.wait_for_exit(std::chrono::seconds(20));
+  ASSERT_TRUE(code) << "serve still runs after SIGTERM";
+  EXPECT_EQ(*code, 0) << serve.err();
+  for (auto& h : heavy) {
+    ASSERT_EQ(h.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const int status = h.get();
+    EXPECT_TRUE(status == 0 || status == 200 || status == 503) << status;
+  }
+}
+
+}  // namespace
+}  // namespace pelvaro::test
