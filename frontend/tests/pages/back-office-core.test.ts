@@ -131,6 +131,7 @@ it("the number forms table on the bulk paste: a pasted row reads as written; an 
   await page.getByRole("button", { name: "Yeni Alış Faturası" }).click();
   await page.getByRole("button", { name: /Toplu/ }).first().click();
   const paste = page.getByTestId("bulk-paste");
+  await page.getByRole("button", { name: "Excel'den Yapıştır" }).click();
   await paste.fill("ipek eşarp\t2\t1.250,50\t2.000\nketen şal;3;1234,56;1500.5\nyün atkı;1;abc;100");
   await page.getByRole("button", { name: "Ayrıştır ve Tabloya Aktar" }).click();
   expect(await page.getByTestId("bulk-problem").allTextContents()).toEqual(['3. satır, Alış Fiyatı: "abc" okunamadı']);
@@ -156,7 +157,7 @@ it("an .xlsx with bad rows saves only the good ones, as read, and lists each bad
     ["SRC-2", "Kodu Dolu", "8690000400056", "Giyim", 10, 20, 20, 1],
   ]);
   // A formula without a stored value, as some programs write them.
-  sheet["B5"] = { t: "s", f: 'CONCATENATE("A","B")' };
+  sheet["B5"] = { t: "n", f: 'CONCATENATE("A","B")' };
   const book = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(book, sheet, "Ürünler");
   const buffer = XLSX.write(book, { type: "buffer", bookType: "xlsx" }) as Buffer;

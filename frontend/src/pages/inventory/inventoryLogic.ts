@@ -9,14 +9,7 @@ import { holdsKey, searchKey } from "../../lib/turkish";
 export const ALL = "ALL";
 export const DEFAULT_UNIT = "unit-adet";
 
-export const VAT_CHOICES = [
-  { value: 100, label: "%1" },
-  { value: 1000, label: "%10" },
-  { value: 2000, label: "%20" },
-] as const;
-
-// "%20" for 2000 basis points.
-export const vatText = (basisPoints: number) => `%${basisPoints / 100}`;
+export { VAT_CHOICES, vatRateText as vatText } from "../../lib/rates";
 
 export const unitText = (p: Pick<ProductListRow, "unit_code">) => p.unit_code || "ADET";
 

@@ -49,11 +49,7 @@ export interface ReferenceLists {
   units: UnitRow[];
 }
 
-export const VAT_CHOICES = [
-  { label: "%1", value: 100 },
-  { label: "%10", value: 1000 },
-  { label: "%20", value: 2000 },
-] as const;
+export { VAT_CHOICES } from "../../lib/rates";
 
 export const FALLBACK_UNITS: UnitRow[] = [
   { id: "unit-adet", name: "Adet", code: "ADET" },
