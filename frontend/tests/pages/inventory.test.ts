@@ -229,7 +229,7 @@ describe("categories and the label", () => {
       window.print = () => undefined;
     });
     await page.getByRole("button", { name: "Yazıcıya Gönder" }).click();
-    await page.getByTestId("inventory-status").getByText("Etiket yazdırıldı: Deri Kemer").waitFor();
+    await page.getByTestId("inventory-status").getByText("Etiket yazdırma penceresi açıldı: Deri Kemer").waitFor();
     await context.close();
   });
 });
