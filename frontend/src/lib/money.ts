@@ -72,3 +72,9 @@ export function kurusPointText(kurus: number): string {
   const text = `${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, "0")}`;
   return whole < 0 ? `-${text}` : text;
 }
+
+// An amount taken away, as a report's cost rows show it: "-₺1.234,56".
+export const minusMoney = (kurus: number) => `-₺${kurusDigits(kurus)}`;
+
+// A net position: "₺" and the signed lira, "₺-1.234,56".
+export const positionMoney = (kurus: number) => `₺${kurusDigits(kurus)}`;

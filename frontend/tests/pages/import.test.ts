@@ -62,7 +62,9 @@ it("a partial save reports the saved count and keeps the refused rows with their
     ["A-3", "cat-3", 9900, 6930, 1],
   ]);
   expect(await dialog.isVisible()).toBe(true);
-  expect(await dialog.getByTestId("import-message").textContent()).toBe("1 ürün kaydedildi; 1 satır kaydedilemedi: 2. satır (Şal): Geçersiz KDV oranı");
+  expect(await dialog.getByTestId("import-message").textContent()).toBe("1 ürün kaydedildi. 1 satır kaydedilmedi.");
+  // The core counts the rows it was sent; the list names the pasted table's own line.
+  expect(await dialog.getByTestId("import-refused-row").allTextContents()).toEqual(["Satır 4 (Şal): Geçersiz KDV oranı"]);
   expect(await dialog.getByTestId("import-row").count()).toBe(1);
   expect(await dialog.getByTestId("import-row").textContent()).toContain("Şal");
   await context.close();
@@ -77,7 +79,7 @@ it("a save where every row fails keeps the dialog open with the errors", async (
   expect(await dialog.getByRole("button", { name: "0 Ürünü Sisteme Kaydet" }).isDisabled()).toBe(true);
   await dialog.getByRole("button", { name: "Tümünü Seç" }).click();
   await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
-  await dialog.getByText("Kayıt yapılamadı: 1. satır: Ürün adı boş, 2. satır (B): Geçersiz KDV oranı").waitFor();
+  await dialog.getByText("Kayıt yapılamadı: Satır 2: Ürün adı boş, Satır 3: Geçersiz KDV oranı").waitFor();
   expect(await page.getByTestId("inventory-status").count()).toBe(0);
   // Closing only hides the dialog: reopening shows the rows as they were.
   await dialog.getByRole("button", { name: "Kapat" }).click();

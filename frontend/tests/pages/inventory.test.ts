@@ -74,8 +74,8 @@ describe("product forms", () => {
     expect(await dialog.locator('select[name="categoryId"]').inputValue()).toBe("cat-1");
     await dialog.locator('input[name="code"]').fill("  URN-5000 ");
     await dialog.locator('input[name="name"]').fill(" Keten Pantolon ");
-    await dialog.locator('input[name="purchaseLira"]').fill("0.005");
-    await dialog.locator('input[name="saleLira"]').fill("19.999");
+    await dialog.locator('input[name="purchaseLira"]').fill("0,005");
+    await dialog.locator('input[name="saleLira"]').fill("19,999");
     await dialog.locator('select[name="vatRate"]').selectOption("2000");
     await dialog.locator('input[name="barcode"]').fill("");
     await dialog.getByRole("button", { name: "Ürün Kimliğini Kaydet" }).click();
@@ -126,8 +126,8 @@ describe("product forms", () => {
     await row(page, "prod-1").getByRole("button", { name: "Ürün Kimlik Kartını Düzenle" }).click();
     const dialog = page.getByTestId("product-edit-dialog");
     expect(await dialog.getByTestId("stock-band").textContent()).toContain("Depoda Tanımlı (12 ADET)");
-    expect(await dialog.locator('input[name="saleLira"]').inputValue()).toBe("299.9");
-    await dialog.locator('input[name="saleLira"]').fill("12.345");
+    expect(await dialog.locator('input[name="saleLira"]').inputValue()).toBe("299,9");
+    await dialog.locator('input[name="saleLira"]').fill("12,345");
     await dialog.locator('input[name="minStock"]').fill("3");
     await dialog.getByRole("button", { name: "Kimlik Değişikliklerini Kaydet" }).click();
     await page.getByTestId("inventory-status").getByText("Ürün güncellendi: Slim Fit Gömlek").waitFor();
@@ -229,7 +229,7 @@ describe("categories and the label", () => {
       window.print = () => undefined;
     });
     await page.getByRole("button", { name: "Yazıcıya Gönder" }).click();
-    await page.getByTestId("inventory-status").getByText("Etiket yazdırıldı: Deri Kemer").waitFor();
+    await page.getByTestId("inventory-status").getByText("Etiket yazdırma penceresi açıldı: Deri Kemer").waitFor();
     await context.close();
   });
 });

@@ -129,7 +129,7 @@ describe("invoice form", () => {
     await page.getByRole("button", { name: "Yeni Satış Faturası" }).click();
     expect(await page.getByTestId("form-line-count").innerText()).toBe("1 Kalem");
     expect(await page.getByTestId("form-account").inputValue()).toBe("acc-c1");
-    expect(await page.getByTestId("line-price").inputValue()).toBe("459.9");
+    expect(await page.getByTestId("line-price").inputValue()).toBe("459,9");
   });
 });
 
@@ -152,7 +152,7 @@ describe("bulk entry", () => {
     await page.getByTestId("bulk-entry").waitFor({ state: "detached" });
     expect(await page.getByTestId("form-line-count").innerText()).toBe("3 Kalem");
     const prices = await page.getByTestId("line-price").evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value));
-    expect(prices).toEqual(["200", "210.5", "100"]);
+    expect(prices).toEqual(["200", "210,5", "100"]);
     expect(await page.getByTestId("new-name").inputValue()).toBe("Spor Çanta Lacivert");
     expect(await page.getByTestId("line-rate").nth(1).inputValue()).toBe("1000");
   });

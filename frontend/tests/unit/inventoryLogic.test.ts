@@ -3,6 +3,7 @@ import type { ProductListRow } from "../../src/bridge";
 import { editedBarcodes } from "../../src/lib/barcode";
 import {
   createPayload,
+  formProblem,
   headerCheck,
   inventorySummary,
   isCritical,
@@ -72,14 +73,30 @@ describe("rows and cards", () => {
 });
 
 describe("form payloads", () => {
+  // The number forms table: Turkish and plain forms read alike, half a kuruş up.
   it.each<[string, number]>([
-    ["12.345", 1235],
-    ["0.005", 1],
-    ["19.999", 2000],
+    ["1.234,56", 123456],
+    ["1234,56", 123456],
+    ["1234.56", 123456],
+    ["12,345", 1235],
+    ["0,005", 1],
+    ["19,999", 2000],
+    ["2.000", 200000],
+    ["₺180 TL", 18000],
     ["180", 18000],
     ["", 0],
   ])("lira %s is sent as %d kuruş", (lira, kurus) => {
+    expect(formProblem(form({ saleLira: lira }))).toBeNull();
     expect(createPayload(form({ saleLira: lira }), () => "x").sale_price).toBe(kurus);
+  });
+
+  it.each<[Partial<Record<"saleLira" | "purchaseLira" | "minStock", string>>, string]>([
+    [{ saleLira: "abc" }, 'Satış fiyatı okunamadı: "abc" (örnek: 1.234,56 veya 1234,56)'],
+    [{ purchaseLira: "12,5,0" }, 'Alış fiyatı okunamadı: "12,5,0" (örnek: 1.234,56 veya 1234,56)'],
+    [{ saleLira: "-5" }, "Satış fiyatı sıfırdan küçük olamaz."],
+    [{ minStock: "beş" }, 'Kritik stok eşiği okunamadı: "beş"'],
+  ])("%j is refused, never zeroed: %s", (fields, problem) => {
+    expect(formProblem(form(fields))).toBe(problem);
   });
 
   it("a new product gets the typed barcode, or a made one when blank, and no id", () => {

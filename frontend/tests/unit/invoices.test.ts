@@ -171,7 +171,7 @@ describe("invoice form", () => {
 
 describe("bulk entry", () => {
   const products = [product({})];
-  const one = (text: string) => parsePasted(text, products)[0]!;
+  const one = (text: string) => parsePasted(text, products).rows[0]!;
   it.each<[string, string, Record<string, unknown>]>([
     ["semicolons", "Spor Çanta Lacivert;10;210,50;399", { name: "Spor Çanta Lacivert", quantity: 10, unit_price_tl: 210.5, sale_price_tl: 399, tax_rate: 2000, is_existing: false }],
     ["tabs with a barcode", "8691234567890\tÇanta\t2\t100", { barcode: "8691234567890", quantity: 2, unit_price_tl: 100, sale_price_tl: 130 }],
@@ -184,11 +184,25 @@ describe("bulk entry", () => {
     ["a name alone", "Eldiven", { name: "Eldiven", quantity: 1, unit_price_tl: 0, sale_price_tl: 0 }],
     ["a known name", "keten gömlek;0", { is_existing: true, existing_product_id: "prod-1", code: "URN-1", quantity: 1, unit_price_tl: 200, sale_price_tl: 459.9, barcode: "8690000070017" }],
     ["a known barcode", "8690000070017\tBaşka Ad\t2\t0", { is_existing: true, name: "Başka Ad", unit_price_tl: 200, sale_price_tl: 459.9 }],
+    // The number forms table: Turkish grouping and decimal comma, and the plain point.
+    ["Turkish forms", "ipek eşarp\t2\t1.250,50\t2.000", { name: "ipek eşarp", quantity: 2, unit_price_tl: 1250.5, sale_price_tl: 2000 }],
+    ["a decimal comma", "Şal;1,5;1234,56;1500", { quantity: 1.5, unit_price_tl: 1234.56, sale_price_tl: 1500 }],
+    ["a decimal point", "Şal\t2\t1234.56\t1500.5", { unit_price_tl: 1234.56, sale_price_tl: 1500.5 }],
+    ["a rate with its sign", "8691234567890\tÇanta\t1\t100\t150\t%10", { tax_rate: 1000 }],
   ])("%s", (_, text, expected) => {
     expect(one(text)).toMatchObject(expected);
   });
+  it("refuses each cell it cannot read with its line and column, never taking it as 0", () => {
+    const { problems } = parsePasted("Şal\tiki\t100\t150\nAtkı;1;abc;1.2.3\n8691234567890\tÇanta\t1\t100\t150\tyüzde", products);
+    expect(problems).toEqual([
+      '1. satır, Miktar: "iki" okunamadı',
+      '2. satır, Alış Fiyatı: "abc" okunamadı',
+      '2. satır, Satış Fiyatı: "1.2.3" okunamadı',
+      '3. satır, KDV: "yüzde" okunamadı',
+    ]);
+  });
   it("skips blank and nameless lines and numbers codes by kept line", () => {
-    const rows = parsePasted("\r\n;5;3\r\nA\n\n   \nB\n", products);
+    const { rows } = parsePasted("\r\n;5;3\r\nA\n\n   \nB\n", products);
     expect(rows.map((r) => r.name)).toEqual(["A", "B"]);
     expect(rows[0]!.code).toMatch(/^URN-\d{4}-2$/);
     expect(rows[1]!.code).toMatch(/^URN-\d{4}-3$/);

@@ -1,7 +1,7 @@
 import { X } from "lucide-react";
 import type { ReactNode } from "react";
 
-// A modal overlay for a page's dialog. `print` makes the dialog and its
+// A modal overlay for a page's dialog; Esc inside it closes it. `print` makes the dialog and its
 // backdrop plain content when the page is printed.
 export function Modal({
   title,
@@ -26,6 +26,13 @@ export function Modal({
     <div
       className={`fixed inset-0 z-40 flex items-center justify-center bg-black/40 p-4 ${print ? "modal-backdrop-print" : ""}`}
       data-testid={testId}
+      // Esc closes the innermost dialog the focus is in, as its close button does.
+      onKeyDown={(e) => {
+        if (e.key !== "Escape" || e.defaultPrevented) return;
+        e.preventDefault();
+        e.stopPropagation();
+        onClose();
+      }}
     >
       <div
         role="dialog"

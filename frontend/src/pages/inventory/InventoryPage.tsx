@@ -19,6 +19,7 @@ import { LoadError } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { localEan13 } from "../../lib/barcode";
 import { formatKurus } from "../../lib/money";
+import { printUnderTitle } from "../../lib/print";
 import { recordDeleted } from "../../services/deletedRecords";
 import { EVENTS } from "../../services/keys";
 import { getSettings } from "../../services/storeSettings";
@@ -416,10 +417,12 @@ export default function InventoryPage() {
 
   // ---- the label ----
 
+  // The web view's print dialog tells nothing of what the user chose there,
+  // so the status says only that it was opened.
   const printLabel = (product: ProductListRow) => {
-    window.print();
+    printUnderTitle(`Etiket ${product.code}`);
     closeDialog();
-    setStatus(`Etiket yazdırıldı: ${product.name}`);
+    setStatus(`Etiket yazdırma penceresi açıldı: ${product.name}`);
   };
 
   const formMode: FormMode | null =

@@ -3,7 +3,9 @@ import { useState } from "react";
 import type { ProductListRow } from "../../bridge";
 import { BarcodeImage } from "../../components/barcode/BarcodeImage";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { NumberCell } from "../../components/NumberCell";
 import { formatKurus } from "../../lib/money";
+import { parseWhole } from "../../lib/numbers";
 
 // What the preview shows for a product without a barcode.
 export const PLACEHOLDER_BARCODE = "8690000000000";
@@ -31,15 +33,13 @@ export function LabelDialog({
         </label>
         <label className={labelClass}>
           Kopya Sayısı
-          <input
-            type="number"
-            min="1"
-            step="1"
+          <NumberCell
             className={fieldClass}
             value={copies}
-            onChange={(e) => {
-              const n = Math.floor(Number(e.target.value));
-              setCopies(Number.isFinite(n) && n >= 1 ? n : 1);
+            parse={parseWhole}
+            refusal="Kopya sayısı tam sayı olmalı"
+            onValue={(n) => {
+              if (n !== null) setCopies(Math.max(1, n));
             }}
           />
         </label>

@@ -2,7 +2,9 @@
 import { type FormEvent, useEffect, useRef, useState } from "react";
 import type { CategoryRow, ProductListRow, UnitRow } from "../../bridge";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
-import { DEFAULT_UNIT, type ProductForm, quantityText, unitText, VAT_CHOICES } from "./inventoryLogic";
+import { NumberField } from "../../components/NumberField";
+import { parseLira } from "../../lib/money";
+import { DEFAULT_UNIT, formProblem, type ProductForm, quantityText, unitText, VAT_CHOICES } from "./inventoryLogic";
 
 export type FormMode = { kind: "new" } | { kind: "edit"; product: ProductListRow };
 
@@ -29,6 +31,7 @@ export function ProductFormDialog({
   const [form, setForm] = useState<ProductForm>(initial);
   const formRef = useRef(form);
   const [busy, setBusy] = useState(false);
+  const [problem, setProblem] = useState<string | null>(null);
   const edit = mode.kind === "edit";
   const set = <K extends keyof ProductForm>(key: K, value: ProductForm[K]) => {
     const next = { ...formRef.current, [key]: value };
@@ -39,6 +42,9 @@ export function ProductFormDialog({
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (busy) return;
+    const wrong = formProblem(formRef.current);
+    setProblem(wrong);
+    if (wrong !== null) return;
     setBusy(true);
     try {
       await onSubmit(form);
@@ -147,27 +153,25 @@ export function ProductFormDialog({
           </label>
           <label className={labelClass}>
             Alış Fiyatı (TL)
-            <input
+            <NumberField
               name="purchaseLira"
-              type="number"
-              step="any"
-              min="0"
+              parse={parseLira}
+              refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56"
               className={fieldClass}
               value={form.purchaseLira}
-              onChange={(e) => set("purchaseLira", e.target.value)}
+              onChange={(text) => set("purchaseLira", text)}
             />
           </label>
           <label className={labelClass}>
             Satış Fiyatı (TL)
-            <input
+            <NumberField
               name="saleLira"
-              type="number"
-              step="any"
-              min="0"
               required
+              parse={parseLira}
+              refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56"
               className={fieldClass}
               value={form.saleLira}
-              onChange={(e) => set("saleLira", e.target.value)}
+              onChange={(text) => set("saleLira", text)}
             />
           </label>
           <label className={labelClass}>
@@ -183,18 +187,15 @@ export function ProductFormDialog({
           {edit && (
             <label className={labelClass}>
               Kritik Stok Uyarısı (Eşik Seviyesi)
-              <input
-                name="minStock"
-                type="number"
-                step="any"
-                min="0"
-                className={fieldClass}
-                value={form.minStock}
-                onChange={(e) => set("minStock", e.target.value)}
-              />
+              <NumberField name="minStock" className={fieldClass} value={form.minStock} onChange={(text) => set("minStock", text)} />
             </label>
           )}
         </div>
+        {problem !== null && (
+          <p role="alert" className="rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-800" data-testid="product-form-problem">
+            {problem}
+          </p>
+        )}
         <div className="flex justify-end gap-2 border-t border-zinc-100 pt-4">
           <button type="button" onClick={onClose} className="rounded-lg border border-zinc-200 px-4 py-2 text-sm text-zinc-700 hover:bg-zinc-50">
             Vazgeç

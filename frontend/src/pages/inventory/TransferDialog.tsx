@@ -76,6 +76,17 @@ export function TransferDialog({
     // eslint-disable-next-line
   }, []);
 
+  // The warehouses may arrive after the dialog opened: the default ones then.
+  useEffect(() => {
+    if (source !== "" || warehouses.length === 0) return;
+    const first = defaultWarehouseId(warehouses);
+    setSource(first);
+    setTarget((t) => t || otherWarehouseId(warehouses, first));
+    loadSource(first);
+    // Only when the list changes.
+    // eslint-disable-next-line
+  }, [warehouses]);
+
   const changeSource = (id: string) => {
     setSource(id);
     loadSource(id);

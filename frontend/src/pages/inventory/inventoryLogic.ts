@@ -2,20 +2,14 @@
 // selection's header box and the payloads of the product forms.
 import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from "../../bridge";
 import { editedBarcodes } from "../../lib/barcode";
-import { liraToKurus } from "../../lib/money";
+import { parseLira } from "../../lib/money";
+import { decimalText, parseDecimal } from "../../lib/numbers";
 import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const ALL = "ALL";
 export const DEFAULT_UNIT = "unit-adet";
 
-export const VAT_CHOICES = [
-  { value: 100, label: "%1" },
-  { value: 1000, label: "%10" },
-  { value: 2000, label: "%20" },
-] as const;
-
-// "%20" for 2000 basis points.
-export const vatText = (basisPoints: number) => `%${basisPoints / 100}`;
+export { VAT_CHOICES, vatRateText as vatText } from "../../lib/rates";
 
 export const unitText = (p: Pick<ProductListRow, "unit_code">) => p.unit_code || "ADET";
 
@@ -89,11 +83,30 @@ export interface ProductForm {
   minStock: string;
 }
 
-const liraField = (text: string) => liraToKurus(Number(text.trim() === "" ? "0" : text));
-const numberField = (text: string) => {
-  const n = Number(text);
-  return Number.isFinite(n) ? n : 0;
-};
+// An empty field is 0; formProblem has refused what cannot be read.
+const liraField = (text: string) => (text.trim() === "" ? 0 : (parseLira(text) ?? 0));
+const numberField = (text: string) => (text.trim() === "" ? 0 : (parseDecimal(text) ?? 0));
+
+// What the form holds that cannot be read as typed, or null: prices as
+// "1.234,56", "1234,56" or "1234.56", never below zero; the threshold likewise.
+export function formProblem(form: ProductForm): string | null {
+  const prices: [string, string][] = [
+    ["Alış fiyatı", form.purchaseLira],
+    ["Satış fiyatı", form.saleLira],
+  ];
+  for (const [label, text] of prices) {
+    if (text.trim() === "") continue;
+    const kurus = parseLira(text);
+    if (kurus === null) return `${label} okunamadı: "${text.trim()}" (örnek: 1.234,56 veya 1234,56)`;
+    if (kurus < 0) return `${label} sıfırdan küçük olamaz.`;
+  }
+  if (form.minStock.trim() !== "") {
+    const n = parseDecimal(form.minStock);
+    if (n === null) return `Kritik stok eşiği okunamadı: "${form.minStock.trim()}"`;
+    if (n < 0) return "Kritik stok eşiği sıfırdan küçük olamaz.";
+  }
+  return null;
+}
 
 export function createPayload(form: ProductForm, barcodeWhenEmpty: () => string): CreateProductPayload {
   const barcode = form.barcode.trim();
@@ -134,5 +147,5 @@ export function updatePayload(
   };
 }
 
-// A number typed as lira for a form field, from kuruş: 29990 → "299.9".
-export const kurusToLiraField = (kurus: number | undefined) => String((kurus ?? 0) / 100);
+// A number typed as lira for a form field, from kuruş: 29990 → "299,9".
+export const kurusToLiraField = (kurus: number | undefined) => decimalText((kurus ?? 0) / 100);

@@ -18,7 +18,11 @@ import {
   withBarcode,
   withPurchasePrice,
 } from "./bulkEntry";
-import { type FormLine, formLira, numberOrZero, type ReferenceLists, VAT_CHOICES } from "./formLogic";
+import { NumberCell, liraValue } from "../../components/NumberCell";
+import { parseLira } from "../../lib/money";
+import { type FormLine, formLira, type ReferenceLists, VAT_CHOICES } from "./formLogic";
+
+const readLira = liraValue(parseLira);
 
 const cellInput = "w-full rounded-md border border-zinc-200 bg-white px-2 py-1 text-sm focus:border-zinc-400 focus:outline-none";
 const PASTE_HINT = "8690000000001\tKeten Gömlek Beyaz\t10\t250,00\t449,90\nKot Pantolon Mavi\t5\t400\t799";
@@ -41,10 +45,29 @@ export function BulkEntryDialog({
   const valid = rows.filter(isValidRow).length;
   const sale = type === "SALE";
 
+  const [problems, setProblems] = useState<string[]>([]);
+  // The table's cells whose text cannot be read: nothing is taken while one is left.
+  const [unread, setUnread] = useState<Set<string>>(() => new Set());
+  const cell = (id: string, field: string, v: number | null, apply: (r: BulkRow, n: number) => BulkRow) => {
+    const key = `${id}:${field}`;
+    setUnread((s) => {
+      if (v === null === s.has(key)) return s;
+      const next = new Set(s);
+      if (v === null) next.add(key);
+      else next.delete(key);
+      return next;
+    });
+    if (v !== null) setRow(id, (x) => apply(x, v));
+  };
   const setRow = (id: string, update: (r: BulkRow) => BulkRow) => setRows((rs) => rs.map((r) => (r.id === id ? update(r) : r)));
 
   const parse = () => {
-    const parsed = parsePasted(text, refs.products);
+    const { rows: parsed, problems } = parsePasted(text, refs.products);
+    setProblems(problems);
+    if (problems.length > 0) {
+      toast.error("Okunamayan Hücreler", `${problems.length} hücre okunamadı; satırlar alınmadı. Metni düzeltip yeniden ayrıştırın.`);
+      return;
+    }
     if (parsed.length === 0) {
       toast.warning("Ayrıştırma Yapılamadı", "Lütfen en az bir ürün adı içeren metin veya Excel satırları yapıştırın.");
       return;
@@ -55,6 +78,10 @@ export function BulkEntryDialog({
   };
 
   const take = () => {
+    if (unread.size > 0) {
+      toast.error("Okunamayan Hücreler", "Kırmızı işaretli miktar veya fiyatları düzeltin (örnek: 1.234,56 veya 1234,56).");
+      return;
+    }
     const lines = toFormLines(rows, type, refs);
     if (lines.length === 0) {
       toast.warning("Geçerli Ürün Yok", "Lütfen en az bir satırda ürün adı ve miktar girin.");
@@ -96,6 +123,15 @@ export function BulkEntryDialog({
               <b>Barkod (opsiyonel) • Ürün Adı • Miktar • Alış Fiyatı • Satış Fiyatı</b>
             </p>
             <textarea rows={10} value={text} onChange={(e) => setText(e.target.value)} placeholder={PASTE_HINT} className={`${cellInput} font-mono`} data-testid="bulk-paste" />
+            {problems.length > 0 && (
+              <ul role="alert" className="space-y-0.5 rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-xs text-red-800" data-testid="bulk-problems">
+                {problems.map((p) => (
+                  <li key={p} data-testid="bulk-problem">
+                    {p}
+                  </li>
+                ))}
+              </ul>
+            )}
             <button type="button" className={actionButton} disabled={text.trim() === ""} onClick={parse}>
               Ayrıştır ve Tabloya Aktar
             </button>
@@ -163,10 +199,10 @@ export function BulkEntryDialog({
                         <input value={r.code} placeholder="Otomatik" onChange={(e) => setRow(r.id, (x) => ({ ...x, code: e.target.value }))} className={cellInput} data-testid="bulk-code" />
                       </td>
                       <td className="px-2 py-1">
-                        <input type="number" step="any" value={r.quantity} onChange={(e) => setRow(r.id, (x) => ({ ...x, quantity: numberOrZero(e.target.value) }))} className={cellInput} data-testid="bulk-quantity" />
+                        <NumberCell value={r.quantity} onValue={(v) => cell(r.id, "quantity", v, (x, n) => ({ ...x, quantity: n }))} className={cellInput} data-testid="bulk-quantity" />
                       </td>
                       <td className="px-2 py-1">
-                        <input type="number" step="any" min={0} value={r.unit_price_tl} onChange={(e) => setRow(r.id, (x) => withPurchasePrice(x, numberOrZero(e.target.value)))} className={cellInput} data-testid="bulk-purchase" />
+                        <NumberCell value={r.unit_price_tl} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => cell(r.id, "purchase", v, withPurchasePrice)} className={cellInput} data-testid="bulk-purchase" />
                       </td>
                       <td className="px-2 py-1">
                         <select value={r.tax_rate} onChange={(e) => setRow(r.id, (x) => ({ ...x, tax_rate: Number(e.target.value) }))} className={cellInput} data-testid="bulk-rate">
@@ -178,7 +214,7 @@ export function BulkEntryDialog({
                         </select>
                       </td>
                       <td className="px-2 py-1">
-                        <input type="number" step="any" min={0} value={r.sale_price_tl} onChange={(e) => setRow(r.id, (x) => ({ ...x, sale_price_tl: numberOrZero(e.target.value) }))} className={cellInput} data-testid="bulk-sale" />
+                        <NumberCell value={r.sale_price_tl} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => cell(r.id, "sale", v, (x, n) => ({ ...x, sale_price_tl: n }))} className={cellInput} data-testid="bulk-sale" />
                       </td>
                       <td className="px-2 py-1 text-right" data-testid="bulk-amount">
                         {formLira(r.quantity * invoicePriceOf(r, type))}

@@ -5,6 +5,7 @@ import { Modal } from "../../components/modal/Modal";
 import { amountInWords } from "../../lib/amountWords";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
+import { vatRateText } from "../../lib/rates";
 import type { StoreSettings } from "../../services/storeSettings";
 import { displayUuid, entryNumber, isSale, journalLines, journalTotals, typeTitle } from "./invoiceLogic";
 
@@ -194,7 +195,7 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
                 <td className={`${cell} text-right`}>{quantityText(l.quantity)} Adet</td>
                 <td className={`${cell} text-right`}>{formatKurus(l.unit_price)}</td>
                 <td className={`${cell} text-right`}>₺0,00</td>
-                <td className={`${cell} text-right`}>%{l.tax_rate / 100}</td>
+                <td className={`${cell} text-right`}>{vatRateText(l.tax_rate)}</td>
                 <td className={`${cell} text-right`}>{formatKurus(l.tax_amount)}</td>
                 <td className={`${cell} text-right`}>{formatKurus(l.total_amount)}</td>
               </tr>

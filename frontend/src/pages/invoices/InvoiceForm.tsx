@@ -4,7 +4,10 @@ import { Barcode, Layers, PackagePlus, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import { NumberCell, liraValue } from "../../components/NumberCell";
 import { localEan13 } from "../../lib/barcode";
+import { parseLira } from "../../lib/money";
+import { parseWhole } from "../../lib/numbers";
 import { BulkEntryDialog } from "./BulkEntryDialog";
 import { mergeLines } from "./bulkEntry";
 import {
@@ -16,7 +19,6 @@ import {
   isNewLine,
   lineTotal,
   newProductLine,
-  numberOrZero,
   previewTotals,
   productLine,
   productPrice,
@@ -25,6 +27,7 @@ import {
   VAT_CHOICES,
 } from "./formLogic";
 
+const readLira = liraValue(parseLira);
 const small = "rounded-md border border-zinc-200 bg-white px-2 py-1 text-sm focus:border-zinc-400 focus:outline-none";
 const toolButton = "flex items-center gap-1.5 rounded-lg border border-zinc-200 bg-white px-3 py-1.5 text-xs font-semibold text-zinc-700 hover:bg-zinc-50";
 
@@ -44,6 +47,27 @@ export function InvoiceForm({
   onCancel: () => void;
 }) {
   const [bulkOpen, setBulkOpen] = useState(false);
+  // The number fields whose text cannot be read; the invoice is not saved while one is left.
+  const [unread, setUnread] = useState<Set<string>>(() => new Set());
+  const readCell = (key: string, v: number | null, apply: (n: number) => void) => {
+    setUnread((s) => {
+      if ((v === null) === s.has(key)) return s;
+      const next = new Set(s);
+      if (v === null) next.add(key);
+      else next.delete(key);
+      return next;
+    });
+    if (v !== null) apply(v);
+  };
+  const save = () => {
+    if (unread.size > 0) {
+      setRefusal("Kırmızı işaretli miktar veya fiyatları düzeltin (örnek: 1.234,56 veya 1234,56).");
+      return;
+    }
+    setRefusal(null);
+    onSave();
+  };
+  const [refusal, setRefusal] = useState<string | null>(null);
   const sale = form.type === "SALE";
   const accounts = accountsFor(refs.accounts, form.type);
   const units = refs.units.length > 0 ? refs.units : FALLBACK_UNITS;
@@ -141,7 +165,7 @@ export function InvoiceForm({
                 <tr key={`${line.product_id}-${i}`} className="border-t border-zinc-100 align-top" data-testid="form-line">
                   <td className="px-3 py-2">
                     {isNewLine(line) ? (
-                      <NewProductCell line={line} refs={refs} units={units} onChange={(patch) => setLine(i, patch)} />
+                      <NewProductCell line={line} refs={refs} units={units} onChange={(patch) => setLine(i, patch)} onRead={(field, v, apply) => readCell(`${i}:${field}`, v, apply)} />
                     ) : (
                       <select value={line.product_id} onChange={(e) => chooseProduct(i, e.target.value)} className={`${small} w-full`} data-testid="line-product">
                         {line.product_id === "" && <option value="">—</option>}
@@ -157,10 +181,10 @@ export function InvoiceForm({
                     )}
                   </td>
                   <td className="px-3 py-2">
-                    <input type="number" step="any" value={line.quantity} onChange={(e) => setLine(i, { quantity: numberOrZero(e.target.value) })} className={`${small} w-full`} data-testid="line-quantity" />
+                    <NumberCell value={line.quantity} onValue={(v) => readCell(`${i}:quantity`, v, (n) => setLine(i, { quantity: n }))} className={`${small} w-full`} data-testid="line-quantity" />
                   </td>
                   <td className="px-3 py-2">
-                    <input type="number" step="any" min={0} value={line.unit_price_tl} onChange={(e) => typeUnitPrice(i, line, numberOrZero(e.target.value))} className={`${small} w-full`} data-testid="line-price" />
+                    <NumberCell value={line.unit_price_tl} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => readCell(`${i}:price`, v, (n) => typeUnitPrice(i, line, n))} className={`${small} w-full`} data-testid="line-price" />
                   </td>
                   <td className="px-3 py-2">
                     <select value={line.tax_rate} onChange={(e) => setLine(i, { tax_rate: Number(e.target.value) })} className={`${small} w-full`} data-testid="line-rate">
@@ -198,7 +222,12 @@ export function InvoiceForm({
             <button type="button" className={secondaryButton} onClick={onCancel}>
               Vazgeç
             </button>
-            <button type="button" className={actionButton} disabled={saving} onClick={onSave}>
+            {refusal !== null && (
+              <span role="alert" className="text-sm text-red-700" data-testid="invoice-form-refusal">
+                {refusal}
+              </span>
+            )}
+            <button type="button" className={actionButton} disabled={saving} onClick={save}>
               {saving ? "Kaydediliyor..." : "Faturayı Onayla & Kaydet"}
             </button>
           </div>
@@ -225,11 +254,13 @@ function NewProductCell({
   refs,
   units,
   onChange,
+  onRead,
 }: {
   line: FormLine;
   refs: ReferenceLists;
   units: { id: string; name: string }[];
   onChange: (patch: Partial<FormLine>) => void;
+  onRead: (field: string, value: number | null, apply: (n: number) => void) => void;
 }) {
   return (
     <div className="space-y-1.5" data-testid="new-product-cell">
@@ -261,9 +292,9 @@ function NewProductCell({
       </div>
       <div className="flex items-center gap-1.5 text-xs text-zinc-500">
         Satış:
-        <input type="number" step="any" min={0} value={line.sale_price_tl ?? 0} onChange={(e) => onChange({ sale_price_tl: numberOrZero(e.target.value) })} className={`${small} w-24`} data-testid="new-sale-price" />
+        <NumberCell value={line.sale_price_tl ?? 0} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => onRead("sale", v, (n) => onChange({ sale_price_tl: n }))} className={`${small} w-24`} data-testid="new-sale-price" />
         Kritik:
-        <input type="number" step="1" value={line.min_stock_level ?? 5} onChange={(e) => onChange({ min_stock_level: Math.trunc(numberOrZero(e.target.value)) })} className={`${small} w-16`} data-testid="new-min-stock" />
+        <NumberCell value={line.min_stock_level ?? 5} parse={parseWhole} onValue={(v) => onRead("min", v, (n) => onChange({ min_stock_level: n }))} className={`${small} w-16`} data-testid="new-min-stock" />
       </div>
     </div>
   );

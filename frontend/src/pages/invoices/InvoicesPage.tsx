@@ -34,8 +34,9 @@ async function loadReferenceLists(): Promise<ReferenceLists> {
     commands.erpListAccounts(null),
     commands.erpListWarehouses(),
     commands.erpListProducts(),
-    commands.erpListCategories(),
-    commands.erpListUnits(),
+    // Categories and units only fill the new-product fields: without them the form still works.
+    commands.erpListCategories().catch(() => []),
+    commands.erpListUnits().catch(() => []),
   ]);
   return { accounts, warehouses, products, categories, units };
 }

@@ -3,6 +3,8 @@
 // become. Prices here are lira.
 import type { CategoryRow, InvoiceType, ProductListRow, UnitRow } from "../../bridge/types";
 import { localEan13 } from "../../lib/barcode";
+import { parseLira } from "../../lib/money";
+import { parseDecimal } from "../../lib/numbers";
 import { turkishLower } from "../../lib/turkish";
 import { type FormLine, newLineId, newProductCode } from "./formLogic";
 
@@ -78,89 +80,91 @@ function cellsOf(line: string): string[] {
   return (sep ? line.split(sep) : [line]).map((c) => c.trim());
 }
 
-function numberOf(cell: string | undefined, fallback: number): number {
-  if (cell === undefined) return fallback;
-  const n = Number.parseFloat(cell.replace(/₺/g, "").replace(/\s/g, "").replace(",", "."));
-  return Number.isFinite(n) ? n : fallback;
-}
-
-const isBarcode = (cell: string | undefined) => cell !== undefined && /^\d{6,14}$/.test(cell);
 const present = (cell: string | undefined) => cell !== undefined && cell !== "";
+const isBarcode = (cell: string | undefined) => cell !== undefined && /^\d{6,14}$/.test(cell);
 
-function rateOf(cell: string | undefined): number {
-  if (!present(cell)) return 2000;
-  const r = numberOf(cell, 20);
-  return r <= 1 ? 100 : r <= 10 ? 1000 : 2000;
-}
+type Column = "quantity" | "purchase" | "sale" | "rate";
+const COLUMN_TITLES: Record<Column, string> = { quantity: "Miktar", purchase: "Alış Fiyatı", sale: "Satış Fiyatı", rate: "KDV" };
 
-interface PastedLine {
+// A pasted line's cells by meaning, as texts.
+interface PastedCells {
   barcode: string;
   name: string;
-  quantity: number;
-  purchase: number;
-  sale: number;
-  rate: number;
+  quantity?: string;
+  purchase?: string;
+  sale?: string;
+  rate?: string;
 }
 
-function readLine(cells: string[]): PastedLine {
-  const l: PastedLine = { barcode: "", name: "", quantity: 1, purchase: 0, sale: 0, rate: 2000 };
+function cellsByMeaning(cells: string[]): PastedCells {
   const [a, b, c, d, e, f] = cells;
-  if (cells.length >= 4 && isBarcode(a)) {
-    l.barcode = a!;
-    l.name = b!;
-    l.quantity = numberOf(c, 1);
-    l.purchase = numberOf(d, 0);
-    l.sale = present(e) ? numberOf(e, 0) : Math.round(l.purchase * 1.3);
-    l.rate = rateOf(f);
-  } else if (cells.length >= 4) {
-    l.name = a!;
-    l.quantity = numberOf(b, 1);
-    l.purchase = numberOf(c, 0);
-    l.sale = numberOf(d, 0);
-  } else if (cells.length === 3 && isBarcode(a)) {
-    l.barcode = a!;
-    l.name = b!;
-    l.quantity = numberOf(c, 1);
-  } else if (cells.length === 3) {
-    l.name = a!;
-    l.quantity = numberOf(b, 1);
-    l.purchase = numberOf(c, 0);
-  } else if (cells.length === 2) {
-    l.name = a!;
-    l.quantity = numberOf(b, 1);
-  } else {
-    l.name = a ?? "";
-  }
-  return l;
+  if (cells.length >= 4 && isBarcode(a)) return { barcode: a!, name: b!, quantity: c, purchase: d, sale: e, rate: f };
+  if (cells.length >= 4) return { barcode: "", name: a!, quantity: b, purchase: c, sale: d };
+  if (cells.length === 3 && isBarcode(a)) return { barcode: a!, name: b!, quantity: c };
+  if (cells.length === 3) return { barcode: "", name: a!, quantity: b, purchase: c };
+  if (cells.length === 2) return { barcode: "", name: a!, quantity: b };
+  return { barcode: "", name: a ?? "" };
 }
 
-// The rows of a pasted text; lines without a name are left out.
-export function parsePasted(text: string, products: ProductListRow[]): BulkRow[] {
+// A rate cell: "%8", "8" or "0,08"-free percent forms; up to 1 is %1, up to 10 is %10, above %20.
+function rateOf(percent: number): number {
+  return percent <= 1 ? 100 : percent <= 10 ? 1000 : 2000;
+}
+
+export interface PastedRows {
+  rows: BulkRow[];
+  // One text per cell that could not be read: "2. satır, Alış Fiyatı: "abc" okunamadı".
+  problems: string[];
+}
+
+// The rows of a pasted text; lines without a name are left out. Quantities
+// and prices read as typed ("1.250,50", "1250,50", "1250.50"); a cell that
+// cannot be read is named in problems with its line and column, never taken
+// as 0.
+export function parsePasted(text: string, products: ProductListRow[]): PastedRows {
   const rows: BulkRow[] = [];
+  const problems: string[] = [];
   const kept = text.split(/\r?\n/).filter((l) => l.trim() !== "");
   kept.forEach((raw, i) => {
     const n = i + 1;
-    const l = readLine(cellsOf(raw));
+    const l = cellsByMeaning(cellsOf(raw));
     if (l.name.trim() === "") return;
+    const read = (column: Column, reader: (t: string) => number | null): number | undefined => {
+      const cell = l[column];
+      if (!present(cell)) return undefined;
+      const v = reader(column === "rate" ? cell!.replace(/%/g, "") : cell!);
+      if (v === null || v < 0) {
+        problems.push(`${n}. satır, ${COLUMN_TITLES[column]}: "${cell}" okunamadı`);
+        return undefined;
+      }
+      return v;
+    };
+    const quantity = read("quantity", parseDecimal);
+    const purchaseKurus = read("purchase", parseLira);
+    const saleKurus = read("sale", parseLira);
+    const ratePercent = read("rate", parseDecimal);
+    const purchase = (purchaseKurus ?? 0) / 100;
     const p = products.find(
       (x) => (l.barcode !== "" && x.barcode != null && x.barcode.trim() === l.barcode.trim()) || same(x.name, l.name),
     );
+    // Five or more cells with a barcode and no sale price: 130 % of the purchase.
+    const sale = saleKurus !== undefined ? saleKurus / 100 : l.barcode !== "" && l.purchase !== undefined ? Math.round(purchase * 1.3) : 0;
     rows.push({
       id: rowId(),
       barcode: l.barcode || p?.barcode || localEan13(),
       name: l.name,
       code: p?.code ?? `${newProductCode()}-${n}`,
-      quantity: l.quantity > 0 ? l.quantity : 1,
-      unit_price_tl: l.purchase > 0 ? l.purchase : p ? (p.purchase_price ?? 0) / 100 : 0,
-      tax_rate: l.rate,
-      sale_price_tl: l.sale > 0 ? l.sale : p && p.sale_price > 0 ? p.sale_price / 100 : Math.round(l.purchase * 1.35),
+      quantity: quantity !== undefined && quantity > 0 ? quantity : 1,
+      unit_price_tl: purchase > 0 ? purchase : p ? (p.purchase_price ?? 0) / 100 : 0,
+      tax_rate: ratePercent === undefined ? 2000 : rateOf(ratePercent),
+      sale_price_tl: sale > 0 ? sale : p && p.sale_price > 0 ? p.sale_price / 100 : Math.round(purchase * 1.35),
       is_existing: p !== undefined,
       existing_product_id: p?.id ?? null,
       unit_id: "unit-adet",
       min_stock_level: 5,
     });
   });
-  return rows;
+  return { rows, problems };
 }
 
 // ---- into the invoice ----

@@ -11,7 +11,7 @@ import type {
   WarehouseRow,
 } from "../../bridge/types";
 import { localEan13 } from "../../lib/barcode";
-import { liraToKurus } from "../../lib/money";
+import { formatKurus, liraToKurus } from "../../lib/money";
 
 export interface FormLine {
   product_id: string;
@@ -49,11 +49,7 @@ export interface ReferenceLists {
   units: UnitRow[];
 }
 
-export const VAT_CHOICES = [
-  { label: "%1", value: 100 },
-  { label: "%10", value: 1000 },
-  { label: "%20", value: 2000 },
-] as const;
+export { VAT_CHOICES } from "../../lib/rates";
 
 export const FALLBACK_UNITS: UnitRow[] = [
   { id: "unit-adet", name: "Adet", code: "ADET" },
@@ -203,12 +199,5 @@ export function invoicePayload(form: InvoiceFormState, nowSeconds = Math.floor(D
   };
 }
 
-// Lira of the form's own figures: two to three decimals.
-const liraFormat = new Intl.NumberFormat("tr-TR", { minimumFractionDigits: 2, maximumFractionDigits: 3 });
-export const formLira = (lira: number) => `₺${liraFormat.format(Number.isFinite(lira) ? lira : 0)}`;
-
-// A typed number, or 0 when it cannot be read.
-export const numberOrZero = (text: string) => {
-  const n = Number(text);
-  return Number.isFinite(n) ? n : 0;
-};
+// The form's lira figures as every amount is shown: whole kuruş, "₺8.606,00".
+export const formLira = (lira: number) => formatKurus(liraToKurus(lira));

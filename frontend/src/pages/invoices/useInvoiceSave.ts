@@ -24,6 +24,12 @@ export function useInvoiceSave({ onSaved }: { onSaved: () => Promise<void> }) {
       toast.error("Fatura Kayıt Hatası", `Lütfen ${blank + 1}. satırdaki ürün adını giriniz.`);
       return;
     }
+    // A catalog line left on "—" names no product: refused before any product is made.
+    const unchosen = start.lines.findIndex((l) => !isNewLine(l) && l.product_id.trim() === "");
+    if (unchosen >= 0) {
+      toast.error("Fatura Kayıt Hatası", `Lütfen ${unchosen + 1}. satır için bir ürün seçin veya satırı yeni ürün yapın.`);
+      return;
+    }
     if (!isDesktopShell()) return;
     setSaving(true);
     let form = start;

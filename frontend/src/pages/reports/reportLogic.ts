@@ -1,7 +1,6 @@
 // The reports page's arithmetic over the core's month figures, and the forms
 // its numbers are written in.
 import type { DashboardMetrics } from "../../bridge/types";
-import { kurusDigits } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
 
 // What the page shows before the first answer and outside the desktop program.
@@ -59,22 +58,8 @@ export function deriveFigures(m: DashboardMetrics): DerivedFigures {
   };
 }
 
-// One decimal with a point, whatever the locale: "12.5", "-25.0"; a value
-// that rounds to nothing is "0.0", never "-0.0".
-export function percentDigits(value: number): string {
-  if (!Number.isFinite(value)) return "0.0";
-  const text = value.toFixed(1);
-  return text === "-0.0" ? "0.0" : text;
-}
-
-// "%12.5".
-export const percentText = (value: number) => `%${percentDigits(value)}`;
-
-// An amount taken away, as the report's cost rows show it: "-₺1.234,56".
-export const minusMoney = (kurus: number) => `-₺${kurusDigits(kurus)}`;
-
-// The net current position: "₺" and the signed lira, "₺-1.234,56".
-export const positionMoney = (kurus: number) => `₺${kurusDigits(kurus)}`;
+export { minusMoney, positionMoney } from "../../lib/money";
+export { percentDigits, percentText } from "../../lib/rates";
 
 // A stock quantity as a plain number (it may carry decimals).
 export const plainNumber = (value: number) => (Number.isFinite(value) ? String(value) : "0");

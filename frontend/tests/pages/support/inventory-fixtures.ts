@@ -58,6 +58,8 @@ export function inventoryFixtures(extra: Record<string, FakeAnswer> = {}): Recor
     erp_bulk_delete_products: { ok: 2 },
     erp_create_category: { ok: { id: "cat-3", name: "Ayakkabı", parent_id: null } },
     erp_delete_category: { ok: null },
+    // No barcode of an import is taken unless a test says so.
+    lookup_barcode: { ok: null },
     ...extra,
   };
 }

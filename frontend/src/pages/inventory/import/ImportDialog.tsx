@@ -247,9 +247,10 @@ export function ImportDialog({
         }
       }
       const savedKeys = new Set(saved.map((s) => rows[s.placed.position - 1]?.key));
-      const left = rows.filter((r) => !savedKeys.has(r.key));
+      // The refused rows stay on the list with their reasons; a save with nothing saved keeps every row.
+      const left = saved.length > 0 ? chosen.filter((r) => !savedKeys.has(r.key)) : rows;
       setRows(left);
-      setSelected(new Set());
+      setSelected(saved.length > 0 ? new Set(left.map((r) => r.key)) : new Set(chosen.map((r) => r.key)));
       setRefused((before) => [...before, ...notSaved]);
       setNotes(changed);
       if (saved.length > 0) {

@@ -1,0 +1,43 @@
+// Rules over the sources of the back-office pages: money and rates are
+// written only by lib/, and what a page shows is loaded through useLoaded.
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join, relative } from "node:path";
+import { expect, it } from "vitest";
+
+const PAGES = join(__dirname, "../../src/pages");
+const BACK_OFFICE = ["accounts", "finance", "guide", "inventory", "invoices", "reports", "settings"];
+
+function sources(dir: string): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) return sources(path);
+    return /\.tsx?$/.test(name) ? [path] : [];
+  });
+}
+const files = BACK_OFFICE.flatMap((d) => sources(join(PAGES, d))).map((path) => ({ name: relative(PAGES, path), text: readFileSync(path, "utf8") }));
+
+it.each<[string, RegExp]>([
+  ["a lira sign before a template value", /₺\$\{/],
+  ["a fixed number of decimals", /\.toFixed\(/],
+  ["a number formatter of its own", /Intl\.NumberFormat/],
+  ["a rate text of its own", /`%\$\{|%\{[^}]*\/ ?100\}/],
+])("no page writes %s (lib/money.ts and lib/rates.ts do)", (_what, pattern) => {
+  expect(files.filter((f) => pattern.test(f.text)).map((f) => f.name)).toEqual([]);
+});
+
+// Reads made for one action rather than for what a page shows: the barcodes
+// of the product being edited, the codes the core gave an import's rows, and
+// the stock dialogs' figures of the warehouse just chosen.
+const ACTION_READS = new Set([
+  "inventory/InventoryPage.tsx",
+  "inventory/import/ImportDialog.tsx",
+  "inventory/BulkStockDialog.tsx",
+  "inventory/StockCountDialog.tsx",
+  "inventory/TransferDialog.tsx",
+]);
+
+it("every page that reads a list loads it through useLoaded", () => {
+  const readers = files.filter((f) => /commands\s*\.erp(List|Get)\w*\(/.test(f.text) && !ACTION_READS.has(f.name));
+  expect(readers.length).toBeGreaterThan(5);
+  expect(readers.filter((f) => !/\buseLoaded\b/.test(f.text)).map((f) => f.name)).toEqual([]);
+});
