@@ -12,11 +12,13 @@ namespace {
 
 using test::CoreFixture;
 
-// The hundred commands of the pages' interface, and erp_list_product_barcodes,
-// which the product form reads so that an edit keeps a product's other barcodes.
-TEST(CommandTableTest, HundredAndOneUniqueCommandsTwelveSync) {
+// The hundred commands of the pages' interface, erp_list_product_barcodes,
+// which the product form reads so that an edit keeps a product's other
+// barcodes, and save_seller_identity, which the settings page saves the shop
+// as the seller of its invoices with.
+TEST(CommandTableTest, HundredAndTwoUniqueCommandsTwelveSync) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 101u);
+  ASSERT_EQ(table.size(), 102u);
   std::set<std::string_view> names;
   std::set<std::string_view> sync;
   for (const auto& e : table) {
