@@ -147,8 +147,9 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   auto db = dir.file("cli.db");
   auto listed = test::run_cli(db, {"commands"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 101);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 102);
   EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
+  EXPECT_NE(listed.out.find("save_seller_identity task\n"), std::string::npos);
   EXPECT_NE(listed.out.find("db_status task\n"), std::string::npos);
 
   auto status = test::run_cli(db, {"call", "db_status"});
