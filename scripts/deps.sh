@@ -10,6 +10,8 @@ packages=(
   libssl-dev libpugixml-dev libcups2-dev libboost1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups faketime sqlite3 python3
+  # xmllint: the invoice documents are validated against the UBL 2.1 schema.
+  libxml2-utils
   # The desktop program and its window tests (a private X server, a session
   # bus, a window manager, WebKitWebDriver, screenshots).
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -78,8 +78,8 @@ struct ApprovedRow {
                                &A::ubl_xml);
 }
 
-// The answer for a sale that has its approved invoice already.
-EArchiveIssueResult existing_result(const ApprovedRow& row) {
+// The answer of an approved invoice: a new one or the one the sale had.
+EArchiveIssueResult approved_result(const ApprovedRow& row, const char* message) {
   EArchiveIssueResult r;
   r.success = true;
   r.invoice_uuid = row.invoice_uuid;
@@ -88,7 +88,7 @@ EArchiveIssueResult existing_result(const ApprovedRow& row) {
   r.pdf_url = row.pdf_url;
   r.qr_code_url = row.qr_code_url;
   r.signed_hash = row.signed_hash;
-  r.message = kAlreadyApprovedMessage;
+  r.message = message;
   r.queued_in_outbox = false;
   return r;
 }
@@ -129,7 +129,7 @@ struct PreparedIssue {
                            doc.invoice_uuid));
       if (!approved->signed_hash) approved->signed_hash = digest;
     }
-    p.existing = existing_result(*approved);
+    p.existing = approved_result(*approved, kAlreadyApprovedMessage);
     return p;
   }
 
@@ -164,17 +164,9 @@ struct PreparedIssue {
   TRY_VOID(db::execute(conn, kUpsertApproved, p.row_id, p.sale_id, d.invoice_uuid, d.invoice_no, d.buyer.name,
                        d.buyer.tax_id, p.request.total_gross, d.total_vat, p.xml, response.signed_hash,
                        response.qr_code_url, response.pdf_url, p.now));
-  EArchiveIssueResult r;
-  r.success = true;
-  r.invoice_uuid = d.invoice_uuid;
-  r.invoice_no = d.invoice_no;
-  r.status = "APPROVED";
-  r.pdf_url = response.pdf_url;
-  r.qr_code_url = response.qr_code_url;
-  r.signed_hash = response.signed_hash;
-  r.message = kApprovedMessage;
-  r.queued_in_outbox = false;
-  return r;
+  return approved_result({d.invoice_uuid, d.invoice_no, response.pdf_url, response.qr_code_url, response.signed_hash,
+                          std::nullopt},
+                         kApprovedMessage);
 }
 
 [[nodiscard]] db::DbResult<EArchiveIssueResult> store_queued(db::Connection& conn, const PreparedIssue& p,

@@ -43,7 +43,10 @@ std::optional<std::string> present(const std::string& s) {
   const auto identity = TRY(load_seller_identity(conn));
   if (!identity || identity->legal_name.empty() || identity->tax_number.empty() || identity->tax_office.empty())
     return std::unexpected(db::DbError::validation(std::string(kSellerMissingText)));
-  const SellerIdentity& i = *identity;
+  return seller_party_of(*identity);
+}
+
+EArchiveSellerParty seller_party_of(const SellerIdentity& i) {
   EArchiveSellerParty s;
   s.name = i.legal_name;
   s.tax_number = i.tax_number;

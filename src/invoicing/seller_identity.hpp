@@ -21,6 +21,9 @@ inline constexpr std::string_view kSellerMissingText =
 // The stored identity; none when never saved.
 [[nodiscard]] db::DbResult<std::optional<SellerIdentity>> load_seller_identity(db::Connection& conn);
 
+// The document's seller party of a stored identity.
+EArchiveSellerParty seller_party_of(const SellerIdentity& identity);
+
 // The seller party of a document; a Validation error with
 // kSellerMissingText while the identity is missing or incomplete.
 [[nodiscard]] db::DbResult<EArchiveSellerParty> configured_seller_party(db::Connection& conn);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "invoicing/earchive_document.hpp"
+#include "invoicing/seller_identity.hpp"
 #include "json/types/invoice_types.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -67,21 +68,7 @@ inline SellerIdentity shop_identity() {
   return s;
 }
 
-inline invoicing::EArchiveSellerParty shop_seller() {
-  const SellerIdentity i = shop_identity();
-  invoicing::EArchiveSellerParty s;
-  s.name = i.legal_name;
-  s.tax_number = i.tax_number;
-  s.tax_office = i.tax_office;
-  s.street = i.address;
-  s.district = i.district;
-  s.city = i.city;
-  s.country = i.country;
-  s.phone = i.phone;
-  s.email = i.email;
-  s.mersis_no = i.mersis_no;
-  return s;
-}
+inline invoicing::EArchiveSellerParty shop_seller() { return invoicing::seller_party_of(shop_identity()); }
 
 // Validates every document against the schema in one xmllint run; the
 // failure names the document and what xmllint said.

@@ -514,6 +514,20 @@ export interface JournalEntry {
   lines: JournalLine[];
 }
 
+// The shop as the seller of its invoices, kept by the core (save_seller_identity).
+export interface SellerIdentity {
+  legal_name: string;
+  tax_number: string;
+  tax_office: string;
+  address: string;
+  district: string;
+  city: string;
+  country: string;
+  phone: string;
+  email: string;
+  mersis_no: string;
+}
+
 export interface GibInvoiceIssueResult {
   invoice_id: string;
   invoice_no: string;

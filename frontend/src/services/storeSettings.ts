@@ -8,9 +8,13 @@ export interface StoreSettings {
   storeName: string;
   slogan: string;
   logoUrl: string;
+  // The shop as the seller of its invoices: blank until the shop enters its own.
+  legalName: string;
   phone: string;
   email: string;
   address: string;
+  district: string;
+  city: string;
   taxOffice: string;
   taxNumber: string;
   mersisNo: string;
@@ -36,12 +40,15 @@ export const DEFAULT_STORE_SETTINGS: Readonly<StoreSettings> = Object.freeze({
   storeName: DEFAULT_STORE_NAME,
   slogan: "Kalite ve Şıklığın Adresi",
   logoUrl: "",
-  phone: "0216 555 01 23",
-  email: "iletisim@ornekmagaza.com.tr",
-  address: "Caferağa Mah. Moda Cad. No: 12, Kadıköy / İstanbul",
-  taxOffice: "Kadıköy",
-  taxNumber: "1234567890",
-  mersisNo: "0123456789000015",
+  legalName: "",
+  phone: "",
+  email: "",
+  address: "",
+  district: "",
+  city: "",
+  taxOffice: "",
+  taxNumber: "",
+  mersisNo: "",
   receiptTitle: "PERAKENDE SATIŞ FİŞİ",
   receiptHeaderNote: "*** HOŞ GELDİNİZ ***",
   receiptFooterNote: [

@@ -2,6 +2,7 @@
 // sales invoice, the core's UBL-TR download, the printed A4 document.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
@@ -10,8 +11,20 @@ import { printedPdf } from "./support/pdf";
 
 vi.setConfig({ testTimeout: 120_000 });
 
+// The OASIS UBL 2.1 invoice schema, in shared/ beside the clone (or where
+// PELVARO_UBL_SCHEMA_DIR says, for a checkout without it).
+const UBL_SCHEMA = resolve(
+  process.env.PELVARO_UBL_SCHEMA_DIR || resolve(import.meta.dirname, "../../../../shared/ubl-2.1"),
+  "maindoc/UBL-Invoice-2.1.xsd",
+);
+
 // A name with every character XML must escape.
 const CUSTOMER = `Ayşe & "Kızı" <Tekstil> 'Ltd'`;
+
+const SELLER = {
+  legal_name: "Moda Butik Tekstil Ltd. Şti.", tax_number: "4830012345", tax_office: "Kadıköy", address: "Moda Cad. 5", district: "Kadıköy",
+  city: "İstanbul", country: "Türkiye", phone: "0216 000 00 00", email: "fatura@modabutik.com.tr", mersis_no: "",
+};
 
 let browser: Browser;
 let host: PageHost;
@@ -23,6 +36,8 @@ beforeAll(async () => {
   customerId = await hostCall<string>(host, "erp_create_account", {
     payload: { account_type: "CUSTOMER", code: "", name: CUSTOMER, tax_office: "Kadıköy", tax_number: "12345678901", phone: null, email: null, address: "Moda Cad. 5", credit_limit: 0 },
   });
+  // The shop's identity, saved from the settings page.
+  await hostCall(host, "save_seller_identity", { identity: SELLER });
   productId = await hostCall<string>(host, "erp_create_product", {
     payload: { product_type: "SIMPLE", code: "URN-8001", name: "Yün Kazak", unit_id: "unit-adet", vat_rate: 2000, purchase_price: 30000, sale_price: 60000, min_stock_level: 0, barcodes: ["8690000080011"], initial_stock: 10 },
   });
@@ -35,7 +50,11 @@ const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function openPage(): Promise<Page> {
   const context = await newContext(browser);
-  await seedStorage(context, signedIn({ pelvaro_store_settings: JSON.stringify({ storeName: "Moda Butik Kadıköy" }) }));
+  const settings = {
+    storeName: "Moda Butik Kadıköy", legalName: SELLER.legal_name, taxNumber: SELLER.tax_number, taxOffice: SELLER.tax_office,
+    address: SELLER.address, district: SELLER.district, city: SELLER.city, phone: SELLER.phone, email: SELLER.email,
+  };
+  await seedStorage(context, signedIn({ pelvaro_store_settings: JSON.stringify(settings) }));
   await installHostAdapter(context, host);
   const page = await context.newPage();
   await page.goto(`${host.url}/#/invoices`);
@@ -47,20 +66,39 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
     payload: {
       invoice_type: "SALE", invoice_no: "VRS202600001234", account_id: customerId, warehouse_id: "wh-01", issue_date: Math.floor(Date.now() / 1000),
       due_date: null, notes: null,
-      items: [{ product_id: productId, variant_id: null, quantity: 2, unit_price: 60000, discount_rate: 0, tax_rate: 2000, title_snapshot: "Yün Kazak", code_snapshot: "URN-8001", barcode_snapshot: null }],
+      items: [
+        { product_id: productId, variant_id: null, quantity: 2, unit_price: 60000, discount_rate: 0, tax_rate: 2000, title_snapshot: "Yün Kazak", code_snapshot: "URN-8001", barcode_snapshot: null },
+        { product_id: productId, variant_id: null, quantity: 1, unit_price: 11000, discount_rate: 0, tax_rate: 1000, title_snapshot: "Çorap", code_snapshot: "URN-8002", barcode_snapshot: null },
+      ],
     },
   });
   const page = await openPage();
   await page.getByTestId("invoice-row").first().click();
   await page.getByTestId("invoice-line").first().waitFor();
-  expect(await page.getByTestId("invoice-words").innerText()).toBe("#Yalnız Bin İki Yüz Türk Lirasıdır#");
+  expect(await page.getByTestId("invoice-words").innerText()).toBe("#Yalnız Bin Üç Yüz On Türk Lirasıdır#");
 
-  // Printed: the document alone, on one white A4 page.
+  // Printed: the document alone, on one white A4 page, naming the shop as
+  // the seller, with a VAT line per rate and totals that add up:
+  // 1.000,00 + 100,00 = 1.100,00; + 200,00 + 10,00 = 1.310,00.
   const pdf = await printedPdf(page);
   expect(pdf.pages).toBe(1);
   expect(pdf.text).toContain("SATIŞ FATURASI");
-  expect(pdf.text).toContain("Moda Butik Kadıköy");
-  expect(pdf.text).toContain("ÖDENECEK TOPLAM: ₺1.200,00");
+  expect(pdf.text).toContain("Moda Butik Tekstil Ltd. Şti.");
+  expect(pdf.text).toContain("Kadıköy - VKN: 4830012345");
+  // pdftotext may put a row's figure after the next label: each figure
+  // follows its label closely.
+  const escaped = (t: string) => t.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  for (const [label, amount] of [
+    ["Mal/Hizmet Toplam Tutarı:", "₺1.100,00"],
+    ["Toplam İskonto:", "₺0,00"],
+    ["KDV Matrahı:", "₺1.100,00"],
+    ["Hesaplanan KDV (%10):", "₺10,00"],
+    ["Hesaplanan KDV (%20):", "₺200,00"],
+    ["Vergiler Dahil Toplam Tutar:", "₺1.310,00"],
+    ["ÖDENECEK TOPLAM:", "₺1.310,00"],
+  ])
+    expect(pdf.text).toMatch(new RegExp(`${escaped(label!)}.{0,60}${escaped(amount!)}`));
+  expect(pdf.text).not.toContain("Mersis");
   for (const hidden of ["Fatura & Evrak Listesi", "Alış & Satış Faturaları", "Fatura Belgesi", "GİB Onayla", "Yazdır"]) expect(pdf.text).not.toContain(hidden);
   expect(pdf.lightness[0]).toBeGreaterThan(0.9);
 
@@ -75,9 +113,12 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
   const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "XML İndir" }).click()]);
   expect(download.suggestedFilename()).toBe(`${row!.invoice_no}_UBL_TR_1_2.xml`);
   const file = (await download.path())!;
-  execFileSync("xmllint", ["--noout", file]);
+  execFileSync("xmllint", ["--noout", "--schema", UBL_SCHEMA, file]);
   const xml = readFileSync(file, "utf8");
-  expect(xml).toContain("Ayşe &amp; &quot;Kızı&quot; &lt;Tekstil&gt; &apos;Ltd&apos;");
+  // A TCKN buyer is a person: the name's last word is the family name.
+  expect(xml).toContain("<cbc:FirstName>Ayşe &amp; &quot;Kızı&quot; &lt;Tekstil&gt;</cbc:FirstName>");
+  expect(xml).toContain("<cbc:FamilyName>&apos;Ltd&apos;</cbc:FamilyName>");
+  expect(xml).toContain("<cbc:Name>Moda Butik Tekstil Ltd. Şti.</cbc:Name>");
   expect(xml).toContain(`<cbc:UUID>${row!.gib_uuid}</cbc:UUID>`);
   // Downloading again posted nothing more.
   expect(sql("SELECT id FROM journal_entries WHERE reference_id = (SELECT id FROM invoices)")).toHaveLength(1);

@@ -58,7 +58,7 @@ const PRODUCTS = [
 ];
 const LINE = {
   id: "ii-1", invoice_id: SALE.id, product_id: "prod-1", product_code: "URN-1001", product_name: "Keten Gömlek", unit_code: "ADET",
-  quantity: 2, unit_price: 5000, discount_rate: 0, tax_rate: 2000, taxable_amount: 8333, tax_amount: 1667, total_amount: 10000,
+  quantity: 2, unit_price: 6000, discount_rate: 0, tax_rate: 2000, taxable_amount: 10000, tax_amount: 2000, total_amount: 12000,
 };
 const ENTRY = {
   id: "je-1", entry_no: "YEV-2026-000042", date: SALE.issue_date, doc_type: "FATURA", reference_id: "INV-2", description: "",
@@ -134,26 +134,35 @@ describe("list", () => {
 
 describe("document and journal", () => {
   it("shows the sales document with the seller, buyer, ETTN, lines, words and totals", async () => {
-    const settings = JSON.stringify({ storeName: "Moda Butik", taxOffice: "Beşiktaş", taxNumber: "9876543210", mersisNo: "0001" });
+    const settings = JSON.stringify({
+      storeName: "Moda Butik", legalName: "Moda Butik Tekstil Ltd. Şti.", address: "Bağdat Cad. 7", district: "Kadıköy", city: "İstanbul",
+      taxOffice: "Beşiktaş", taxNumber: "9876543210", mersisNo: "0987654321000017",
+    });
     const page = await openInvoices({}, { pelvaro_store_settings: settings });
     await page.getByTestId("invoice-row").first().click();
     await page.getByTestId("invoice-line").first().waitFor();
     expect(await text(page, "invoice-dialog-subtitle")).toBe("Fatura No: VRS202612345678 • ETTN: INV17000-0000-0AB1-2CD3-4B8F2C0194E7");
     const seller = await text(page, "invoice-seller");
-    expect(seller).toContain("Moda Butik");
+    expect(seller).toContain("Moda Butik Tekstil Ltd. Şti.");
+    expect(seller).toContain("Bağdat Cad. 7, Kadıköy / İstanbul");
     expect(seller).toContain("Beşiktaş - VKN: 9876543210");
-    expect(seller).toContain("Mersis No: 0001 | Tic. Sicil:");
+    expect(seller).toContain("Mersis No: 0987654321000017");
     const buyer = await text(page, "invoice-buyer");
     expect(buyer).toContain("VKN / TCKN: 1234567890");
     expect(buyer).toContain("Adres: Moda Cad. 1");
     expect(await text(page, "invoice-ettn")).toBe("INV17000-0000-0AB1-2CD3-4B8F2C0194E7");
+    // The line without VAT: 2 × 50,00 = 100,00, and its VAT of 20,00.
     const line = await page.getByTestId("invoice-line").innerText();
     expect(line).toContain("Kod: URN-1001");
     expect(line).toContain("2 Adet");
     expect(line).toContain("%20");
+    expect(line).toContain("₺50,00");
     expect(line).toContain("₺100,00");
+    expect(line).toContain("₺20,00");
     expect(await text(page, "invoice-words")).toBe("#Yalnız Yüz Yirmi Türk Lirasıdır#");
-    expect(await text(page, "invoice-totals")).toContain("ÖDENECEK TOPLAM:\t₺120,00");
+    const totals = await text(page, "invoice-totals");
+    for (const row of ["Mal/Hizmet Toplam Tutarı:\t₺100,00", "KDV Matrahı:\t₺100,00", "Hesaplanan KDV (%20):\t₺20,00", "ÖDENECEK TOPLAM:\t₺120,00"])
+      expect(totals).toContain(row);
     // A sale not yet approved offers approval and no XML.
     expect(await page.getByRole("button", { name: "⚡ GİB Onayla" }).count()).toBe(1);
     expect(await page.getByRole("button", { name: "XML İndir" }).count()).toBe(0);
@@ -163,7 +172,12 @@ describe("document and journal", () => {
     const page = await openInvoices({ erp_get_invoice_details: { err: "yok" } });
     await page.getByTestId("invoice-row").first().click();
     await page.getByText("Genel Ticari Mal ve Hizmet Satışı").waitFor();
-    expect(await page.getByTestId("invoice-line").innerText()).toContain("%10 / %20");
+    expect(await page.getByTestId("invoice-line").innerText()).toContain("₺20,00");
+    // No seller saved: blanks, never sample values.
+    const seller = await text(page, "invoice-seller");
+    expect(seller).toContain("- - VKN: -");
+    expect(seller).toContain("Tel: - | E-Posta: -");
+    expect(seller).not.toContain("Mersis");
     await page.getByRole("button", { name: "Yevmiye", exact: true }).click();
     await page.getByRole("dialog", { name: "Genel Muhasebe Yevmiye Fişi" }).waitFor();
     const rows = await page.getByTestId("journal-line").allInnerTexts();

@@ -466,9 +466,10 @@ describe("completion", () => {
       open_drawer: method === "CASH",
       header_note: "*** HOŞ GELDİNİZ ***",
       footer_note: "Mali değeri yoktur - Bilgi fişidir.\nBizi tercih ettiğiniz için teşekkür ederiz!\nDeğişim ve iade için fişinizi saklayınız (14 Gün).",
-      address: "Caferağa Mah. Moda Cad. No: 12, Kadıköy / İstanbul",
-      phone: "0216 555 01 23",
-      tax_id: "1234567890",
+      // The shop's address and tax number are blank until it enters its own.
+      address: null,
+      phone: null,
+      tax_id: null,
     });
     expect(await rows(page).count()).toBe(0);
     expect(await page.locator("[data-notice-type=success] .notice-title").textContent()).toBe("Satış Başarıyla Tamamlandı!");

@@ -52,6 +52,35 @@ it("a save merges over the defaults, updates the header and keeps fields the for
   await context.close();
 });
 
+it("a save hands the shop's seller identity to the core; a refusal is told", async () => {
+  const { context, page } = await openApp(browser, { storage: signedIn(), route: "/settings?tab=business" });
+  for (const [name, value] of [
+    ["legalName", "Moda Butik Tekstil Ltd. Şti."], ["taxNumber", "4830012345"], ["taxOffice", "Kadıköy"], ["district", "Kadıköy"],
+    ["city", "İstanbul"], ["mersisNo", "0483001234500017"], ["phone", "0216 000 00 00"], ["email", "fatura@modabutik.com.tr"],
+  ]) await page.locator(`input[name="${name}"]`).fill(value!);
+  await page.locator('textarea[name="address"]').fill("Moda Cad. 5");
+  await page.getByRole("button", { name: "Kaydet", exact: true }).click();
+  await page.getByText("Ayarlar Başarıyla Kaydedildi!").waitFor({ timeout: 5000 });
+  await expect.poll(async () => (await callsOf(page, "save_seller_identity")).length).toBe(1);
+  expect((await callsOf(page, "save_seller_identity"))[0]!.args).toEqual({
+    identity: {
+      legal_name: "Moda Butik Tekstil Ltd. Şti.", tax_number: "4830012345", tax_office: "Kadıköy", address: "Moda Cad. 5", district: "Kadıköy",
+      city: "İstanbul", country: "Türkiye", phone: "0216 000 00 00", email: "fatura@modabutik.com.tr", mersis_no: "0483001234500017",
+    },
+  });
+  expect(await page.locator('[data-notice-type="error"]').count()).toBe(0);
+  await context.close();
+
+  const refusal = "Doğrulama Hatası: Vergi kimlik numarası 10 haneli VKN ya da 11 haneli TCKN olmalıdır.";
+  const second = await openApp(browser, { storage: signedIn(), route: "/settings?tab=business", fixtures: { save_seller_identity: { err: refusal } } });
+  await second.page.locator('input[name="taxNumber"]').fill("123");
+  await second.page.getByRole("button", { name: "Kaydet", exact: true }).click();
+  const refused = notice(second.page, "error", "Fatura Satıcı Bilgileri Kaydedilemedi");
+  await refused.waitFor();
+  expect(await refused.locator(".notice-message").textContent()).toBe(refusal);
+  await second.context.close();
+}, 60_000);
+
 it("a save with storage full shows the failure notice, keeps the old settings and the typed value", async () => {
   const before = JSON.stringify({ storeName: "Eski Ad" });
   const { context, page } = await openApp(browser, {
@@ -163,9 +192,9 @@ it.each<[string, Record<string, FakeAnswer>, boolean, string, string]>([
     open_drawer: drawer,
     header_note: null,
     footer_note: "Mali değeri yoktur - Bilgi fişidir.\nBizi tercih ettiğiniz için teşekkür ederiz!\nDeğişim ve iade için fişinizi saklayınız (14 Gün).",
-    address: "Caferağa Mah. Moda Cad. No: 12, Kadıköy / İstanbul",
+    address: null,
     phone: "0216 000 00 00",
-    tax_id: "1234567890",
+    tax_id: null,
   });
   await context.close();
 });

@@ -12,7 +12,16 @@ import {
   productLine,
   productPayload,
 } from "../../src/pages/invoices/formLogic";
-import { displayUuid, entryNumber, journalLines, summarize, visibleInvoices, xmlFileName } from "../../src/pages/invoices/invoiceLogic";
+import {
+  displayUuid,
+  documentTotals,
+  entryNumber,
+  journalLines,
+  netUnitPrice,
+  summarize,
+  visibleInvoices,
+  xmlFileName,
+} from "../../src/pages/invoices/invoiceLogic";
 
 describe("amountInWords", () => {
   it.each([
@@ -93,6 +102,29 @@ describe("invoice list", () => {
   });
   it("names the XML file after the number", () => {
     expect(xmlFileName("PLV/2026 0001&x")).toBe("PLV_2026_0001_x_UBL_TR_1_2.xml");
+  });
+});
+
+describe("A4 totals", () => {
+  const line = (tax_rate: number, taxable_amount: number, tax_amount: number) => ({ tax_rate, taxable_amount, tax_amount });
+  it("gives a VAT line per rate, and goods - discount + VAT = payable", () => {
+    const t = documentTotals({ taxable_total: 12000, tax_total: 1600, net_total: 13600 }, [line(2000, 5000, 1000), line(1000, 6000, 600), line(2000, 1000, 0)]);
+    expect(t.vatByRate).toEqual([{ rate: 1000, amount: 600 }, { rate: 2000, amount: 1000 }]);
+    expect(t.goods - t.discount).toBe(t.base);
+    expect(t.base + t.vatByRate.reduce((s, v) => s + v.amount, 0)).toBe(t.payable);
+    expect(t.withVat).toBe(t.payable);
+  });
+  it("shows a till sale's cart discount that its lines do not carry", () => {
+    // 100,00 with 10,00 off, VAT 15,00: lines 85,00 + 15,00, invoice 75,00 + 15,00.
+    const t = documentTotals({ taxable_total: 7500, tax_total: 1500, net_total: 9000 }, [line(2000, 8500, 1500)]);
+    expect(t).toEqual({ goods: 8500, discount: 1000, base: 7500, vatByRate: [{ rate: 2000, amount: 1500 }], withVat: 9000, payable: 9000 });
+  });
+  it("falls back on the invoice without lines", () => {
+    expect(documentTotals({ taxable_total: 100, tax_total: 20, net_total: 120 }, [])).toEqual({ goods: 100, discount: 0, base: 100, vatByRate: [], withVat: 120, payable: 120 });
+  });
+  it("prices a line without VAT after its discount", () => {
+    expect(netUnitPrice({ taxable_amount: 8333, quantity: 2 })).toBe(4167);
+    expect(netUnitPrice({ taxable_amount: 100, quantity: 0 })).toBe(0);
   });
 });
 

@@ -7,7 +7,7 @@ import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
 import { vatRateText } from "../../lib/rates";
 import type { StoreSettings } from "../../services/storeSettings";
-import { displayUuid, entryNumber, isSale, journalLines, journalTotals, typeTitle } from "./invoiceLogic";
+import { displayUuid, documentTotals, entryNumber, isSale, journalLines, journalTotals, netUnitPrice, typeTitle } from "./invoiceLogic";
 
 export type InvoiceView = "GIB" | "JOURNAL";
 
@@ -108,18 +108,17 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
   const inv = open.invoice;
   const issued = fromUnixSeconds(inv.issue_date);
   const orDash = (t: string) => (t.trim() !== "" ? t : "-");
+  const totals = documentTotals(inv, open.linesLoading ? [] : open.lines);
   return (
     <div id="printable-invoice" className="space-y-5 bg-white text-sm text-zinc-800">
       <div className="flex justify-between gap-6 border-b border-zinc-200 pb-4">
         <div data-testid="invoice-seller">
-          <div className="text-base font-bold">{orDash(store.storeName)}</div>
-          <div>{orDash(store.address)}</div>
+          <div className="text-base font-bold">{orDash(store.legalName)}</div>
+          <div>{orDash([store.address, [store.district, store.city].filter((t) => t.trim() !== "").join(" / ")].filter((t) => t.trim() !== "").join(", "))}</div>
           <div>
             {orDash(store.taxOffice)} - VKN: {orDash(store.taxNumber)}
           </div>
-          <div>
-            Mersis No: {orDash(store.mersisNo)} | Tic. Sicil: -
-          </div>
+          {store.mersisNo.trim() !== "" && <div>Mersis No: {store.mersisNo}</div>}
           <div>
             Tel: {orDash(store.phone)} | E-Posta: {orDash(store.email)}
           </div>
@@ -159,11 +158,11 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
             <th className={cell}>Sıra</th>
             <th className={cell}>Mal / Hizmet Açıklaması</th>
             <th className={`${cell} text-right`}>Miktar</th>
-            <th className={`${cell} text-right`}>Birim Fiyat</th>
+            <th className={`${cell} text-right`}>Birim Fiyat (KDV Hariç)</th>
             <th className={`${cell} text-right`}>İskonto</th>
             <th className={`${cell} text-right`}>KDV %</th>
             <th className={`${cell} text-right`}>KDV Tutarı</th>
-            <th className={`${cell} text-right`}>Satır Toplamı</th>
+            <th className={`${cell} text-right`}>Mal/Hizmet Tutarı</th>
           </tr>
         </thead>
         <tbody>
@@ -179,10 +178,10 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
               <td className={cell}>Genel Ticari Mal ve Hizmet Satışı</td>
               <td className={`${cell} text-right`}>1 Adet</td>
               <td className={`${cell} text-right`}>{formatKurus(inv.taxable_total)}</td>
-              <td className={`${cell} text-right`}>₺0,00</td>
-              <td className={`${cell} text-right`}>%10 / %20</td>
+              <td className={`${cell} text-right`}>-</td>
+              <td className={`${cell} text-right`}>-</td>
               <td className={`${cell} text-right`}>{formatKurus(inv.tax_total)}</td>
-              <td className={`${cell} text-right`}>{formatKurus(inv.net_total)}</td>
+              <td className={`${cell} text-right`}>{formatKurus(inv.taxable_total)}</td>
             </tr>
           ) : (
             open.lines.map((l, i) => (
@@ -193,11 +192,11 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
                   <div className="text-zinc-500">Kod: {l.product_code}</div>
                 </td>
                 <td className={`${cell} text-right`}>{quantityText(l.quantity)} Adet</td>
-                <td className={`${cell} text-right`}>{formatKurus(l.unit_price)}</td>
-                <td className={`${cell} text-right`}>₺0,00</td>
+                <td className={`${cell} text-right`}>{formatKurus(netUnitPrice(l))}</td>
+                <td className={`${cell} text-right`}>{l.discount_rate > 0 ? vatRateText(l.discount_rate) : "-"}</td>
                 <td className={`${cell} text-right`}>{vatRateText(l.tax_rate)}</td>
                 <td className={`${cell} text-right`}>{formatKurus(l.tax_amount)}</td>
-                <td className={`${cell} text-right`}>{formatKurus(l.total_amount)}</td>
+                <td className={`${cell} text-right`}>{formatKurus(l.taxable_amount)}</td>
               </tr>
             ))
           )}
@@ -217,28 +216,32 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
             <div className="mt-4 text-zinc-500">e-İmzalıdır / Islak İmza Gerekmez</div>
           </div>
         </div>
-        <table className="h-fit text-sm" data-testid="invoice-totals">
-          <tbody>
-            <tr>
-              <td className="whitespace-nowrap py-1 pr-4">Mal/Hizmet Toplam Tutarı:</td>
-              <td className="whitespace-nowrap py-1 pl-4 text-right">{formatKurus(inv.taxable_total)}</td>
-            </tr>
-            <tr>
-              <td className="whitespace-nowrap py-1 pr-4">Toplam İskonto:</td>
-              <td className="whitespace-nowrap py-1 pl-4 text-right">₺0,00</td>
-            </tr>
-            <tr>
-              <td className="whitespace-nowrap py-1 pr-4">Hesaplanan KDV Tutarı:</td>
-              <td className="whitespace-nowrap py-1 pl-4 text-right">{formatKurus(inv.tax_total)}</td>
-            </tr>
-            <tr className="font-bold">
-              <td className="whitespace-nowrap py-1 pr-4">ÖDENECEK TOPLAM:</td>
-              <td className="whitespace-nowrap py-1 pl-4 text-right">{formatKurus(inv.net_total)}</td>
-            </tr>
-          </tbody>
-        </table>
+        <InvoiceTotals totals={totals} />
       </div>
     </div>
+  );
+}
+
+function InvoiceTotals({ totals }: { totals: ReturnType<typeof documentTotals> }) {
+  const row = (label: string, amount: number, testId?: string, bold = false) => (
+    <tr key={label} className={bold ? "font-bold" : undefined} data-testid={testId}>
+      <td className="whitespace-nowrap py-1 pr-4">{label}</td>
+      <td className="whitespace-nowrap py-1 pl-4 text-right">{formatKurus(amount)}</td>
+    </tr>
+  );
+  return (
+    <table className="h-fit text-sm" data-testid="invoice-totals">
+      <tbody>
+        {row("Mal/Hizmet Toplam Tutarı:", totals.goods)}
+        {row("Toplam İskonto:", totals.discount)}
+        {row("KDV Matrahı:", totals.base)}
+        {totals.vatByRate.length === 0
+          ? row("Hesaplanan KDV:", totals.withVat - totals.base, "invoice-vat-line")
+          : totals.vatByRate.map((v) => row(`Hesaplanan KDV (%${v.rate / 100}):`, v.amount, "invoice-vat-line"))}
+        {row("Vergiler Dahil Toplam Tutar:", totals.withVat)}
+        {row("ÖDENECEK TOPLAM:", totals.payable, undefined, true)}
+      </tbody>
+    </table>
   );
 }
 

@@ -1,6 +1,6 @@
 // The invoice list's filters and cards, the document's ETTN and the journal
 // rows an invoice is expected to post when the core holds no entry for it.
-import type { InvoiceRow, JournalEntry } from "../../bridge/types";
+import type { InvoiceItemRow, InvoiceRow, JournalEntry } from "../../bridge/types";
 import { holdsKey, searchKey } from "../../lib/turkish";
 
 export type TypeFilter = "ALL" | "PURCHASE" | "SALE";
@@ -101,3 +101,39 @@ export function journalTotals(inv: InvoiceRow, entry: JournalEntry | null): { de
 export function xmlFileName(invoiceNo: string): string {
   return `${invoiceNo.replace(/[^A-Za-z0-9_-]/g, "_")}_UBL_TR_1_2.xml`;
 }
+
+// The A4 document's totals, every figure VAT excluded until the VAT is
+// added: the lines' goods and services, the discount the lines do not carry
+// yet (a cart discount of a till sale), the VAT base, the VAT of each rate,
+// and the amount payable. goods - discount = base; base + Σ VAT = payable.
+export interface DocumentTotals {
+  goods: number;
+  discount: number;
+  base: number;
+  vatByRate: { rate: number; amount: number }[];
+  withVat: number;
+  payable: number;
+}
+
+export function documentTotals(
+  inv: Pick<InvoiceRow, "taxable_total" | "tax_total" | "net_total">,
+  lines: Pick<InvoiceItemRow, "taxable_amount" | "tax_amount" | "tax_rate">[],
+): DocumentTotals {
+  const goods = lines.length === 0 ? inv.taxable_total : lines.reduce((sum, l) => sum + l.taxable_amount, 0);
+  const byRate = new Map<number, number>();
+  for (const l of lines) byRate.set(l.tax_rate, (byRate.get(l.tax_rate) ?? 0) + l.tax_amount);
+  const vatByRate = [...byRate.entries()].sort(([a], [b]) => a - b).map(([rate, amount]) => ({ rate, amount }));
+  const vat = lines.length === 0 ? inv.tax_total : vatByRate.reduce((sum, r) => sum + r.amount, 0);
+  return {
+    goods,
+    discount: goods - inv.taxable_total,
+    base: inv.taxable_total,
+    vatByRate,
+    withVat: inv.taxable_total + vat,
+    payable: inv.net_total,
+  };
+}
+
+// The VAT-exclusive unit price of a line after its discount, to the kuruş.
+export const netUnitPrice = (l: Pick<InvoiceItemRow, "taxable_amount" | "quantity">) =>
+  l.quantity > 0 ? Math.round(l.taxable_amount / l.quantity) : 0;

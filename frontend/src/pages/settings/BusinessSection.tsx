@@ -2,12 +2,41 @@
 // with a live preview of the receipt.
 import { ImagePlus, Printer, Trash2 } from "lucide-react";
 import { useRef } from "react";
+import { commands, errorText } from "../../bridge";
+import type { SellerIdentity } from "../../bridge/types";
 import { useToast } from "../../components/notices";
 import type { StoreSettings } from "../../services/storeSettings";
 import { ReceiptPreview } from "./ReceiptPreview";
 import { Card, CheckField, iconAction, iconSecondary, SelectField, TextArea, TextField } from "./ui";
 
 export const MAX_LOGO_BYTES = 2_097_152;
+
+// The shop as the seller of its invoices, as the core keeps it.
+export function sellerIdentityOf(s: StoreSettings): SellerIdentity {
+  return {
+    legal_name: s.legalName,
+    tax_number: s.taxNumber,
+    tax_office: s.taxOffice,
+    address: s.address,
+    district: s.district,
+    city: s.city,
+    country: "Türkiye",
+    phone: s.phone,
+    email: s.email,
+    mersis_no: s.mersisNo,
+  };
+}
+
+// Hands the saved settings' seller identity to the core, which names it on
+// every invoice; the answer is the core's refusal text, or null.
+export async function saveSellerIdentity(s: StoreSettings): Promise<string | null> {
+  try {
+    await commands.saveSellerIdentity(sellerIdentityOf(s));
+    return null;
+  } catch (e) {
+    return errorText(e);
+  }
+}
 
 type Edit = <K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => void;
 
@@ -45,7 +74,11 @@ export function BusinessSection({ draft, edit, onTestPrint }: { draft: StoreSett
     toast.info("Logo Kaldırıldı", "Dükkan logosu temizlendi.");
   };
 
-  const text = (key: "storeName" | "slogan" | "phone" | "email" | "taxOffice" | "taxNumber" | "receiptTitle" | "receiptHeaderNote", label: string, required = false) => (
+  const text = (
+    key: "storeName" | "slogan" | "legalName" | "phone" | "email" | "district" | "city" | "taxOffice" | "taxNumber" | "mersisNo" | "receiptTitle" | "receiptHeaderNote",
+    label: string,
+    required = false,
+  ) => (
     <TextField label={label} name={key} value={draft[key]} required={required} onChange={(v) => edit(key, v)} />
   );
 
@@ -76,15 +109,19 @@ export function BusinessSection({ draft, edit, onTestPrint }: { draft: StoreSett
             )}
           </div>
         </Card>
-        <Card title="İletişim & Yasal Bilgiler" chip="Fişte Basılacak Bilgiler">
+        <Card title="İletişim & Yasal Bilgiler" chip="Fişte ve Faturada Basılacak Bilgiler">
           <div className="grid gap-4 md:grid-cols-2">
+            <div className="md:col-span-2">{text("legalName", "Ticari Unvan (Faturadaki Satıcı)")}</div>
             {text("phone", "Telefon Numarası")}
             {text("email", "E-Posta Adresi")}
             <div className="md:col-span-2">
               <TextArea label="Mağaza Açık Adresi" name="address" rows={2} value={draft.address} onChange={(v) => edit("address", v)} />
             </div>
+            {text("district", "İlçe")}
+            {text("city", "İl")}
             {text("taxOffice", "Vergi Dairesi")}
             {text("taxNumber", "Vergi Kimlik No (VKN / TCKN)")}
+            {text("mersisNo", "Mersis No")}
           </div>
         </Card>
         <Card title="Fiş Şablonu & Mesajlar" chip="Canlı Önizleme Aktif ✓">

@@ -12,7 +12,7 @@ import { useToast } from "../../components/notices";
 import { storageFailureText } from "../../services/storage";
 import { DEFAULT_STORE_SETTINGS, defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 import { UpdateService } from "../../services/update";
-import { BusinessSection } from "./BusinessSection";
+import { BusinessSection, saveSellerIdentity } from "./BusinessSection";
 import { CatalogSection } from "./CatalogSection";
 import CloudSection from "./CloudSection";
 import { FiscalSection } from "./FiscalSection";
@@ -127,6 +127,7 @@ export default function SettingsPage() {
 
   const sharedSave = () => {
     if (!store(draft)) return;
+    if (isDesktopShell()) void saveSellerIdentity(draft).then((refused) => refused && toast.error("Fatura Satıcı Bilgileri Kaydedilemedi", refused));
     toast.success("Ayarlar Başarıyla Kaydedildi!", "İşletme profili, fiş tasarımı ve donanım parametreleri başarıyla güncellendi.");
     setBanner(true);
     window.clearTimeout(bannerTimer.current);
