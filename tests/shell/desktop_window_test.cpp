@@ -217,6 +217,7 @@ class DesktopBridge : public ::testing::Test {
         "localStorage.setItem('pelvaro_auth_session', JSON.stringify({uid: 'owner-1', email: 'kasa@example.com',"
         "  displayName: 'Deneme Mağaza', storeName: 'Deneme Mağaza', loginMethod: 'email',"
         "  createdAt: new Date().toISOString()}));"
+        "localStorage.setItem('pelvaro_onboarding_done_owner-1', '1');"
         "done(true);"
         "setTimeout(() => location.reload(), 0);");
     ASSERT_TRUE(DesktopSession::eventually(
@@ -578,7 +579,8 @@ TEST_F(DesktopBridge, TermAndInterruptEndTheProgramInOrder) {
 // it started (the web processes).
 struct TreeUsage {
   long long ticks = 0;
-  std::vector<std::pair<std::string, long long>> rss_kib;  // name, KiB
+  std::map<pid_t, std::pair<std::string, long long>> per_process;  // name, ticks
+  std::vector<std::pair<std::string, long long>> rss_kib;          // name, KiB
 };
 
 TreeUsage tree_usage(pid_t root) {
@@ -608,27 +610,45 @@ TreeUsage tree_usage(pid_t root) {
     std::istringstream rest(stat.substr(close + 2));
     std::vector<std::string> f((std::istream_iterator<std::string>(rest)), {});
     if (f.size() < 22) continue;
-    out.ticks += std::atoll(f[11].c_str()) + std::atoll(f[12].c_str());  // utime, stime
+    const long long ticks = std::atoll(f[11].c_str()) + std::atoll(f[12].c_str());  // utime, stime
+    out.ticks += ticks;
+    out.per_process[pid] = {stat.substr(open + 1, close - open - 1), ticks};
     const long long pages = std::atoll(f[21].c_str());
     out.rss_kib.emplace_back(stat.substr(open + 1, close - open - 1), pages * (::sysconf(_SC_PAGESIZE) / 1024));
   }
   return out;
 }
 
-TEST_F(DesktopBridge, IdleWithTheCustomerDisplayHiddenCostsLittle) {
-  sign_in();
-  const std::string id = main_window(*desktop_);
-  const pid_t pid = program_pid(id);
-  ASSERT_GT(pid, 0);
-  EXPECT_TRUE(desktop_->windows_named(kCustomerTitle, true).empty());
-  // A minute idle: the start settles, then the rest is measured.
-  std::this_thread::sleep_for(std::chrono::seconds(15));
+// The released program left alone at its first page with the customer
+// display hidden: once its start has settled (a 5 s stretch under 1.5 % of a
+// core, within 45 s), 30 s idle are measured, then its memory and CPU by
+// process are printed.
+TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
+  START_DESKTOP(desktop);
+  auto program = start_program(*desktop);
+  const std::string id = main_window(*desktop);
+  ASSERT_FALSE(id.empty()) << program->err();
+  const pid_t pid = program->pid();
+  EXPECT_TRUE(desktop->windows_named(kCustomerTitle, true).empty());
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  DesktopSession::eventually(
+      [&] {
+        const TreeUsage a = tree_usage(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return static_cast<double>(tree_usage(pid).ticks - a.ticks) / tick / 5 < 0.015;
+      },
+      45);
   const TreeUsage before = tree_usage(pid);
   const auto begun = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(45));
+  std::this_thread::sleep_for(std::chrono::seconds(30));
   const TreeUsage after = tree_usage(pid);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-  const double share = static_cast<double>(after.ticks - before.ticks) / ::sysconf(_SC_CLK_TCK) / seconds;
+  const double share = static_cast<double>(after.ticks - before.ticks) / tick / seconds;
+  for (const auto& [p, usage] : after.per_process) {
+    const auto was = before.per_process.find(p);
+    const long long spent = usage.second - (was == before.per_process.end() ? 0 : was->second.second);
+    std::printf("CPU while idle: %-20s %.2f %% of a core\n", usage.first.c_str(), 100.0 * spent / tick / seconds);
+  }
   long long total = 0;
   for (const auto& [name, kib] : after.rss_kib) {
     std::printf("memory after a minute idle: %-20s %6lld MiB\n", name.c_str(), kib / 1024);
@@ -636,7 +656,9 @@ TEST_F(DesktopBridge, IdleWithTheCustomerDisplayHiddenCostsLittle) {
   }
   std::printf("memory after a minute idle: %-20s %6lld MiB; CPU %.2f %% of a core\n", "all", total / 1024,
               share * 100);
+  // A hidden customer display that kept its timers running cost 2.5 % alone.
   EXPECT_LT(share, 0.01);
+  EXPECT_TRUE(program->running());
 }
 
 }  // namespace

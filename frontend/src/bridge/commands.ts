@@ -52,6 +52,7 @@ export const bindLocalDbTenant = (uid: string) => invoke<boolean>("bind_local_db
 
 // ---- sync ----
 export const setSyncOnlineStatus = (online: boolean) => invoke<boolean>("set_sync_online_status", { online });
+export const getSyncOnlineStatus = () => invoke<boolean>("get_sync_online_status");
 
 // ---- windows ----
 export const toggleCustomerDisplayWindow = () => invoke<null>("toggle_customer_display_window");

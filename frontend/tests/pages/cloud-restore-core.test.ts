@@ -7,7 +7,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, installHostAdapter, keepBrowserOpens, openedUrl, type PageHost, startPageHost } from "./support/page-host";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -25,24 +25,6 @@ function sql<T>(query: string): T[] {
   const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
   return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
 }
-
-// The desktop program would hand the sign-in address to the default browser;
-// here it is kept for the test, and every other call goes to the real core.
-async function keepBrowserOpens(context: BrowserContext): Promise<void> {
-  await context.addInitScript(() => {
-    const handler = window.webkit!.messageHandlers!.pelvaro!;
-    const forward = handler.postMessage.bind(handler);
-    const opened: string[] = [];
-    Object.defineProperty(window, "__opened", { value: opened });
-    handler.postMessage = (m: { cmd: string; args: Record<string, unknown> }) => {
-      if (m.cmd !== "open_in_browser") return forward(m);
-      opened.push(String(m.args.url));
-      return Promise.resolve({ ok: null });
-    };
-  });
-}
-
-const openedUrl = (page: Page) => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened.at(-1) ?? "");
 
 // Signs in as the account whose space `fake` holds and takes its data in.
 async function signInAndImport(fake: CloudFake): Promise<BrowserContext> {

@@ -184,6 +184,21 @@ describe("header", () => {
     await context.close();
   });
 
+  it("the online switch starts from the sync worker's state", async () => {
+    const { context, page } = await openApp(browser, {
+      storage: signedIn(),
+      fixtures: { get_sync_online_status: { ok: false }, set_sync_online_status: { ok: true } },
+    });
+    const sw = page.getByTestId("online-switch");
+    await expect.poll(() => sw.textContent()).toBe("Offline");
+    await sw.click();
+    await expect.poll(() => sw.textContent()).toBe("Online");
+    expect((await bridgeCalls(page)).filter((c) => c.cmd === "set_sync_online_status").map((c) => c.args)).toEqual([
+      { online: true },
+    ]);
+    await context.close();
+  });
+
   it("shows the store name as text, and a clock", async () => {
     const hostile = '<img src=x onerror="window.__owned=1">Mağaza';
     const { context, page } = await openApp(browser, {

@@ -5,11 +5,11 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, installHostAdapter, keepBrowserOpens, openedUrl, type PageHost, startPageHost } from "./support/page-host";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -31,22 +31,6 @@ afterAll(async () => {
   await Promise.all([browser?.close(), host?.close()]);
   rmSync(appData, { recursive: true, force: true });
 });
-
-async function keepBrowserOpens(context: BrowserContext): Promise<void> {
-  await context.addInitScript(() => {
-    const handler = window.webkit!.messageHandlers!.pelvaro!;
-    const forward = handler.postMessage.bind(handler);
-    const opened: string[] = [];
-    Object.defineProperty(window, "__opened", { value: opened });
-    handler.postMessage = (m: { cmd: string; args: Record<string, unknown> }) => {
-      if (m.cmd !== "open_in_browser") return forward(m);
-      opened.push(String(m.args.url));
-      return Promise.resolve({ ok: null });
-    };
-  });
-}
-
-const openedUrl = (page: Page) => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened.at(-1) ?? "");
 
 it("a refused tenant binding stops the sign-in: shop B's file stays as it was and nothing reaches A's cloud", async () => {
   // Shop B owns the file and has a product in it.

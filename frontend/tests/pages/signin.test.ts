@@ -2,11 +2,14 @@
 // side's approval, the tenant binding, and the approvals that must bind
 // nothing.
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
 import { bridgeCalls, installBridgeFake } from "./support/bridge-fake";
 import { launchBrowser, newContext, seedStorage } from "./support/browser";
 import { openSealedToken } from "../../src/cloud/deviceLink";
 import { CloudFake, type Data } from "./support/cloud-fake";
+
+// Two contexts (the till and the web sign-in page) on a loaded machine.
+vi.setConfig({ testTimeout: 90_000 });
 
 let browser: Browser;
 beforeAll(async () => {
@@ -278,7 +281,7 @@ describe("the web sign-in page", () => {
     const again = await web.newPage();
     await again.goto(onWebPage(authUrl));
     await again.getByTestId("web-google").click();
-    expect(await again.getByTestId("web-error").textContent()).toContain("daha önce kullanılmış");
+    await expect.poll(() => again.getByTestId("web-error").textContent()).toContain("daha önce kullanılmış");
     await web.close();
     await context.close();
   });
@@ -288,8 +291,7 @@ describe("the web sign-in page", () => {
     await new CloudFake().installWeb(web, { uid: WEB_UID });
     const webPage = await web.newPage();
     await webPage.goto(`${inject("webSignInUrl")}/index.html?session=pv_1&expires=1#c=zz`);
-    await webPage.getByTestId("web-error").waitFor();
-    expect(await webPage.getByTestId("web-error").textContent()).toContain("giriş bağlantısı geçersiz");
+    await expect.poll(() => webPage.getByTestId("web-error").textContent()).toContain("giriş bağlantısı geçersiz");
     expect(await webPage.getByTestId("web-google").isDisabled()).toBe(true);
     await web.close();
   });

@@ -1,6 +1,6 @@
 // The header's switches: customer window, kiosk mode and the online switch,
 // each with its fallback outside the desktop program or when the command fails.
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { commands, isDesktopShell } from "../../bridge";
 
 export function openCustomerWindowInBrowser(): void {
@@ -22,6 +22,22 @@ export async function toggleCustomerWindow(): Promise<void> {
 export function useWindowControls() {
   const [kiosk, setKiosk] = useState(false);
   const [online, setOnline] = useState(true);
+
+  // Inside the desktop program the switch shows the sync worker's own state
+  // from the start (its transport may begin offline), not an assumed one.
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    let live = true;
+    commands.getSyncOnlineStatus().then(
+      (on) => {
+        if (live) setOnline(Boolean(on));
+      },
+      (e: unknown) => console.warn("Çevrimiçi durumu okunamadı:", e),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
 
   const toggleKiosk = useCallback(async () => {
     if (isDesktopShell()) {

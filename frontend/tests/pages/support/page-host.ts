@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import type { BrowserContext } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 
 export interface PageHost {
   url: string;
@@ -117,3 +117,21 @@ export function hostSql<T>(host: PageHost, query: string): T[] {
   const out = execFileSync("sqlite3", ["-json", host.dbPath, query], { encoding: "utf8" });
   return out.trim() === "" ? [] : (JSON.parse(out) as T[]);
 }
+
+// The desktop program would hand the sign-in address to the default browser;
+// here it is kept for the test, and every other call goes to the real core.
+export async function keepBrowserOpens(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => {
+    const handler = window.webkit!.messageHandlers!.pelvaro!;
+    const forward = handler.postMessage.bind(handler);
+    const opened: string[] = [];
+    Object.defineProperty(window, "__opened", { value: opened });
+    handler.postMessage = (m: { cmd: string; args: Record<string, unknown> }) => {
+      if (m.cmd !== "open_in_browser") return forward(m);
+      opened.push(String(m.args.url));
+      return Promise.resolve({ ok: null });
+    };
+  });
+}
+
+export const openedUrl = (page: Page) => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened.at(-1) ?? "");
