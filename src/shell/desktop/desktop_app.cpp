@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "db/open_failure.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/desktop/link_scheme.hpp"
 #include "platform/log.hpp"
@@ -169,7 +170,7 @@ int DesktopApp::start_primary() {
   core::StartOptions options;
   auto started = core::Core::start(options);
   if (!started) {
-    fmt::print(stderr, "Pelvaro SQLite veritabanı motoru başlatılamadı: {}\n", started.error().debug());
+    fmt::print(stderr, "Pelvaro SQLite veritabanı motoru başlatılamadı: {}\n", db::start_failure_reason(started.error()));
     return kStartFailure;
   }
   core_ = std::move(*started);

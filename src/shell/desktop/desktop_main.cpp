@@ -1,5 +1,7 @@
 #include "shell/desktop/desktop_main.hpp"
 
+#include <signal.h>
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -18,6 +20,9 @@ constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
 }  // namespace
 
 int desktop_main(int argc, char** argv, AssetDescriptor assets) {
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+  // answered in words instead of ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   DesktopOptions options;
   std::optional<std::string> print_csp;
   std::vector<char*> rest{argv[0]};
