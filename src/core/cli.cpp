@@ -16,6 +16,7 @@
 
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
+#include "db/open_failure.hpp"
 #include "json/value.hpp"
 
 namespace pelvaro::core {
@@ -58,7 +59,7 @@ CliArgs parse_args(int argc, char** argv) {
 }
 
 int start_failure(const db::DbError& err) {
-  fmt::print(stderr, "Pelvaro SQLite veritabanı motoru başlatılamadı: {}\n", err.debug());
+  fmt::print(stderr, "Pelvaro SQLite veritabanı motoru başlatılamadı: {}\n", db::start_failure_reason(err));
   return kStartupFailure;
 }
 
@@ -165,6 +166,9 @@ int serve(const CliArgs& args) {
 }  // namespace
 
 int cli_main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+  // answered in words instead of ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   CliArgs args = parse_args(argc, argv);
   if (args.rest.empty()) {
     fputs(kUsage, stderr);

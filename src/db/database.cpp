@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/data_dir.hpp"
 #include "platform/text.hpp"
+#include "db/open_failure.hpp"
 #include "db/try.hpp"
 
 namespace pelvaro::db {
@@ -24,6 +27,26 @@ std::string resolve_database_path() {
   (void)platform::create_private_dirs(dir);
   return (dir / "pelvaro_retail.db").string();
 }
+
+namespace {
+
+// The folder that could not be made, with the reason in words and what to do.
+std::string folder_creation_text(const fs::path& dir, std::error_code e) {
+  std::string reason;
+  switch (e.value()) {
+    case ENOTDIR: reason = "yolunda klasör olmayan bir dosya var"; break;
+    case EACCES:
+    case EPERM: reason = "üst klasöre yazma izni yok"; break;
+    case ENOSPC: reason = "diskte yer kalmadı"; break;
+    case EROFS: reason = "dosya sistemi salt okunur"; break;
+    default: reason = e.message();
+  }
+  return fmt::format("Veritabanı dizini oluşturulamadı: {} ({}). Klasörü oluşturun ya da başka bir veritabanı yolu "
+                     "seçin (PELVARO_DB_PATH).",
+                     dir.string(), reason);
+}
+
+}  // namespace
 
 bool is_memory_path(const std::string& path) {
   if (path.empty() || path == ":memory:") return true;
@@ -54,22 +77,33 @@ DbResult<OpenedDatabase> open_database(const std::string& path, OpenOptions opti
   if (!is_uri) {
     fs::path file(path);
     fs::path parent = file.parent_path();
-    std::error_code ec;
-    if (!parent.empty() && !fs::exists(parent, ec)) {
-      if (auto e = platform::create_private_dirs(parent)) {
-        return std::unexpected(DbError::internal(fmt::format("Veritabanı dizini oluşturulamadı: {}", e.message())));
+    if (!parent.empty()) {
+      // A folder that exists but cannot be entered is named as such, not as
+      // one that could not be created.
+      if (auto problem = folder_access_problem(parent.string())) return std::unexpected(DbError::io(*problem));
+      std::error_code ec;
+      if (!fs::is_directory(parent, ec)) {
+        if (auto e = platform::create_private_dirs(parent)) {
+          return std::unexpected(DbError::internal(folder_creation_text(parent, e)));
+        }
       }
     }
     // A new file is made private before SQLite opens it; SQLite gives its
     // -wal and -shm files the same mode.
     (void)platform::create_private_file(file);
+    make_side_files_owner_writable(path);
+    if (auto problem = side_file_problem(path)) return std::unexpected(DbError::io(*problem));
   }
-  auto writer = TRY(start_db_writer(path, options.writer));
-  auto pool = TRY(ReadPool::open(path, options.pool));
+  auto writer = start_db_writer(path, options.writer);
+  if (!is_uri) make_side_files_owner_writable(path);
+  if (!writer) return std::unexpected(explain_open_failure(path, std::move(writer).error()));
+  auto pool = ReadPool::open(path, options.pool);
+  if (!is_uri) make_side_files_owner_writable(path);
+  if (!pool) return std::unexpected(explain_open_failure(path, std::move(pool).error()));
   OpenedDatabase db;
-  db.state.pool = std::move(pool);
-  db.state.writer = std::move(writer.sender);
-  db.writer_thread = std::move(writer.thread);
+  db.state.pool = std::move(*pool);
+  db.state.writer = std::move(writer->sender);
+  db.writer_thread = std::move(writer->thread);
   return db;
 }
 

@@ -1,12 +1,28 @@
 #include "db/pragmas.hpp"
 #include "db/try.hpp"
 
+#include <atomic>
+
 namespace pelvaro::db {
 
+#if PELVARO_TEST_HOOKS
+namespace {
+std::atomic<bool> g_skip_sync{false};
+}  // namespace
+
+namespace test_hooks {
+void skip_sync(bool skip) { g_skip_sync = skip; }
+}  // namespace test_hooks
+#endif
+
 DbResult<void> apply_connection_pragmas(Connection& conn, Durability durability) {
+  const char* synchronous = durability == Durability::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
+#if PELVARO_TEST_HOOKS
+  if (g_skip_sync) synchronous = "PRAGMA synchronous = OFF";
+#endif
   const char* pragmas[] = {
       "PRAGMA journal_mode = WAL",
-      durability == Durability::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL",
+      synchronous,
       "PRAGMA busy_timeout = 5000",
       "PRAGMA foreign_keys = ON",
       "PRAGMA cache_size = -64000",

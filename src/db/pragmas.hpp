@@ -9,4 +9,13 @@ enum class Durability { Normal, Full };
 // cache_size -64000, temp_store MEMORY; stops at the first failing pragma.
 [[nodiscard]] DbResult<void> apply_connection_pragmas(Connection& conn, Durability durability = Durability::Normal);
 
+#if PELVARO_TEST_HOOKS
+namespace test_hooks {
+// Connections configured from now on never sync (synchronous OFF): the
+// power-loss test's proof that it catches a writer that skips its syncs.
+// Compiled into test builds only.
+void skip_sync(bool skip);
+}  // namespace test_hooks
+#endif
+
 }  // namespace pelvaro::db

@@ -2,6 +2,7 @@
 // host, linked with the test switches, which it takes from the environment:
 //   PELVARO_SYNC_INTERVAL_MS=N          push cycle every N ms (N > 0)
 //   PELVARO_TEST_LOOPBACK_PRINTERS=1    printers on 127.0.0.1 pass the address policy
+//   PELVARO_TEST_SKIP_SYNC=1            the database is never synced (power-loss test)
 // The programs that ship read none of these.
 #include <charconv>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "core/cli.hpp"
+#include "db/pragmas.hpp"
 #include "hardware/tcp_printer.hpp"
 #include "sync/sync_worker.hpp"
 
@@ -29,6 +31,7 @@ void apply_test_switches() {
     }
   }
   if (flag("PELVARO_TEST_LOOPBACK_PRINTERS")) pelvaro::hardware::test_hooks::allow_loopback_printer(true);
+  if (flag("PELVARO_TEST_SKIP_SYNC")) pelvaro::db::test_hooks::skip_sync(true);
 }
 
 }  // namespace

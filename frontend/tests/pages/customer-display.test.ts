@@ -151,16 +151,35 @@ describe("customer display", () => {
     }, promos);
     await expect.poll(() => page.getByTestId("promo-position").textContent()).toBe("1 / 2");
     expect(await card.getAttribute("data-dwell")).toBe("14");
+    // The card shown and its dwell, read together: with a dwell of 1 s two
+    // separate reads could straddle a rotation on a busy machine.
+    const shown = () =>
+      page.evaluate(() => {
+        const c = document.querySelector('[data-testid="promo-card"]');
+        const title = document.querySelector('[data-testid="promo-title"]');
+        return `${title?.textContent}|${c?.getAttribute("data-dwell")}`;
+      });
     // The permanent card has a QR code: 14 s; choosing moves at once.
     await page.getByRole("button", { name: "2. Karta Geç" }).click();
-    await expect.poll(() => page.getByTestId("promo-title").textContent()).toBe("Sezon Triko");
-    expect(await card.getAttribute("data-dwell")).toBe("1");
+    await expect.poll(shown, { timeout: 10_000, interval: 20 }).toBe("Sezon Triko|1");
     // After a second (and the fade) it rotates back to the first card.
-    await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 5000 }).toBe("pelvaro-permanent");
-    await page.getByRole("button", { name: "Sonraki Kart" }).click();
-    await expect.poll(() => card.getAttribute("data-promo-id")).toBe("promo-a");
-    await card.hover();
-    await page.getByText("Duraklatıldı").waitFor();
+    await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 10_000 }).toBe("pelvaro-permanent");
+    // "Sonraki Kart" moves on and the pointer on the card pauses the rotation;
+    // the short card may rotate on before the pointer arrives: then again.
+    let paused = "";
+    for (let attempt = 0; attempt < 5 && paused !== "promo-a"; ++attempt) {
+      await page.mouse.move(0, 0);
+      await page.getByText("Duraklatıldı").waitFor({ state: "hidden" });
+      if ((await card.getAttribute("data-promo-id")) !== "promo-a") {
+        await page.getByRole("button", { name: "Sonraki Kart" }).click();
+        await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 10_000, interval: 20 }).toBe("promo-a");
+      }
+      await card.hover();
+      await page.getByText("Duraklatıldı").waitFor();
+      paused = (await card.getAttribute("data-promo-id")) ?? "";
+    }
+    expect(paused).toBe("promo-a");
+    // Paused past its dwell of 1 s and its fade, the card stays.
     await page.waitForTimeout(1600);
     expect(await card.getAttribute("data-promo-id")).toBe("promo-a");
     await context.close();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "db/open_failure.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/desktop/link_scheme.hpp"
 #include "platform/log.hpp"
@@ -195,7 +196,7 @@ int DesktopApp::start_primary() {
   core::StartOptions options;
   auto started = core::Core::start(options);
   if (!started) {
-    report_start_failure(fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", started.error().debug()));
+    report_start_failure(fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", db::start_failure_reason(started.error())));
     return kStartFailure;
   }
   core_ = std::move(*started);

@@ -1,5 +1,7 @@
 #include "shell/desktop/desktop_main.hpp"
 
+#include <signal.h>
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -19,6 +21,9 @@ constexpr int kUsageError = 2;
 }  // namespace
 
 int desktop_main(int argc, char** argv, AssetDescriptor assets, DesktopBuildSwitches switches) {
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+  // answered in words instead of ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   DesktopOptions options;
   std::optional<std::string> print_csp;
   std::vector<char*> rest{argv[0]};

@@ -1,0 +1,37 @@
+#pragma once
+// What stands in the way of opening the database file, told in words: a
+// folder of its path that cannot be entered or written, a read-only file, a
+// -wal or -shm file that cannot be written, a full disk, the file-size limit
+// of the process. And the mode of the files SQLite makes beside the database.
+#include <optional>
+#include <string>
+
+#include "db/error.hpp"
+
+namespace pelvaro::db {
+
+// The first folder of the path to `dir` that is not a folder or cannot be
+// entered, as a start-up text; none when every existing folder can be
+// entered (missing ones are still to be created).
+[[nodiscard]] std::optional<std::string> folder_access_problem(const std::string& dir);
+
+// A -wal or -shm file beside the database that this user cannot write (one
+// left by another user): every write would fail, so start-up stops on it.
+[[nodiscard]] std::optional<std::string> side_file_problem(const std::string& path);
+
+// The start-up failure `error` of the database at `path` explained: an Io
+// error with a Turkish text that says what is wrong and what to do, or
+// `error` unchanged when nothing on the disk explains it.
+[[nodiscard]] DbError explain_open_failure(const std::string& path, DbError error);
+
+// SQLite gives the -wal, -shm and -journal files the mode of the database
+// file, so a read while the file was read-only leaves them read-only, and
+// the writer cannot use them once the file is writable again. Those of this
+// process's user get the owner's read and write bits back.
+void make_side_files_owner_writable(const std::string& path);
+
+// The start-up stop line's reason: the explained text itself, other errors
+// in their diagnostic form.
+[[nodiscard]] std::string start_failure_reason(const DbError& error);
+
+}  // namespace pelvaro::db
