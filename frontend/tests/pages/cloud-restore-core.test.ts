@@ -3,7 +3,7 @@
 // a record deleted here stays deleted, and hostile values are refused row by
 // row with notices without touching anything else.
 import { execFileSync } from "node:child_process";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Browser, BrowserContext } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { launchBrowser, newContext, seedStorage } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
