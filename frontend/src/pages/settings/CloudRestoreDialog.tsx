@@ -1,3 +1,4 @@
+import { CloudCounts } from "../../components/cloud/CloudCounts";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { Modal } from "../../components/modal/Modal";
 import { ImportProgress } from "../../components/progress/ImportProgress";
@@ -29,20 +30,7 @@ export function CloudRestoreDialog({
       }}
       testId="cloud-restore-dialog"
     >
-      <div className="grid grid-cols-2 gap-3 text-center">
-        <div className="rounded-xl bg-zinc-50 p-3">
-          <div className="text-2xl font-bold text-zinc-900" data-testid="restore-product-count">
-            {check.productCount}
-          </div>
-          <div className="text-xs text-zinc-500">Ürün Kartı</div>
-        </div>
-        <div className="rounded-xl bg-zinc-50 p-3">
-          <div className="text-2xl font-bold text-zinc-900" data-testid="restore-customer-count">
-            {check.customerCount}
-          </div>
-          <div className="text-xs text-zinc-500">Cari Hesap</div>
-        </div>
-      </div>
+      <CloudCounts products={check.productCount} accounts={check.customerCount} testIdPrefix="restore" />
       <p className="mt-4 rounded-lg bg-sky-50 p-3 text-sm text-sky-800">
         <b>Bilgi:</b> İçe aktarma işlemi mevcut ürünlerinizi ve barkodlarınızı günceller, eksik ürün ve carileri ekler.
         Hiçbir yerel satış hareketiniz silinmez.

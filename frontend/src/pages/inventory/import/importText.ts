@@ -49,22 +49,26 @@ export function normaliseText(text: string): string {
 export const cellText = (cell: Cell | null | undefined): string => (cell == null ? "" : String(cell).trim());
 export const isEmptyCell = (cell: Cell | null | undefined) => cellText(cell) === "";
 
-// A number from a cell: a spreadsheet number as it is; a text without its
-// currency signs, spaces and "TL", the later of "," and "." as the decimal
-// sign, its leading number read. Anything unreadable gives the default.
+// A cell's text as a plain number text: without currency signs, spaces and
+// "TL", the later of "," and "." as the decimal sign (a lone comma too);
+// strict, a text with two commas and no point is null.
+function pointText(text: string, strict: boolean): string | null {
+  let t = text.trim().replace(/[₺$€£\s]/g, "").replace(strict ? /tl$/i : /tl/gi, "");
+  const comma = t.lastIndexOf(",");
+  const point = t.lastIndexOf(".");
+  if (comma >= 0 && point >= 0) return comma > point ? t.replace(/\./g, "").replace(",", ".") : t.replace(/,/g, "");
+  if (comma >= 0) return strict && t.indexOf(",") !== comma ? null : t.replace(/,/g, ".");
+  // "2.000", "1.250.000": points that group thousands, as a cashier writes them.
+  if (strict && /^[-+]?\d{1,3}(\.\d{3})+$/.test(t)) t = t.replace(/\./g, "");
+  return t;
+}
+
+// A number from a cell: a spreadsheet number as it is; a text's leading
+// number after pointText. Anything unreadable gives the default.
 export function readNumber(cell: Cell | null | undefined, fallback: number): number {
   if (cell == null) return fallback;
   if (typeof cell === "number") return Number.isFinite(cell) ? cell : fallback;
-  let t = cell.trim().replace(/[₺$€£\s]/g, "").replace(/tl/gi, "");
-  if (t === "") return fallback;
-  const comma = t.lastIndexOf(",");
-  const point = t.lastIndexOf(".");
-  if (comma >= 0 && point >= 0) {
-    t = comma > point ? t.replace(/\./g, "").replace(",", ".") : t.replace(/,/g, "");
-  } else if (comma >= 0) {
-    t = t.replace(/,/g, ".");
-  }
-  const n = Number.parseFloat(t);
+  const n = Number.parseFloat(pointText(cell, false) ?? "");
   return Number.isFinite(n) ? n : fallback;
 }
 
@@ -74,20 +78,9 @@ export function readNumber(cell: Cell | null | undefined, fallback: number): num
 export function readCellNumber(cell: Cell | null | undefined): number | null | undefined {
   if (cell == null) return undefined;
   if (typeof cell === "number") return Number.isFinite(cell) ? cell : null;
-  let t = cell.trim().replace(/[₺$€£\s]/g, "").replace(/tl$/i, "");
+  const t = pointText(cell, true);
   if (t === "") return undefined;
-  const comma = t.lastIndexOf(",");
-  const point = t.lastIndexOf(".");
-  if (comma >= 0 && point >= 0) {
-    t = comma > point ? t.replace(/\./g, "").replace(",", ".") : t.replace(/,/g, "");
-  } else if (comma >= 0) {
-    if (t.indexOf(",") !== comma) return null;
-    t = t.replace(",", ".");
-  } else if (/^[-+]?\d{1,3}(\.\d{3})+$/.test(t)) {
-    // "2.000", "1.250.000": points that group thousands, as a cashier writes them.
-    t = t.replace(/\./g, "");
-  }
-  if (!/^[-+]?(\d+\.?\d*|\.\d+)$/.test(t)) return null;
+  if (t === null || !/^[-+]?(\d+\.?\d*|\.\d+)$/.test(t)) return null;
   const n = Number(t);
   return Number.isFinite(n) ? n : null;
 }
