@@ -78,3 +78,13 @@ export const minusMoney = (kurus: number) => `-₺${kurusDigits(kurus)}`;
 
 // A net position: "₺" and the signed lira, "₺-1.234,56".
 export const positionMoney = (kurus: number) => `₺${kurusDigits(kurus)}`;
+
+// A typed amount that must be above zero, in kuruş; null when it is not one.
+export function positiveKurus(text: string): number | null {
+  const kurus = parseLira(text);
+  return kurus !== null && kurus > 0 ? kurus : null;
+}
+
+// A typed amount that may be left empty (0), in kuruş; null when the text is
+// no amount.
+export const optionalKurus = (text: string): number | null => (text.trim() === "" ? 0 : parseLira(text));

@@ -75,11 +75,13 @@ it("an expense lowers its paying account, and deleting it gives the amount back"
   expect((await moneyAccounts()).find((a) => a.id === "cb-01")!.balance).toBe(before);
 });
 
-it("an amount that rounds to no kuruş is refused by the core and shown", async () => {
+it("an amount that rounds to no kuruş, or cannot be read, is refused before the core", async () => {
   await page.getByRole("button", { name: "Masraf / Gider Ekle" }).press("Enter");
   const dialog = page.getByTestId("expense-dialog");
-  await dialog.locator("input[name=amount]").fill("0.004");
-  await dialog.getByRole("button", { name: "Masrafı Kaydet & Bakiyeyi Düş" }).click();
-  await page.getByText("Masraf kaydedilemedi: ", { exact: false }).first().waitFor();
+  for (const typed of ["0,004", "0.004", "on beş"]) {
+    await dialog.locator("input[name=amount]").fill(typed);
+    await dialog.getByRole("button", { name: "Masrafı Kaydet & Bakiyeyi Düş" }).click();
+    await page.getByText("Lütfen geçerli bir masraf tutarı girin.").first().waitFor();
+  }
   await dialog.getByRole("button", { name: "Vazgeç" }).click();
 });

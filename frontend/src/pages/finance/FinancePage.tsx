@@ -8,8 +8,8 @@ import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
-import { formatKurus } from "../../lib/money";
-import { liraTextToKurus } from "../accounts/accountLogic";
+import { formatKurus, optionalKurus, parseLira, positiveKurus } from "../../lib/money";
+import { NumberField } from "../../components/NumberField";
 import { BUILTIN_CATEGORIES, defaultTill, expenseVisible, sumAmounts, sumBalances } from "./financeLogic";
 
 type Tab = "ALL" | MoneyAccountType;
@@ -94,6 +94,11 @@ export default function FinancePage() {
       return;
     }
     const code = accountForm.code.trim();
+    const opening = optionalKurus(accountForm.opening);
+    if (opening === null) {
+      toast.warning("Geçersiz Tutar", `Açılış bakiyesi okunamadı: "${accountForm.opening.trim()}" (örnek: 1.234,56 veya 1234,56).`);
+      return;
+    }
     setSavingAccount(true);
     try {
       const created = await commands.erpCreateCashBankAccount({
@@ -101,7 +106,7 @@ export default function FinancePage() {
         name,
         ...(code ? { code } : {}),
         currency: accountForm.currency || "TRY",
-        initial_balance: liraTextToKurus(accountForm.opening),
+        initial_balance: opening,
       });
       toast.success("Hesap Eklendi", `"${created.name}" hesabı başarıyla tanımlandı.`);
       setAccountForm(null);
@@ -129,9 +134,8 @@ export default function FinancePage() {
   };
 
   const saveExpense = async () => {
-    const kurus = liraTextToKurus(expenseForm.amount);
-    const lira = Number(expenseForm.amount.trim());
-    if (!(Number.isFinite(lira) && lira > 0)) {
+    const kurus = positiveKurus(expenseForm.amount);
+    if (kurus === null) {
       toast.warning("Geçersiz Tutar", "Lütfen geçerli bir masraf tutarı girin.");
       return;
     }
@@ -354,7 +358,7 @@ export default function FinancePage() {
             </label>
             <label className={labelClass}>
               Açılış Devir Bakiyesi (TL)
-              <input className={fieldClass} name="opening" type="number" placeholder="0.00" value={accountForm.opening} onChange={(e) => setAccountForm({ ...accountForm, opening: e.target.value })} />
+              <NumberField className={fieldClass} name="opening" placeholder="0,00" parse={parseLira} refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56" value={accountForm.opening} onChange={(text) => setAccountForm({ ...accountForm, opening: text })} />
             </label>
             <div className="flex justify-end gap-2">
               <button type="button" className={secondaryButton} onClick={() => setAccountForm(null)}>Vazgeç</button>
@@ -385,7 +389,7 @@ export default function FinancePage() {
             </label>
             <label className={labelClass}>
               Tutar (TL)
-              <input required className={fieldClass} name="amount" type="number" step="0.01" value={expenseForm.amount} onChange={setExp("amount")} />
+              <NumberField required className={fieldClass} name="amount" parse={parseLira} refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56" value={expenseForm.amount} onChange={(text) => setExpenseForm({ ...expenseForm, amount: text })} />
             </label>
             <label className={labelClass}>
               Fiş / Fatura No
