@@ -168,11 +168,13 @@ struct SaleAmounts {
                        amounts.net, uuid, fmt::format("Geçmiş Satış Faturası - Ödeme: {}", sale.payment_method)));
   TRY_VOID(write_invoice_lines(conn, sale, invoice_id, items, amounts));
 
+  sales::VerificationSettings link;
+  link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
   // Best effort: a number already held by another e-Archive row leaves the
   // invoice without its placeholder.
   (void)db::execute(conn, kInsertPlaceholder, "einv-" + uuid, sale.id, uuid, sale.receipt_no, amounts.net,
                     sale.total_vat, fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
-                    sales::verification_url(sales::VerificationSettings{}, sale.receipt_no, uuid), sale.created_at);
+                    sales::verification_url(link, sale.receipt_no, uuid), sale.created_at);
 
   return post_sale_entry(conn, sale, invoice_id, amounts, now);
 }

@@ -20,4 +20,13 @@ namespace pelvaro::queries {
                    boolean_column, entry_id, reference_id);
 }
 
+[[nodiscard]] db::DbResult<std::string> stored_seller_tax_number(db::Connection& conn) {
+  return or_default(query_row(conn,
+                              "SELECT CASE WHEN json_valid(value) "
+                              "THEN COALESCE(CAST(json_extract(value, '$.tax_number') AS TEXT), '') ELSE '' END "
+                              "FROM _system_meta WHERE key = 'seller_identity'",
+                              text_column),
+                    std::string());
+}
+
 }  // namespace pelvaro::queries

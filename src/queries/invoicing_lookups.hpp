@@ -1,5 +1,6 @@
 #pragma once
 // Lookups on the stored invoices. See lookups.hpp for how failures come back.
+#include <string>
 #include <string_view>
 
 #include "db/connection.hpp"
@@ -16,5 +17,9 @@ namespace pelvaro::queries {
 // Whether a journal entry has this id or refers to this document.
 [[nodiscard]] db::DbResult<bool> journal_entry_present(db::Connection& conn, std::string_view entry_id,
                                                        std::string_view reference_id);
+
+// The VKN or TCKN of the shop's saved seller identity; empty until one is
+// saved (or when what is saved cannot be read).
+[[nodiscard]] db::DbResult<std::string> stored_seller_tax_number(db::Connection& conn);
 
 }  // namespace pelvaro::queries

@@ -15,7 +15,7 @@ namespace pelvaro::sales {
 // Where the e-Archive verification link of an invoice points.
 struct VerificationSettings {
   std::string page_base = "https://earsivportal.efatura.gov.tr";  // scheme and host of the tax authority's page
-  std::string seller_tax_number = "1111111111";                    // the shop's own VKN
+  std::string seller_tax_number;  // the shop's own VKN or TCKN; empty: the saved seller identity's
 };
 
 struct SaleDocumentsInput {

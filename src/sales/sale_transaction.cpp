@@ -17,6 +17,7 @@
 #include "queries/accounting_lookups.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
+#include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
 #include "sales/generic_model.hpp"
@@ -325,7 +326,9 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
   OutboxEvent event = TRY(sync::enqueue_outbox_event(
       conn, {"evt_" + platform::uuid_v4(), "SALE:" + sale.receipt_no, "SALE", sale.id, std::move(payload), now}));
 
-  TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method, now, verification}));
+  VerificationSettings link = verification;
+  if (link.seller_tax_number.empty()) link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
+  TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method, now, link}));
 
   TRY_VOID(tx.commit());
   return event;

@@ -50,7 +50,10 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
   exec("INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('sup', 'SUPPLIER', 'T1', 'T', 1);"
        "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
        "taxable_total, tax_total, net_total, created_at) VALUES ('P-1', 'PURCHASE', 'R-S-6', 'sup', 'wh-02', 1, 1, 1, "
-       "0, 1, 1)");
+       "0, 1, 1);"
+       // The shop's saved identity gives the verification link its VKN.
+       "INSERT INTO _system_meta (key, value, updated_at) VALUES ('seller_identity', "
+       "'{\"legal_name\":\"Moda Butik\",\"tax_number\":\"4830012345\",\"tax_office\":\"Kadıköy\"}', 1)");
 
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 4);
   EXPECT_EQ(query_text(documents_count_sql()), "5/6/4/4/10");
@@ -76,7 +79,7 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                        "status || '|' || ubl_xml || '|' || qr_code_url || '|' || created_at FROM earchive_invoices "
                        "WHERE sale_id = 'S-1'"),
             "einv-" + uuid + "|R-1|Nihai Tüketici|900|APPROVED|<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|"
-                "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=R-1&ettn=" + uuid +
+                "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=4830012345&no=R-1&ettn=" + uuid +
                 "|1735684200");
 
   // Journal: oldest first, the year of the UTC date, the debit by method.

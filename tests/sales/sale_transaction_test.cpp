@@ -89,7 +89,8 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
                        "created_at || '|' || updated_at FROM earchive_invoices"),
             "einv-" + uuid + "|S-R-1|" + uuid + "|R-1|Nihai Tüketici|11111111111|590|98|APPROVED|" +
                 "<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|NULL|" +
-                "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=1111111111&no=R-1&ettn=" + uuid +
+                // No seller identity is saved yet: the link names no VKN, never a sample one.
+                "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=&no=R-1&ettn=" + uuid +
                 "|1700000000|1700000000");
   EXPECT_EQ(query_text("SELECT id || '|' || code || '|' || name || '|' || tax_office || '|' || tax_number FROM accounts "
                        "WHERE id = 'acc-retail-generic'"),
