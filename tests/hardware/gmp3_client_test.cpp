@@ -9,6 +9,7 @@
 #include "gmp3_test_peer.hpp"
 #include "hardware/okc/gmp3_client.hpp"
 #include "hardware/okc/gmp3_frame.hpp"
+#include "support/loopback_port.hpp"
 
 namespace pelvaro::hardware::okc {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using test::Gmp3Peer;
+using test::unused_loopback_port;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
@@ -28,18 +30,6 @@ Bytes slice(const Bytes& b, std::size_t from, std::size_t to) {
 // Short limits so that silent peers cost little.
 Gmp3Client client_for(std::uint16_t port) { return Gmp3Client("127.0.0.1", port, 300ms, 1000ms); }
 
-// A port on which nothing listens.
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 const Bytes approval_with_codes = frame(0x11, [] {
   Bytes p{0x00};
@@ -109,7 +99,7 @@ TEST(Gmp3Client, SaleReplies) {
 }
 
 TEST(Gmp3Client, NonPositiveAmountAndBlankReferenceConnectNowhere) {
-  Gmp3Client client("127.0.0.1", closed_port(), 300ms, 1000ms);
+  Gmp3Client client("127.0.0.1", unused_loopback_port(), 300ms, 1000ms);
   for (const std::int64_t amount : {0L, -250L}) {
     auto r = client.sale(amount, 1);
     ASSERT_FALSE(r.has_value());
@@ -124,7 +114,7 @@ TEST(Gmp3Client, NonPositiveAmountAndBlankReferenceConnectNowhere) {
 }
 
 TEST(Gmp3Client, NothingListening) {
-  const std::uint16_t port = closed_port();
+  const std::uint16_t port = unused_loopback_port();
   auto client = client_for(port);
   auto r = client.sale(100, 1);
   ASSERT_FALSE(r.has_value());

@@ -16,6 +16,7 @@
 #include "api_fixture.hpp"
 #include "db/database.hpp"
 #include "support/child_process.hpp"
+#include "support/loopback_port.hpp"
 #include "support/core_fixture.hpp"
 
 namespace pelvaro::test {
@@ -260,22 +261,10 @@ TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
   ::unsetenv("PELVARO_LOCAL_API_TOKEN");
 }
 
-// A loopback port that was free a moment ago.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
   exec(catalog_sql(60'000));
-  const int port = free_port();
+  const int port = unused_loopback_port();
   auto env = current_environment();
   env["PELVARO_HTTP_PORT"] = std::to_string(port);
   env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
