@@ -10,8 +10,13 @@ import {
   type ProductForm,
   toggleVisible,
   updatePayload,
+  productSearchIndex,
+  findProducts,
+  type SearchMemory,
+  searchRemembered,
   visibleProducts,
 } from "../../src/pages/inventory/inventoryLogic";
+import { textMatches } from "../../src/lib/turkish";
 
 const row = (over: Partial<ProductListRow>): ProductListRow => ({
   id: "p",
@@ -53,6 +58,29 @@ describe("rows and cards", () => {
     ["", "c2", ["b"]],
   ])("search %j in %s", (search, category, ids) => {
     expect(visibleProducts(list, search, category).map((p) => p.id)).toEqual(ids);
+  });
+
+  // Each key press narrows the rows the text before left; the answer is the
+  // one a full pass gives, also when a text is shortened or replaced.
+  it("a search typed key by key finds what a full pass finds", () => {
+    const many = Array.from({ length: 60 }, (_, i) =>
+      row({ id: `p${i}`, name: i % 3 === 0 ? `İpek Şal ${i}` : `Işıklı Kemer ${i}`, code: `K-${i}`, barcode: i % 2 ? `8690${i}` : null, category_id: i % 4 ? "c1" : "c2" }),
+    );
+    const index = productSearchIndex(many);
+    let before: { search: string; rows: readonly number[] | null } | null = null;
+    for (const [search, category] of [["i", "ALL"], ["ip", "ALL"], ["ipe", "ALL"], ["ipek 1", "ALL"], ["ipek", "ALL"], ["ış", "ALL"], ["IŞIK", "ALL"], ["ışık 2", "c1"], ["", "ALL"], ["869", "ALL"], ["8690 1", "ALL"]] as const) {
+      const found = findProducts(index, search, category, category === "ALL" ? before : null);
+      expect(found.products.map((p) => p.id), search).toEqual(visibleProducts(many, search, category).map((p) => p.id));
+      expect(found.products.map((p) => p.id)).toEqual(many.filter((p) => textMatches(search, p.name, p.code, p.barcode) && (category === "ALL" || p.category_id === category)).map((p) => p.id));
+      before = category === "ALL" ? { search, rows: found.rows } : null;
+    }
+    // Typed, taken back letter by letter and typed again, in two categories.
+    let memory: SearchMemory | null = null;
+    for (const [search, category] of [["ı", "ALL"], ["ış", "ALL"], ["ışı", "ALL"], ["ış", "ALL"], ["ı", "ALL"], ["", "ALL"], ["İP", "c2"], ["i", "c2"], ["ipek 3", "c2"], ["ipek 3", "ALL"], ["ipek", "ALL"]] as const) {
+      const answer = searchRemembered(memory, index, search, category);
+      memory = answer.memory;
+      expect(answer.found.products.map((p) => p.id), `${search} in ${category}`).toEqual(visibleProducts(many, search, category).map((p) => p.id));
+    }
   });
 
   it("counts a product at or below its minimum as critical, also at 0 and 0", () => {

@@ -29,7 +29,7 @@ it.each<[string, RegExp]>([
 // of the product being edited, the codes the core gave an import's rows, and
 // the stock dialogs' figures of the warehouse just chosen.
 const ACTION_READS = new Set([
-  "inventory/InventoryPage.tsx",
+  "inventory/useInventory.ts",
   "inventory/import/ImportDialog.tsx",
   "inventory/BulkStockDialog.tsx",
   "inventory/StockCountDialog.tsx",

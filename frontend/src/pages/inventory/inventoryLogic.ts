@@ -4,7 +4,7 @@ import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from 
 import { editedBarcodes } from "../../lib/barcode";
 import { parseLira } from "../../lib/money";
 import { decimalText, parseDecimal } from "../../lib/numbers";
-import { holdsKey, searchKey } from "../../lib/turkish";
+import { searchKey, turkishLower } from "../../lib/turkish";
 
 export const ALL = "ALL";
 export const DEFAULT_UNIT = "unit-adet";
@@ -15,9 +15,89 @@ export const unitText = (p: Pick<ProductListRow, "unit_code">) => p.unit_code ||
 
 export const isCritical = (p: ProductListRow) => p.total_stock <= (p.min_stock_level ?? 0);
 
-export function visibleProducts(products: readonly ProductListRow[], search: string, category: string): ProductListRow[] {
+// The list's search texts, made once per list: each product's name, code and
+// barcode lower-cased by Turkish rules, joined by a sign no typed text holds,
+// so that holding the key in the joined text is holding it in one of them.
+export interface ProductSearchIndex {
+  products: readonly ProductListRow[];
+  keys: readonly string[];
+}
+
+const JOIN = "\u0000";
+
+export function productSearchIndex(products: readonly ProductListRow[]): ProductSearchIndex {
+  const keys = new Array<string>(products.length);
+  for (let i = 0; i < products.length; i++) {
+    const p = products[i]!;
+    keys[i] = turkishLower(`${p.name}${JOIN}${p.code}${JOIN}${p.barcode ?? ""}`);
+  }
+  return { products, keys };
+}
+
+// The rows a search leaves: the products and their places in the index
+// (null: every product, in list order).
+export interface FoundProducts {
+  products: readonly ProductListRow[];
+  rows: readonly number[] | null;
+}
+
+// The products of the category (all for ALL) whose name, code or barcode
+// holds the typed text. `narrowing`, the answer to an earlier text of the
+// same index and category, lets a text that extends it look only at the
+// rows that one left.
+export function findProducts(
+  index: ProductSearchIndex,
+  search: string,
+  category: string,
+  narrowing: { search: string; rows: readonly number[] | null } | null = null,
+): FoundProducts {
   const q = searchKey(search);
-  return products.filter((p) => (category === ALL || p.category_id === category) && holdsKey(q, p.name, p.code, p.barcode));
+  const all = category === ALL;
+  if (q === "" && all) return { products: index.products, rows: null };
+  const candidates = narrowing !== null && searchKey(narrowing.search) !== "" && q.includes(searchKey(narrowing.search)) ? narrowing.rows : null;
+  const { products, keys } = index;
+  const out: ProductListRow[] = [];
+  const rows: number[] = [];
+  const take = (i: number) => {
+    const p = products[i]!;
+    if (!all && p.category_id !== category) return;
+    if (q !== "" && !keys[i]!.includes(q)) return;
+    out.push(p);
+    rows.push(i);
+  };
+  if (candidates === null) for (let i = 0; i < keys.length; i++) take(i);
+  else for (const i of candidates) take(i);
+  return { products: out, rows };
+}
+
+// The answers a list's searches gave, so that a key press looks only at
+// the rows an earlier, shorter text left, and taking a letter back costs
+// nothing: the answers of one index and category, the latest last.
+export interface SearchMemory {
+  index: ProductSearchIndex;
+  category: string;
+  answers: Map<string, FoundProducts>;
+}
+
+const REMEMBERED = 64;
+
+export function searchRemembered(memory: SearchMemory | null, index: ProductSearchIndex, search: string, category: string): { memory: SearchMemory; found: FoundProducts } {
+  const m = memory !== null && memory.index === index && memory.category === category ? memory : { index, category, answers: new Map<string, FoundProducts>() };
+  const key = searchKey(search);
+  const known = m.answers.get(key);
+  if (known !== undefined) return { memory: m, found: known };
+  let from: { search: string; rows: readonly number[] | null } | null = null;
+  for (const [text, answer] of m.answers) {
+    if (text !== "" && key.includes(text) && (from === null || text.length > from.search.length)) from = { search: text, rows: answer.rows };
+  }
+  const found = findProducts(index, key, category, from);
+  m.answers.set(key, found);
+  if (m.answers.size > REMEMBERED) m.answers.delete(m.answers.keys().next().value!);
+  return { memory: m, found };
+}
+
+export function visibleProducts(products: readonly ProductListRow[], search: string, category: string): ProductListRow[] {
+  return [...findProducts(productSearchIndex(products), search, category).products];
 }
 
 export interface InventorySummary {
@@ -54,7 +134,7 @@ export function countByCategory(products: readonly ProductListRow[]): Map<string
 export type HeaderCheck = "none" | "some" | "all";
 
 export function headerCheck(visible: readonly ProductListRow[], selection: readonly string[]): HeaderCheck {
-  if (visible.length === 0) return "none";
+  if (visible.length === 0 || selection.length === 0) return "none";
   const chosen = new Set(selection);
   const n = visible.filter((p) => chosen.has(p.id)).length;
   return n === 0 ? "none" : n === visible.length ? "all" : "some";

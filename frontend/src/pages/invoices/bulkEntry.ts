@@ -3,10 +3,11 @@
 // become. Prices here are lira.
 import type { CategoryRow, InvoiceType, ProductListRow, UnitRow } from "../../bridge/types";
 import { localEan13 } from "../../lib/barcode";
+import { newProductCode } from "../../lib/ids";
 import { parseLira } from "../../lib/money";
 import { parseDecimal } from "../../lib/numbers";
 import { turkishLower } from "../../lib/turkish";
-import { type FormLine, newLineId, newProductCode } from "./formLogic";
+import { type FormLine, newLineId } from "./formLogic";
 
 export interface BulkRow {
   id: string;

@@ -11,6 +11,7 @@ import type {
   WarehouseRow,
 } from "../../bridge/types";
 import { localEan13 } from "../../lib/barcode";
+import { newProductCode, randomInt } from "../../lib/ids";
 import { formatKurus, liraToKurus } from "../../lib/money";
 
 export interface FormLine {
@@ -60,15 +61,12 @@ export const FALLBACK_UNITS: UnitRow[] = [
   { id: "unit-koli", name: "Koli", code: "KOLI" },
 ];
 
-const randomInt = (min: number, max: number, random = Math.random) => min + Math.floor(random() * (max - min + 1));
-
 // "VRS2026" / "ALS2026" and the last eight digits of a random 12-digit number.
 export function newInvoiceNumber(type: InvoiceType, now = new Date(), random = Math.random): string {
   const digits = String(randomInt(100000000000, 999999999999, random)).slice(-8);
   return `${type === "SALE" ? "VRS" : "ALS"}${now.getFullYear()}${digits}`;
 }
 
-export const newProductCode = (random = Math.random) => `URN-${randomInt(1000, 9999, random)}`;
 export const newLineId = (now = Date.now(), random = Math.random) =>
   `new-${now}-${random().toString(36).slice(2, 6).padEnd(4, "0")}`;
 

@@ -1,0 +1,159 @@
+// The inventory page's search at two catalog sizes in one run: 100 000
+// products against 1 000, each on its own page host, the sides taking turns
+// round by round. A round types one search text key by key into the page's
+// search box and takes it back with Backspace; each key press is timed from
+// the browser's beforeinput until the page has drawn its answer (the task
+// after the input event, where the list's rows and counts are committed,
+// with the layout forced there).
+// Goal (a missed one fails the run): a key press at the large size costs at
+// most 1.2× one at the small size (medians).
+//
+//   PELVARO_PAGE_HOST=../build/tests/pelvaro-page-host npm run bench:pages -- bench/inventory-search.bench.ts
+//   (PELVARO_BENCH_PRODUCTS, PELVARO_BENCH_BASE_PRODUCTS, PELVARO_BENCH_ROUNDS
+//   change the sizes)
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, expect, inject, it } from "vitest";
+import { launchBrowser, newContext, seedStorage, signedIn } from "../tests/pages/support/browser";
+import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+
+const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
+const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 1_000);
+const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 8);
+const GOAL = 1.2;
+const NAMES = ["Keten Gömlek", "Pamuk Tişört", "Kadife Ceket", "Yün Kazak", "İpek Şal", "Deri Kemer", "Kot Pantolon", "Şifon Bluz", "Triko Hırka", "Poplin Elbise"];
+const SEARCHES = ["pantolon 1", "ceket 2", "kazak 3", "kemer 4"];
+
+interface Side {
+  products: number;
+  host: PageHost;
+  page: Page;
+  keys: number[];
+  // The key presses that start from an empty box: a pass over every product.
+  firstKeys: number[];
+}
+
+let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const sides: Side[] = [];
+
+async function seed(host: PageHost, count: number) {
+  const chunk = 5_000;
+  for (let start = 0; start < count; start += chunk) {
+    const products = [];
+    for (let i = start; i < Math.min(count, start + chunk); i++) {
+      products.push({
+        product_type: "SIMPLE",
+        code: `INV-${i}`,
+        name: `${NAMES[i % NAMES.length]} ${i}`,
+        unit_id: "unit-adet",
+        vat_rate: i % 3 === 0 ? 2000 : 1000,
+        purchase_price: 1000 + (i % 13) * 50,
+        sale_price: 1000 + (i % 997) * 7,
+        min_stock_level: i % 7,
+        barcodes: [`86${String(i).padStart(11, "0")}`],
+        initial_stock: i % 40,
+      });
+    }
+    await hostCall(host, "erp_bulk_create_products", { products });
+  }
+}
+
+async function openInventory(host: PageHost, count: number): Promise<Page> {
+  const context = await newContext(browser);
+  await seedStorage(context, signedIn());
+  await installHostAdapter(context, host);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#/inventory`);
+  await page.getByTestId("visible-count").getByText(`(${count})`, { exact: true }).waitFor({ timeout: 600_000 });
+  await page.getByTestId("inventory-search").focus();
+  return page;
+}
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  for (const products of [SMALL, LARGE]) {
+    const host = await startPageHost(inject("distDir"));
+    await seed(host, products);
+    const page = await openInventory(host, products);
+    sides.push({ products, host, page, keys: [], firstKeys: [] });
+  }
+});
+afterAll(async () => {
+  await browser?.close();
+  await Promise.all(sides.map((s) => s.host.close()));
+});
+
+// One key press: the time from its beforeinput until the task after its
+// input event has run (the page's answer is committed by then) and the
+// layout of the answer is done.
+async function keyOnce(page: Page, press: () => Promise<void>): Promise<number> {
+  const seen = page.evaluate(
+    () =>
+      new Promise<number>((resolve) => {
+        let start = 0;
+        window.addEventListener("beforeinput", () => (start = performance.now()), { capture: true, once: true });
+        window.addEventListener(
+          "input",
+          () =>
+            setTimeout(() => {
+              document.querySelector('[data-testid="product-table"]')!.getBoundingClientRect();
+              void document.body.offsetHeight;
+              resolve(performance.now() - start);
+            }, 0),
+          { capture: true, once: true },
+        );
+      }),
+  );
+  // The listeners are in place once the evaluation has started running.
+  await page.evaluate(() => 0);
+  await press();
+  const ms = await seen;
+  // The next key press starts on a quiet page.
+  await page.waitForTimeout(60);
+  return ms;
+}
+
+async function round(side: Side, r: number, measured: boolean) {
+  const { page } = side;
+  const text = SEARCHES[r % SEARCHES.length]!;
+  const search = page.getByTestId("inventory-search");
+  for (let n = 1; n <= text.length; n++) {
+    const ms = await keyOnce(page, () => page.keyboard.type(text[n - 1]!));
+    if (measured) side.keys.push(ms);
+    if (measured && n === 1) side.firstKeys.push(ms);
+  }
+  if ((await search.inputValue()) !== text) throw new Error(`the search box holds "${await search.inputValue()}", not "${text}"`);
+  for (let n = text.length; n > 0; n--) {
+    const ms = await keyOnce(page, () => page.keyboard.press("Backspace"));
+    if (measured) side.keys.push(ms);
+  }
+  await page.getByTestId("visible-count").getByText(`(${side.products})`, { exact: true }).waitFor();
+}
+
+const median = (xs: number[]) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)]!;
+};
+const highest = (xs: number[]) => Math.max(...xs);
+
+it(`inventory search at ${LARGE} against ${SMALL} products: one key press`, async () => {
+  // One round each unmeasured, so that both pages start warm.
+  for (const side of sides) await round(side, 0, false);
+  for (let r = 0; r < ROUNDS; r++) {
+    const order = r % 2 === 0 ? sides : [...sides].reverse();
+    for (const side of order) await round(side, r, true);
+  }
+  const [small, large] = sides as [Side, Side];
+  const ratio = median(large.keys) / median(small.keys);
+  const firstRatio = median(large.firstKeys) / median(small.firstKeys);
+  const line = (s: Side) =>
+    `  ${s.products} products: key press ${median(s.keys).toFixed(2)} ms (highest ${highest(s.keys).toFixed(2)} ms), first key into an empty box ${median(s.firstKeys).toFixed(2)} ms`;
+  console.log(
+    [
+      `inventory search, ${ROUNDS} rounds of ${small.keys.length / ROUNDS} key presses per size (medians):`,
+      line(small),
+      line(large),
+      `  ${LARGE}/${SMALL}: key press ${ratio.toFixed(2)}× (goal ≤ ${GOAL}×), first key ${firstRatio.toFixed(2)}×`,
+    ].join("\n"),
+  );
+  expect(ratio, "a search key press, large against small catalog").toBeLessThanOrEqual(GOAL);
+});

@@ -1,0 +1,85 @@
+// The inventory page's dialogs: the one open dialog of the page, and the
+// import, which keeps what it read while closed.
+import { BulkStockDialog } from "./BulkStockDialog";
+import { CategoriesDialog } from "./CategoriesDialog";
+import { DeleteProductDialog } from "./DeleteProductDialog";
+import { ImportDialog } from "./import/ImportDialog";
+import { LabelDialog } from "./LabelDialog";
+import { ProductFormDialog } from "./ProductFormDialog";
+import { StockCountDialog } from "./StockCountDialog";
+import { TransferDialog } from "./TransferDialog";
+import { freshBarcode, type Inventory } from "./useInventory";
+import { WarehousesDialog } from "./WarehousesDialog";
+
+export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
+  const { dialog, closeDialog, categories, units, warehouses, products } = inv;
+  return (
+    <>
+      {dialog?.kind === "new" && (
+        <ProductFormDialog
+          key="new"
+          mode={{ kind: "new" }}
+          initial={inv.newForm()}
+          categories={categories}
+          units={units}
+          onChange={inv.rememberChoices}
+          onGenerateBarcode={freshBarcode}
+          onSubmit={inv.saveNew}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "edit" && (
+        <ProductFormDialog
+          key={dialog.product.id}
+          mode={{ kind: "edit", product: dialog.product }}
+          initial={inv.editForm(dialog.product)}
+          categories={categories}
+          units={units}
+          onGenerateBarcode={freshBarcode}
+          onSubmit={(form) => inv.saveEdit(dialog.product, dialog.barcodes, form)}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "delete" && <DeleteProductDialog product={dialog.product} onConfirm={() => inv.removeOne(dialog.product)} onClose={closeDialog} />}
+      {dialog?.kind === "categories" && (
+        <CategoriesDialog categories={categories} counts={inv.perCategory} onAdd={inv.addCategory} onDelete={inv.deleteCategory} onClose={closeDialog} />
+      )}
+      {dialog?.kind === "label" && <LabelDialog product={dialog.product} onPrint={() => inv.printLabel(dialog.product)} onClose={closeDialog} />}
+      <ImportDialog open={inv.importOpen} categories={categories} units={units} onSaved={inv.imported} onClose={() => inv.setImportOpen(false)} />
+      {dialog?.kind === "warehouses" && (
+        <WarehousesDialog warehouses={warehouses} onAdd={inv.addWarehouse} onDelete={inv.deleteWarehouse} onClose={closeDialog} />
+      )}
+      {dialog?.kind === "transfer" && (
+        <TransferDialog
+          products={products}
+          warehouses={warehouses}
+          startWith={dialog.product}
+          sourceStocks={inv.sourceStocks}
+          onSourceStocks={inv.setSourceStocks}
+          onSubmit={inv.transfer}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "count" && (
+        <StockCountDialog
+          product={dialog.product}
+          warehouses={warehouses}
+          startWarehouse={dialog.warehouseId}
+          listedIn={inv.listedIn}
+          onSubmit={(request) => inv.count(dialog.product, request)}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "bulk" && (
+        <BulkStockDialog
+          products={products}
+          warehouses={warehouses}
+          startWarehouse={dialog.warehouseId}
+          listedIn={inv.listedIn}
+          onSubmit={inv.bulkStock}
+          onClose={closeDialog}
+        />
+      )}
+    </>
+  );
+}
