@@ -115,3 +115,54 @@ it("a transfer above the source's stock shows the core's text and moves nothing"
   expect(sql("SELECT id FROM stock_transfers")).toEqual([]);
   await page.context().close();
 });
+
+it("the number forms table on the stock count and the bulk stock entry: Turkish and plain forms store the same figure; unreadable text is refused in words and nothing is sent", async () => {
+  const make = (code: string, name: string, barcode: string) =>
+    hostCall(host, "erp_create_product", {
+      payload: { product_type: "SIMPLE", code, name, unit_id: "unit-metre", vat_rate: 1000, purchase_price: 1000, sale_price: 2000, min_stock_level: 0, barcodes: [barcode], initial_stock: 3 },
+    });
+  await make("NUMS-1", "Sayım Kumaşı", "8690000500017");
+  await make("NUMS-2", "Toplu Kumaşı", "8690000500024");
+  const stock = (code: string) =>
+    sql<{ quantity: number }>(`SELECT s.quantity FROM warehouse_stocks s JOIN products p ON p.id = s.product_id WHERE p.code = '${code}' AND s.warehouse_id = 'wh-01'`)[0]?.quantity;
+  const page = await openInventory();
+  const countRow = page.locator('[data-testid="product-row"]', { hasText: "NUMS-1" });
+  const cases: [string, number][] = [
+    ["12,5", 12.5],
+    ["1.234", 1234],
+    ["1.234,5", 1234.5],
+    ["7.5", 7.5],
+  ];
+  for (const [typed, quantity] of cases) {
+    await countRow.getByRole("button", { name: "Depo Fiili Stok Sayımı / Düzeltme" }).click();
+    const dialog = page.getByTestId("count-dialog");
+    await expect.poll(() => dialog.getByTestId("count-expected").textContent()).not.toBe("…");
+    await dialog.getByLabel("Fiili Sayılan Miktar").fill(typed);
+    await dialog.getByRole("button", { name: "Sayımı Onayla & Stoğu Güncelle" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(() => stock("NUMS-1"), { message: typed }).toBe(quantity);
+  }
+  await countRow.getByRole("button", { name: "Depo Fiili Stok Sayımı / Düzeltme" }).click();
+  const count = page.getByTestId("count-dialog");
+  await count.getByLabel("Fiili Sayılan Miktar").fill("on iki");
+  expect(await count.getByTestId("number-field-refusal").textContent()).toBe("Miktar okunamadı: örnek 12,5 veya 1.234");
+  expect(await count.getByTestId("count-difference").textContent()).toBe("Sayım Farkı: …");
+  expect(await count.getByRole("button", { name: "Sayımı Onayla & Stoğu Güncelle" }).isDisabled()).toBe(true);
+  await count.getByRole("button", { name: "Vazgeç" }).click();
+  expect(stock("NUMS-1")).toBe(7.5);
+
+  await page.getByRole("button", { name: "Toplu Stok" }).click();
+  const bulk = page.getByTestId("bulk-stock-dialog");
+  const field = (name: string) => bulk.getByLabel(`${name} yeni stok`);
+  await expect.poll(() => field("Toplu Kumaşı").inputValue()).toBe("3");
+  await field("Toplu Kumaşı").fill("1.234,5");
+  await field("Sayım Kumaşı").fill("abc");
+  expect(await bulk.getByTestId("bulk-stock-problem").textContent()).toBe("Okunamayan miktar: Sayım Kumaşı. Kaydetmeden önce düzeltin (örnek: 12,5 veya 1.234).");
+  expect(await bulk.getByRole("button", { name: "Tüm Stok Değişikliklerini Kaydet" }).isDisabled()).toBe(true);
+  await field("Sayım Kumaşı").fill("2,25");
+  expect(await bulk.getByTestId("bulk-stock-problem").count()).toBe(0);
+  await bulk.getByRole("button", { name: "Tüm Stok Değişikliklerini Kaydet" }).click();
+  await page.getByTestId("inventory-status").getByText("Toplu stok kaydedildi: 2 ürün güncellendi.").waitFor();
+  expect([stock("NUMS-1"), stock("NUMS-2")]).toEqual([2.25, 1234.5]);
+  await page.context().close();
+});

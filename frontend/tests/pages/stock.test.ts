@@ -101,7 +101,7 @@ describe("transfers", () => {
     expect(await item.nth(1).getByTestId("transfer-source-stock").textContent()).toBe("7");
     const quantity = item.nth(1).getByLabel("Transfer miktarı");
     await quantity.fill("0");
-    await expect.poll(() => quantity.inputValue()).toBe("0.001");
+    await expect.poll(() => quantity.inputValue()).toBe("0,001");
     await quantity.fill("0.5");
     await item.nth(1).getByRole("button", { name: "Azalt" }).click();
     await expect.poll(() => quantity.inputValue()).toBe("1");

@@ -26,15 +26,8 @@ it.each<[string, RegExp]>([
 });
 
 // Reads made for one action rather than for what a page shows: the barcodes
-// of the product being edited, the codes the core gave an import's rows, and
-// the stock dialogs' figures of the warehouse just chosen.
-const ACTION_READS = new Set([
-  "inventory/useInventory.ts",
-  "inventory/import/ImportDialog.tsx",
-  "inventory/BulkStockDialog.tsx",
-  "inventory/StockCountDialog.tsx",
-  "inventory/TransferDialog.tsx",
-]);
+// of the product being edited and the codes the core gave an import's rows.
+const ACTION_READS = new Set(["inventory/useInventory.ts", "inventory/import/ImportDialog.tsx"]);
 
 it("every page that reads a list loads it through useLoaded", () => {
   const readers = files.filter((f) => /commands\s*\.erp(List|Get)\w*\(/.test(f.text) && !ACTION_READS.has(f.name));

@@ -1,11 +1,12 @@
 // New stock figures for every product of one warehouse at once. The entry
 // starts from that warehouse's own figures, and only changed rows are sent.
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { commands, isDesktopShell, type ProductListRow, type StockQuantity, type WarehouseRow } from "../../bridge";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { quantityText, unitText } from "./inventoryLogic";
 import { QuantityInput } from "./QuantityInput";
-import { changedStocks, raiseAll, startingStocks } from "./stockLogic";
+import { changedStocks, raiseAll, startingStocks, stockMap } from "./stockLogic";
 
 export function BulkStockDialog({
   products,
@@ -24,42 +25,51 @@ export function BulkStockDialog({
   onClose: () => void;
 }) {
   const [warehouseId, setWarehouseId] = useState(startWarehouse);
-  // The warehouse's own figures; null while they are read.
-  const [current, setCurrent] = useState<Map<string, number> | null>(null);
-  const [entered, setEntered] = useState<Map<string, number>>(new Map());
-  const [busy, setBusy] = useState(false);
-
-  useEffect(() => {
-    let live = true;
-    const take = (map: Map<string, number>) => {
-      if (!live) return;
-      setCurrent(map);
-      setEntered(startingStocks(products, map));
-    };
-    if (warehouseId === listedIn) {
-      take(new Map(products.map((p) => [p.id, p.total_stock])));
-    } else if (!warehouseId || !isDesktopShell()) {
-      take(new Map());
-    } else {
-      setCurrent(null);
-      commands
-        .erpGetWarehouseStocks(warehouseId)
-        .then((rows) => take(new Map(rows.map((r) => [r.product_id, r.quantity]))))
-        .catch((e: unknown) => {
-          console.error("Depo stokları okunamadı:", e);
-          take(new Map());
-        });
-    }
-    return () => {
-      live = false;
-    };
+  // The warehouse's own figures: the list's when the list shows that
+  // warehouse, else read from the core.
+  const loadCurrent = useCallback(async (): Promise<Map<string, number>> => {
+    if (warehouseId === listedIn) return new Map(products.map((p) => [p.id, p.total_stock]));
+    if (!warehouseId || !isDesktopShell()) return new Map();
+    return stockMap(await commands.erpGetWarehouseStocks(warehouseId));
   }, [warehouseId, listedIn, products]);
+  const figures = useLoaded<Map<string, number> | null>(loadCurrent, null);
+  // null while the figures are read, or when they could not be.
+  const current = figures.loading || figures.error !== null ? null : figures.data;
+  const [entered, setEntered] = useState<Map<string, number>>(new Map());
+  // The products whose typed text is no number.
+  const [unreadable, setUnreadable] = useState<ReadonlySet<string>>(new Set());
+  // Each start of the entry (new figures, a quick button) writes every field anew.
+  const [round, setRound] = useState(0);
+  const restart = (next: Map<string, number>) => {
+    setEntered(next);
+    setUnreadable(new Set());
+    setRound((r) => r + 1);
+  };
+  // New figures start the entry from them.
+  const [startedFrom, setStartedFrom] = useState<Map<string, number> | null>(null);
+  if (current !== null && current !== startedFrom) {
+    setStartedFrom(current);
+    restart(startingStocks(products, current));
+  }
+  const [busy, setBusy] = useState(false);
 
   const changed = useMemo(() => (current ? changedStocks(products, entered, current) : []), [products, entered, current]);
   const changedIds = useMemo(() => new Set(changed.map((c) => c.product_id)), [changed]);
+  const refused = unreadable.size === 0 ? [] : products.filter((p) => unreadable.has(p.id));
+
+  const typed = (id: string, q: number | null) => {
+    setUnreadable((s) => {
+      if ((q === null) === s.has(id)) return s;
+      const next = new Set(s);
+      if (q === null) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+    if (q !== null) setEntered((m) => new Map(m).set(id, q));
+  };
 
   const save = async () => {
-    if (!current) return;
+    if (!current || refused.length > 0) return;
     setBusy(true);
     try {
       await onSubmit(warehouseId, changed);
@@ -83,17 +93,20 @@ export function BulkStockDialog({
         </label>
         <div className="flex items-center gap-2 text-sm">
           <span className="font-semibold text-zinc-700">Hızlı Ekle:</span>
-          <button type="button" disabled={!current} onClick={() => setEntered((m) => raiseAll(products, m, 5))} className="rounded border border-zinc-200 px-2 py-1 disabled:opacity-60">
+          <button type="button" disabled={!current} onClick={() => restart(raiseAll(products, entered, 5))} className="rounded border border-zinc-200 px-2 py-1 disabled:opacity-60">
             Tümüne +5
           </button>
-          <button type="button" disabled={!current} onClick={() => setEntered((m) => raiseAll(products, m, 10))} className="rounded border border-zinc-200 px-2 py-1 disabled:opacity-60">
+          <button type="button" disabled={!current} onClick={() => restart(raiseAll(products, entered, 10))} className="rounded border border-zinc-200 px-2 py-1 disabled:opacity-60">
             Tümüne +10
           </button>
-          <button type="button" disabled={!current} onClick={() => current && setEntered(startingStocks(products, current))} className="rounded border border-zinc-200 px-2 py-1 disabled:opacity-60">
+          <button type="button" disabled={!current} onClick={() => current && restart(startingStocks(products, current))} className="rounded border border-zinc-200 px-2 py-1 disabled:opacity-60">
             Değişiklikleri Sıfırla
           </button>
           <span className="text-zinc-500">{products.length} ürün</span>
         </div>
+      </div>
+      <div className="mt-3">
+        <LoadError what="Depo stokları" error={figures.error} onRetry={() => void figures.reload()} />
       </div>
       <div className="mt-4 max-h-[55vh] overflow-auto rounded-xl border border-zinc-200">
         <table className="w-full text-sm">
@@ -117,10 +130,11 @@ export function BulkStockDialog({
                 </td>
                 <td className="px-3 py-2">
                   <QuantityInput
+                    key={round}
                     label={`${p.name} yeni stok`}
                     className="w-24 rounded border border-zinc-200 px-2 py-1 text-right"
                     value={entered.get(p.id) ?? 0}
-                    onValue={(q) => setEntered((m) => new Map(m).set(p.id, q))}
+                    onValue={(q) => typed(p.id, q)}
                   />
                 </td>
               </tr>
@@ -128,13 +142,18 @@ export function BulkStockDialog({
           </tbody>
         </table>
       </div>
+      {refused.length > 0 && (
+        <p role="alert" className="mt-3 text-sm text-red-700" data-testid="bulk-stock-problem">
+          Okunamayan miktar: {refused.map((p) => p.name).join(", ")}. Kaydetmeden önce düzeltin (örnek: 12,5 veya 1.234).
+        </p>
+      )}
       <div className="mt-4 flex justify-end gap-2">
         <button type="button" onClick={onClose} className="rounded-lg border border-zinc-200 px-4 py-2 text-sm text-zinc-700">
           Vazgeç
         </button>
         <button
           type="button"
-          disabled={busy || !current}
+          disabled={busy || !current || refused.length > 0}
           onClick={() => void save()}
           className="rounded-lg bg-zinc-900 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
         >

@@ -1,9 +1,13 @@
-// A decimal quantity field: keeps what is typed ("2." on the way to "2.5")
-// and hands on the number read from it; a new value from outside replaces
-// the text.
+// A quantity field: keeps what is typed ("2," on the way to "2,5") and
+// hands on the number read from it as Turkish users write numbers ("12,5",
+// "1.234"), or null while the text is no number, which the field refuses in
+// words below it. A new value from outside replaces the text.
 import { useState } from "react";
-import { quantityText } from "./inventoryLogic";
-import { readQuantity } from "./stockLogic";
+import { NumberField } from "../../components/NumberField";
+import { decimalText, parseDecimal } from "../../lib/numbers";
+
+// A quantity as its field shows it: "12,5", at most three decimals.
+export const quantityField = (n: number) => decimalText(n, 3);
 
 export function QuantityInput({
   value,
@@ -12,25 +16,25 @@ export function QuantityInput({
   className,
 }: {
   value: number;
-  onValue: (n: number) => void;
+  onValue: (n: number | null) => void;
   label: string;
   className?: string;
 }) {
-  const [text, setText] = useState(() => quantityText(value));
+  const [text, setText] = useState(() => quantityField(value));
   const [shown, setShown] = useState(value);
   if (value !== shown) {
     setShown(value);
-    if (readQuantity(text) !== value) setText(quantityText(value));
+    if (parseDecimal(text) !== value) setText(quantityField(value));
   }
   return (
-    <input
+    <NumberField
       aria-label={label}
-      inputMode="decimal"
       className={className}
       value={text}
-      onChange={(e) => {
-        setText(e.target.value);
-        onValue(readQuantity(e.target.value));
+      refusal="Miktar okunamadı: örnek 12,5 veya 1.234"
+      onChange={(next, n) => {
+        setText(next);
+        onValue(next.trim() === "" ? 0 : n);
       }}
     />
   );

@@ -1,7 +1,8 @@
 // A physical count of one product in one warehouse: the expected figure is
 // that warehouse's own, never an all-warehouse total.
-import { useEffect, useState } from "react";
+import { useCallback, useState } from "react";
 import { commands, isDesktopShell, type ProductListRow, type WarehouseRow } from "../../bridge";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { quantityText } from "./inventoryLogic";
 import { QuantityInput } from "./QuantityInput";
@@ -31,44 +32,27 @@ export function StockCountDialog({
   onClose: () => void;
 }) {
   const [warehouseId, setWarehouseId] = useState(startWarehouse);
-  // null while the warehouse's own figure is being read.
-  const [expected, setExpected] = useState<number | null>(listedIn === startWarehouse ? product.total_stock : null);
-  const [counted, setCounted] = useState(listedIn === startWarehouse ? product.total_stock : 0);
+  // The chosen warehouse's own figure: the list's when the list shows that
+  // warehouse, else read from the core.
+  const loadExpected = useCallback(async (): Promise<number> => {
+    if (warehouseId === listedIn) return product.total_stock;
+    if (!warehouseId || !isDesktopShell()) return 0;
+    const rows = await commands.erpGetWarehouseStocks(warehouseId);
+    return rows.find((r) => r.product_id === product.id)?.quantity ?? 0;
+  }, [warehouseId, listedIn, product]);
+  const figure = useLoaded(loadExpected, 0);
+  // null while the figure is read, or when it could not be.
+  const expected = figure.loading || figure.error !== null ? null : figure.data;
+  // What was typed for the figure on screen; the figure itself until then
+  // (null: the text is no number).
+  const [typed, setTyped] = useState<{ warehouseId: string; expected: number; counted: number | null } | null>(null);
+  const counted = typed !== null && typed.warehouseId === warehouseId && typed.expected === expected ? typed.counted : expected;
   const [notes, setNotes] = useState("Dönemsel fiili sayım farkı düzeltmesi");
   const [busy, setBusy] = useState(false);
   const unit = product.unit_code || "Adet";
 
-  useEffect(() => {
-    if (warehouseId === listedIn) {
-      setExpected(product.total_stock);
-      setCounted(product.total_stock);
-      return;
-    }
-    if (!warehouseId || !isDesktopShell()) {
-      setExpected(0);
-      return;
-    }
-    let current = true;
-    setExpected(null);
-    commands
-      .erpGetWarehouseStocks(warehouseId)
-      .then((rows) => {
-        if (!current) return;
-        const q = rows.find((r) => r.product_id === product.id)?.quantity ?? 0;
-        setExpected(q);
-        setCounted(q);
-      })
-      .catch((e: unknown) => {
-        console.error("Depo stoğu okunamadı:", e);
-        if (current) setExpected(0);
-      });
-    return () => {
-      current = false;
-    };
-  }, [warehouseId, listedIn, product]);
-
   const submit = async () => {
-    if (expected === null) return;
+    if (expected === null || counted === null) return;
     setBusy(true);
     try {
       await onSubmit({ warehouseId, counted, expected, notes });
@@ -85,6 +69,9 @@ export function StockCountDialog({
           Kod: {product.code}
           {product.barcode ? ` | Barkod: ${product.barcode}` : ""}
         </p>
+      </div>
+      <div className="mt-3">
+        <LoadError what="Depo stoğu" error={figure.error} onRetry={() => void figure.reload()} />
       </div>
       <div className="mt-4 grid grid-cols-2 gap-3">
         <label className={`${labelClass} col-span-2`}>
@@ -105,11 +92,17 @@ export function StockCountDialog({
         </div>
         <label className={labelClass}>
           Fiili Sayılan Miktar
-          <QuantityInput key={`${warehouseId}:${expected ?? ""}`} label="Fiili Sayılan Miktar" className={fieldClass} value={counted} onValue={setCounted} />
+          <QuantityInput
+            key={`${warehouseId}:${expected ?? ""}`}
+            label="Fiili Sayılan Miktar"
+            className={fieldClass}
+            value={expected ?? 0}
+            onValue={(n) => expected !== null && setTyped({ warehouseId, expected, counted: n })}
+          />
         </label>
       </div>
       <p className="mt-3 text-sm text-zinc-700" data-testid="count-difference">
-        Sayım Farkı: {expected === null ? "…" : differenceText(counted, expected, unit)}
+        Sayım Farkı: {expected === null || counted === null ? "…" : differenceText(counted, expected, unit)}
       </p>
       <label className={`${labelClass} mt-3`}>
         Sayım / Düzeltme Notu
@@ -121,7 +114,7 @@ export function StockCountDialog({
         </button>
         <button
           type="button"
-          disabled={busy || expected === null || warehouseId === ""}
+          disabled={busy || expected === null || counted === null || warehouseId === ""}
           onClick={() => void submit()}
           className="rounded-lg bg-zinc-900 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
         >

@@ -1,7 +1,8 @@
 // Moving stock between two warehouses in one document.
 import { Minus, Plus, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { commands, isDesktopShell, type ProductListRow, type WarehouseRow } from "../../bridge";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { quantityText } from "./inventoryLogic";
 import { QuantityInput } from "./QuantityInput";
@@ -51,30 +52,35 @@ export function TransferDialog({
   const [notes, setNotes] = useState("Depolar arası stok transferi");
   const [search, setSearch] = useState("");
   const [busy, setBusy] = useState(false);
-  const mapRef = useRef(sourceStocks);
-  mapRef.current = sourceStocks;
-
-  // The last answer to arrive fills the map.
+  // The source's figures, read again whenever the source changes; until the
+  // first answer, the ones the page kept from the last opening.
   const loadSource = useCallback(
-    (warehouseId: string) => {
-      if (!warehouseId || !isDesktopShell()) return;
-      commands
-        .erpGetWarehouseStocks(warehouseId)
-        .then((rows) => {
-          const map = stockMap(rows);
-          onSourceStocks(map);
-          setItems((list) => withSourceStock(list, map));
-        })
-        .catch((e: unknown) => console.error("Kaynak depo stokları yüklenemedi:", e));
-    },
-    [onSourceStocks],
+    async (): Promise<Map<string, number> | null> => (source !== "" && isDesktopShell() ? stockMap(await commands.erpGetWarehouseStocks(source)) : null),
+    [source],
   );
-
+  const sourceRead = useLoaded(loadSource, null);
+  const map: StockMap = sourceRead.data ?? sourceStocks;
+  const [taken, setTaken] = useState<Map<string, number> | null>(null);
+  if (sourceRead.data !== null && sourceRead.data !== taken) {
+    const read = sourceRead.data;
+    setTaken(read);
+    setItems((list) => withSourceStock(list, read));
+  }
   useEffect(() => {
-    loadSource(source);
-    // Once on opening; later changes of the source load in changeSource.
-    // eslint-disable-next-line
-  }, []);
+    if (taken !== null) onSourceStocks(taken);
+  }, [taken, onSourceStocks]);
+  // The products whose typed quantity is no number.
+  const [unreadable, setUnreadable] = useState<ReadonlySet<string>>(new Set());
+  const typedQuantity = (id: string, q: number | null) => {
+    setUnreadable((s) => {
+      if ((q === null) === s.has(id)) return s;
+      const next = new Set(s);
+      if (q === null) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+    if (q !== null) setItems((l) => setTransferQuantity(l, id, q));
+  };
 
   // The warehouses may arrive after the dialog opened: the default ones then.
   useEffect(() => {
@@ -82,24 +88,22 @@ export function TransferDialog({
     const first = defaultWarehouseId(warehouses);
     setSource(first);
     setTarget((t) => t || otherWarehouseId(warehouses, first));
-    loadSource(first);
     // Only when the list changes.
     // eslint-disable-next-line
   }, [warehouses]);
 
   const changeSource = (id: string) => {
     setSource(id);
-    loadSource(id);
     if (id === target) setTarget(otherWarehouseId(warehouses, id));
   };
 
   const add = (p: ProductListRow) => {
-    setItems((list) => addToTransfer(list, p, mapRef.current));
+    setItems((list) => addToTransfer(list, p, map));
     setSearch("");
   };
 
   const sameWarehouse = source !== "" && source === target;
-  const canSubmit = !busy && items.length > 0 && source !== "" && target !== "" && !sameWarehouse;
+  const canSubmit = !busy && items.length > 0 && source !== "" && target !== "" && !sameWarehouse && ![...unreadable].some((id) => items.some((i) => i.productId === id));
   const total = items.reduce((s, i) => s + i.quantity, 0);
   const matches = transferMatches(products, search);
   const listed = new Set(items.map((i) => i.productId));
@@ -151,6 +155,9 @@ export function TransferDialog({
         </label>
       </div>
 
+      <div className="mt-3">
+        <LoadError what="Kaynak depo stokları" error={sourceRead.error} onRetry={() => void sourceRead.reload()} />
+      </div>
       <div className="mt-4 grid grid-cols-2 gap-3">
         <select
           aria-label="Ürün seç"
@@ -164,7 +171,7 @@ export function TransferDialog({
           <option value="">Transfer Listesine Ürün Seçip Ekleyin...</option>
           {products.map((p) => (
             <option key={p.id} value={p.id}>
-              {`${p.name} (${p.code}) — Kaynak Stok: ${quantityText(sourceStockOf(sourceStocks, p))} ${p.unit_code || "Adet"}`}
+              {`${p.name} (${p.code}) — Kaynak Stok: ${quantityText(sourceStockOf(map, p))} ${p.unit_code || "Adet"}`}
             </option>
           ))}
         </select>
@@ -187,7 +194,7 @@ export function TransferDialog({
                       {p.barcode ? ` | Barkod: ${p.barcode}` : ""}
                     </p>
                     <p className="text-zinc-500">
-                      Kaynak: {quantityText(sourceStockOf(sourceStocks, p))} {p.unit_code || "Adet"}
+                      Kaynak: {quantityText(sourceStockOf(map, p))} {p.unit_code || "Adet"}
                     </p>
                   </div>
                   <button type="button" onClick={() => add(p)} className="rounded bg-zinc-900 px-2 py-1 font-semibold text-white">
@@ -257,7 +264,7 @@ export function TransferDialog({
                         label="Transfer miktarı"
                         className="w-20 rounded border border-zinc-200 px-2 py-1 text-right"
                         value={item.quantity}
-                        onValue={(q) => setItems((l) => setTransferQuantity(l, item.productId, q))}
+                        onValue={(q) => typedQuantity(item.productId, q)}
                       />
                       <button
                         type="button"

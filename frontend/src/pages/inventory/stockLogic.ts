@@ -6,12 +6,6 @@ import { quantityText } from "./inventoryLogic";
 
 export const MIN_TRANSFER_QUANTITY = 0.001;
 
-// Typed quantities: unreadable text counts as 0.
-export function readQuantity(text: string): number {
-  const n = Number(text.trim().replace(",", "."));
-  return Number.isFinite(n) ? n : 0;
-}
-
 // The default warehouse: the first marked default, else the first one.
 export function defaultWarehouseId(warehouses: readonly WarehouseRow[]): string {
   return (warehouses.find((w) => w.is_default) ?? warehouses[0])?.id ?? "";
