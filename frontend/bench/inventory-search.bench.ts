@@ -1,7 +1,8 @@
 // The inventory page's search at two catalog sizes in one run: 100 000
 // products against 1 000, each on its own page host, the sides taking turns
-// round by round. A round types one search text key by key into the page's
-// search box and takes it back with Backspace; each key press is timed from
+// key press by key press (which side goes first alternates round by round).
+// A round types one search text key by key into the page's search box and
+// takes it back with Backspace; each key press is timed from
 // the browser's beforeinput until the page has drawn its answer (the task
 // after the input event, where the list's rows and counts are committed,
 // with the layout forced there).
@@ -18,7 +19,7 @@ import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../t
 
 const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
 const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 1_000);
-const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 8);
+const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 12);
 const GOAL = 1.2;
 const NAMES = ["Keten Gömlek", "Pamuk Tişört", "Kadife Ceket", "Yün Kazak", "İpek Şal", "Deri Kemer", "Kot Pantolon", "Şifon Bluz", "Triko Hırka", "Poplin Elbise"];
 const SEARCHES = ["pantolon 1", "ceket 2", "kazak 3", "kemer 4"];
@@ -112,21 +113,27 @@ async function keyOnce(page: Page, press: () => Promise<void>): Promise<number> 
   return ms;
 }
 
-async function round(side: Side, r: number, measured: boolean) {
-  const { page } = side;
+// One key press on each side in turn (the order given), so that both sides
+// meet the same load of the machine.
+async function pressOnBoth(order: Side[], press: (page: Page) => Promise<void>, measured: boolean, first: boolean) {
+  for (const side of order) {
+    const ms = await keyOnce(side.page, () => press(side.page));
+    if (!measured) continue;
+    side.keys.push(ms);
+    if (first) side.firstKeys.push(ms);
+  }
+}
+
+// A round: one search text typed key by key and taken back with Backspace.
+async function round(order: Side[], r: number, measured: boolean) {
   const text = SEARCHES[r % SEARCHES.length]!;
-  const search = page.getByTestId("inventory-search");
-  for (let n = 1; n <= text.length; n++) {
-    const ms = await keyOnce(page, () => page.keyboard.type(text[n - 1]!));
-    if (measured) side.keys.push(ms);
-    if (measured && n === 1) side.firstKeys.push(ms);
+  for (let n = 0; n < text.length; n++) await pressOnBoth(order, (page) => page.keyboard.type(text[n]!), measured, n === 0);
+  for (const side of order) {
+    const held = await side.page.getByTestId("inventory-search").inputValue();
+    if (held !== text) throw new Error(`the search box holds "${held}", not "${text}"`);
   }
-  if ((await search.inputValue()) !== text) throw new Error(`the search box holds "${await search.inputValue()}", not "${text}"`);
-  for (let n = text.length; n > 0; n--) {
-    const ms = await keyOnce(page, () => page.keyboard.press("Backspace"));
-    if (measured) side.keys.push(ms);
-  }
-  await page.getByTestId("visible-count").getByText(`(${side.products})`, { exact: true }).waitFor();
+  for (let n = text.length; n > 0; n--) await pressOnBoth(order, (page) => page.keyboard.press("Backspace"), measured, false);
+  for (const side of order) await side.page.getByTestId("visible-count").getByText(`(${side.products})`, { exact: true }).waitFor();
 }
 
 const median = (xs: number[]) => {
@@ -136,12 +143,9 @@ const median = (xs: number[]) => {
 const highest = (xs: number[]) => Math.max(...xs);
 
 it(`inventory search at ${LARGE} against ${SMALL} products: one key press`, async () => {
-  // One round each unmeasured, so that both pages start warm.
-  for (const side of sides) await round(side, 0, false);
-  for (let r = 0; r < ROUNDS; r++) {
-    const order = r % 2 === 0 ? sides : [...sides].reverse();
-    for (const side of order) await round(side, r, true);
-  }
+  // One round unmeasured, so that both pages start warm.
+  await round(sides, 0, false);
+  for (let r = 0; r < ROUNDS; r++) await round(r % 2 === 0 ? sides : [...sides].reverse(), r, true);
   const [small, large] = sides as [Side, Side];
   const ratio = median(large.keys) / median(small.keys);
   const firstRatio = median(large.firstKeys) / median(small.firstKeys);

@@ -4,7 +4,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type RecordedCall } from "./support/bridge-fake";
 import { launchBrowser, openApp, signedIn } from "./support/browser";
-import { inventoryFixtures } from "./support/inventory-fixtures";
+import { inventoryFixtures, SHIRT } from "./support/inventory-fixtures";
 
 // Each test opens a fresh page; a loaded machine needs the room.
 vi.setConfig({ testTimeout: 90_000 });
@@ -60,6 +60,28 @@ describe("the list", () => {
     ]);
     // The warehouse filter stays hidden while the switch is off.
     expect(await page.getByTestId("warehouse-filter").count()).toBe(0);
+    await context.close();
+  });
+});
+
+describe("a long list", () => {
+  it("draws only the rows in view, and every row is reached by scrolling or by search", async () => {
+    const many = Array.from({ length: 5000 }, (_, i) => ({ ...SHIRT, id: `p-${i}`, code: `UZN-${i}`, name: `Uzun Liste Ürünü ${i}`, barcode: `86900${String(i).padStart(8, "0")}` }));
+    const { context, page } = await openInventory(inventoryFixtures({ erp_list_products: { ok: many } }));
+    const rows = page.getByTestId("product-row");
+    expect(await page.getByTestId("visible-count").textContent()).toBe("(5000)");
+    expect(await rows.count()).toBeLessThan(60);
+    await page.getByTestId("product-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await row(page, "p-4999").waitFor();
+    expect(await rows.count()).toBeLessThan(60);
+    expect(await row(page, "p-0").count()).toBe(0);
+    // Still scrolled down, a search that leaves one row shows it.
+    await page.getByTestId("inventory-search").fill("ÜRÜNÜ 2500");
+    await expect.poll(() => rows.evaluateAll((els) => els.map((e) => e.getAttribute("data-id")))).toEqual(["p-2500"]);
+    await page.getByTestId("inventory-search").fill("");
+    await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe("(5000)");
+    await page.getByTestId("product-scroller").evaluate((el) => (el.scrollTop = 0));
+    await row(page, "p-0").waitFor();
     await context.close();
   });
 });
@@ -148,6 +170,40 @@ describe("product forms", () => {
     await expect.poll(async () => (await callsOf(page, "erp_update_product")).length).toBe(2);
     update = (await callsOf(page, "erp_update_product"))[1];
     expect((update!.args.payload as { barcodes: string[] }).barcodes).toEqual(["8691111111116", "8690000000028"]);
+    await context.close();
+  });
+});
+
+describe("reads that fail", () => {
+  it("an edit whose stored barcodes cannot be read says so and saves nothing", async () => {
+    const { context, page } = await openInventory(inventoryFixtures({ erp_list_product_barcodes: { err: "Veritabanı kilitli" } }));
+    await row(page, "prod-1").getByRole("button", { name: "Ürün Kimlik Kartını Düzenle" }).click();
+    const dialog = page.getByTestId("product-edit-dialog");
+    const error = dialog.getByTestId("load-error");
+    await error.waitFor();
+    expect(await error.textContent()).toContain("Ürünün kayıtlı barkodları yüklenemedi:");
+    expect(await error.getByTestId("load-error-text").textContent()).toBe("Veritabanı kilitli");
+    expect(await dialog.getByRole("button", { name: "Kimlik Değişikliklerini Kaydet" }).isDisabled()).toBe(true);
+    expect(await callsOf(page, "erp_update_product")).toEqual([]);
+    await context.close();
+  });
+
+  it("a count and a bulk entry whose warehouse figures cannot be read say so and cannot be saved", async () => {
+    const { context, page } = await openInventory(inventoryFixtures({ erp_get_warehouse_stocks: { err: "Depo stokları okunamadı (disk hatası)" } }));
+    await row(page, "prod-1").getByRole("button", { name: "Depo Fiili Stok Sayımı / Düzeltme" }).click();
+    const count = page.getByTestId("count-dialog");
+    await count.getByTestId("load-error").waitFor();
+    expect(await count.getByTestId("load-error").textContent()).toContain("Depo stoğu yüklenemedi:");
+    expect(await count.getByTestId("load-error-text").textContent()).toBe("Depo stokları okunamadı (disk hatası)");
+    expect(await count.getByTestId("count-expected").textContent()).toBe("…");
+    expect(await count.getByRole("button", { name: "Sayımı Onayla & Stoğu Güncelle" }).isDisabled()).toBe(true);
+    await count.getByRole("button", { name: "Vazgeç" }).click();
+    await page.getByRole("button", { name: "Toplu Stok" }).click();
+    const bulk = page.getByTestId("bulk-stock-dialog");
+    await bulk.getByTestId("load-error").waitFor();
+    expect(await bulk.getByTestId("load-error").textContent()).toContain("Depo stokları yüklenemedi:");
+    expect(await bulk.getByRole("button", { name: "Tüm Stok Değişikliklerini Kaydet" }).isDisabled()).toBe(true);
+    expect((await bridgeCalls(page)).filter((c) => c.cmd === "erp_execute_stock_count" || c.cmd === "erp_bulk_update_stocks")).toEqual([]);
     await context.close();
   });
 });

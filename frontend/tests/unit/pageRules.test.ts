@@ -25,9 +25,9 @@ it.each<[string, RegExp]>([
   expect(files.filter((f) => pattern.test(f.text)).map((f) => f.name)).toEqual([]);
 });
 
-// Reads made for one action rather than for what a page shows: the barcodes
-// of the product being edited and the codes the core gave an import's rows.
-const ACTION_READS = new Set(["inventory/useInventory.ts", "inventory/import/ImportDialog.tsx"]);
+// Reads made for one action rather than for what a page shows: the codes
+// the core gave an import's rows.
+const ACTION_READS = new Set(["inventory/import/ImportDialog.tsx"]);
 
 it("every page that reads a list loads it through useLoaded", () => {
   const readers = files.filter((f) => /commands\s*\.erp(List|Get)\w*\(/.test(f.text) && !ACTION_READS.has(f.name));

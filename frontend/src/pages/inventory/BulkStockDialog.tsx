@@ -1,12 +1,20 @@
 // New stock figures for every product of one warehouse at once. The entry
 // starts from that warehouse's own figures, and only changed rows are sent.
-import { useCallback, useMemo, useState } from "react";
+// Only the rows in view are drawn; what was typed is kept here, so a row
+// scrolled away and back shows it again.
+import { useCallback, useMemo, useRef, useState } from "react";
 import { commands, isDesktopShell, type ProductListRow, type StockQuantity, type WarehouseRow } from "../../bridge";
 import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { NumberField } from "../../components/NumberField";
+import { parseDecimal } from "../../lib/numbers";
 import { quantityText, unitText } from "./inventoryLogic";
-import { QuantityInput } from "./QuantityInput";
+import { QUANTITY_REFUSAL, quantityField } from "./QuantityInput";
 import { changedStocks, raiseAll, startingStocks, stockMap } from "./stockLogic";
+import { useRowWindow } from "./useRowWindow";
+
+// One line with its field.
+const ROW_HEIGHT = 47;
 
 export function BulkStockDialog({
   products,
@@ -36,14 +44,12 @@ export function BulkStockDialog({
   // null while the figures are read, or when they could not be.
   const current = figures.loading || figures.error !== null ? null : figures.data;
   const [entered, setEntered] = useState<Map<string, number>>(new Map());
-  // The products whose typed text is no number.
-  const [unreadable, setUnreadable] = useState<ReadonlySet<string>>(new Set());
-  // Each start of the entry (new figures, a quick button) writes every field anew.
-  const [round, setRound] = useState(0);
+  // What was typed in each field since the entry started; a field not typed
+  // in shows its number.
+  const [texts, setTexts] = useState<ReadonlyMap<string, string>>(new Map());
   const restart = (next: Map<string, number>) => {
     setEntered(next);
-    setUnreadable(new Set());
-    setRound((r) => r + 1);
+    setTexts(new Map());
   };
   // New figures start the entry from them.
   const [startedFrom, setStartedFrom] = useState<Map<string, number> | null>(null);
@@ -55,18 +61,20 @@ export function BulkStockDialog({
 
   const changed = useMemo(() => (current ? changedStocks(products, entered, current) : []), [products, entered, current]);
   const changedIds = useMemo(() => new Set(changed.map((c) => c.product_id)), [changed]);
-  const refused = unreadable.size === 0 ? [] : products.filter((p) => unreadable.has(p.id));
+  // The products whose typed text is no number, in list order.
+  const refused = useMemo(() => {
+    const wrong = new Set([...texts].filter(([, t]) => t.trim() !== "" && parseDecimal(t) === null).map(([id]) => id));
+    return wrong.size === 0 ? [] : products.filter((p) => wrong.has(p.id));
+  }, [texts, products]);
 
-  const typed = (id: string, q: number | null) => {
-    setUnreadable((s) => {
-      if ((q === null) === s.has(id)) return s;
-      const next = new Set(s);
-      if (q === null) next.add(id);
-      else next.delete(id);
-      return next;
-    });
-    if (q !== null) setEntered((m) => new Map(m).set(id, q));
+  const typed = (id: string, text: string, q: number | null) => {
+    setTexts((m) => new Map(m).set(id, text));
+    if (text.trim() === "") setEntered((m) => new Map(m).set(id, 0));
+    else if (q !== null) setEntered((m) => new Map(m).set(id, q));
   };
+
+  const scroller = useRef<HTMLDivElement>(null);
+  const { first, end, before, after } = useRowWindow(scroller, products.length, ROW_HEIGHT);
 
   const save = async () => {
     if (!current || refused.length > 0) return;
@@ -108,7 +116,7 @@ export function BulkStockDialog({
       <div className="mt-3">
         <LoadError what="Depo stokları" error={figures.error} onRetry={() => void figures.reload()} />
       </div>
-      <div className="mt-4 max-h-[55vh] overflow-auto rounded-xl border border-zinc-200">
+      <div ref={scroller} className="mt-4 max-h-[55vh] overflow-auto rounded-xl border border-zinc-200">
         <table className="w-full text-sm">
           <thead className="sticky top-0 bg-zinc-50">
             <tr className="text-left text-xs text-zinc-500">
@@ -120,25 +128,43 @@ export function BulkStockDialog({
             </tr>
           </thead>
           <tbody>
-            {products.map((p) => (
-              <tr key={p.id} className={`border-t border-zinc-100 ${changedIds.has(p.id) ? "bg-amber-50" : ""}`} data-testid="bulk-row" data-changed={changedIds.has(p.id) ? "1" : "0"}>
+            {before > 0 && (
+              <tr aria-hidden style={{ height: before }}>
+                <td colSpan={5} />
+              </tr>
+            )}
+            {products.slice(first, end).map((p) => (
+              <tr
+                key={p.id}
+                className={`border-t border-zinc-100 whitespace-nowrap ${changedIds.has(p.id) ? "bg-amber-50" : ""}`}
+                style={{ height: ROW_HEIGHT }}
+                data-testid="bulk-row"
+                data-changed={changedIds.has(p.id) ? "1" : "0"}
+              >
                 <td className="px-3 py-2 font-mono text-xs">{p.code}</td>
-                <td className="px-3 py-2">{p.name}</td>
+                <td className="max-w-64 truncate px-3 py-2" title={p.name}>
+                  {p.name}
+                </td>
                 <td className="px-3 py-2">{p.category_name || "-"}</td>
                 <td className="px-3 py-2" data-testid="bulk-current">
                   {current ? `${quantityText(current.get(p.id) ?? 0)} ${unitText(p)}` : "…"}
                 </td>
                 <td className="px-3 py-2">
-                  <QuantityInput
-                    key={round}
-                    label={`${p.name} yeni stok`}
+                  <NumberField
+                    aria-label={`${p.name} yeni stok`}
                     className="w-24 rounded border border-zinc-200 px-2 py-1 text-right"
-                    value={entered.get(p.id) ?? 0}
-                    onValue={(q) => typed(p.id, q)}
+                    value={texts.get(p.id) ?? quantityField(entered.get(p.id) ?? 0)}
+                    refusal={QUANTITY_REFUSAL}
+                    onChange={(text, q) => typed(p.id, text, q)}
                   />
                 </td>
               </tr>
             ))}
+            {after > 0 && (
+              <tr aria-hidden style={{ height: after }}>
+                <td colSpan={5} />
+              </tr>
+            )}
           </tbody>
         </table>
       </div>

@@ -36,7 +36,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           categories={categories}
           units={units}
           onGenerateBarcode={freshBarcode}
-          onSubmit={(form) => inv.saveEdit(dialog.product, dialog.barcodes, form)}
+          onSubmit={(form, storedBarcodes) => inv.saveEdit(dialog.product, storedBarcodes, form)}
           onClose={closeDialog}
         />
       )}

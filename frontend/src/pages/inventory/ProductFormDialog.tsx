@@ -1,6 +1,7 @@
 // The new-product and edit forms: one set of fields, two titles.
-import { type FormEvent, useEffect, useRef, useState } from "react";
-import type { CategoryRow, ProductListRow, UnitRow } from "../../bridge";
+import { type FormEvent, useCallback, useEffect, useRef, useState } from "react";
+import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type UnitRow } from "../../bridge";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { NumberField } from "../../components/NumberField";
 import { parseLira } from "../../lib/money";
@@ -25,10 +26,20 @@ export function ProductFormDialog({
   // Every change of the fields, so the page can remember the last choices.
   onChange?: (form: ProductForm) => void;
   onGenerateBarcode: () => Promise<string>;
-  onSubmit: (form: ProductForm) => Promise<void>;
+  // The form and the product's stored barcodes (none for a new product).
+  onSubmit: (form: ProductForm, storedBarcodes: string[]) => Promise<void>;
   onClose: () => void;
 }) {
   const [form, setForm] = useState<ProductForm>(initial);
+  // The edited product's every barcode, so that saving keeps the ones the
+  // form does not show; the save waits for them.
+  const editedId = mode.kind === "edit" ? mode.product.id : null;
+  const loadBarcodes = useCallback(
+    async (): Promise<string[]> => (editedId !== null && isDesktopShell() ? commands.erpListProductBarcodes(editedId) : []),
+    [editedId],
+  );
+  const stored = useLoaded(loadBarcodes, []);
+  const waiting = editedId !== null && (stored.loading || stored.error !== null);
   const formRef = useRef(form);
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
@@ -41,13 +52,13 @@ export function ProductFormDialog({
   };
   const submit = async (e: FormEvent) => {
     e.preventDefault();
-    if (busy) return;
+    if (busy || waiting) return;
     const wrong = formProblem(formRef.current);
     setProblem(wrong);
     if (wrong !== null) return;
     setBusy(true);
     try {
-      await onSubmit(form);
+      await onSubmit(form, stored.data);
     } finally {
       setBusy(false);
     }
@@ -191,6 +202,7 @@ export function ProductFormDialog({
             </label>
           )}
         </div>
+        <LoadError what="Ürünün kayıtlı barkodları" error={editedId !== null ? stored.error : null} onRetry={() => void stored.reload()} />
         {problem !== null && (
           <p role="alert" className="rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-800" data-testid="product-form-problem">
             {problem}
@@ -202,7 +214,7 @@ export function ProductFormDialog({
           </button>
           <button
             type="submit"
-            disabled={busy}
+            disabled={busy || waiting}
             className="rounded-lg bg-zinc-900 px-4 py-2 text-sm font-semibold text-white hover:bg-zinc-800 disabled:opacity-60"
           >
             {edit ? "Kimlik Değişikliklerini Kaydet" : "Ürün Kimliğini Kaydet"}

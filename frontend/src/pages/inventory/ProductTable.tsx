@@ -1,16 +1,17 @@
 // The stock list: a table in its own scrolling box that draws only the rows
 // in view (and a few around them), so a list of any length costs the same
 // to draw; rows above and below are stood in for by two empty rows of their
-// height.
-import { useVirtualizer } from "@tanstack/react-virtual";
+// height. Rows are one line high (long texts are cut with an ellipsis and
+// shown whole on hover), so a row's place is its number times its height.
 import { ArrowLeftRight, ClipboardCheck, Pencil, Tag, Trash2 } from "lucide-react";
 import { type ReactNode, useRef } from "react";
 import type { ProductListRow } from "../../bridge";
 import { formatKurus } from "../../lib/money";
 import { type HeaderCheck, isCritical, quantityText, toggleOne, toggleVisible, unitText, vatText } from "./inventoryLogic";
 import type { Inventory } from "./useInventory";
+import { useRowWindow } from "./useRowWindow";
 
-const ROW_HEIGHT = 41;
+const ROW_HEIGHT = 45;
 const COLUMNS = 11;
 
 export function ProductTable({
@@ -23,16 +24,7 @@ export function ProductTable({
   check: HeaderCheck;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
-    getItemKey: (i) => rows[i]!.id,
-    overscan: 10,
-  });
-  const items = virtual.getVirtualItems();
-  const before = items[0]?.start ?? 0;
-  const after = items.length > 0 ? virtual.getTotalSize() - items[items.length - 1]!.end : 0;
+  const { first, end, before, after } = useRowWindow(scroller, rows.length, ROW_HEIGHT);
   const { selection, setSelection, products } = inv;
 
   return (
@@ -83,20 +75,15 @@ export function ProductTable({
                   <td colSpan={COLUMNS} />
                 </tr>
               )}
-              {items.map((item) => {
-                const p = rows[item.index]!;
-                return (
-                  <ProductRow
-                    key={item.key}
-                    index={item.index}
-                    measure={virtual.measureElement}
-                    product={p}
-                    selected={selection.includes(p.id)}
-                    inventory={inv}
-                    onSelect={() => setSelection((s) => toggleOne(s, p.id))}
-                  />
-                );
-              })}
+              {rows.slice(first, end).map((p) => (
+                <ProductRow
+                  key={p.id}
+                  product={p}
+                  selected={selection.includes(p.id)}
+                  inventory={inv}
+                  onSelect={() => setSelection((s) => toggleOne(s, p.id))}
+                />
+              ))}
               {after > 0 && (
                 <tr aria-hidden style={{ height: after }}>
                   <td colSpan={COLUMNS} />
@@ -111,15 +98,11 @@ export function ProductTable({
 }
 
 function ProductRow({
-  index,
-  measure,
   product: p,
   selected,
   inventory: inv,
   onSelect,
 }: {
-  index: number;
-  measure: (el: Element | null) => void;
   product: ProductListRow;
   selected: boolean;
   inventory: Inventory;
@@ -127,13 +110,13 @@ function ProductRow({
 }) {
   const critical = isCritical(p);
   return (
-    <tr ref={measure} data-index={index} className="border-b border-zinc-100" data-testid="product-row" data-id={p.id}>
+    <tr className="border-b border-zinc-100 whitespace-nowrap" style={{ height: ROW_HEIGHT }} data-testid="product-row" data-id={p.id}>
       <td className="px-3 py-2">
         <input type="checkbox" aria-label={`${p.name} seç`} checked={selected} onChange={onSelect} />
       </td>
       <td className="px-3 py-2 font-mono text-xs">{p.barcode || "Barkod yok"}</td>
       <td className="px-3 py-2 font-mono text-xs">{p.code}</td>
-      <td className="px-3 py-2 font-medium text-zinc-900">
+      <td className="max-w-72 truncate px-3 py-2 font-medium text-zinc-900" title={p.name}>
         {p.name}
         {p.has_variants && <span className="ml-2 rounded bg-violet-100 px-1.5 py-0.5 text-[10px] font-semibold text-violet-700">Varyantlı</span>}
       </td>

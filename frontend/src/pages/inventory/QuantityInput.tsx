@@ -9,6 +9,8 @@ import { decimalText, parseDecimal } from "../../lib/numbers";
 // A quantity as its field shows it: "12,5", at most three decimals.
 export const quantityField = (n: number) => decimalText(n, 3);
 
+export const QUANTITY_REFUSAL = "Miktar okunamadı: örnek 12,5 veya 1.234";
+
 export function QuantityInput({
   value,
   onValue,
@@ -31,7 +33,7 @@ export function QuantityInput({
       aria-label={label}
       className={className}
       value={text}
-      refusal="Miktar okunamadı: örnek 12,5 veya 1.234"
+      refusal={QUANTITY_REFUSAL}
       onChange={(next, n) => {
         setText(next);
         onValue(next.trim() === "" ? 0 : n);

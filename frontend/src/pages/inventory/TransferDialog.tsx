@@ -10,6 +10,7 @@ import {
   addToTransfer,
   decreasedQuantity,
   defaultWarehouseId,
+  markedUnreadable,
   otherWarehouseId,
   setTransferQuantity,
   sourceStockOf,
@@ -72,13 +73,7 @@ export function TransferDialog({
   // The products whose typed quantity is no number.
   const [unreadable, setUnreadable] = useState<ReadonlySet<string>>(new Set());
   const typedQuantity = (id: string, q: number | null) => {
-    setUnreadable((s) => {
-      if ((q === null) === s.has(id)) return s;
-      const next = new Set(s);
-      if (q === null) next.add(id);
-      else next.delete(id);
-      return next;
-    });
+    setUnreadable((s) => markedUnreadable(s, id, q === null));
     if (q !== null) setItems((l) => setTransferQuantity(l, id, q));
   };
 

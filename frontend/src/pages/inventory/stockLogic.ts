@@ -113,3 +113,13 @@ export function raiseAll(products: readonly ProductListRow[], entered: StockMap,
 export function startingStocks(products: readonly ProductListRow[], current: StockMap): Map<string, number> {
   return new Map(products.map((p) => [p.id, current.get(p.id) ?? 0]));
 }
+
+// The products whose typed quantity is no number, after one field's change
+// (the same set when nothing changed, so that nothing is drawn again).
+export function markedUnreadable(set: ReadonlySet<string>, id: string, unreadable: boolean): ReadonlySet<string> {
+  if (set.has(id) === unreadable) return set;
+  const next = new Set(set);
+  if (unreadable) next.add(id);
+  else next.delete(id);
+  return next;
+}

@@ -33,7 +33,7 @@ import { useInventoryData } from "./useInventoryData";
 
 export type InventoryDialog =
   | { kind: "new" }
-  | { kind: "edit"; product: ProductListRow; barcodes: Promise<string[]> }
+  | { kind: "edit"; product: ProductListRow }
   | { kind: "delete"; product: ProductListRow }
   | { kind: "categories" }
   | { kind: "label"; product: ProductListRow }
@@ -141,12 +141,7 @@ export function useInventory() {
     newChoices.current = { vatRate: f.vatRate, unitId: f.unitId, categoryId: f.categoryId };
   };
 
-  const openEdit = (product: ProductListRow) => {
-    // The product's every barcode, so that saving keeps the ones the form does not show.
-    const barcodes = isDesktopShell() ? commands.erpListProductBarcodes(product.id) : Promise.resolve<string[]>([]);
-    barcodes.catch(() => undefined);
-    setDialog({ kind: "edit", product, barcodes });
-  };
+  const openEdit = (product: ProductListRow) => setDialog({ kind: "edit", product });
 
   const saveNew = async (form: ProductForm) => {
     const name = form.name.trim();
@@ -170,14 +165,14 @@ export function useInventory() {
     void reload();
   };
 
-  const saveEdit = async (product: ProductListRow, storedBarcodes: Promise<string[]>, form: ProductForm) => {
+  const saveEdit = async (product: ProductListRow, storedBarcodes: string[], form: ProductForm) => {
     const name = form.name.trim();
     if (!isDesktopShell()) {
       closeDialog();
       return;
     }
     try {
-      await commands.erpUpdateProduct(updatePayload(product, form, await storedBarcodes));
+      await commands.erpUpdateProduct(updatePayload(product, form, storedBarcodes));
     } catch (e) {
       const message = errorText(e);
       toast.error("Güncelleme Hatası", message);
