@@ -188,7 +188,9 @@ TEST_F(SaleTransactionTest, TotalsThatTheLinesDoNotGiveAreRefused) {
       {"total VAT apart from its lines", [](SaleRecord& s) { s.total_vat = 90; },
        "Satışın KDV toplamı (0.90 TL) kalemlerin KDV toplamıyla (0.98 TL) uyuşmuyor."},
       {"rate the cart does not know", [](SaleRecord& s) { s.items[0].vat_rate = 100001; },
-       "Geçersiz vergi oranı: 100001 bps tanınmıyor"},
+       "Geçersiz vergi oranı: 100001 bps tanınmıyor: Ürün v1"},
+      {"negative rate on the second line", [](SaleRecord& s) { s.items[1].vat_rate = -1; },
+       "Geçersiz vergi oranı: -1 bps tanınmıyor: Ürün v2"},
       {"quantity of 2^62",
        [](SaleRecord& s) {
          s.items[0].quantity = std::int64_t{1} << 62;
