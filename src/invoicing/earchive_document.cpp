@@ -59,31 +59,11 @@ IssueMoment sale_issue_moment(std::int64_t created_at) {
   return {platform::local_date_text(created_at), platform::local_time_text(created_at)};
 }
 
-std::vector<std::int64_t> spread_discount(const std::vector<std::int64_t>& amounts, std::int64_t discount) {
-  std::vector<std::int64_t> shares(amounts.size(), 0);
-  if (discount == 0) return shares;
-  // The cart's own spreading: every amount a line of one piece.
-  std::vector<CartLineInput> lines(amounts.size());
-  for (std::size_t i = 0; i < amounts.size(); ++i) {
-    if (amounts[i] < 0) return shares;
-    lines[i].unit_price = amounts[i];
-    lines[i].quantity = 1;
-  }
-  const auto totals = sales::calculate_cart_totals(lines, discount);
-  if (!totals || totals->lines.size() != amounts.size()) return shares;
-  for (std::size_t i = 0; i < amounts.size(); ++i) shares[i] = totals->lines[i].proportional_discount;
-  return shares;
-}
-
 void settle_lines(EArchiveDocument& doc, std::int64_t payable) {
   std::vector<std::int64_t> totals;
   totals.reserve(doc.lines.size());
-  std::int64_t sum = 0;
-  for (const auto& l : doc.lines) {
-    totals.push_back(l.total_amount);
-    sum = saturating_add(sum, l.total_amount);
-  }
-  const std::vector<std::int64_t> shares = spread_discount(totals, saturating_sub(sum, payable));
+  for (const auto& l : doc.lines) totals.push_back(l.total_amount);
+  const std::vector<std::int64_t> shares = sales::discount_shares(totals, payable);
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
     EArchiveLine& l = doc.lines[i];
     l.discount = saturating_add(l.discount, shares[i]);

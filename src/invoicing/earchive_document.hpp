@@ -119,16 +119,11 @@ struct IssueMoment {
 // 1970-01-01 00:00:00 gives the fixed moment 2026-09-29 12:00:00.
 IssueMoment sale_issue_moment(std::int64_t created_at);
 
-// Spreads a discount over amounts in proportion to them (largest remainder,
-// earliest first among equals): the shares add up to the discount exactly.
-// A discount outside [0, sum of the amounts], or amounts that are not all
-// at least 0, give no shares (all 0).
-std::vector<std::int64_t> spread_discount(const std::vector<std::int64_t>& amounts, std::int64_t discount);
-
 // Makes the lines add up to what the buyer pays: what their totals hold
-// beyond it (a cart discount not yet in the lines) is spread over them, each
-// line's VAT staying as recorded; then the VAT subtotals and the document's
-// taxable and VAT totals are summed from the lines.
+// beyond it (a cart discount not yet in the lines) is spread over them by
+// sales::discount_shares, each line's VAT staying as recorded; then the VAT
+// subtotals and the document's taxable and VAT totals are summed from the
+// lines.
 void settle_lines(EArchiveDocument& doc, std::int64_t payable);
 
 // The document of a recorded sale under the given invoice number, with a new

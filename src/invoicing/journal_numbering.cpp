@@ -9,11 +9,9 @@
 
 namespace pelvaro::invoicing {
 
-std::string format_civil_date(std::int64_t unix_seconds) {
-  return platform::date_text(platform::civil_from_days(unix_seconds / 86400));  // truncated toward zero
+std::string journal_year(std::int64_t unix_seconds) {
+  return fmt::format("{:04}", platform::local_from_unix(unix_seconds).date.year);
 }
-
-std::string journal_year(std::int64_t unix_seconds) { return format_civil_date(unix_seconds).substr(0, 4); }
 
 std::string format_journal_number(std::string_view year, std::int64_t n) {
   return fmt::format("YEV-{}-{:05}", year, n);

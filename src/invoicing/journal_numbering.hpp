@@ -3,9 +3,10 @@
 //
 // An article is numbered "YEV-{year}-{n:05}": n is the count of all rows of
 // journal_entries (every year, every document type, every writer) plus one,
-// and the year is that of the article's date in UTC. Call it on the writer's
-// connection inside the transaction that inserts the entry, just before the
-// insert, so that counting and inserting cannot interleave with another write.
+// and the year is that of the article's date in the shop's time zone. Call
+// it on the writer's connection inside the transaction that inserts the
+// entry, just before the insert, so that counting and inserting cannot
+// interleave with another write.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,13 +15,8 @@
 
 namespace pelvaro::invoicing {
 
-// Unix seconds to the UTC calendar date "YYYY-MM-DD" (proleptic Gregorian).
-// The day count is truncated toward zero, so a few seconds before 1970 still
-// give 1970-01-01.
-std::string format_civil_date(std::int64_t unix_seconds);
-
-// The year of an article dated at unix_seconds: the first four characters of
-// format_civil_date.
+// The year of an article dated at unix_seconds: the year of the shop's
+// local date at that instant (platform::local_from_unix), four digits.
 std::string journal_year(std::int64_t unix_seconds);
 
 // "YEV-{}-{:05}" with the year text and n (more digits from 100000 on).

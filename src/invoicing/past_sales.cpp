@@ -5,7 +5,6 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "invoicing/earchive_document.hpp"
 #include "invoicing/journal_numbering.hpp"
 #include "invoicing/saturating.hpp"
 #include "platform/log.hpp"
@@ -17,6 +16,7 @@
 #include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/retail_invoice.hpp"
+#include "sales/vat_calculator.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
@@ -109,12 +109,9 @@ struct SaleAmounts {
   }
   // The sale's discount is spread over its lines, so that they add up to the invoice.
   std::vector<std::int64_t> totals;
-  std::int64_t sum = 0;
-  for (const PastSaleItemRow& item : items) {
-    totals.push_back(item.line_total);
-    sum = saturating_add(sum, item.line_total);
-  }
-  const std::vector<std::int64_t> shares = spread_discount(totals, saturating_sub(sum, amounts.net));
+  totals.reserve(items.size());
+  for (const PastSaleItemRow& item : items) totals.push_back(item.line_total);
+  const std::vector<std::int64_t> shares = sales::discount_shares(totals, amounts.net);
   for (std::size_t k = 0; k < items.size(); ++k) {
     const PastSaleItemRow& item = items[k];
     const LineProduct product = TRY(line_product(conn, item.variant_id));

@@ -11,6 +11,7 @@
 #include "queries/catalog_lookups.hpp"
 #include "queries/invoicing_lookups.hpp"
 #include "sales/absorbed_failure.hpp"
+#include "sales/vat_calculator.hpp"
 
 namespace pelvaro::sales {
 namespace {
@@ -58,11 +59,18 @@ constexpr std::string_view kGenericProductId = "prod-generic";
       sale.total_discount, taxable_total, sale.total_vat, in.net_amount, invoice_uuid,
       "POS Kasa Satışı - Ödeme: " + sale.payment_method));
 
+  // The lines add up to the invoice: a cart discount their totals do not
+  // carry yet is spread over them as the e-Archive document spreads it.
+  std::vector<std::int64_t> line_totals;
+  line_totals.reserve(sale.items.size());
+  for (const SaleItemRecord& item : sale.items) line_totals.push_back(item.line_total);
+  const std::vector<std::int64_t> shares = discount_shares(line_totals, in.net_amount);
   for (std::size_t i = 0; i < sale.items.size(); ++i) {
     const SaleItemRecord& item = sale.items[i];
     const std::string product_id = TRY(invoice_line_product(conn, item, in.now));
-    // Validation keeps both amounts at 0 or more.
-    const std::int64_t line_taxable = item.line_total - item.vat_amount;
+    // 0 <= share <= line total; validation keeps the VAT at 0 or more.
+    const std::int64_t line_total = item.line_total - shares[i];
+    const std::int64_t line_taxable = line_total - item.vat_amount;
     TRY_VOID(db::execute(
         conn,
         "INSERT INTO invoice_items (id, invoice_id, product_id, variant_id, quantity, unit_price, discount_rate, "
@@ -70,7 +78,7 @@ constexpr std::string_view kGenericProductId = "prod-generic";
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, ?9, ?10, ?11, ?4, ?12)",
         fmt::format("INVL-{}-{}", sale.id, i), invoice_id, product_id, item.variant_id,
         static_cast<double>(item.quantity), item.unit_price, item.vat_rate, line_taxable, item.vat_amount,
-        item.line_total, item.item_name, item.barcode));
+        line_total, item.item_name, item.barcode));
   }
 
   TRY_VOID(db::execute(

@@ -183,6 +183,10 @@ MoneyTarget money_target_for(std::string_view method) {
       return std::unexpected(
           refused(fmt::format("Satış kaleminin tutarı fiyatı ile miktarının çarpımını aşıyor: {}", item.item_name)));
     }
+    if (item.vat_rate < 0 || item.vat_rate > kMaxTaxRate) {
+      return std::unexpected(
+          refused(fmt::format("{}: {}", FinanceError::invalid_tax_rate(item.vat_rate).display(), item.item_name)));
+    }
     gross = TRY(db::checked_add(gross, line_gross, "Satış tutarı izin verilen aralığın dışına çıkıyor."));
     net += item.line_total;  // 0 <= line_total <= line_gross, so no overflow
     CartLineInput in;

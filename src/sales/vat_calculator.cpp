@@ -92,6 +92,21 @@ std::int64_t taxable_part(std::int64_t net, std::int64_t rate) {
   return static_cast<std::int64_t>((net < 0 ? scaled - h : scaled + h) / d);
 }
 
+std::vector<std::int64_t> discount_shares(std::span<const std::int64_t> totals, std::int64_t payable) {
+  std::vector<std::int64_t> shares(totals.size(), 0);
+  std::int64_t sum = 0;
+  for (std::int64_t t : totals) {
+    if (t < 0 || __builtin_add_overflow(sum, t, &sum)) return shares;
+  }
+  std::int64_t excess = 0;
+  if (__builtin_sub_overflow(sum, payable, &excess) || excess <= 0 || excess > sum) return shares;
+  std::vector<CartLineTotals> lines(totals.size());
+  for (std::size_t i = 0; i < totals.size(); ++i) lines[i].gross_amount = totals[i];
+  spread_discount(lines, excess, sum);
+  for (std::size_t i = 0; i < totals.size(); ++i) shares[i] = lines[i].proportional_discount;
+  return shares;
+}
+
 [[nodiscard]] std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const CartLineInput> lines,
                                                               std::int64_t global_discount) {
   if (lines.empty()) return std::unexpected(FinanceError::empty_cart());

@@ -3,24 +3,37 @@
 #include <gtest/gtest.h>
 
 #include "support/db_fixture.hpp"
+#include "support/zone_scope.hpp"
 
 namespace pelvaro {
 namespace {
 
-using invoicing::format_civil_date;
-
-TEST(JournalNumbering, CivilDates) {
+// The year of an article is the shop's: Istanbul's new year begins three
+// hours before UTC's.
+TEST(JournalNumbering, ArticleYearIsTheShopsLocalYear) {
   struct Case {
+    const char* tz;
     std::int64_t secs;
-    const char* date;
+    const char* year;
   };
   const Case cases[] = {
-      {0, "1970-01-01"},          {-5, "1970-01-01"},          {-86400, "1969-12-31"},
-      {951782400, "2000-02-29"},  {1735689599, "2024-12-31"},  {1735689600, "2025-01-01"},
-      {4102444800, "2100-01-01"}, {-2208988800, "1900-01-01"},
+      {"Europe/Istanbul", 1798752600, "2027"},  // 00:30 on 1 January 2027 in Istanbul, 21:30 UTC the day before
+      {"Europe/Istanbul", 1798750799, "2026"},  // 23:59:59 on 31 December 2026 in Istanbul
+      {"Europe/Istanbul", 1735678800, "2025"},  // 00:00 on 1 January 2025 in Istanbul
+      {"Europe/Istanbul", 1735678799, "2024"},
+      {"Europe/Istanbul", 0, "1970"},
+      {"Europe/Istanbul", -5, "1970"},
+      {"Europe/Istanbul", 951782400, "2000"},
+      {"Europe/Istanbul", 4102444800, "2100"},
+      {"Europe/Istanbul", -2208988800, "1900"},
+      {"UTC", 1798752600, "2026"},
+      {"UTC", 1735689599, "2024"},
+      {"UTC", 1735689600, "2025"},
   };
-  for (const auto& c : cases) EXPECT_EQ(format_civil_date(c.secs), c.date) << c.secs;
-  EXPECT_EQ(invoicing::journal_year(1735689600), "2025");
+  for (const auto& c : cases) {
+    test::ZoneScope zone(c.tz);
+    EXPECT_EQ(invoicing::journal_year(c.secs), c.year) << c.tz << " " << c.secs;
+  }
 }
 
 TEST(JournalNumbering, NumberForm) {
@@ -51,6 +64,14 @@ TEST_F(JournalNumberingDb, OneRunningCountOverAllYears) {
   auto next = invoicing::next_journal_number(conn, 1767225600);  // 2026
   ASSERT_TRUE(next);
   EXPECT_EQ(*next, "YEV-2026-00008");
+}
+
+TEST_F(JournalNumberingDb, AnArticleHalfAnHourIntoTheNewYearIsNumberedInIt) {
+  test::ZoneScope zone("Europe/Istanbul");
+  auto conn = inspect();
+  auto n = invoicing::next_journal_number(conn, 1798752600);  // 2027-01-01 00:30 in Istanbul
+  ASSERT_TRUE(n) << n.error().display();
+  EXPECT_EQ(*n, "YEV-2027-00001");
 }
 
 TEST_F(JournalNumberingDb, FailingCountIsAnError) {

@@ -4,6 +4,7 @@
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zone_scope.hpp"
 
 namespace pelvaro {
 namespace {
@@ -34,6 +35,7 @@ std::string documents_count_sql() {
 }
 
 TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
+  const test::IstanbulTime zone;
   SeedSale first = three_line_sale("S-1", "R-1");
   first.total_discount = 100;
   first.created_at = 1735684200;  // 01:30 on 1 January 2025 in Türkiye, still 2024 in UTC
@@ -82,10 +84,11 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                 "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=4830012345&no=R-1&ettn=" + uuid +
                 "|1735684200");
 
-  // Journal: oldest first, the year of the UTC date, the debit by method.
+  // Journal: oldest first, the year of the local date (S-1 falls on 1 January
+  // in Istanbul, still 2024 in UTC), the debit by method.
   EXPECT_EQ(query_text("SELECT group_concat(entry_no || ':' || reference_id || ':' || total_debit, ' ') FROM "
                        "(SELECT * FROM journal_entries ORDER BY entry_no)"),
-            "YEV-2024-00001:INV-S-1:900 YEV-2025-00002:INV-S-2:500 YEV-2025-00003:INV-S-3:300 "
+            "YEV-2025-00001:INV-S-1:900 YEV-2025-00002:INV-S-2:500 YEV-2025-00003:INV-S-3:300 "
             "YEV-2025-00004:INV-S-4:100");
   EXPECT_EQ(query_text("SELECT description FROM journal_entries WHERE id = 'jrn-S-2'"),
             "R-S-2 No'lu Satış Faturası (cash)");

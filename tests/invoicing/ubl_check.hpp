@@ -19,6 +19,7 @@
 #include "json/types/invoice_types.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zone_scope.hpp"
 
 namespace pelvaro::test {
 
@@ -29,28 +30,6 @@ inline std::string ubl_invoice_schema() {
   const std::string base = dir && *dir ? std::string(dir) : std::string(PELVARO_SOURCE_DIR) + "/../shared/ubl-2.1";
   return base + "/maindoc/UBL-Invoice-2.1.xsd";
 }
-
-// The shop's zone for one test: Europe/Istanbul, whatever TZ says; the old
-// value is put back.
-class IstanbulTime {
- public:
-  IstanbulTime() {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", "Europe/Istanbul", 1);
-  }
-  ~IstanbulTime() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-  }
-  IstanbulTime(const IstanbulTime&) = delete;
-  IstanbulTime& operator=(const IstanbulTime&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
 
 // The shop as configured on the settings page.
 inline SellerIdentity shop_identity() {

@@ -2,37 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+#include "support/zone_scope.hpp"
 
 namespace pelvaro::platform {
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    if (zone == nullptr) {
-      ::unsetenv("TZ");
-    } else {
-      ::setenv("TZ", zone, 1);
-    }
-  }
-  ~ZoneScope() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-  }
-  ZoneScope(const ZoneScope&) = delete;
-  ZoneScope& operator=(const ZoneScope&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
+using test::ZoneScope;
 
 constexpr std::int64_t utc(std::int64_t days, std::int64_t h = 0, std::int64_t m = 0) {
   return days * 86400 + h * 3600 + m * 60;

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 #include <regex>
 
 #include "core/tenant.hpp"
 #include "db/transaction.hpp"
+#include "invoicing/ubl_check.hpp"
+#include "json/json.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "sale_support.hpp"
 #include "sales/retail_invoice.hpp"
 #include "sales/sale_transaction.hpp"
+#include "sales/vat_calculator.hpp"
 
 namespace pelvaro {
 namespace {
@@ -243,6 +250,131 @@ TEST_F(SaleDocumentsTest, SettingsReachTheDocumentsThroughCommitSale) {
   ASSERT_TRUE(event) << event.error().display();
   EXPECT_EQ(query_text("SELECT substr(qr_code_url, 1, 64) FROM earchive_invoices"),
             "https://dogrula.example/fatura-dogrulama?vkn=9876543210&no=R-1&e");
+}
+
+// The stored invoice of a sale against its lines and against the e-Archive
+// document issued for it later: the lines add up to the header for net, VAT
+// and gross, and the document carries the same amount and VAT on every line.
+class SaleInvoiceLinesTest : public SaleFixture {
+ protected:
+  void SetUp() override {
+    SaleFixture::SetUp();
+    ok("save_seller_identity", R"({"identity":)" + json::to_json(test::shop_identity()) + "}");
+  }
+
+  // "taxable/tax/total" of each stored line, in line order.
+  std::vector<std::string> stored_lines(const std::string& sale_id) const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0;; ++i) {
+      const std::string id = fmt::format("INVL-{}-{}", sale_id, i);
+      if (query_int("SELECT count(*) FROM invoice_items WHERE id = '" + id + "'") == 0) break;
+      out.push_back(query_text("SELECT taxable_amount || '/' || tax_amount || '/' || total_amount FROM invoice_items "
+                               "WHERE id = '" + id + "'"));
+    }
+    return out;
+  }
+
+  void expect_lines_add_up(const std::string& sale_id) const {
+    const std::string invoice = "'INV-" + sale_id + "'";
+    EXPECT_EQ(query_text("SELECT sum(taxable_amount) || '/' || sum(tax_amount) || '/' || sum(total_amount) FROM "
+                         "invoice_items WHERE invoice_id = " + invoice),
+              query_text("SELECT taxable_total || '/' || tax_total || '/' || net_total FROM invoices WHERE id = " +
+                         invoice));
+    EXPECT_EQ(query_int("SELECT taxable_total + tax_total - net_total FROM invoices WHERE id = " + invoice), 0);
+  }
+
+  // The document issued for the sale, with "amount/tax/amount+tax" of each
+  // line, checked against the schema and for totals that add up.
+  std::vector<std::string> issued_lines(const std::string& sale_id, const std::string& invoice_no) {
+    const auto r = nlohmann::json::parse(ok(
+        "send_earchive_invoice", nlohmann::json{{"saleId", sale_id}, {"invoiceNo", invoice_no}}.dump()));
+    const std::string xml = query_text("SELECT ubl_xml FROM earchive_invoices WHERE invoice_uuid = '" +
+                                       r["invoice_uuid"].get<std::string>() + "'");
+    test::expect_schema_valid({xml});
+    test::expect_totals_add_up(xml);
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str()));
+    std::vector<std::string> out;
+    for (pugi::xml_node l = doc.child("Invoice").child("cac:InvoiceLine"); l; l = l.next_sibling("cac:InvoiceLine")) {
+      const std::int64_t amount = test::kurus_of(l.child("cbc:LineExtensionAmount").text().get());
+      const std::int64_t tax = test::kurus_of(l.child("cac:TaxTotal").child("cbc:TaxAmount").text().get());
+      out.push_back(fmt::format("{}/{}/{}", amount, tax, amount + tax));
+    }
+    return out;
+  }
+};
+
+// Four rates, a line discount and a cart discount that leaves odd kuruş, sold
+// the way the till sends it: the lines carry their share of the discount.
+TEST_F(SaleInvoiceLinesTest, ACartDiscountOverSeveralRatesIsInTheStoredLines) {
+  const std::vector<CartLineInput> cart{
+      {"a", "v1", "869v1", "Gömlek S", 35490, 3, 2000, 1111},
+      {"b", "v2", "869v2", "Gömlek M", 999, 7, 1000, 0},
+      {"c", "sp1", "869sp1", "Çorap", 12345, 1, 100, 45},
+      {"d", "v2", "869v2", "Gömlek M", 333, 2, 0, 0},
+  };
+  auto totals = sales::calculate_cart_totals(cart, 3737);
+  ASSERT_TRUE(totals);
+  const SaleRecord s = cart_sale("R-cart", *totals, "CARD");
+  std::vector<std::string> expected;
+  for (const CartLineTotals& l : totals->lines)
+    expected.push_back(fmt::format("{}/{}/{}", l.taxable_amount, l.tax_amount, l.net_amount));
+  ok("record_sale", args(s));
+
+  EXPECT_EQ(query_text("SELECT gross_total || '/' || discount_total || '/' || taxable_total || '/' || tax_total || "
+                       "'/' || net_total FROM invoices WHERE id = 'INV-S-R-cart'"),
+            fmt::format("{}/{}/{}/{}/{}", totals->gross_total, totals->total_discount, totals->tax_exclusive_total,
+                        totals->tax_total, totals->net_total));
+  EXPECT_EQ(stored_lines("S-R-cart"), expected);
+  expect_lines_add_up("S-R-cart");
+  EXPECT_EQ(issued_lines("S-R-cart", "R-cart"), expected);
+}
+
+// A sale whose lines hold their amounts before the cart discount (as older
+// records do): the invoice written with it spreads the discount over them by
+// the document's rule, odd kuruş included.
+TEST_F(SaleInvoiceLinesTest, LinesWithoutTheCartDiscountGetItSpreadOverThem) {
+  const std::vector<CartLineInput> cart{
+      {"a", "v1", "869v1", "Gömlek S", 10000, 1, 2000, 0},
+      {"b", "v2", "869v2", "Gömlek M", 333, 3, 1000, 0},
+      {"c", "v1", "869v1", "Gömlek S", 1, 1, 100, 0},
+  };
+  auto totals = sales::calculate_cart_totals(cart, 1001);
+  ASSERT_TRUE(totals);
+  SaleRecord s = cart_sale("R-old", *totals, "CASH");
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < s.items.size(); ++i) {
+    const CartLineTotals& l = totals->lines[i];
+    s.items[i].line_total = l.gross_amount;  // the VAT after the discount, the amount before it
+    expected.push_back(fmt::format("{}/{}/{}", l.taxable_amount, l.tax_amount, l.net_amount));
+  }
+  exec(fmt::format("INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, "
+                   "status, created_at) VALUES ('S-R-old', 'R-old', {}, {}, {}, 'CASH', 'COMPLETED', 1700000000)",
+                   s.total_gross, s.total_vat, s.total_discount));
+  for (const SaleItemRecord& item : s.items) {
+    exec(fmt::format("INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, "
+                     "vat_rate, vat_amount, line_total) VALUES ('{}', 'S-R-old', '{}', '{}', '{}', {}, {}, {}, {}, {})",
+                     item.id, item.variant_id, item.barcode, item.item_name, item.quantity, item.unit_price,
+                     item.vat_rate, item.vat_amount, item.line_total));
+  }
+
+  auto conn = db::Connection::open(path_);
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("PRAGMA foreign_keys = ON"));
+  ASSERT_TRUE(conn->exec("BEGIN IMMEDIATE"));
+  const std::string warehouse = "wh-01", method = "CASH";
+  const sales::VerificationSettings settings{"https://dogrula.example", "4830012345"};
+  auto written = sales::post_sale_documents(
+      *conn, sales::SaleDocumentsInput{s, totals->net_total, warehouse, method, 1700000000, settings});
+  ASSERT_TRUE(written) << written.error().display();
+  ASSERT_TRUE(conn->exec("COMMIT"));
+
+  EXPECT_EQ(query_text("SELECT taxable_total || '/' || tax_total || '/' || net_total FROM invoices "
+                       "WHERE id = 'INV-S-R-old'"),
+            fmt::format("{}/{}/{}", totals->tax_exclusive_total, totals->tax_total, totals->net_total));
+  EXPECT_EQ(stored_lines("S-R-old"), expected);
+  expect_lines_add_up("S-R-old");
+  EXPECT_EQ(issued_lines("S-R-old", "R-old"), expected);
 }
 
 }  // namespace

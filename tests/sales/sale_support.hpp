@@ -70,6 +70,24 @@ class SaleFixture : public CoreFixture {
     return s;
   }
 
+  // A sale of a cart's totals, its lines as the till sends them: each line's
+  // total after its discounts, its VAT as the cart split it.
+  static SaleRecord cart_sale(const std::string& receipt, const CartTotals& totals, std::string method) {
+    SaleRecord s;
+    s.id = "S-" + receipt;
+    s.receipt_no = receipt;
+    s.total_gross = totals.gross_total;
+    s.total_vat = totals.tax_total;
+    s.total_discount = totals.total_discount;
+    s.payment_method = std::move(method);
+    s.created_at = 1700000000;
+    for (const CartLineTotals& l : totals.lines) {
+      s.items.push_back(SaleItemRecord{"i-" + l.line_id, l.variant_id, l.sku, l.product_name, l.quantity,
+                                       l.unit_price, l.tax_rate, l.tax_amount, l.net_amount});
+    }
+    return s;
+  }
+
   static std::string args(const SaleRecord& s) { return R"({"sale":)" + json::to_json(s) + "}"; }
   core::Outcome record(const SaleRecord& s) { return call("record_sale", args(s)); }
 

@@ -188,7 +188,9 @@ TEST_F(SaleTransactionTest, TotalsThatTheLinesDoNotGiveAreRefused) {
       {"total VAT apart from its lines", [](SaleRecord& s) { s.total_vat = 90; },
        "Satışın KDV toplamı (0.90 TL) kalemlerin KDV toplamıyla (0.98 TL) uyuşmuyor."},
       {"rate the cart does not know", [](SaleRecord& s) { s.items[0].vat_rate = 100001; },
-       "Geçersiz vergi oranı: 100001 bps tanınmıyor"},
+       "Geçersiz vergi oranı: 100001 bps tanınmıyor: Ürün v1"},
+      {"negative rate on the second line", [](SaleRecord& s) { s.items[1].vat_rate = -1; },
+       "Geçersiz vergi oranı: -1 bps tanınmıyor: Ürün v2"},
       {"quantity of 2^62",
        [](SaleRecord& s) {
          s.items[0].quantity = std::int64_t{1} << 62;
@@ -248,18 +250,7 @@ TEST_F(SaleTransactionTest, ASaleBuiltFromTheCartsTotalsIsAccepted) {
                                                 R"("globalDiscount":3737})");
   auto totals = json::read_straight<CartTotals>(cart);
   ASSERT_TRUE(totals) << totals.error() << cart;
-  SaleRecord s;
-  s.id = "S-cart";
-  s.receipt_no = "R-cart";
-  s.total_gross = totals->gross_total;
-  s.total_vat = totals->tax_total;
-  s.total_discount = totals->total_discount;
-  s.payment_method = "CARD";
-  s.created_at = 1700000000;
-  for (const CartLineTotals& l : totals->lines) {
-    s.items.push_back(SaleItemRecord{"i-" + l.line_id, l.variant_id, l.sku, l.product_name, l.quantity, l.unit_price,
-                                     l.tax_rate, l.tax_amount, l.net_amount});
-  }
+  const SaleRecord s = cart_sale("R-cart", *totals, "CARD");
   ok("record_sale", args(s));
   EXPECT_EQ(query_int("SELECT total_vat FROM sales"), totals->tax_total);
 }

@@ -236,4 +236,56 @@ TEST(VatCalculator, ExtremeAmountsStayExact) {
   EXPECT_EQ(t->tax_exclusive_total + t->tax_total, 1);
 }
 
+// A document's lines give up what their totals hold beyond what the buyer
+// pays, by the cart's own spreading of its cart-wide discount.
+TEST(VatCalculator, DiscountSharesBringLinesToThePayableAmount) {
+  const std::int64_t half = INT64_MAX / 2;
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> totals;
+    std::int64_t payable;
+    std::vector<std::int64_t> shares;
+  } cases[] = {
+      {"odd kuruş to the largest remainder", {354, 236, 410}, 900, {35, 24, 41}},
+      {"equal remainders: earliest first", {1, 1, 1}, 1, {1, 1, 0}},
+      {"nothing beyond the payable amount", {354, 236}, 590, {0, 0}},
+      {"everything given away", {354, 236}, 0, {354, 236}},
+      {"a zero line gets no share", {0, 999, 1}, 500, {0, 500, 0}},
+      {"no lines", {}, 0, {}},
+      {"payable above the lines", {354, 236}, 591, {0, 0}},
+      {"payable below zero", {354, 236}, -1, {0, 0}},
+      {"a negative total", {-5, 1000}, 900, {0, 0}},
+      {"totals whose sum overflows", {INT64_MAX, 1}, 0, {0, 0}},
+      {"126-bit products stay exact", {half, half, 1}, 1, {half, half - 1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(discount_shares(c.totals, c.payable), c.shares) << c.name;
+  }
+
+  // The same shares as a cart with that discount on lines of those amounts.
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<CartLineInput> lines;
+    std::vector<std::int64_t> totals;
+    std::int64_t sum = 0;
+    for (int i = 0; i < 1 + round % 6; ++i) {
+      const std::int64_t amount = static_cast<std::int64_t>(rng() % 100000);
+      lines.push_back(line(std::to_string(i), amount, 1, 2000));
+      totals.push_back(amount);
+      sum += amount;
+    }
+    const std::int64_t discount = sum == 0 ? 0 : static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(sum + 1));
+    auto cart = calculate_cart_totals(lines, discount);
+    ASSERT_TRUE(cart);
+    const auto shares = discount_shares(totals, sum - discount);
+    std::int64_t given = 0;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      EXPECT_EQ(shares[i], cart->lines[i].proportional_discount) << round << " " << i;
+      EXPECT_LE(shares[i], totals[i]);
+      given += shares[i];
+    }
+    EXPECT_EQ(given, discount) << round;
+  }
+}
+
 }  // namespace
