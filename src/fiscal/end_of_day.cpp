@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -14,6 +14,7 @@
 #include "fiscal/z_report_store.hpp"
 #include "fiscal/z_report_text.hpp"
 #include "platform/log.hpp"
+#include "platform/number_text.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 
@@ -80,10 +81,9 @@ bool add_to(std::int64_t& sum, std::int64_t value) { return !__builtin_add_overf
 // The year of the fiscal date: its text before the first "-".
 std::int32_t fiscal_year_of(std::string_view fiscal_date) {
   std::string_view head = fiscal_date.substr(0, fiscal_date.find('-'));
-  std::int32_t year = 0;
-  auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), year);
-  if (head.empty() || ec != std::errc{} || end != head.data() + head.size()) return local_year_from_clock();
-  return year;
+  const auto year = platform::read_decimal(head, std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max());
+  return year ? static_cast<std::int32_t>(*year) : local_year_from_clock();
 }
 
 std::string compact_date(std::string_view fiscal_date) {

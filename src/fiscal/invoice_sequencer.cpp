@@ -2,13 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
+#include <limits>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "fiscal/fiscal_queries.hpp"
 #include "fiscal/fiscal_reads.hpp"
 #include "fiscal/local_calendar.hpp"
+#include "platform/number_text.hpp"
 #include "platform/random_id.hpp"
 
 namespace pelvaro::fiscal {
@@ -18,13 +19,6 @@ constexpr std::size_t kInvoiceNumberLength = 16;
 constexpr std::int64_t kMaxSequence = 999'999'999;
 
 bool ascii_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-std::optional<std::int32_t> parse_year(std::string_view text) {
-  std::int32_t year = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), year);
-  if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return year;
-}
 
 }  // namespace
 
@@ -42,7 +36,9 @@ std::string normalize_register_code(std::string_view raw) {
 
 std::int32_t current_fiscal_year(db::Connection& conn) {
   if (auto text = fiscal_year_now(conn)) {
-    if (auto year = parse_year(*text)) return *year;
+    const auto year = platform::read_decimal(*text, std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max());
+    if (year) return static_cast<std::int32_t>(*year);
   }
   return local_year_from_clock();
 }

@@ -1,12 +1,12 @@
 #include "sales/draft_cart.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/clock.hpp"
+#include "platform/number_text.hpp"
 #include "queries/row.hpp"
 #include "queries/runner.hpp"
 
@@ -74,24 +74,11 @@ db::DbResult<void> wipe_draft_cart(db::Connection& conn) {
   return tx.commit();
 }
 
-std::optional<std::int64_t> parse_stored_discount(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  // from_chars takes a leading "-" but no "+".
-  std::string_view number = text.front() == '+' ? digits : text;
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
-  return value;
-}
-
 db::DbResult<std::int64_t> draft_cart_global_discount(db::Statement& stmt) {
   const bool has_row = TRY(stmt.step());
   if (!has_row) return std::unexpected(db::DbError::no_rows());
   const std::string text = TRY(queries::Row(stmt).text(0));
-  return parse_stored_discount(text).value_or(0);
+  return platform::read_decimal(text).value_or(0);
 }
 
 db::DbResult<std::optional<DraftCart>> read_draft_cart(db::Connection& conn) {

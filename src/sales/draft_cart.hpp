@@ -27,9 +27,6 @@ namespace pelvaro::sales {
 // read_draft_cart on a connection leased from the read pool.
 [[nodiscard]] db::DbResult<std::optional<DraftCart>> pooled_draft_cart(const db::DbState& db);
 
-// The stored discount text: an optional sign and at least one digit, in the
-// signed 64-bit range; anything else is none.
-std::optional<std::int64_t> parse_stored_discount(std::string_view text);
 // The discount row of draft_cart_meta through a prepared statement; a read
 // without a row is the "no rows" error.
 [[nodiscard]] db::DbResult<std::int64_t> draft_cart_global_discount(db::Statement& stmt);

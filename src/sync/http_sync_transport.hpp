@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/http_client.hpp"
 #include "sync/sync_transport.hpp"
 
 namespace pelvaro::sync {
@@ -41,8 +42,8 @@ class HttpSyncTransport final : public SyncTransport {
   std::string sync_url_;
   std::optional<std::string> token_;
   std::chrono::milliseconds timeout_;
-  std::mutex mu_;          // one exchange at a time on the shared handle
-  void* curl_ = nullptr;   // CURL*, reused so open connections are kept between pushes
+  std::mutex mu_;                             // one exchange at a time on the shared client
+  std::optional<platform::HttpClient> client_;  // reused so open connections are kept between pushes
 };
 
 std::shared_ptr<HttpSyncTransport> new_http_sync_transport(std::string sync_url, std::optional<std::string> token,

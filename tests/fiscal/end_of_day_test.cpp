@@ -267,6 +267,35 @@ TEST_F(EndOfDayTest, BrokenDateQueryTakesTheLocalDateOfTheClock) {
             local_year_from_clock());
 }
 
+// The Z counter's year is the fiscal date's text before its first "-": an
+// overflowing or junk year falls back to the local clock's, never wraps.
+TEST_F(EndOfDayTest, ZCounterYearFromTheFiscalDateText) {
+  db::Connection conn = open_direct(path_);
+  std::string date;
+  auto answer = [](sqlite3_context* ctx, int, sqlite3_value**) {
+    const auto* t = static_cast<const std::string*>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+  };
+  ASSERT_EQ(sqlite3_create_function(conn.raw(), "strftime", 3, SQLITE_UTF8, &date, answer, nullptr, nullptr),
+            SQLITE_OK);
+  const std::int64_t clock = local_year_from_clock();
+  struct Case {
+    const char* code;
+    const char* date;
+    std::int64_t year;
+  } cases[] = {{"K11", "2031-06-01", 2031},          {"K12", "4294967297-06-01", clock},
+               {"K13", "99999999999999999999-01-01", clock}, {"K14", "yıl-06-01", clock},
+               {"K15", "-06-01", clock},              {"K16", "2031", 2031}};
+  for (const auto& c : cases) {
+    date = c.date;
+    auto z = close_day(conn, c.code);
+    ASSERT_TRUE(z) << c.date << ": " << z.error().display();
+    EXPECT_EQ(query_int(std::string("SELECT fiscal_year FROM fiscal_counters WHERE counter_key = '") + c.code + "-Z'"),
+              c.year)
+        << c.date;
+  }
+}
+
 // A sale committed by another connection while the preview runs: the totals
 // and the breakdown come from one snapshot, so neither shows it.
 TEST_F(EndOfDayTest, PreviewReadsTotalsAndBreakdownFromOneSnapshot) {

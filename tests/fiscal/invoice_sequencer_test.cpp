@@ -21,6 +21,19 @@ void break_strftime(db::Connection& conn) {
   }
 }
 
+// A connection on which SQLite's strftime answers `text` whatever it is asked.
+void fix_strftime(db::Connection& conn, const std::string* text) {
+  auto answer = [](sqlite3_context* ctx, int, sqlite3_value**) {
+    const auto* t = static_cast<const std::string*>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+  };
+  for (int n : {2, 3}) {
+    ASSERT_EQ(sqlite3_create_function(conn.raw(), "strftime", n, SQLITE_UTF8, const_cast<std::string*>(text), answer,
+                                      nullptr, nullptr),
+              SQLITE_OK);
+  }
+}
+
 TEST(RegisterCodeTest, Normalization) {
   struct Case {
     const char* raw;
@@ -149,6 +162,27 @@ TEST_F(InvoiceSequencerTest, BrokenDateQueryFallsBackToTheLocalClock) {
   // The peek swallows a broken counter read too.
   ASSERT_TRUE(conn->exec("INSERT INTO fiscal_counters VALUES ('K01-2026', 'K01', 2026, 'x', 0)"));
   EXPECT_EQ(peek_invoice_sequence(*conn, "K01", 2026), "K012026000000001");
+}
+
+// The year text of the date query: digits within a 32-bit year, else the
+// local clock's year; an overflowing or junk text never wraps into a year.
+TEST_F(InvoiceSequencerTest, YearTextsOfTheDateQuery) {
+  auto conn = db::Connection::open(path_);
+  ASSERT_TRUE(conn);
+  std::string text;
+  fix_strftime(*conn, &text);
+  const std::int32_t clock = local_year_from_clock();
+  struct Case {
+    const char* text;
+    std::int32_t year;
+  } cases[] = {{"2031", 2031},        {"+2031", 2031},        {"02031", 2031},   {"2147483647", 2147483647},
+               {"2147483648", clock}, {"99999999999", clock}, {"-1", -1},        {"", clock},
+               {"abc", clock},        {"20 31", clock},       {" 2031", clock},  {"2031x", clock},
+               {"18446744073709551617", clock}};
+  for (const auto& c : cases) {
+    text = c.text;
+    EXPECT_EQ(current_fiscal_year(*conn), c.year) << c.text;
+  }
 }
 
 }  // namespace
