@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "db/open_failure.hpp"
+
 namespace pelvaro::db {
 
 namespace {
@@ -66,7 +68,7 @@ void Connection::close() {
 
 DbError Connection::last_error(int rc) const {
   if (!db_) return DbError::sqlite(sqlite3_errstr(rc), rc);
-  return DbError::sqlite(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  return sqlite_failure(db_, sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
 }
 
 DbResult<void> Connection::exec(std::string_view sql) {
@@ -74,7 +76,7 @@ DbResult<void> Connection::exec(std::string_view sql) {
   char* errmsg = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &errmsg);
   if (rc != SQLITE_OK) {
-    DbError err = DbError::sqlite(errmsg ? errmsg : sqlite3_errstr(rc), sqlite3_extended_errcode(db_));
+    DbError err = sqlite_failure(db_, errmsg ? errmsg : sqlite3_errstr(rc), sqlite3_extended_errcode(db_));
     sqlite3_free(errmsg);
     return std::unexpected(std::move(err));
   }

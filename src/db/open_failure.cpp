@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -114,6 +113,37 @@ DbError explain_open_failure(const std::string& path, DbError error) {
     }
   }
   return error;
+}
+
+DbError explain_refused_write(const std::string& file, DbError error) {
+  if (error.kind != DbErrorKind::Sqlite || (error.sqlite_code & 0xff) != SQLITE_READONLY || file.empty()) return error;
+  const fs::path abs = absolute_of(file);
+  if (present(abs) && !allowed(abs, W_OK)) {
+    // The writer opens the file afresh before its next job once it is writable.
+    return DbError::io(fmt::format(
+        "Veritabanı dosyası salt okunur, kayıt yapılamadı: {}. Programı çalıştıran kullanıcıya dosyada okuma ve yazma "
+        "izni verin (ör. chmod u+rw) ve işlemi yeniden deneyin; programı yeniden başlatmak gerekmez.",
+        abs.string()));
+  }
+  if (auto problem = side_file_problem(abs.string())) return DbError::io(*problem);
+  const fs::path dir = abs.parent_path();
+  if (present(dir) && !allowed(dir, W_OK | X_OK)) {
+    return DbError::io(fmt::format(
+        "Veritabanı klasörüne yazılamıyor, kayıt yapılamadı: {}. Programı çalıştıran kullanıcıya bu klasörde yazma "
+        "izni verin (ör. chmod u+w) ve işlemi yeniden deneyin.",
+        dir.string()));
+  }
+  return DbError::io(fmt::format(
+      "Veritabanına yazılamıyor, kayıt yapılamadı: {} salt okunur açık. Programı yeniden başlatın; sorun sürerse "
+      "dosyanın ve yanındaki -wal ve -shm dosyalarının okuma ve yazma izinlerine bakın.",
+      abs.string()));
+}
+
+DbError sqlite_failure(sqlite3* db, std::string message, int code) {
+  DbError error = DbError::sqlite(std::move(message), code);
+  if ((code & 0xff) != SQLITE_READONLY || db == nullptr) return error;
+  const char* file = sqlite3_db_filename(db, "main");
+  return explain_refused_write(file ? file : "", std::move(error));
 }
 
 void make_side_files_owner_writable(const std::string& path) {

@@ -3,6 +3,8 @@
 // folder of its path that cannot be entered or written, a read-only file, a
 // -wal or -shm file that cannot be written, a full disk, the file-size limit
 // of the process. And the mode of the files SQLite makes beside the database.
+#include <sqlite3.h>
+
 #include <optional>
 #include <string>
 
@@ -23,6 +25,17 @@ namespace pelvaro::db {
 // error with a Turkish text that says what is wrong and what to do, or
 // `error` unchanged when nothing on the disk explains it.
 [[nodiscard]] DbError explain_open_failure(const std::string& path, DbError error);
+
+// A write the running program's connection refused as read-only
+// (SQLITE_READONLY), told in words with what to do: the file, a -wal or -shm
+// file, or the folder that cannot be written. `file` is the database file's
+// name as the connection has it. Other errors unchanged.
+[[nodiscard]] DbError explain_refused_write(const std::string& file, DbError error);
+
+// The error SQLite reported on the connection `db`, with a write refused
+// as read-only told in words (explain_refused_write). Every failing call of
+// a connection or statement is answered through here.
+[[nodiscard]] DbError sqlite_failure(sqlite3* db, std::string message, int code);
 
 // SQLite gives the -wal, -shm and -journal files the mode of the database
 // file, so a read while the file was read-only leaves them read-only, and

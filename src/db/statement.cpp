@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/connection.hpp"
+#include "db/open_failure.hpp"
 #include "db/try.hpp"
 
 namespace pelvaro::db {
@@ -40,7 +41,7 @@ void Statement::finalize() {
 DbResult<void> Statement::check(int rc) {
   if (rc == SQLITE_OK) return {};
   sqlite3* db = sqlite3_db_handle(stmt_);
-  return std::unexpected(DbError::sqlite(sqlite3_errmsg(db), sqlite3_extended_errcode(db)));
+  return std::unexpected(sqlite_failure(db, sqlite3_errmsg(db), sqlite3_extended_errcode(db)));
 }
 
 DbResult<void> Statement::check_parameter_count(int given) const {
@@ -72,7 +73,7 @@ DbResult<bool> Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   sqlite3* db = sqlite3_db_handle(stmt_);
-  DbError err = DbError::sqlite(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+  DbError err = sqlite_failure(db, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
   sqlite3_reset(stmt_);
   return std::unexpected(std::move(err));
 }

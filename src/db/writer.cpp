@@ -2,58 +2,91 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "db/migrations.hpp"
+#include "db/open_failure.hpp"
 #include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
+#include "db/try.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelvaro::db {
 namespace {
 
+// The writer's connection made ready for work: its settings, and the schema
+// checked and brought up to date.
+DbResult<Connection> open_writer_connection(const std::string& path, const WriterOptions& options) {
+  Connection conn = TRY(Connection::open(path));
+  // A file of a newer release is refused before anything of it changes: the
+  // journal-mode switch below would already rewrite its header.
+  if (options.run_migrations) TRY_VOID(check_schema_version_known(conn));
+  TRY_VOID(apply_connection_pragmas(conn, options.full_sync ? Durability::Full : Durability::Normal));
+  if (options.run_migrations) {
+    TRY_VOID(run_migrations(conn));
+    TRY_VOID(create_path_indexes(conn));
+  }
+  return conn;
+}
+
+bool writable_by_us(const char* file) { return ::faccessat(AT_FDCWD, file, W_OK, AT_EACCESS) == 0; }
+
+// SQLite opens a file it may not write read-only, and the connection stays
+// so after the file is made writable again. Before each job the writer looks
+// whether that has happened and then opens the file afresh, so sales go
+// through again without a restart. A file whose status has not changed since
+// the last attempt is not tried again.
+class ReadOnlyRecovery {
+ public:
+  void before_job(Connection& conn, const std::string& path, const WriterOptions& options,
+                  const std::shared_ptr<spdlog::logger>& log) {
+    if (sqlite3_db_readonly(conn.raw(), "main") != 1) return;
+    const char* file = sqlite3_db_filename(conn.raw(), "main");
+    if (file == nullptr || *file == '\0') return;
+    struct stat st {};
+    if (::stat(file, &st) != 0) return;
+    if (tried_ && st.st_ctim.tv_sec == tried_ctime_.tv_sec && st.st_ctim.tv_nsec == tried_ctime_.tv_nsec) return;
+    if (!writable_by_us(file)) return;
+    tried_ = true;
+    tried_ctime_ = st.st_ctim;
+    make_side_files_owner_writable(file);
+    auto fresh = open_writer_connection(path, options);
+    if (!fresh) {
+      log->warn("database is writable again but could not be reopened: {}", fresh.error().debug());
+      return;
+    }
+    if (sqlite3_db_readonly(fresh->raw(), "main") == 1) return;
+    conn = std::move(*fresh);
+    tried_ = false;
+    log->info("database is writable again; the writer reopened it");
+  }
+
+ private:
+  bool tried_ = false;
+  struct timespec tried_ctime_ {};
+};
+
 void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr<WriterQueue> queue,
                         std::promise<DbResult<void>> started) {
   platform::set_thread_name("pelvaro-db-writer");
-  auto opened = Connection::open(path);
+  auto opened = open_writer_connection(path, options);
   if (!opened) {
     queue->close_receiver();
     started.set_value(std::unexpected(std::move(opened).error()));
     return;
   }
   Connection conn = std::move(*opened);
-  // A file of a newer release is refused before anything of it changes: the
-  // journal-mode switch below would already rewrite its header.
-  if (options.run_migrations) {
-    if (auto r = check_schema_version_known(conn); !r) {
-      conn.close();
-      queue->close_receiver();
-      started.set_value(std::unexpected(std::move(r).error()));
-      return;
-    }
-  }
-  if (auto r = apply_connection_pragmas(conn, options.full_sync ? Durability::Full : Durability::Normal); !r) {
-    queue->close_receiver();
-    started.set_value(std::unexpected(std::move(r).error()));
-    return;
-  }
-  if (options.run_migrations) {
-    if (auto r = run_migrations(conn); !r) {
-      queue->close_receiver();
-      started.set_value(std::unexpected(std::move(r).error()));
-      return;
-    }
-    if (auto r = create_path_indexes(conn); !r) {
-      queue->close_receiver();
-      started.set_value(std::unexpected(std::move(r).error()));
-      return;
-    }
-  }
   started.set_value({});
 
   auto log = platform::logger("pelvaro_pos::db::writer");
+  ReadOnlyRecovery recovery;
   while (auto job = queue->pop()) {
+    recovery.before_job(conn, path, options, log);
     try {
       (*job)(conn);
     } catch (const std::exception& e) {

@@ -1,14 +1,21 @@
 // Start-up on a database the process cannot use, told in words, and the
 // files SQLite makes beside the database after a read-only spell. Permission
 // bits do not stop root, so the CLI runs as the user nobody where they matter.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/core.hpp"
+#include "core/headless_app.hpp"
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -86,6 +93,114 @@ TEST_F(OpenFailureTest, AReadOnlySpellLeavesTheSideFilesWritable) {
   ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
   auto sold = cli(db, {"call", "record_sale", sale(3)});
   EXPECT_EQ(sold.exit_code, 0) << sold.out << sold.err;
+  EXPECT_EQ(test::inspect_text(db, "SELECT group_concat(receipt_no, ' ') FROM sales"), "R-1 R-3");
+}
+
+// A long-running program in a child process of the user whom permission bits
+// bind: it starts on the database and records one sale per request.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& db) {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(down[1]);
+      ::close(up[0]);
+      serve_sales(db, down[0], up[1]);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+  }
+  ~RunningProgram() { (void)finish(); }
+
+  // The start-up answer: empty when the program runs, else its failure.
+  std::optional<std::string> started() { return read_answer(); }
+  // Sale n: its JSON answer, or "!" and the error text.
+  std::string sell(int n) {
+    const std::int32_t request = n;
+    if (::write(to_, &request, sizeof request) != sizeof request) return "! no program";
+    return read_answer().value_or("! no answer");
+  }
+  // Ends the program; its exit code.
+  int finish() {
+    if (pid_ <= 0) return -1;
+    ::close(to_);
+    ::close(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  static bool send(int fd, const std::string& text) {
+    const std::uint32_t size = static_cast<std::uint32_t>(text.size());
+    return ::write(fd, &size, sizeof size) == sizeof size &&
+           ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  std::optional<std::string> read_answer() {
+    std::uint32_t size = 0;
+    if (::read(from_, &size, sizeof size) != sizeof size) return std::nullopt;
+    std::string text(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(from_, text.data() + got, size - got);
+      if (n <= 0) return std::nullopt;
+      got += static_cast<std::size_t>(n);
+    }
+    return text;
+  }
+  [[noreturn]] static void serve_sales(const std::string& db, int in, int out) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      (void)send(out, "setuid");
+      ::_exit(3);
+    }
+    core::StartOptions options;
+    options.db_path = db;
+    options.background_services = false;
+    auto started = core::Core::start(options);
+    if (!started) {
+      (void)send(out, started.error().debug());
+      ::_exit(2);
+    }
+    std::unique_ptr<core::Core> program = std::move(*started);
+    core::HeadlessApp app;
+    bool sent = send(out, "");
+    std::int32_t n = 0;
+    while (sent && ::read(in, &n, sizeof n) == sizeof n) {
+      auto outcome = program->call("record_sale", sale(n), &app);
+      sent = send(out, outcome ? *outcome : "! " + outcome.error());
+    }
+    program->shutdown();
+    ::_exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+// A program that started while the file was read-only refuses a sale in
+// words, changing nothing, and sells again once the file is writable, with
+// no restart.
+TEST_F(OpenFailureTest, ARunningProgramSellsAgainOnceTheFileIsWritable) {
+  const std::string db = own_folder("shop") + "/p.db";
+  ASSERT_EQ(cli(db, {"call", "record_sale", sale(1)}).exit_code, 0);
+  ASSERT_EQ(::chmod(db.c_str(), 0444), 0);
+  RunningProgram program(db);
+  ASSERT_EQ(program.started(), std::optional<std::string>(""));
+
+  EXPECT_EQ(program.sell(2),
+            "! IO Hatası: Veritabanı dosyası salt okunur, kayıt yapılamadı: " + db +
+                ". Programı çalıştıran kullanıcıya dosyada okuma ve yazma izni verin (ör. chmod u+rw) ve işlemi "
+                "yeniden deneyin; programı yeniden başlatmak gerekmez.");
+  ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+  const std::string sold = program.sell(3);
+  EXPECT_EQ(sold.rfind('{', 0), 0u) << sold;
+  EXPECT_NE(sold.find("R-3"), std::string::npos) << sold;
+  EXPECT_EQ(program.finish(), 0);
   EXPECT_EQ(test::inspect_text(db, "SELECT group_concat(receipt_no, ' ') FROM sales"), "R-1 R-3");
 }
 

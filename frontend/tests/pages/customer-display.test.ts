@@ -151,37 +151,40 @@ describe("customer display", () => {
     }, promos);
     await expect.poll(() => page.getByTestId("promo-position").textContent()).toBe("1 / 2");
     expect(await card.getAttribute("data-dwell")).toBe("14");
-    // The card shown and its dwell, read together: with a dwell of 1 s two
-    // separate reads could straddle a rotation on a busy machine.
-    const shown = () =>
-      page.evaluate(() => {
+    // Every card shown from here on with its dwell, read together as the page
+    // commits them: a card of 1 s is caught however loaded the machine is.
+    await page.evaluate(() => {
+      const w = window as unknown as { __shown: string[] };
+      w.__shown = [];
+      const note = () => {
         const c = document.querySelector('[data-testid="promo-card"]');
         const title = document.querySelector('[data-testid="promo-title"]');
-        return `${title?.textContent}|${c?.getAttribute("data-dwell")}`;
-      });
+        const seen = `${title?.textContent}|${c?.getAttribute("data-dwell")}`;
+        if (w.__shown.at(-1) !== seen) w.__shown.push(seen);
+      };
+      note();
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    const shown = () => page.evaluate(() => (window as unknown as { __shown: string[] }).__shown);
     // The permanent card has a QR code: 14 s; choosing moves at once.
     await page.getByRole("button", { name: "2. Karta Geç" }).click();
-    await expect.poll(shown, { timeout: 10_000, interval: 20 }).toBe("Sezon Triko|1");
+    await expect.poll(shown).toContain("Sezon Triko|1");
     // After a second (and the fade) it rotates back to the first card.
-    await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 10_000 }).toBe("pelvaro-permanent");
-    // "Sonraki Kart" moves on and the pointer on the card pauses the rotation;
-    // the short card may rotate on before the pointer arrives: then again.
-    let paused = "";
-    for (let attempt = 0; attempt < 5 && paused !== "promo-a"; ++attempt) {
-      await page.mouse.move(0, 0);
-      await page.getByText("Duraklatıldı").waitFor({ state: "hidden" });
-      if ((await card.getAttribute("data-promo-id")) !== "promo-a") {
-        await page.getByRole("button", { name: "Sonraki Kart" }).click();
-        await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 10_000, interval: 20 }).toBe("promo-a");
-      }
-      await card.hover();
-      await page.getByText("Duraklatıldı").waitFor();
-      paused = (await card.getAttribute("data-promo-id")) ?? "";
-    }
-    expect(paused).toBe("promo-a");
+    await expect.poll(() => card.getAttribute("data-promo-id")).toBe("pelvaro-permanent");
+    // The pointer on the card pauses the rotation; "Sonraki Kart", pressed
+    // from the keyboard so that the pointer stays, moves on.
+    await page.mouse.move(0, 0);
+    await page.getByText("Duraklatıldı").waitFor({ state: "hidden" });
+    await card.hover();
+    await page.getByText("Duraklatıldı").waitFor();
+    const before = await card.getAttribute("data-promo-id");
+    await page.getByRole("button", { name: "Sonraki Kart" }).press("Enter");
+    const next = before === "promo-a" ? "pelvaro-permanent" : "promo-a";
+    await expect.poll(() => card.getAttribute("data-promo-id")).toBe(next);
     // Paused past its dwell of 1 s and its fade, the card stays.
     await page.waitForTimeout(1600);
-    expect(await card.getAttribute("data-promo-id")).toBe("promo-a");
+    expect(await card.getAttribute("data-promo-id")).toBe(next);
+    await page.getByText("Duraklatıldı").waitFor();
     await context.close();
   });
 
@@ -204,18 +207,41 @@ describe("customer display", () => {
         Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
         document.dispatchEvent(new Event("visibilitychange"));
       }, hidden);
-    // A card of one second (the permanent first card dwells longer).
-    await page.getByRole("button", { name: "2. Karta Geç" }).click();
-    await expect.poll(() => card.getAttribute("data-dwell")).toBe("1");
-    const first = await card.getAttribute("data-promo-id");
-    await setHidden(true);
-    const held = await card.getAttribute("data-promo-id");
+    // Hidden the moment a card of one second shows (the permanent first card
+    // dwells longer): the page itself watches and hides, so no rotation comes
+    // between; chosen again when a loaded machine let it pass.
+    let held: string | null = null;
+    for (let attempt = 0; attempt < 5 && held === null; ++attempt) {
+      await page.getByRole("button", { name: "2. Karta Geç" }).click();
+      held = await page.evaluate(
+        () =>
+          new Promise<string | null>((resolve) => {
+            const hideOnShortCard = () => {
+              const c = document.querySelector('[data-testid="promo-card"]');
+              if (c?.getAttribute("data-dwell") !== "1") return false;
+              Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+              document.dispatchEvent(new Event("visibilitychange"));
+              resolve(c.getAttribute("data-promo-id"));
+              return true;
+            };
+            if (hideOnShortCard()) return;
+            const observer = new MutationObserver(() => {
+              if (hideOnShortCard()) observer.disconnect();
+            });
+            observer.observe(document.body, { subtree: true, childList: true, attributes: true });
+            window.setTimeout(() => {
+              observer.disconnect();
+              resolve(null);
+            }, 5000);
+          }),
+      );
+    }
+    expect(held).not.toBeNull();
     // Well past two dwell times while hidden: the same card.
     await page.waitForTimeout(2500);
     expect(await card.getAttribute("data-promo-id")).toBe(held);
-    expect(first).not.toBeNull();
     await setHidden(false);
-    await expect.poll(() => card.getAttribute("data-promo-id"), { timeout: 5000 }).not.toBe(held);
+    await expect.poll(() => card.getAttribute("data-promo-id")).not.toBe(held);
     await context.close();
   });
 });
