@@ -15,7 +15,8 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "../tests/pages/support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+import { installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+import { seedCatalog } from "./support/catalog";
 
 const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
 const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 1_000);
@@ -36,27 +37,18 @@ interface Side {
 let browser: Awaited<ReturnType<typeof launchBrowser>>;
 const sides: Side[] = [];
 
-async function seed(host: PageHost, count: number) {
-  const chunk = 5_000;
-  for (let start = 0; start < count; start += chunk) {
-    const products = [];
-    for (let i = start; i < Math.min(count, start + chunk); i++) {
-      products.push({
-        product_type: "SIMPLE",
-        code: `INV-${i}`,
-        name: `${NAMES[i % NAMES.length]} ${i}`,
-        unit_id: "unit-adet",
-        vat_rate: i % 3 === 0 ? 2000 : 1000,
-        purchase_price: 1000 + (i % 13) * 50,
-        sale_price: 1000 + (i % 997) * 7,
-        min_stock_level: i % 7,
-        barcodes: [`86${String(i).padStart(11, "0")}`],
-        initial_stock: i % 40,
-      });
-    }
-    await hostCall(host, "erp_bulk_create_products", { products });
-  }
-}
+const catalogProduct = (i: number) => ({
+  product_type: "SIMPLE",
+  code: `INV-${i}`,
+  name: `${NAMES[i % NAMES.length]} ${i}`,
+  unit_id: "unit-adet",
+  vat_rate: i % 3 === 0 ? 2000 : 1000,
+  purchase_price: 1000 + (i % 13) * 50,
+  sale_price: 1000 + (i % 997) * 7,
+  min_stock_level: i % 7,
+  barcodes: [`86${String(i).padStart(11, "0")}`],
+  initial_stock: i % 40,
+});
 
 async function openInventory(host: PageHost, count: number): Promise<Page> {
   const context = await newContext(browser);
@@ -73,7 +65,7 @@ beforeAll(async () => {
   browser = await launchBrowser();
   for (const products of [SMALL, LARGE]) {
     const host = await startPageHost(inject("distDir"));
-    await seed(host, products);
+    await seedCatalog(host, products, catalogProduct);
     const page = await openInventory(host, products);
     sides.push({ products, host, page, keys: [], firstKeys: [] });
   }

@@ -15,8 +15,9 @@
 import type { CDPSession, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "../tests/pages/support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+import { installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
 import { scannerBurst } from "../tests/pages/support/till-keys";
+import { seedCatalog } from "./support/catalog";
 
 const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
 const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 10_000);
@@ -39,27 +40,18 @@ interface Side {
 let browser: Awaited<ReturnType<typeof launchBrowser>>;
 const sides: Side[] = [];
 
-async function seed(host: PageHost, count: number) {
-  const chunk = 5_000;
-  for (let start = 0; start < count; start += chunk) {
-    const products = [];
-    for (let i = start; i < Math.min(count, start + chunk); i++) {
-      products.push({
-        product_type: "SIMPLE",
-        code: `BNC-${i}`,
-        name: `Ürün ${i}`,
-        unit_id: "unit-adet",
-        vat_rate: i % 3 === 0 ? 2000 : 1000,
-        purchase_price: 1000,
-        sale_price: 1000 + (i % 997) * 7,
-        min_stock_level: 0,
-        barcodes: [barcodeOf(i)],
-        initial_stock: 100_000,
-      });
-    }
-    await hostCall(host, "erp_bulk_create_products", { products });
-  }
-}
+const catalogProduct = (i: number) => ({
+  product_type: "SIMPLE",
+  code: `BNC-${i}`,
+  name: `Ürün ${i}`,
+  unit_id: "unit-adet",
+  vat_rate: i % 3 === 0 ? 2000 : 1000,
+  purchase_price: 1000,
+  sale_price: 1000 + (i % 997) * 7,
+  min_stock_level: 0,
+  barcodes: [barcodeOf(i)],
+  initial_stock: 100_000,
+});
 
 async function openTill(host: PageHost): Promise<Page> {
   const context = await newContext(browser);
@@ -80,7 +72,7 @@ beforeAll(async () => {
   browser = await launchBrowser();
   for (const products of [SMALL, LARGE]) {
     const host = await startPageHost(inject("distDir"));
-    await seed(host, products);
+    await seedCatalog(host, products, catalogProduct);
     const page = await openTill(host);
     sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], completion: [] });
   }
