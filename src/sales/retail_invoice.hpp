@@ -1,6 +1,8 @@
 #pragma once
 // The automatic retail invoice of a sale: the approved SALE invoice with one
-// line per sold item, its e-Archive row and the balanced SATIS journal entry.
+// line per sold item (the lines adding up to it for net, VAT and gross, as
+// the e-Archive document issued for the sale later does), its e-Archive row
+// and the balanced SATIS journal entry.
 // Written inside the sale's open transaction, after its outbox row.
 #include <cstdint>
 #include <string>
