@@ -4,10 +4,12 @@
 // in the same run. Then the stock lookup alone and while four other
 // processes sell on the same file (record_sale through their own
 // dispatchers), and the sales alone and while the API is under wrk, the
-// sides taking turns (alone, both, both, alone). Prints requests per second,
-// the 99th percentile latencies and the ratios; the goal is on the sale's
-// 99th percentile with the API loaded against alone (<= 1.2x). Needs wrk
-// (Debian package "wrk"); without it, it says so and ends with success.
+// sides taking turns (alone, both, both, alone, twice). Prints requests per
+// second, the 99th percentile latencies and the ratios; the goal is on the
+// sale's 99th percentile with the API loaded against alone (<= 1.2x, the
+// median of the four steps' p99 on each side). Needs wrk
+// (Debian package "wrk", which make bench installs); without it, or with a
+// wrk run that saw answers other than 2xx or socket errors, the run fails.
 #include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,7 +81,11 @@ std::optional<WrkResult> run_wrk(int port, const std::string& script) {
   if (std::regex_search(out, m, std::regex(R"(\n\s+99%\s+([0-9.]+)(us|ms|s|m)\b)"))) {
     r.p99_ms = to_ms(std::stod(m[1]), m[2]);
   }
-  if (out.find("Non-2xx") != std::string::npos) std::fprintf(stderr, "wrk saw non-2xx answers:\n%s\n", out.c_str());
+  // Figures of refused or lost requests measure nothing: such a run has no result.
+  if (out.find("Non-2xx") != std::string::npos || out.find("Socket errors") != std::string::npos) {
+    std::fprintf(stderr, "wrk saw answers other than 2xx or socket errors:\n%s\n", out.c_str());
+    return std::nullopt;
+  }
   return r;
 }
 
@@ -100,6 +106,8 @@ std::string stock_lookup_script() {
 
 constexpr int kSellers = 4;
 constexpr int kSeconds = 3;
+// Rounds of (alone, both) or (both, alone): each side runs once a round.
+constexpr int kRounds = 4;
 
 // One selling process: sales through its own dispatcher until the time is
 // up, each sale's latency in microseconds on a line of `out`.
@@ -169,6 +177,13 @@ std::optional<std::vector<double>> finish_sellers(const Sellers& s) {
   return us;
 }
 
+bool copy_database(const std::string& from, const std::string& to) {
+  auto source = db::Connection::open(from);
+  if (!source) return false;
+  auto copy = source->prepare("VACUUM INTO ?1");
+  return copy && copy->bind_all(to) && copy->run();
+}
+
 double p99(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -179,26 +194,35 @@ double p99(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--sell") return sell(argv[2], argv[3], argv[4]);
+  benchmarks::Report report;
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
-    std::puts("wrk is not installed: the HTTP benchmark is skipped (apt-get install wrk)");
-    return 0;
+    report.fail("wrk is not installed (Debian package \"wrk\"; make bench installs it)");
+    return report.finish();
   }
-  const std::string path = bench::api_catalog_file();
-  if (path.empty()) {
-    std::fputs("the benchmark catalog could not be built\n", stderr);
-    return 1;
+  const std::string catalog = bench::api_catalog_file();
+  if (catalog.empty()) {
+    report.fail("the benchmark catalog could not be built");
+    return report.finish();
+  }
+  // The sales go to a fresh copy of the catalog: the shared file keeps its
+  // 50 000 products and no sales from earlier runs pile up.
+  const std::string path = (std::filesystem::path(catalog).parent_path() / "api-wrk.db").string();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  if (!copy_database(catalog, path)) {
+    report.fail("the benchmark catalog could not be copied");
+    return report.finish();
   }
   {
     auto seeding = db::Connection::open(path);
     if (!seeding || !db::apply_connection_pragmas(*seeding) || !seeding->exec(bench::sale_catalog_sql())) {
-      std::fputs("the sale catalog could not be added\n", stderr);
-      return 1;
+      report.fail("the sale catalog could not be added");
+      return report.finish();
     }
   }
   auto opened = db::open_database(path);
   if (!opened) {
-    std::fputs("the benchmark catalog could not be opened\n", stderr);
-    return 1;
+    report.fail("the benchmark catalog could not be opened");
+    return report.finish();
   }
   ::setenv("PELVARO_LOCAL_API_TOKEN", kToken, 1);
   auto api = http_api::start_local_http_api(opened->state, http_api::LocalApiOptions{std::uint16_t{0}, std::nullopt, {}, path});
@@ -206,8 +230,8 @@ int main(int argc, char** argv) {
     return http_api::HttpResponse{200, {{"Content-Type", "application/json"}}, R"({"status":"ok"})"};
   });
   if (!api || !bare) {
-    std::fputs("a server could not be started\n", stderr);
-    return 1;
+    report.fail("a server could not be started");
+    return report.finish();
   }
   std::thread bare_thread([&] { (*bare)->serve(); });
 
@@ -219,10 +243,10 @@ int main(int argc, char** argv) {
 
   // The lookup and the sales, alone and together, in the order alone, both,
   // both, alone.
-  benchmarks::Report report;
   std::vector<WrkResult> lookup_alone, lookup_selling;
-  std::vector<double> sales_alone, sales_loaded;
-  for (int round = 0; round < 2; ++round) {
+  std::vector<double> sales_alone, sales_loaded;          // every sale's latency, per side
+  std::vector<double> step_p99_alone, step_p99_loaded;    // each step's p99, per side
+  for (int round = 0; round < kRounds; ++round) {
     for (int step = 0; step < 2; ++step) {
       const bool together = (round + step) % 2 == 1;
       if (together) {
@@ -231,20 +255,26 @@ int main(int argc, char** argv) {
         auto sold = finish_sellers(sellers);
         if (!wrk || !sold) report.fail("the lookup while four processes sell gave no result");
         if (wrk) lookup_selling.push_back(*wrk);
-        if (sold) sales_loaded.insert(sales_loaded.end(), sold->begin(), sold->end());
+        if (sold) {
+          sales_loaded.insert(sales_loaded.end(), sold->begin(), sold->end());
+          step_p99_loaded.push_back(p99(*sold));
+        }
       } else {
         auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
         auto sold = finish_sellers(start_sellers(path, fmt::format("a{}", round)));
         if (!wrk || !sold) report.fail("the lookup or the sales alone gave no result");
         if (wrk) lookup_alone.push_back(*wrk);
-        if (sold) sales_alone.insert(sales_alone.end(), sold->begin(), sold->end());
+        if (sold) {
+          sales_alone.insert(sales_alone.end(), sold->begin(), sold->end());
+          step_p99_alone.push_back(p99(*sold));
+        }
       }
     }
   }
   api->stop();
   if (!baseline || !units || !stock) {
-    std::fputs("wrk gave no result\n", stderr);
-    return 1;
+    report.fail("wrk gave no result for the bare handler, /api/v1/units or the stock lookup");
+    return report.finish();
   }
   std::printf("%-44s %12s %10s %10s %10s\n", "target (wrk -t2 -c16 -d3s)", "req/s", "p99 ms", "req/s x", "p99 x");
   auto line = [&](const char* name, const WrkResult& r) {
@@ -265,8 +295,8 @@ int main(int argc, char** argv) {
     return m;
   };
   const WrkResult alone = mean(lookup_alone), selling = mean(lookup_selling);
-  line("stock lookup alone (mean of 2 runs)", alone);
-  line("stock lookup while 4 processes sell (mean of 2)", selling);
+  line("stock lookup alone (mean of 4 runs)", alone);
+  line("stock lookup while 4 processes sell (mean of 4)", selling);
   std::printf("record_sale p99, 4 processes, API idle: %.3f ms (%zu sales)\n", p99(sales_alone) / 1000,
               sales_alone.size());
   std::printf("record_sale p99, 4 processes, API under wrk: %.3f ms (%zu sales)\n", p99(sales_loaded) / 1000,
@@ -274,7 +304,12 @@ int main(int argc, char** argv) {
   report.ratio("stock lookup req/s while 4 processes sell / alone", selling.requests_per_second,
                alone.requests_per_second);
   report.ratio("stock lookup p99 while 4 processes sell / alone", selling.p99_ms, alone.p99_ms);
-  report.ratio("record_sale p99 with the API under wrk / API idle (4 selling processes)", p99(sales_loaded),
-               p99(sales_alone), 1.2);
+  // The goal is judged on the median of the steps' p99s, so that one busy
+  // spell of a shared machine in one step does not decide it.
+  const double median_loaded = benchmarks::median(step_p99_loaded), median_alone = benchmarks::median(step_p99_alone);
+  std::printf("record_sale p99, median of %d steps: API idle %.3f ms, API under wrk %.3f ms\n", kRounds,
+              median_alone / 1000, median_loaded / 1000);
+  report.ratio("record_sale p99 with the API under wrk / API idle (4 selling processes, median of the steps)",
+               median_loaded, median_alone, 1.2);
   return report.finish();
 }

@@ -9,6 +9,8 @@ packages=(
   libcpp-httplib-dev libcurl4-openssl-dev libasio-dev libzstd-dev libbrotli-dev
   libssl-dev libpugixml-dev libcups2-dev libboost1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # wrk: the local API's load in bench/http_api_wrk.cpp.
+  wrk
   cups faketime sqlite3 python3
   # xmllint: the invoice documents are validated against the UBL 2.1 schema.
   libxml2-utils

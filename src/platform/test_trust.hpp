@@ -1,7 +1,7 @@
 #pragma once
 // The one place where a test build may point our HTTPS clients at a local
-// server: every outbound libcurl client calls apply_test_trust on its handle
-// before each transfer. Only a test, from code, can set the override (a
+// server: the outbound HTTP client (http_client.hpp) calls apply_test_trust
+// on its handle before each transfer of an HTTPS-only request. Only a test, from code, can set the override (a
 // certificate authority file and host mappings to loopback); a release build
 // compiles no such setting and reads no environment switch, so the call
 // changes nothing there.
