@@ -41,6 +41,8 @@ const accounts = () => hostCall<Account[]>(host, "erp_list_accounts", { includeI
 const byCode = async (code: string) => (await accounts()).find((a) => a.code === code);
 const cash = async () => Object.fromEntries((await hostCall<CashAccount[]>(host, "erp_list_cash_bank_accounts")).map((c) => [c.id, c.balance]));
 const movements = () => hostSql<{ account_id: string; trans_type: string; amount: number }>(host, "SELECT account_id, trans_type, amount FROM cash_bank_transactions ORDER BY rowid");
+const paymentCalls = () =>
+  page.evaluate(() => (window as unknown as { __bridgeFake: { calls: { cmd: string }[] } }).__bridgeFake.calls.filter((c) => c.cmd === "erp_record_account_payment"));
 const row = (code: string) => page.locator("tr", { has: page.getByText(code, { exact: true }) });
 
 async function createCard(code: string, name: string, supplier = false) {
@@ -67,7 +69,8 @@ async function pay(code: string, button: string, amount: string, switchTo?: stri
 it("a new card appears in the list with the core's balance and limit", async () => {
   await createCard("CAR-T-1", "Deniz Tekstil");
   const card = await byCode("CAR-T-1");
-  expect(card).toMatchObject({ name: "Deniz Tekstil", current_balance: 0, is_active: true, credit_limit: 10000 });
+  // "99.999" as a Turkish user writes it: ninety-nine thousand nine hundred and ninety-nine lira.
+  expect(card).toMatchObject({ name: "Deniz Tekstil", current_balance: 0, is_active: true, credit_limit: 9999900 });
   await expect.poll(() => row("CAR-T-1").getByTestId("account-balance").textContent()).toBe("₺0,00");
   await expect.poll(() => page.getByTestId("accounts-heading").textContent()).toBe("Aktif Cari Hesaplar (2 Kayıt)");
 });
@@ -87,16 +90,21 @@ it("a collection lowers the balance and fills the till; a debit note moves no ca
   expect(await cash()).toEqual(till1);
   expect(movements()).toHaveLength(moved0.length + 1);
 
-  // The page refuses a zero amount itself; the core refuses what rounds to 0 kuruş.
+  // The page refuses a zero amount, one that rounds to 0 kuruş and one it
+  // cannot read, in words, and sends none of them.
   await row("CAR-T-1").getByRole("button", { name: "Tahsilat" }).click();
   const dialog = page.getByTestId("payment-dialog");
-  await dialog.locator("input[name=amount]").fill("0");
-  await dialog.locator("button[type=submit]").click();
-  await page.getByText("Lütfen geçerli bir tutar giriniz.").waitFor();
+  const sentBefore = (await paymentCalls()).length;
+  for (const amount of ["0", "0,004"]) {
+    await dialog.locator("input[name=amount]").fill(amount);
+    await dialog.locator("button[type=submit]").click();
+    await page.getByText("Lütfen geçerli bir tutar giriniz.").first().waitFor();
+  }
   await dialog.locator("input[name=amount]").fill("0.004");
+  expect(await dialog.getByTestId("number-field-refusal").innerText()).toBe("Tutar okunamadı: örnek 1.234,56 veya 1234,56");
   await dialog.locator("button[type=submit]").click();
-  await page.getByText("İşlem kaydedilemedi: ", { exact: false }).first().waitFor();
   await dialog.getByRole("button", { name: "Vazgeç" }).click();
+  expect(await paymentCalls()).toHaveLength(sentBefore);
   expect((await byCode("CAR-T-1"))?.current_balance).toBe(-6000);
 });
 

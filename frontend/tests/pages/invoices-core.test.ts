@@ -161,3 +161,47 @@ it("saves a purchase invoice whose new-product line creates the product, its sto
   // The list shows it after the save.
   await expect.poll(() => page.getByTestId("invoice-row").count()).toBe(2);
 });
+
+// The number forms table: what a Turkish user types into a line's cells is
+// saved as read, and a cell that cannot be read is refused in words.
+it("reads every line's price and quantity as typed, and saves nothing while a cell cannot be read", async () => {
+  const supplierId = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "SUPPLIER", code: "", name: "Biçem Kumaş", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0 },
+  });
+  const page = await openPage();
+  await page.getByRole("button", { name: "Yeni Alış Faturası" }).click();
+  const form = page.getByTestId("invoice-form");
+  await form.waitFor();
+  await page.getByTestId("form-account").selectOption(supplierId);
+  const cases: [quantity: string, price: string, savedQuantity: number, savedPrice: number][] = [
+    ["12,5", "1.234,56", 12.5, 123456],
+    ["2", "1234,56", 2, 123456],
+    ["1", "1234.56", 1, 123456],
+    ["3", "12,5", 3, 1250],
+  ];
+  for (let i = 1; i < cases.length; i++) await page.getByRole("button", { name: "Mevcut Ürün Ekle" }).click();
+  const invoiceNo = await page.getByTestId("form-invoice-no").inputValue();
+  const lines = page.getByTestId("form-line");
+  await expect.poll(() => lines.count()).toBe(cases.length);
+
+  // An unreadable cell first: marked, refused in words, and the save sends nothing.
+  await lines.nth(1).getByTestId("line-price").fill("12,34,5");
+  expect(await lines.nth(1).getByTestId("number-field-refusal").innerText()).toBe("Tutar okunamadı");
+  await page.getByRole("button", { name: "Faturayı Onayla & Kaydet" }).click();
+  expect(await page.getByTestId("invoice-form-refusal").innerText()).toBe("Kırmızı işaretli miktar veya fiyatları düzeltin (örnek: 1.234,56 veya 1234,56).");
+  expect(sql(`SELECT id FROM invoices WHERE invoice_no = '${invoiceNo}'`)).toEqual([]);
+
+  for (const [i, [quantity, price]] of cases.entries()) {
+    await lines.nth(i).getByTestId("line-quantity").fill(quantity);
+    await lines.nth(i).getByTestId("line-price").fill(price);
+  }
+  expect(await form.getByTestId("number-field-refusal").count()).toBe(0);
+  // 12,5 × 1.234,56 + 2 × 1.234,56 + 1 × 1.234,56 + 3 × 12,50, VAT included.
+  expect(await page.getByTestId("form-total").innerText()).toBe("₺19.173,18");
+  await page.getByRole("button", { name: "Faturayı Onayla & Kaydet" }).click();
+  await form.waitFor({ state: "detached", timeout: 30_000 });
+  const [invoice] = sql<{ id: string }>(`SELECT id FROM invoices WHERE invoice_no = '${invoiceNo}'`);
+  expect(sql(`SELECT quantity, unit_price FROM invoice_items WHERE invoice_id = '${invoice!.id}' ORDER BY rowid`)).toEqual(
+    cases.map(([, , quantity, unit_price]) => ({ quantity, unit_price })),
+  );
+});
