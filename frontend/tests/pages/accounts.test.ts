@@ -1,9 +1,9 @@
 // The current-account page against the real core, through the test-only host.
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
 import { printedPdf } from "./support/pdf";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 interface Account {
   id: string;
@@ -17,24 +17,19 @@ interface CashAccount {
   balance: number;
 }
 
-let browser: Browser;
 let host: PageHost;
 let page: Page;
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
   // The shop's retail card, as the first till sale on account creates it.
   await hostCall(host, "erp_create_account", {
     payload: { id: "acc-retail-generic", account_type: "CUSTOMER", code: "CAR-PERAKENDE", name: "Perakende Müşteri", credit_limit: 0 },
   });
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  page = await context.newPage();
-  await page.goto(`${host.url}/#/accounts`);
+  ({ page } = await openOnHost(browser, host, "/accounts"));
   await page.getByTestId("accounts-page").waitFor();
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 const accounts = () => hostCall<Account[]>(host, "erp_list_accounts", { includeInactive: true });

@@ -1,25 +1,25 @@
 // The cloud section's backup against the backup endpoint's stand-in on
 // 127.0.0.1 and the in-memory cloud: what the request carries, the 401 and
 // 5xx answers, the direct write, and the deletions passed on.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import { installBridgeFake } from "./support/bridge-fake";
-import { launchBrowser, newContext, SESSION, seedStorage, signedIn } from "./support/browser";
+import { newContext, SESSION, seedStorage, signedIn } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
 import { SyncServer } from "./support/sync-server";
+import { browser } from "./support/shared-browser";
 
 const MAIN = "https://pelvaro.com";
 const WEB_APP = "https://app.pelvaro.com";
 const HASH = "c0ffee".repeat(10) + "abcd";
 const UID = SESSION.uid;
 
-let browser: Browser;
 const server = new SyncServer();
 beforeAll(async () => {
-  [browser] = await Promise.all([launchBrowser(), server.listen()]);
+  await server.listen();
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), server.close()]);
+  await server.close();
 });
 beforeEach(() => {
   server.log.length = 0;

@@ -3,11 +3,13 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { signedIn } from "./support/browser";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
 import { printedPdf } from "./support/pdf";
+import { browser } from "./support/shared-browser";
+import { productPayload } from "./support/products";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -26,38 +28,35 @@ const SELLER = {
   city: "İstanbul", country: "Türkiye", phone: "0216 000 00 00", email: "fatura@modabutik.com.tr", mersis_no: "",
 };
 
-let browser: Browser;
 let host: PageHost;
 let customerId: string;
 let productId: string;
 
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
   customerId = await hostCall<string>(host, "erp_create_account", {
     payload: { account_type: "CUSTOMER", code: "", name: CUSTOMER, tax_office: "Kadıköy", tax_number: "12345678901", phone: null, email: null, address: "Moda Cad. 5", credit_limit: 0 },
   });
   // The shop's identity, saved from the settings page.
   await hostCall(host, "save_seller_identity", { identity: SELLER });
-  productId = await hostCall<string>(host, "erp_create_product", {
-    payload: { product_type: "SIMPLE", code: "URN-8001", name: "Yün Kazak", unit_id: "unit-adet", vat_rate: 2000, purchase_price: 30000, sale_price: 60000, min_stock_level: 0, barcodes: ["8690000080011"], initial_stock: 10 },
-  });
+  productId = await hostCall<string>(
+    host,
+    "erp_create_product",
+    productPayload({ code: "URN-8001", name: "Yün Kazak", purchase_price: 30000, sale_price: 60000, barcodes: ["8690000080011"], initial_stock: 10 }),
+  );
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function openPage(): Promise<Page> {
-  const context = await newContext(browser);
   const settings = {
     storeName: "Moda Butik Kadıköy", legalName: SELLER.legal_name, taxNumber: SELLER.tax_number, taxOffice: SELLER.tax_office,
     address: SELLER.address, district: SELLER.district, city: SELLER.city, phone: SELLER.phone, email: SELLER.email,
   };
-  await seedStorage(context, signedIn({ pelvaro_store_settings: JSON.stringify(settings) }));
-  await installHostAdapter(context, host);
-  const page = await context.newPage();
-  await page.goto(`${host.url}/#/invoices`);
+  const { page } = await openOnHost(browser, host, "/invoices", signedIn({ pelvaro_store_settings: JSON.stringify(settings) }));
   return page;
 }
 

@@ -1,15 +1,9 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { bridgeCalls, setAnswer } from "./support/bridge-fake";
-import { hash, launchBrowser, openApp, signedIn } from "./support/browser";
+import { hash, openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 async function historyLength(page: Page) {
   return page.evaluate(() => history.length);
