@@ -129,6 +129,27 @@ it("the statement prints only its printable region", async () => {
   await page.getByTestId("statement-dialog").waitFor({ state: "hidden" });
 }, 90_000);
 
+it("a statement that cannot be read says so, and reads again on request", async () => {
+  hostSql(host, "ALTER TABLE account_transactions RENAME TO account_transactions_away");
+  const dialog = page.getByTestId("statement-dialog");
+  try {
+    await row("CAR-T-1").getByRole("button", { name: "Ekstre" }).click();
+    const error = dialog.getByTestId("load-error");
+    await error.waitFor();
+    expect(await error.innerText()).toContain("Hesap hareketleri yüklenemedi:");
+    expect(await error.getByTestId("load-error-text").textContent()).not.toBe("");
+    // No movements are claimed: neither a table nor "no movements yet".
+    expect(await dialog.getByTestId("statement-table").count()).toBe(0);
+    expect(await dialog.getByText("Bu cari hesaba ait henüz bir işlem hareketi kaydedilmemiş.").count()).toBe(0);
+  } finally {
+    hostSql(host, "ALTER TABLE account_transactions_away RENAME TO account_transactions");
+  }
+  await dialog.getByRole("button", { name: "Tekrar Dene" }).click();
+  await expect.poll(() => dialog.getByTestId("statement-table").locator("tbody tr").count()).toBe(2);
+  await dialog.getByRole("button", { name: "Kapat" }).press("Enter");
+  await dialog.waitFor({ state: "hidden" });
+});
+
 it("bulk deletion never sends the retail card, archives cards with movements and deletes the rest", async () => {
   await createCard("CAR-T-3", "Boş Kart");
   await page.getByRole("checkbox", { name: "Tümünü Seç" }).check();
