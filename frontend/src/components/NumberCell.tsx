@@ -2,6 +2,8 @@
 // it keeps the text as typed while it is being edited, hands the page the
 // value it reads (null while the text cannot be read; the page keeps its
 // number and refuses to go on), and shows a number changed from outside.
+// An amount cell holds kuruş: parse with parseLira, format with
+// kurusInputText (lib/money.ts).
 import { useEffect, useState } from "react";
 import { decimalText, parseDecimal } from "../lib/numbers";
 import { NumberField, type NumberFieldProps } from "./NumberField";
@@ -13,11 +15,19 @@ export function NumberCell({
   onValue,
   parse = parseDecimal,
   decimals = 3,
+  format = (v: number) => decimalText(v, decimals),
   ...rest
-}: CellProps & { value: number; onValue: (value: number | null) => void; parse?: (text: string) => number | null; decimals?: number }) {
-  const [text, setText] = useState(() => decimalText(value, decimals));
+}: CellProps & {
+  value: number;
+  onValue: (value: number | null) => void;
+  parse?: (text: string) => number | null;
+  decimals?: number;
+  // The text of a number set from outside; decimalText by default.
+  format?: (value: number) => string;
+}) {
+  const [text, setText] = useState(() => format(value));
   useEffect(() => {
-    setText((t) => (parse(t) === value ? t : decimalText(value, decimals)));
+    setText((t) => (parse(t) === value ? t : format(value)));
     // Only a new number from outside rewrites the text.
     // eslint-disable-next-line
   }, [value]);
@@ -33,10 +43,3 @@ export function NumberCell({
     />
   );
 }
-
-// Lira as typed ("1.250,50") to lira with at most two decimals, for forms
-// whose lines hold lira.
-export const liraValue = (parseLira: (t: string) => number | null) => (text: string) => {
-  const k = parseLira(text);
-  return k === null ? null : k / 100;
-};

@@ -63,6 +63,17 @@ export function liraToKurus(lira: number): number {
   return parsed ?? 0;
 }
 
+// An amount as a form's field shows it for editing: a decimal comma, no
+// grouping, trailing zeros of the kuruş dropped ("1250,5", "200", "-0,05").
+export function kurusInputText(kurus: number): string {
+  if (!Number.isFinite(kurus)) kurus = 0;
+  const whole = Math.round(kurus);
+  const abs = Math.abs(whole);
+  const rest = abs % 100;
+  const text = rest === 0 ? String(Math.floor(abs / 100)) : `${Math.floor(abs / 100)},${String(rest).padStart(2, "0").replace(/0$/, "")}`;
+  return whole < 0 ? `-${text}` : text;
+}
+
 // Lira with a decimal point and two decimals, no grouping: "1234.50", "-0.05".
 // Status lines, balances and links use this form.
 export function kurusPointText(kurus: number): string {

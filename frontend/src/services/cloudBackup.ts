@@ -324,12 +324,19 @@ async function refreshKeyHash(artifact: string, uid: string): Promise<void> {
   }
 }
 
+// Why no backup can run now, in words, or null when one can: a cloud
+// project must be configured and the session must be an online account's.
+export function backupBlocker(): string | null {
+  if (!loadConfig().projectId) return "Firebase yapılandırması (Project ID) henüz tanımlanmadı.";
+  if (!isOnlineUid(getCurrentSession()?.uid)) return "Bulut yedekleme için çevrimiçi bir hesapla oturum açılmalıdır.";
+  return null;
+}
+
 export async function backupToCloud(): Promise<BackupAnswer> {
+  const blocker = backupBlocker();
+  if (blocker !== null) return { success: false, message: blocker };
   const config = loadConfig();
-  if (!config.projectId) return { success: false, message: "Firebase yapılandırması (Project ID) henüz tanımlanmadı." };
-  const session = getCurrentSession();
-  const uid = session?.uid;
-  if (!isOnlineUid(uid)) return { success: false, message: "Bulut yedekleme için çevrimiçi bir hesapla oturum açılmalıdır." };
+  const uid = getCurrentSession()!.uid;
   const artifact = config.artifactDocId;
   saveState({ isSyncing: true, lastError: null });
   try {

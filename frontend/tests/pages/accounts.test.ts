@@ -1,9 +1,9 @@
 // The current-account page against the real core, through the test-only host.
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
 import { printedPdf } from "./support/pdf";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 interface Account {
   id: string;
@@ -17,30 +17,27 @@ interface CashAccount {
   balance: number;
 }
 
-let browser: Browser;
 let host: PageHost;
 let page: Page;
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
   // The shop's retail card, as the first till sale on account creates it.
   await hostCall(host, "erp_create_account", {
     payload: { id: "acc-retail-generic", account_type: "CUSTOMER", code: "CAR-PERAKENDE", name: "Perakende Müşteri", credit_limit: 0 },
   });
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  page = await context.newPage();
-  await page.goto(`${host.url}/#/accounts`);
+  ({ page } = await openOnHost(browser, host, "/accounts"));
   await page.getByTestId("accounts-page").waitFor();
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 const accounts = () => hostCall<Account[]>(host, "erp_list_accounts", { includeInactive: true });
 const byCode = async (code: string) => (await accounts()).find((a) => a.code === code);
 const cash = async () => Object.fromEntries((await hostCall<CashAccount[]>(host, "erp_list_cash_bank_accounts")).map((c) => [c.id, c.balance]));
 const movements = () => hostSql<{ account_id: string; trans_type: string; amount: number }>(host, "SELECT account_id, trans_type, amount FROM cash_bank_transactions ORDER BY rowid");
+const paymentCalls = () =>
+  page.evaluate(() => (window as unknown as { __bridgeFake: { calls: { cmd: string }[] } }).__bridgeFake.calls.filter((c) => c.cmd === "erp_record_account_payment"));
 const row = (code: string) => page.locator("tr", { has: page.getByText(code, { exact: true }) });
 
 async function createCard(code: string, name: string, supplier = false) {
@@ -67,7 +64,8 @@ async function pay(code: string, button: string, amount: string, switchTo?: stri
 it("a new card appears in the list with the core's balance and limit", async () => {
   await createCard("CAR-T-1", "Deniz Tekstil");
   const card = await byCode("CAR-T-1");
-  expect(card).toMatchObject({ name: "Deniz Tekstil", current_balance: 0, is_active: true, credit_limit: 10000 });
+  // "99.999" as a Turkish user writes it: ninety-nine thousand nine hundred and ninety-nine lira.
+  expect(card).toMatchObject({ name: "Deniz Tekstil", current_balance: 0, is_active: true, credit_limit: 9999900 });
   await expect.poll(() => row("CAR-T-1").getByTestId("account-balance").textContent()).toBe("₺0,00");
   await expect.poll(() => page.getByTestId("accounts-heading").textContent()).toBe("Aktif Cari Hesaplar (2 Kayıt)");
 });
@@ -87,16 +85,21 @@ it("a collection lowers the balance and fills the till; a debit note moves no ca
   expect(await cash()).toEqual(till1);
   expect(movements()).toHaveLength(moved0.length + 1);
 
-  // The page refuses a zero amount itself; the core refuses what rounds to 0 kuruş.
+  // The page refuses a zero amount, one that rounds to 0 kuruş and one it
+  // cannot read, in words, and sends none of them.
   await row("CAR-T-1").getByRole("button", { name: "Tahsilat" }).click();
   const dialog = page.getByTestId("payment-dialog");
-  await dialog.locator("input[name=amount]").fill("0");
-  await dialog.locator("button[type=submit]").click();
-  await page.getByText("Lütfen geçerli bir tutar giriniz.").waitFor();
+  const sentBefore = (await paymentCalls()).length;
+  for (const amount of ["0", "0,004"]) {
+    await dialog.locator("input[name=amount]").fill(amount);
+    await dialog.locator("button[type=submit]").click();
+    await page.getByText("Lütfen geçerli bir tutar giriniz.").first().waitFor();
+  }
   await dialog.locator("input[name=amount]").fill("0.004");
+  expect(await dialog.getByTestId("number-field-refusal").innerText()).toBe("Tutar okunamadı: örnek 1.234,56 veya 1234,56");
   await dialog.locator("button[type=submit]").click();
-  await page.getByText("İşlem kaydedilemedi: ", { exact: false }).first().waitFor();
   await dialog.getByRole("button", { name: "Vazgeç" }).click();
+  expect(await paymentCalls()).toHaveLength(sentBefore);
   expect((await byCode("CAR-T-1"))?.current_balance).toBe(-6000);
 });
 
@@ -125,6 +128,27 @@ it("the statement prints only its printable region", async () => {
   await page.getByTestId("statement-dialog").getByRole("button", { name: "Kapat" }).press("Enter");
   await page.getByTestId("statement-dialog").waitFor({ state: "hidden" });
 }, 90_000);
+
+it("a statement that cannot be read says so, and reads again on request", async () => {
+  hostSql(host, "ALTER TABLE account_transactions RENAME TO account_transactions_away");
+  const dialog = page.getByTestId("statement-dialog");
+  try {
+    await row("CAR-T-1").getByRole("button", { name: "Ekstre" }).click();
+    const error = dialog.getByTestId("load-error");
+    await error.waitFor();
+    expect(await error.innerText()).toContain("Hesap hareketleri yüklenemedi:");
+    expect(await error.getByTestId("load-error-text").textContent()).not.toBe("");
+    // No movements are claimed: neither a table nor "no movements yet".
+    expect(await dialog.getByTestId("statement-table").count()).toBe(0);
+    expect(await dialog.getByText("Bu cari hesaba ait henüz bir işlem hareketi kaydedilmemiş.").count()).toBe(0);
+  } finally {
+    hostSql(host, "ALTER TABLE account_transactions_away RENAME TO account_transactions");
+  }
+  await dialog.getByRole("button", { name: "Tekrar Dene" }).click();
+  await expect.poll(() => dialog.getByTestId("statement-table").locator("tbody tr").count()).toBe(2);
+  await dialog.getByRole("button", { name: "Kapat" }).press("Enter");
+  await dialog.waitFor({ state: "hidden" });
+});
 
 it("bulk deletion never sends the retail card, archives cards with movements and deletes the rest", async () => {
   await createCard("CAR-T-3", "Boş Kart");

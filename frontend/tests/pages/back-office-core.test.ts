@@ -4,37 +4,24 @@
 // that saves only what it could read and lists the rest with the
 // spreadsheet's row; a list that fails shows its error.
 import * as XLSX from "@e965/xlsx";
-import type { Browser, Locator, Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
+import { productPayload } from "./support/products";
 
 vi.setConfig({ testTimeout: 120_000 });
 
-let browser: Browser;
 let host: PageHost;
 const sql = <T>(query: string): T[] => hostSql<T>(host, query);
 
-const product = (code: string, name: string, barcode: string) => ({
-  payload: {
-    product_type: "SIMPLE",
-    code,
-    name,
-    unit_id: "unit-adet",
-    vat_rate: 2000,
-    purchase_price: 10000,
-    sale_price: 20000,
-    min_stock_level: 0,
-    barcodes: [barcode],
-    initial_stock: 1,
-  },
-});
+const product = (code: string, name: string, barcode: string) => productPayload({ code, name, barcodes: [barcode] });
 const account = (code: string, name: string) => ({
   payload: { account_type: "CUSTOMER", code, name, tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0 },
 });
 
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
   await hostCall(host, "erp_create_product", product("SRC-1", "İpek Şal", "8690000300011"));
   await hostCall(host, "erp_create_product", product("SRC-2", "ŞİFON BLUZ", "8690000300028"));
   await hostCall(host, "erp_create_product", product("SRC-3", "Işıklı Kemer", "8690000300035"));
@@ -49,15 +36,11 @@ beforeAll(async () => {
   });
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 async function open(route: string, heading: string | RegExp): Promise<Page> {
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  const page = await context.newPage();
-  await page.goto(`${host.url}/#${route}`);
+  const { page } = await openOnHost(browser, host, route);
   await page.getByRole("heading", { level: 1, name: heading }).waitFor();
   return page;
 }

@@ -1,25 +1,25 @@
 // The cloud section's backup against the backup endpoint's stand-in on
 // 127.0.0.1 and the in-memory cloud: what the request carries, the 401 and
 // 5xx answers, the direct write, and the deletions passed on.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import { installBridgeFake } from "./support/bridge-fake";
-import { launchBrowser, newContext, SESSION, seedStorage, signedIn } from "./support/browser";
+import { newContext, SESSION, seedStorage, signedIn } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
 import { SyncServer } from "./support/sync-server";
+import { browser } from "./support/shared-browser";
 
 const MAIN = "https://pelvaro.com";
 const WEB_APP = "https://app.pelvaro.com";
 const HASH = "c0ffee".repeat(10) + "abcd";
 const UID = SESSION.uid;
 
-let browser: Browser;
 const server = new SyncServer();
 beforeAll(async () => {
-  [browser] = await Promise.all([launchBrowser(), server.listen()]);
+  await server.listen();
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), server.close()]);
+  await server.close();
 });
 beforeEach(() => {
   server.log.length = 0;
@@ -110,7 +110,10 @@ describe("cloud backup", () => {
     server.modes.set("pelvaro.com", { status: 401 });
     server.modes.set("app.pelvaro.com", { status: 401 });
     const { context, page } = await openCloudSection(fake);
+    expect(await page.getByTestId("cloud-state").innerText()).toBe("Bulut Bağlantısı Aktif ✓");
     expect(await backUp(page)).toBe("Yedekleme başarısız: Yetkisiz erişim: Terminal anahtarı eşleşmedi.");
+    // The section says the last backup failed, not that all is well.
+    await expect.poll(() => page.getByTestId("cloud-state").innerText()).toBe("Son Yedekleme Başarısız");
     expect(server.requests().map((r) => r.host)).toEqual(["pelvaro.com", "app.pelvaro.com"]);
     expect(await tombstones(page)).toBe(TOMBSTONE);
     expect(fake.list(["artifacts", "pelvaro-pos", "users", UID, "products"])).toEqual([]);
@@ -162,6 +165,7 @@ describe("cloud backup", () => {
         "Bulutta 12 adet ürününüz kayıtlı görünüyor, ancak Firestore güvenlik kuralları masaüstünden okumayı engelledi. Lütfen Firebase Console'da kuralları güncelleyin (firestore.rules dosyasını uygulayın).",
       );
     await page.getByLabel("Yedekleme Sıklığı").selectOption("0");
+    await expect.poll(() => page.getByTestId("cloud-schedule").innerText()).toBe('Otomatik yedekleme kapalı: yedek yalnızca "Şimdi Buluta Yedekle" ile alınır.');
     const state = await page.evaluate(() => JSON.parse(localStorage.getItem("pelvaro_cloud_sync_state") ?? "{}"));
     expect(state.syncIntervalMinutes).toBe(0);
     await context.close();
@@ -177,6 +181,17 @@ describe("cloud backup", () => {
       "Yedekleme başarısız: Bulut yedekleme yetkisi reddedildi. Lütfen hesabınızla yeniden giriş yapın.",
     );
     expect(fake.log.filter((l) => l.op !== "get" && l.op !== "list")).toEqual([]);
+    await context.close();
+  });
+
+  it("a session that is no online account's shows that no backup can run, and why", async () => {
+    const fake = new CloudFake();
+    const { context, page } = await openCloudSection(fake, { ...SESSION, uid: "local_kasa-1" });
+    expect(await page.getByTestId("cloud-state").innerText()).toBe("Bulut Yedeklemesi Çalışmıyor");
+    expect(await page.getByTestId("cloud-schedule").innerText()).toBe("Bulut yedekleme için çevrimiçi bir hesapla oturum açılmalıdır.");
+    expect(await page.getByText("Bulut Bağlantısı Aktif ✓").count()).toBe(0);
+    expect(await backUp(page)).toBe("Bulut yedekleme için çevrimiçi bir hesapla oturum açılmalıdır.");
+    expect(server.requests()).toEqual([]);
     await context.close();
   });
 });

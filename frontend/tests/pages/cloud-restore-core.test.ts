@@ -3,22 +3,22 @@
 // a record deleted here stays deleted, and hostile values are refused row by
 // row with notices without touching anything else.
 import { execFileSync } from "node:child_process";
-import type { Browser, BrowserContext } from "playwright-core";
+import type { BrowserContext } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage } from "./support/browser";
+import { newContext, seedStorage } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
 import { hostCall, installHostAdapter, keepBrowserOpens, openedUrl, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 120_000 });
 
 const UID = "uid-restore-1";
-let browser: Browser;
 let host: PageHost;
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 function sql<T>(query: string): T[] {

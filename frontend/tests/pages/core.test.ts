@@ -1,17 +1,15 @@
 // The pages against the real core, through the test-only host.
-import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { inject } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
-let browser: Browser;
 let host: PageHost;
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 it("refuses a bridge call without the host's token", async () => {
@@ -20,11 +18,7 @@ it("refuses a bridge call without the host's token", async () => {
 });
 
 it("the page's bridge reaches the real dispatcher: answers, refusals and unknown commands", async () => {
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  const page = await context.newPage();
-  await page.goto(`${host.url}/#/inventory`);
+  const { context, page } = await openOnHost(browser, host, "/inventory");
   await page.getByTestId("sidebar").waitFor();
   // The update notice asks the core for its version on start.
   await expect

@@ -1,19 +1,13 @@
 // The customer display beside the till: the three roads of the cart, the
 // store name, the idle carousel and the receipt QR code.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, inject, it, vi } from "vitest";
 import { emitCoreEvent, type FakeAnswer } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const SHIRT = {
   variant_id: "prod-1",

@@ -1,8 +1,9 @@
 // The finance page against the real core, through the test-only host.
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
-import { hash, launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hash } from "./support/browser";
+import { hostCall, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 interface CashAccount {
   id: string;
@@ -11,21 +12,16 @@ interface CashAccount {
   currency: string;
 }
 
-let browser: Browser;
 let host: PageHost;
 let page: Page;
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  page = await context.newPage();
+  host = await startPageHost(inject("distDir"));
+  ({ page } = await openOnHost(browser, host, "/cheques"));
   page.on("dialog", (d) => void d.accept());
-  await page.goto(`${host.url}/#/cheques`);
   await page.getByTestId("finance-page").waitFor();
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 const moneyAccounts = () => hostCall<CashAccount[]>(host, "erp_list_cash_bank_accounts");

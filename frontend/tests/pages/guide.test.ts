@@ -1,16 +1,12 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, it } from "vitest";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import type { Page } from "playwright-core";
+import { beforeAll, expect, it } from "vitest";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
-let browser: Browser;
 let page: Page;
 beforeAll(async () => {
-  browser = await launchBrowser();
   ({ page } = await openApp(browser, { storage: signedIn(), route: "/guide" }));
   await page.getByRole("heading", { name: "Kullanım Rehberi" }).waitFor();
-});
-afterAll(async () => {
-  await browser?.close();
 });
 
 const listed = () => page.getByTestId("guide-list").locator("button").evaluateAll((els) => els.map((e) => e.getAttribute("data-section")));

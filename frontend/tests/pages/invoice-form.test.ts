@@ -1,28 +1,21 @@
 // The invoice form and the bulk entry with the bridge fake: the choices it
 // opens with, the preview, what a save sends, new products created once,
 // and rows pasted out of a spreadsheet.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
 import { watchText } from "./support/seen";
+import { browser } from "./support/shared-browser";
+import { productRow } from "./support/products";
 
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const account = (id: string, account_type: string, name: string) => ({
   id, account_type, code: id.toUpperCase(), name, credit_limit: 0, current_balance: 0, is_active: true, created_at: 0,
 });
-const PRODUCTS = [
-  { id: "prod-1", code: "URN-1001", name: "Keten Gömlek", barcode: "8690000000011", vat_rate: 1000, purchase_price: 20000, sale_price: 45990, total_stock: 4 },
-];
+const PRODUCTS = [productRow()];
 const FIXTURES: Record<string, FakeAnswer> = {
   erp_list_invoices: { ok: [] },
   // A customer first: a purchase must still choose the supplier.

@@ -3,11 +3,13 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { signedIn } from "./support/browser";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
 import { printedPdf } from "./support/pdf";
+import { browser } from "./support/shared-browser";
+import { productPayload } from "./support/products";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -26,38 +28,35 @@ const SELLER = {
   city: "İstanbul", country: "Türkiye", phone: "0216 000 00 00", email: "fatura@modabutik.com.tr", mersis_no: "",
 };
 
-let browser: Browser;
 let host: PageHost;
 let customerId: string;
 let productId: string;
 
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
   customerId = await hostCall<string>(host, "erp_create_account", {
     payload: { account_type: "CUSTOMER", code: "", name: CUSTOMER, tax_office: "Kadıköy", tax_number: "12345678901", phone: null, email: null, address: "Moda Cad. 5", credit_limit: 0 },
   });
   // The shop's identity, saved from the settings page.
   await hostCall(host, "save_seller_identity", { identity: SELLER });
-  productId = await hostCall<string>(host, "erp_create_product", {
-    payload: { product_type: "SIMPLE", code: "URN-8001", name: "Yün Kazak", unit_id: "unit-adet", vat_rate: 2000, purchase_price: 30000, sale_price: 60000, min_stock_level: 0, barcodes: ["8690000080011"], initial_stock: 10 },
-  });
+  productId = await hostCall<string>(
+    host,
+    "erp_create_product",
+    productPayload({ code: "URN-8001", name: "Yün Kazak", purchase_price: 30000, sale_price: 60000, barcodes: ["8690000080011"], initial_stock: 10 }),
+  );
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function openPage(): Promise<Page> {
-  const context = await newContext(browser);
   const settings = {
     storeName: "Moda Butik Kadıköy", legalName: SELLER.legal_name, taxNumber: SELLER.tax_number, taxOffice: SELLER.tax_office,
     address: SELLER.address, district: SELLER.district, city: SELLER.city, phone: SELLER.phone, email: SELLER.email,
   };
-  await seedStorage(context, signedIn({ pelvaro_store_settings: JSON.stringify(settings) }));
-  await installHostAdapter(context, host);
-  const page = await context.newPage();
-  await page.goto(`${host.url}/#/invoices`);
+  const { page } = await openOnHost(browser, host, "/invoices", signedIn({ pelvaro_store_settings: JSON.stringify(settings) }));
   return page;
 }
 
@@ -160,4 +159,48 @@ it("saves a purchase invoice whose new-product line creates the product, its sto
   ]);
   // The list shows it after the save.
   await expect.poll(() => page.getByTestId("invoice-row").count()).toBe(2);
+});
+
+// The number forms table: what a Turkish user types into a line's cells is
+// saved as read, and a cell that cannot be read is refused in words.
+it("reads every line's price and quantity as typed, and saves nothing while a cell cannot be read", async () => {
+  const supplierId = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "SUPPLIER", code: "", name: "Biçem Kumaş", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0 },
+  });
+  const page = await openPage();
+  await page.getByRole("button", { name: "Yeni Alış Faturası" }).click();
+  const form = page.getByTestId("invoice-form");
+  await form.waitFor();
+  await page.getByTestId("form-account").selectOption(supplierId);
+  const cases: [quantity: string, price: string, savedQuantity: number, savedPrice: number][] = [
+    ["12,5", "1.234,56", 12.5, 123456],
+    ["2", "1234,56", 2, 123456],
+    ["1", "1234.56", 1, 123456],
+    ["3", "12,5", 3, 1250],
+  ];
+  for (let i = 1; i < cases.length; i++) await page.getByRole("button", { name: "Mevcut Ürün Ekle" }).click();
+  const invoiceNo = await page.getByTestId("form-invoice-no").inputValue();
+  const lines = page.getByTestId("form-line");
+  await expect.poll(() => lines.count()).toBe(cases.length);
+
+  // An unreadable cell first: marked, refused in words, and the save sends nothing.
+  await lines.nth(1).getByTestId("line-price").fill("12,34,5");
+  expect(await lines.nth(1).getByTestId("number-field-refusal").innerText()).toBe("Tutar okunamadı");
+  await page.getByRole("button", { name: "Faturayı Onayla & Kaydet" }).click();
+  expect(await page.getByTestId("invoice-form-refusal").innerText()).toBe("Kırmızı işaretli miktar veya fiyatları düzeltin (örnek: 1.234,56 veya 1234,56).");
+  expect(sql(`SELECT id FROM invoices WHERE invoice_no = '${invoiceNo}'`)).toEqual([]);
+
+  for (const [i, [quantity, price]] of cases.entries()) {
+    await lines.nth(i).getByTestId("line-quantity").fill(quantity);
+    await lines.nth(i).getByTestId("line-price").fill(price);
+  }
+  expect(await form.getByTestId("number-field-refusal").count()).toBe(0);
+  // 12,5 × 1.234,56 + 2 × 1.234,56 + 1 × 1.234,56 + 3 × 12,50, VAT included.
+  expect(await page.getByTestId("form-total").innerText()).toBe("₺19.173,18");
+  await page.getByRole("button", { name: "Faturayı Onayla & Kaydet" }).click();
+  await form.waitFor({ state: "detached", timeout: 30_000 });
+  const [invoice] = sql<{ id: string }>(`SELECT id FROM invoices WHERE invoice_no = '${invoiceNo}'`);
+  expect(sql(`SELECT quantity, unit_price FROM invoice_items WHERE invoice_id = '${invoice!.id}' ORDER BY rowid`)).toEqual(
+    cases.map(([, , quantity, unit_price]) => ({ quantity, unit_price })),
+  );
 });

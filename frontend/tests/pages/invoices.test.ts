@@ -2,21 +2,16 @@
 // document and the journal view, approval, the XML download, past sales,
 // the invoice form and the bulk entry.
 import { readFileSync } from "node:fs";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
 import { watchText } from "./support/seen";
+import { browser } from "./support/shared-browser";
+import { productRow } from "./support/products";
 
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const SALE = {
   id: "INV-1700000000-ab12cd34",
@@ -53,9 +48,7 @@ const ACCOUNTS = [
   { id: "acc-c1", account_type: "CUSTOMER", code: "CAR-1", name: "Deniz Tekstil", tax_number: "1234567890", tax_office: "Kadıköy", address: "Moda Cad. 1", credit_limit: 0, current_balance: 0, is_active: true, created_at: 0 },
   { id: "acc-s1", account_type: "SUPPLIER", code: "CAR-2", name: "Kumaş Tedarik A.Ş.", credit_limit: 0, current_balance: 0, is_active: true, created_at: 0 },
 ];
-const PRODUCTS = [
-  { id: "prod-1", code: "URN-1001", name: "Keten Gömlek", barcode: "8690000000011", vat_rate: 1000, purchase_price: 20000, sale_price: 45990, total_stock: 4 },
-];
+const PRODUCTS = [productRow()];
 const LINE = {
   id: "ii-1", invoice_id: SALE.id, product_id: "prod-1", product_code: "URN-1001", product_name: "Keten Gömlek", unit_code: "ADET",
   quantity: 2, unit_price: 6000, discount_rate: 0, tax_rate: 2000, taxable_amount: 10000, tax_amount: 2000, total_amount: 12000,
@@ -172,6 +165,8 @@ describe("document and journal", () => {
     const page = await openInvoices({ erp_get_invoice_details: { err: "yok" } });
     await page.getByTestId("invoice-row").first().click();
     await page.getByText("Genel Ticari Mal ve Hizmet Satışı").waitFor();
+    // The failed read is said, above the document and outside its print.
+    expect(await page.getByTestId("invoice-dialog").getByTestId("load-error").innerText()).toContain("Fatura kalemleri yüklenemedi: yok");
     expect(await page.getByTestId("invoice-line").innerText()).toContain("₺20,00");
     // No seller saved: blanks, never sample values.
     const seller = await text(page, "invoice-seller");

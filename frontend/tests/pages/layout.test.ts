@@ -1,15 +1,9 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { bridgeCalls, setAnswer } from "./support/bridge-fake";
-import { hash, launchBrowser, openApp, signedIn } from "./support/browser";
+import { hash, openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 async function historyLength(page: Page) {
   return page.evaluate(() => history.length);
@@ -240,6 +234,24 @@ describe("sign-out", () => {
       "pelvaro_onboarding_done_uid-test-1": "1",
       pelvaro_store_settings: JSON.stringify({ storeName: "Kalsın" }),
     });
+    await context.close();
+  });
+});
+
+describe("notices", () => {
+  it("stack below the header, covering none of its buttons", async () => {
+    const { context, page } = await openApp(browser, { storage: signedIn(), route: "/accounts", fixtures: { erp_list_accounts: { ok: [] } } });
+    await page.getByRole("button", { name: "Yeni Cari Kart" }).click();
+    // Three notices: a card without a name is refused each time.
+    for (let i = 0; i < 3; i++) await page.getByTestId("account-card-dialog").getByRole("button", { name: "Cari Kartı Kaydet" }).click();
+    await expect.poll(() => page.locator("[data-notice-id]").count()).toBe(3);
+    const header = await page.locator("header").boundingBox();
+    const buttons = await page.locator("header button").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON() as DOMRect));
+    expect(buttons.length).toBeGreaterThan(3);
+    for (const notice of await page.locator("[data-notice-id]").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON() as DOMRect))) {
+      expect(notice.top).toBeGreaterThanOrEqual(header!.y + header!.height);
+      for (const b of buttons) expect(notice.bottom <= b.top || notice.top >= b.bottom || notice.right <= b.left || notice.left >= b.right).toBe(true);
+    }
     await context.close();
   });
 });

@@ -1,11 +1,12 @@
 // The reports page: against the real core on a month of fixtures, and with the
 // bridge fake for the edge figures and failures.
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { bridgeCalls, setAnswer } from "./support/bridge-fake";
-import { launchBrowser, newContext, openApp, seedStorage, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
 import { printedPdf } from "./support/pdf";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 const STORE = {
   storeName: "Moda Butik Kadıköy",
@@ -18,13 +19,6 @@ const STORE = {
 const EMPTY_STORE = { storeName: " ", address: "", taxOffice: "", taxNumber: "", phone: "", email: "" };
 const storage = (store: Record<string, string>) => signedIn({ pelvaro_store_settings: JSON.stringify(store) });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const text = (page: Page, testId: string) => page.getByTestId(testId).innerText();
 const cardValue = (page: Page, name: string) => text(page, `card-${name}-value`);
@@ -68,11 +62,7 @@ describe("against the real core", () => {
     await invoice("SALE", "S-1", 8, 90000, 1000);
     await hostCall(host, "erp_record_expense", { categoryId: "exp-kira", cashBankAccountId: "cb-01", amount: 55000, receiptNo: null, description: "Kira" });
 
-    const context = await newContext(browser);
-    await seedStorage(context, storage(STORE));
-    await installHostAdapter(context, host);
-    page = await context.newPage();
-    await page.goto(`${host.url}/#/reports`);
+    ({ page } = await openOnHost(browser, host, "/reports", storage(STORE)));
     await page.getByTestId("reports-page").waitFor();
   });
   afterAll(async () => {

@@ -1,36 +1,30 @@
 // The settings against the real core (the test-only host): the printers of
 // a private CUPS server, the printer test reaching one of them, and the
 // catalog's archive and restore of a product that a sale uses.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
 import { LoopbackPrinter } from "./support/loopback-printer";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 const QUEUE = "Pelvaro_Ayar_Fis";
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
 let host: PageHost;
 const printer = new LoopbackPrinter();
 
 beforeAll(async () => {
   const port = await printer.listen();
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"), { cupsQueues: { [QUEUE]: port } })]);
+  host = await startPageHost(inject("distDir"), { cupsQueues: { [QUEUE]: port } });
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close(), printer.close()]);
+  await Promise.all([host?.close(), printer.close()]);
 });
 
 const sql = <T>(query: string) => hostSql<T>(host, query);
 
 async function open(route: string): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await newContext(browser);
-  await seedStorage(context, signedIn());
-  await installHostAdapter(context, host);
-  const page = await context.newPage();
-  await page.goto(`${host.url}/#${route}`);
-  return { context, page };
+  return openOnHost(browser, host, route);
 }
 
 it("the hardware section lists the CUPS queues through the core and the printer test reaches the chosen one", async () => {

@@ -1,18 +1,12 @@
 // The promotion cards editor beside an open customer display of the same
 // browser: a save reaches the display on the promotions channel.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import type { BrowserContext, Page } from "playwright-core";
+import { expect, inject, it, vi } from "vitest";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const confirmYes = (page: Page, text: string) => page.getByRole("alertdialog").getByRole("button", { name: text, exact: true }).click();
 const storedPromos = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("pelvaro_customer_promos") ?? "null"));

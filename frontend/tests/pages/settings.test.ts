@@ -1,15 +1,9 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, it } from "vitest";
-import { hash, launchBrowser, openApp, signedIn } from "./support/browser";
+import type { BrowserContext, Page } from "playwright-core";
+import { expect, it } from "vitest";
+import { hash, openApp, signedIn } from "./support/browser";
 import { bridgeCalls, emitCoreEvent, type FakeAnswer, setAnswer } from "./support/bridge-fake";
+import { browser } from "./support/shared-browser";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const storeName = (page: Page) => page.getByTestId("store-name").textContent();
 const stored = (page: Page, key: string) => page.evaluate((k) => localStorage.getItem(k), key);

@@ -5,30 +5,26 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext } from "./support/browser";
+import { newContext } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
 import { hostCall, hostSql, installHostAdapter, keepBrowserOpens, openedUrl, type PageHost, startPageHost } from "./support/page-host";
+import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 120_000 });
 
 const SHOP_A = "uid-shop-a";
 const SHOP_B = "uid-shop-b";
-let browser: Browser;
 let host: PageHost;
 let appData: string;
 beforeAll(async () => {
   // The data folder holds a file where the backup folder should go.
   appData = mkdtempSync(join(tmpdir(), "pelvaro-appdata-"));
   writeFileSync(join(appData, "Pelvaro"), "not a folder");
-  [browser, host] = await Promise.all([
-    launchBrowser(),
-    startPageHost(inject("distDir"), { env: { LOCALAPPDATA: appData } }),
-  ]);
+  host = await startPageHost(inject("distDir"), { env: { LOCALAPPDATA: appData } });
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
   rmSync(appData, { recursive: true, force: true });
 });
 

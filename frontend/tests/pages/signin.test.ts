@@ -1,23 +1,17 @@
 // Device sign-in with the in-memory cloud: the pending document, the web
 // side's approval, the tenant binding, and the approvals that must bind
 // nothing.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, inject, it, vi } from "vitest";
 import { bridgeCalls, installBridgeFake } from "./support/bridge-fake";
-import { launchBrowser, newContext, seedStorage } from "./support/browser";
+import { newContext, seedStorage } from "./support/browser";
 import { openSealedToken } from "../../src/cloud/deviceLink";
 import { CloudFake, type Data } from "./support/cloud-fake";
+import { browser } from "./support/shared-browser";
 
 // Two contexts (the till and the web sign-in page) on a loaded machine.
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const WEB_UID = "uid-web-7";
 const HASH = "AB".repeat(32);

@@ -1,15 +1,9 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, it } from "vitest";
 import { bridgeCalls } from "./support/bridge-fake";
-import { hash, launchBrowser, openApp, SESSION } from "./support/browser";
+import { hash, openApp, SESSION } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const firstUse = (uid = SESSION.uid) => ({ pelvaro_auth_session: JSON.stringify({ ...SESSION, uid }) });
 const marker = (page: Page, uid = SESSION.uid) =>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AccountRow } from "../../src/bridge/types";
-import { affectsCash, balanceText, cardPayload, isRetailAccount, matchesSearch, newCardForm, positiveLira, summarize } from "../../src/pages/accounts/accountLogic";
+import { positiveKurus } from "../../src/lib/money";
+import { affectsCash, balanceText, cardPayload, cardRefusal, formFromRow, isRetailAccount, matchesSearch, newCardForm, summarize } from "../../src/pages/accounts/accountLogic";
 
 const row = (over: Partial<AccountRow>): AccountRow => ({
   id: "a",
@@ -45,14 +46,29 @@ describe("account page arithmetic", () => {
     ["zeynep", false],
   ])("search %j matches %s", (q, hit) => expect(matchesSearch(row({ phone: "0532 111", tax_number: "1234567890" }), q)).toBe(hit));
 
+  // The number forms table: Turkish grouping and decimal comma, and the plain point.
   it.each([
     ["", 0],
     ["12345", 1234500],
-    ["99.999", 10000],
-    ["abc", 0],
+    ["99.999", 9999900],
+    ["1.234,56", 123456],
+    ["1234,56", 123456],
+    ["1234.56", 123456],
   ])("credit limit %j is sent as %d kuruş", (text, kurus) => {
     const p = cardPayload({ ...newCardForm(() => 0), name: " Ada ", credit_limit_tl: text });
     expect(p).toMatchObject({ name: "Ada", code: "CAR-M-100", credit_limit: kurus, phone: null });
+  });
+
+  it.each(["abc", "1.2.3", "12,34,5"])("an unreadable credit limit %j is refused in words, never sent as 0", (text) => {
+    const form = { ...newCardForm(() => 0), name: "Ada", credit_limit_tl: text };
+    expect(cardPayload(form)).toBeNull();
+    expect(cardRefusal(form)).toBe(`Kredi limiti okunamadı: "${text}" (örnek: 15.000 veya 1.234,56).`);
+  });
+
+  it("an edited card shows its limit as it is typed and sends it back unchanged", () => {
+    const form = formFromRow(row({ credit_limit: 1234567 }));
+    expect(form.credit_limit_tl).toBe("12.345,67");
+    expect(cardPayload(form)?.credit_limit).toBe(1234567);
   });
 
   it("a card without a name or code is not sent", () => {
@@ -68,11 +84,19 @@ describe("account page arithmetic", () => {
     expect([affectsCash("CUSTOMER", "COLLECTION"), affectsCash("SUPPLIER", "PAYMENT"), affectsCash("SUPPLIER", "COLLECTION")]).toEqual([true, true, true]);
   });
 
+  // A payment amount is read as typed into kuruş; what is no positive amount
+  // (or rounds to no kuruş) is refused.
   it.each([
     ["", null],
     ["0", null],
     ["-3", null],
     ["x", null],
-    ["0.004", 0.004],
-  ])("payment amount %j reads %s", (t, v) => expect(positiveLira(t)).toBe(v));
+    ["0.004", null],
+    ["0,004", null],
+    ["0,01", 1],
+    ["25.5", 2550],
+    ["1.234,56", 123456],
+    ["1234,56", 123456],
+    ["1234.56", 123456],
+  ])("payment amount %j reads %s kuruş", (t, v) => expect(positiveKurus(t)).toBe(v));
 });

@@ -170,30 +170,34 @@ describe("invoice form", () => {
   it("opens a purchase on the first supplier, never a customer", () => {
     const f = openForm({ type: "SALE", invoiceNo: "", accountId: "c1", warehouseId: "", notes: "x", lines: [] }, "PURCHASE", refs);
     expect(f).toMatchObject({ accountId: "s1", warehouseId: "wh-01", notes: "" });
-    expect(f.lines).toEqual([{ product_id: "prod-1", product_name: "Keten Gömlek", quantity: 1, unit_price_tl: 200, tax_rate: 1000 }]);
+    expect(f.lines).toEqual([{ product_id: "prod-1", product_name: "Keten Gömlek", quantity: 1, unit_price: 20000, tax_rate: 1000 }]);
     expect(accountsFor([...accounts, { ...accounts[0]!, id: "all", account_type: "ALL" as AccountRow["account_type"] }], "SALE").map((a) => a.id)).toEqual(["c1", "all"]);
   });
   it.each<[string, ProductListRow | undefined, "SALE" | "PURCHASE", number, number]>([
-    ["sale price", product({}), "SALE", 459.9, 1000],
-    ["no price on a sale", product({ sale_price: 0, vat_rate: 0 }), "SALE", 100, 1000],
-    ["no price on a purchase", product({ purchase_price: 0 }), "PURCHASE", 80, 1000],
-    ["no product", undefined, "PURCHASE", 80, 1000],
+    ["sale price", product({}), "SALE", 45990, 1000],
+    ["no price on a sale", product({ sale_price: 0, vat_rate: 0 }), "SALE", 10000, 1000],
+    ["no price on a purchase", product({ purchase_price: 0 }), "PURCHASE", 8000, 1000],
+    ["no product", undefined, "PURCHASE", 8000, 1000],
   ])("a line's defaults: %s", (_, p, type, price, rate) => {
-    expect(productLine(p, type)).toMatchObject({ unit_price_tl: price, tax_rate: rate });
+    expect(productLine(p, type)).toMatchObject({ unit_price: price, tax_rate: rate });
   });
-  it("previews 3 × 10 lira at %20 as 25 + 5, and sends kuruş", () => {
-    const lines = [{ product_id: "prod-1", product_name: "A", quantity: 3, unit_price_tl: 10, tax_rate: 2000 }];
-    const t = previewTotals(lines);
-    expect(t.base).toBeCloseTo(25, 9);
-    expect(t.vat).toBeCloseTo(5, 9);
+  it("previews 3 × 10 lira at %20 as 25 + 5 in whole kuruş, and sends the kuruş it holds", () => {
+    const lines = [{ product_id: "prod-1", product_name: "A", quantity: 3, unit_price: 1000, tax_rate: 2000 }];
+    expect(previewTotals(lines)).toEqual({ base: 2500, vat: 500, total: 3000 });
+    // 2,5 × 33,33 at %10 and 1 × 86,06 at %20: every figure whole kuruş.
+    const odd = previewTotals([
+      { ...lines[0]!, quantity: 2.5, unit_price: 3333, tax_rate: 1000 },
+      { ...lines[0]!, quantity: 1, unit_price: 8606, tax_rate: 2000 },
+    ]);
+    expect(odd).toEqual({ base: 7575 + 7172, vat: 8333 + 8606 - 7575 - 7172, total: 8333 + 8606 });
     const payload = invoicePayload({ type: "SALE", invoiceNo: " VRS1 ", accountId: "c1", warehouseId: "wh-01", notes: " ", lines }, 1000);
     expect(payload).toMatchObject({ invoice_no: "VRS1", issue_date: 1000, due_date: 2593000, notes: null });
     expect(payload.items[0]).toMatchObject({ unit_price: 1000, tax_rate: 2000, discount_rate: 0, variant_id: null, code_snapshot: null });
-    const odd = invoicePayload({ type: "SALE", invoiceNo: "V", accountId: "c1", warehouseId: "w", notes: "", lines: [{ ...lines[0]!, unit_price_tl: 19.995 }] });
-    expect(odd.items[0]!.unit_price).toBe(2000);
+    const typed = invoicePayload({ type: "SALE", invoiceNo: "V", accountId: "c1", warehouseId: "w", notes: "", lines: [{ ...lines[0]!, unit_price: 123456 }] });
+    expect(typed.items[0]!.unit_price).toBe(123456);
   });
   it("fills a new product's blanks", () => {
-    const line = { product_id: "new-1", product_name: " Şal ", quantity: 2, unit_price_tl: 100.005, tax_rate: 1000, is_new: true, barcode: " ", product_code: "", sale_price_tl: 0 };
+    const line = { product_id: "new-1", product_name: " Şal ", quantity: 2, unit_price: 10001, tax_rate: 1000, is_new: true, barcode: " ", product_code: "", sale_price: 0 };
     const p = productPayload(line, 3, "PURCHASE", "wh-01");
     expect(p).toMatchObject({ product_type: "GOODS", name: "Şal", purchase_price: 10001, sale_price: 13500, min_stock_level: 5, initial_stock: 0, warehouse_id: "wh-01", category_id: null, unit_id: "unit-adet" });
     expect(p.code).toMatch(/^URN-\d{4}-3$/);
@@ -205,21 +209,21 @@ describe("bulk entry", () => {
   const products = [product({})];
   const one = (text: string) => parsePasted(text, products).rows[0]!;
   it.each<[string, string, Record<string, unknown>]>([
-    ["semicolons", "Spor Çanta Lacivert;10;210,50;399", { name: "Spor Çanta Lacivert", quantity: 10, unit_price_tl: 210.5, sale_price_tl: 399, tax_rate: 2000, is_existing: false }],
-    ["tabs with a barcode", "8691234567890\tÇanta\t2\t100", { barcode: "8691234567890", quantity: 2, unit_price_tl: 100, sale_price_tl: 130 }],
-    ["tabs without a barcode", "Çanta\t2\t100", { quantity: 2, unit_price_tl: 100, sale_price_tl: 135 }],
-    ["a sixth cell of 8", "8691234567890\tÇanta\t1\t100\t\t8", { tax_rate: 1000, sale_price_tl: 130 }],
-    ["a sixth cell of 1", "8691234567890\tÇanta\t1\t100\t150\t1", { tax_rate: 100, sale_price_tl: 150 }],
+    ["semicolons", "Spor Çanta Lacivert;10;210,50;399", { name: "Spor Çanta Lacivert", quantity: 10, purchase_price: 21050, sale_price: 39900, tax_rate: 2000, is_existing: false }],
+    ["tabs with a barcode", "8691234567890\tÇanta\t2\t100", { barcode: "8691234567890", quantity: 2, purchase_price: 10000, sale_price: 13000 }],
+    ["tabs without a barcode", "Çanta\t2\t100", { quantity: 2, purchase_price: 10000, sale_price: 13500 }],
+    ["a sixth cell of 8", "8691234567890\tÇanta\t1\t100\t\t8", { tax_rate: 1000, sale_price: 13000 }],
+    ["a sixth cell of 1", "8691234567890\tÇanta\t1\t100\t150\t1", { tax_rate: 100, sale_price: 15000 }],
     ["a sixth cell of 18", "8691234567890\tÇanta\t1\t100\t150\t18", { tax_rate: 2000 }],
-    ["money signs and blanks", "Atkı; 3 ;₺ 1 250,5", { name: "Atkı", quantity: 3, unit_price_tl: 1250.5 }],
-    ["three cells with a barcode", "123456,Bere,4", { barcode: "123456", name: "Bere", quantity: 4, unit_price_tl: 0 }],
-    ["a name alone", "Eldiven", { name: "Eldiven", quantity: 1, unit_price_tl: 0, sale_price_tl: 0 }],
-    ["a known name", "keten gömlek;0", { is_existing: true, existing_product_id: "prod-1", code: "URN-1", quantity: 1, unit_price_tl: 200, sale_price_tl: 459.9, barcode: "8690000070017" }],
-    ["a known barcode", "8690000070017\tBaşka Ad\t2\t0", { is_existing: true, name: "Başka Ad", unit_price_tl: 200, sale_price_tl: 459.9 }],
+    ["money signs and blanks", "Atkı; 3 ;₺ 1 250,5", { name: "Atkı", quantity: 3, purchase_price: 125050 }],
+    ["three cells with a barcode", "123456,Bere,4", { barcode: "123456", name: "Bere", quantity: 4, purchase_price: 0 }],
+    ["a name alone", "Eldiven", { name: "Eldiven", quantity: 1, purchase_price: 0, sale_price: 0 }],
+    ["a known name", "keten gömlek;0", { is_existing: true, existing_product_id: "prod-1", code: "URN-1", quantity: 1, purchase_price: 20000, sale_price: 45990, barcode: "8690000070017" }],
+    ["a known barcode", "8690000070017\tBaşka Ad\t2\t0", { is_existing: true, name: "Başka Ad", purchase_price: 20000, sale_price: 45990 }],
     // The number forms table: Turkish grouping and decimal comma, and the plain point.
-    ["Turkish forms", "ipek eşarp\t2\t1.250,50\t2.000", { name: "ipek eşarp", quantity: 2, unit_price_tl: 1250.5, sale_price_tl: 2000 }],
-    ["a decimal comma", "Şal;1,5;1234,56;1500", { quantity: 1.5, unit_price_tl: 1234.56, sale_price_tl: 1500 }],
-    ["a decimal point", "Şal\t2\t1234.56\t1500.5", { unit_price_tl: 1234.56, sale_price_tl: 1500.5 }],
+    ["Turkish forms", "ipek eşarp\t2\t1.250,50\t2.000", { name: "ipek eşarp", quantity: 2, purchase_price: 125050, sale_price: 200000 }],
+    ["a decimal comma", "Şal;1,5;1234,56;1500", { quantity: 1.5, purchase_price: 123456, sale_price: 150000 }],
+    ["a decimal point", "Şal\t2\t1234.56\t1500.5", { purchase_price: 123456, sale_price: 150050 }],
     ["a rate with its sign", "8691234567890\tÇanta\t1\t100\t150\t%10", { tax_rate: 1000 }],
   ])("%s", (_, text, expected) => {
     expect(one(text)).toMatchObject(expected);
@@ -241,7 +245,7 @@ describe("bulk entry", () => {
   });
   it("matches a typed barcode or code to a product, and unmatches it", () => {
     const row = withBarcode(emptyBulkRow(), " urn-1 ", products);
-    expect(row).toMatchObject({ is_existing: true, name: "Keten Gömlek", unit_price_tl: 200, sale_price_tl: 459.9, tax_rate: 1000 });
+    expect(row).toMatchObject({ is_existing: true, name: "Keten Gömlek", purchase_price: 20000, sale_price: 45990, tax_rate: 1000 });
     expect(withBarcode(row, "999", products)).toMatchObject({ is_existing: false, existing_product_id: null, name: "Keten Gömlek" });
   });
   it("takes the sale price into a sales invoice and the purchase price into a purchase", () => {
@@ -250,19 +254,19 @@ describe("bulk entry", () => {
       { ...one("Yeni Şal;1;100;0"), id: "r2" },
       { ...emptyBulkRow(), name: "", quantity: 5 },
     ];
-    expect(invoicePriceOf(rows[1]!, "SALE")).toBe(135);
+    expect(invoicePriceOf(rows[1]!, "SALE")).toBe(13500);
     const sale = toFormLines(rows, "SALE", { categories: [{ id: "cat-1", name: "K", parent_id: null }], units: [] });
     expect(sale).toHaveLength(2);
-    expect(sale[0]).toMatchObject({ product_id: "prod-1", unit_price_tl: 400, quantity: 2 });
-    expect(sale[1]).toMatchObject({ is_new: true, unit_price_tl: 135, sale_price_tl: 135, purchase_price_tl: 100, category_id: "cat-1", unit_id: "unit-adet" });
+    expect(sale[0]).toMatchObject({ product_id: "prod-1", unit_price: 40000, quantity: 2 });
+    expect(sale[1]).toMatchObject({ is_new: true, unit_price: 13500, sale_price: 13500, purchase_price: 10000, category_id: "cat-1", unit_id: "unit-adet" });
     const purchase = toFormLines(rows, "PURCHASE", { categories: [], units: [] });
-    expect(purchase.map((l) => l.unit_price_tl)).toEqual([210, 100]);
+    expect(purchase.map((l) => l.unit_price)).toEqual([21000, 10000]);
     expect(productPayload(sale[1]!, 2, "SALE", "wh-01")).toMatchObject({ purchase_price: 10000, sale_price: 13500 });
   });
   it("replaces only a blank opening line", () => {
-    const taken = [{ product_id: "x", product_name: "X", quantity: 1, unit_price_tl: 1, tax_rate: 2000 }];
-    const blank = [{ product_id: "p", product_name: "A", quantity: 1, unit_price_tl: 0, tax_rate: 2000 }];
+    const taken = [{ product_id: "x", product_name: "X", quantity: 1, unit_price: 100, tax_rate: 2000 }];
+    const blank = [{ product_id: "p", product_name: "A", quantity: 1, unit_price: 0, tax_rate: 2000 }];
     expect(mergeLines(blank, taken)).toEqual(taken);
-    expect(mergeLines([{ ...blank[0]!, unit_price_tl: 5 }], taken)).toHaveLength(2);
+    expect(mergeLines([{ ...blank[0]!, unit_price: 500 }], taken)).toHaveLength(2);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatKurus, formatKurusTrailing, kurusDigits, kurusPointText, liraToKurus, parseLira } from "../../src/lib/money";
+import { formatKurus, formatKurusTrailing, kurusDigits, kurusInputText, kurusPointText, liraToKurus, parseLira } from "../../src/lib/money";
 
 describe("formatKurus", () => {
   it.each([
@@ -55,6 +55,21 @@ describe("parseLira", () => {
     [Number.POSITIVE_INFINITY, 0],
   ])("liraToKurus(%d) = %d", (lira, kurus) => {
     expect(liraToKurus(lira)).toBe(kurus);
+  });
+});
+
+describe("kurusInputText", () => {
+  it.each([
+    [20000, "200"],
+    [45990, "459,9"],
+    [125050, "1250,5"],
+    [123456, "1234,56"],
+    [5, "0,05"],
+    [-5, "-0,05"],
+    [0, "0"],
+  ])("%d kuruş is edited as %s, which reads back the same", (kurus, text) => {
+    expect(kurusInputText(kurus)).toBe(text);
+    expect(parseLira(text)).toBe(kurus);
   });
 });
 

@@ -34,3 +34,18 @@ it("every page that reads a list loads it through useLoaded", () => {
   expect(readers.length).toBeGreaterThan(5);
   expect(readers.filter((f) => !/\buseLoaded\b/.test(f.text)).map((f) => f.name)).toEqual([]);
 });
+
+// A failure a page only writes to the console looks like an empty page to
+// the user: what a page reads is shown through LoadError or a notice. These
+// files still log what they read for one action.
+const LOGGED_READS = new Set([
+  "inventory/InventoryPage.tsx",
+  "inventory/import/ImportDialog.tsx",
+  "inventory/BulkStockDialog.tsx",
+  "inventory/StockCountDialog.tsx",
+  "inventory/TransferDialog.tsx",
+]);
+
+it("no page only logs a failed read", () => {
+  expect(files.filter((f) => /console\.(error|warn)\(/.test(f.text) && !LOGGED_READS.has(f.name)).map((f) => f.name)).toEqual([]);
+});

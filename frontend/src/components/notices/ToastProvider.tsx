@@ -37,8 +37,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   return (
     <ToastContext.Provider value={api}>
       {children}
+      {/* Below the header: a notice never covers the header's buttons, and a
+          pointer on its way to them does not pause the countdown. */}
       <div
-        className="pointer-events-none fixed top-4 right-4 z-[1000] flex w-[380px] flex-col gap-3 no-print"
+        className="pointer-events-none fixed top-20 right-4 z-[1000] flex w-[380px] flex-col gap-3 no-print"
         data-testid="notices"
       >
         {toasts.map((t) => (

@@ -1,6 +1,8 @@
 import type { ReactNode } from "react";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { NumberField } from "../../components/NumberField";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import { parseLira } from "../../lib/money";
 import type { CardForm } from "./accountLogic";
 
 // The fields of a new or an edited account card.
@@ -67,7 +69,14 @@ export function CardDialog({
         </label>
         <label className={labelClass}>
           Kredi / Risk Limiti (TL)
-          <input className={fieldClass} name="credit_limit_tl" type="number" value={form.credit_limit_tl} onChange={set("credit_limit_tl")} />
+          <NumberField
+            className={fieldClass}
+            name="credit_limit_tl"
+            parse={parseLira}
+            refusal="Tutar okunamadı: örnek 15.000 veya 1.234,56"
+            value={form.credit_limit_tl}
+            onChange={(text) => onChange({ ...form, credit_limit_tl: text })}
+          />
         </label>
         <label className={`${labelClass} col-span-2`}>
           E-Posta

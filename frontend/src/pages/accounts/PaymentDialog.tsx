@@ -1,5 +1,7 @@
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { NumberField } from "../../components/NumberField";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import { parseLira } from "../../lib/money";
 import type { AccountPaymentType, AccountRow, CashBankAccountRow } from "../../bridge/types";
 import { paymentTexts } from "./accountLogic";
 
@@ -55,14 +57,14 @@ export function PaymentDialog({
         </div>
         <label className={labelClass}>
           {texts.amountLabel}
-          <input
+          <NumberField
             className={fieldClass}
             name="amount"
-            type="number"
-            step="0.01"
-            placeholder="0.00"
+            placeholder="0,00"
+            parse={parseLira}
+            refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56"
             value={state.amount}
-            onChange={(e) => onChange({ ...state, amount: e.target.value })}
+            onChange={(text) => onChange({ ...state, amount: text })}
           />
         </label>
         {texts.cashLabel && (

@@ -1,4 +1,5 @@
 import { Printer } from "lucide-react";
+import { LoadError } from "../../components/loaded";
 import { Modal } from "../../components/modal/Modal";
 import type { AccountRow, StatementRow } from "../../bridge/types";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
@@ -12,6 +13,8 @@ export function StatementDialog({
   account,
   rows,
   loading,
+  error,
+  onRetry,
   store,
   onPrint,
   onClose,
@@ -19,6 +22,9 @@ export function StatementDialog({
   account: AccountRow;
   rows: StatementRow[];
   loading: boolean;
+  // The core's text when the movements could not be read.
+  error: string | null;
+  onRetry: () => void;
   store: StoreSettings;
   onPrint: () => void;
   onClose: () => void;
@@ -49,7 +55,8 @@ export function StatementDialog({
         </button>
       }
     >
-      {loading ? (
+      <LoadError what="Hesap hareketleri" error={error} onRetry={onRetry} />
+      {error !== null ? null : loading ? (
         <p className="py-10 text-center text-sm text-zinc-500">Hesap hareketleri yükleniyor...</p>
       ) : (
         <div id="printable-statement" className="space-y-5 text-sm text-zinc-800">

@@ -1,7 +1,7 @@
 // What the current-account page computes from the core's rows: summary,
 // search, the protected retail card, form conversions and the payment texts.
 import type { CreateAccountPayload, AccountPaymentType, AccountRow, CurrentAccountType } from "../../bridge/types";
-import { formatKurus, liraToKurus } from "../../lib/money";
+import { formatKurus, kurusDigits, optionalKurus } from "../../lib/money";
 import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const RETAIL_ACCOUNT_ID = "acc-retail-generic";
@@ -84,22 +84,23 @@ export function formFromRow(row: AccountRow): CardForm {
     phone: row.phone ?? "",
     email: row.email ?? "",
     address: row.address ?? "",
-    credit_limit_tl: String(row.credit_limit / 100),
+    credit_limit_tl: kurusDigits(row.credit_limit),
   };
-}
-
-// A lira text as a form's number field holds it ("99.999", "", "-250") to kuruş;
-// no number is 0.
-export function liraTextToKurus(text: string): number {
-  const n = Number(text.trim());
-  return Number.isFinite(n) ? liraToKurus(n) : 0;
 }
 
 const orNull = (t: string) => (t.trim() === "" ? null : t.trim());
 
-// null when the name or the code is missing.
+// Why a card cannot be sent, in words, or null when it can.
+export function cardRefusal(form: CardForm): string | null {
+  if (form.name.trim() === "" || form.code.trim() === "") return "Lütfen Cari Kodu ve Ünvan alanlarını doldurun.";
+  if (optionalKurus(form.credit_limit_tl) === null) return `Kredi limiti okunamadı: "${form.credit_limit_tl.trim()}" (örnek: 15.000 veya 1.234,56).`;
+  return null;
+}
+
+// null when the name or the code is missing or the limit cannot be read.
 export function cardPayload(form: CardForm): CreateAccountPayload | null {
-  if (form.name.trim() === "" || form.code.trim() === "") return null;
+  const creditLimit = optionalKurus(form.credit_limit_tl);
+  if (cardRefusal(form) !== null || creditLimit === null) return null;
   return {
     account_type: form.account_type,
     code: form.code.trim(),
@@ -109,7 +110,7 @@ export function cardPayload(form: CardForm): CreateAccountPayload | null {
     phone: orNull(form.phone),
     email: orNull(form.email),
     address: orNull(form.address),
-    credit_limit: liraTextToKurus(form.credit_limit_tl),
+    credit_limit: creditLimit,
   };
 }
 
@@ -169,11 +170,3 @@ export function paymentTexts(kind: CurrentAccountType, type: AccountPaymentType)
 // A customer debit note moves no cash; everything else does.
 export const affectsCash = (kind: CurrentAccountType, type: AccountPaymentType) =>
   !(kind === "CUSTOMER" && type === "PAYMENT");
-
-// The typed amount as lira, or null when it is no positive number.
-export function positiveLira(text: string): number | null {
-  const t = text.trim();
-  if (t === "") return null;
-  const n = Number(t);
-  return Number.isFinite(n) && n > 0 ? n : null;
-}

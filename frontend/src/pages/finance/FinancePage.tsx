@@ -1,178 +1,26 @@
+// The cash and expense page: the money accounts with their balances and the
+// expense list (useFinance holds the data; FinanceDialogs the two forms).
 import { RefreshCw, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
-import * as commands from "../../bridge/commands";
-import { isDesktopShell } from "../../bridge/shell";
-import type { CashBankAccountRow, ExpenseCategoryRow, ExpenseRow, MoneyAccountType } from "../../bridge/types";
-import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
-import { LoadError, useLoaded } from "../../components/loaded";
-import { useToast } from "../../components/notices";
+import { LoadError } from "../../components/loaded";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import type { MoneyAccountType } from "../../bridge/types";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
-import { formatKurus, optionalKurus, parseLira, positiveKurus } from "../../lib/money";
-import { NumberField } from "../../components/NumberField";
-import { BUILTIN_CATEGORIES, defaultTill, expenseVisible, sumAmounts, sumBalances } from "./financeLogic";
+import { formatKurus } from "../../lib/money";
+import { FinanceDialogs } from "./FinanceDialogs";
+import { sumAmounts, sumBalances } from "./financeLogic";
+import { startAccountForm, useFinance } from "./useFinance";
 
-type Tab = "ALL" | MoneyAccountType;
-const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const TYPE_BADGE: Record<MoneyAccountType, string> = { CASH: "NAKİT KASA", BANK: "BANKA HESABI", POS: "POS TAHSİLAT" };
-const NAME_HINT: Record<MoneyAccountType, string> = { CASH: "Örn: 2. Şube Nakit Kasa", BANK: "Örn: Ziraat Ticari TL", POS: "Örn: Garanti Yazar Kasa POS" };
-const CODE_HINT: Record<MoneyAccountType, string> = { CASH: "KASA-02", BANK: "BNK-02", POS: "POS-02" };
-
-interface AccountForm {
-  account_type: MoneyAccountType;
-  name: string;
-  code: string;
-  currency: string;
-  opening: string;
-}
-interface ExpenseForm {
-  category_id: string;
-  cash_bank_account_id: string;
-  amount: string;
-  receipt_no: string;
-  description: string;
-}
-const startAccountForm = (): AccountForm => ({ account_type: "CASH", name: "", code: "", currency: "TRY", opening: "0" });
-const orNull = (t: string) => (t.trim() === "" ? null : t.trim());
-const NO_ACCOUNTS: CashBankAccountRow[] = [];
-const NO_EXPENSES: ExpenseRow[] = [];
-const loadMoneyAccounts = async () => (isDesktopShell() ? commands.erpListCashBankAccounts() : NO_ACCOUNTS);
-const loadExpenseRows = async () => (isDesktopShell() ? commands.erpListExpenses(200) : NO_EXPENSES);
-// The core's categories; the built-in ones when it holds none.
-async function loadCategoryRows(): Promise<ExpenseCategoryRow[]> {
-  if (!isDesktopShell()) return BUILTIN_CATEGORIES;
-  const rows = await commands.erpListExpenseCategories();
-  return rows.length > 0 ? rows : BUILTIN_CATEGORIES;
-}
 
 export default function FinancePage() {
-  const toast = useToast();
-  const accountList = useLoaded(loadMoneyAccounts, NO_ACCOUNTS);
-  const categoryList = useLoaded(loadCategoryRows, BUILTIN_CATEGORIES);
-  const expenseList = useLoaded(loadExpenseRows, NO_EXPENSES);
-  const accounts = accountList.data;
-  const categories = categoryList.data;
-  const expenses = expenseList.data;
+  const data = useFinance();
+  const {
+    accountList, categoryList, expenseList, accounts, categories, expenses, loadingAccounts, loadingExpenses, loadAll, tab, setTab, tabAccounts,
+    search, setSearch, categoryFilter, setCategoryFilter, accountFilter, setAccountFilter, visibleExpenses, setAccountForm, setExpenseOpen,
+    deleteAccount, deleteExpense,
+  } = data;
   const loadAccounts = accountList.reload;
   const loadExpenses = expenseList.reload;
-  const loadingAccounts = accountList.loading;
-  const loadingExpenses = expenseList.loading;
-  const [tab, setTab] = useState<Tab>("ALL");
-  const [search, setSearch] = useState("");
-  const [categoryFilter, setCategoryFilter] = useState("ALL");
-  const [accountFilter, setAccountFilter] = useState("ALL");
-  const [accountForm, setAccountForm] = useState<AccountForm | null>(null);
-  const [savingAccount, setSavingAccount] = useState(false);
-  const [expenseForm, setExpenseForm] = useState<ExpenseForm>({ category_id: "exp-kira", cash_bank_account_id: "", amount: "1500", receipt_no: "", description: "" });
-  const [expenseOpen, setExpenseOpen] = useState(false);
-
-  const loadAll = () => {
-    void loadAccounts();
-    void categoryList.reload();
-    void loadExpenses();
-  };
-  // The form's first choices once the lists are known: the default till, the first category.
-  useEffect(() => {
-    const till = defaultTill(accounts);
-    if (till) setExpenseForm((f) => (f.cash_bank_account_id ? f : { ...f, cash_bank_account_id: till.id }));
-  }, [accounts]);
-  useEffect(() => {
-    if (categories.length > 0) setExpenseForm((f) => (categories.some((c) => c.id === f.category_id) ? f : { ...f, category_id: categories[0]!.id }));
-  }, [categories]);
-
-  const tabAccounts = tab === "ALL" ? accounts : accounts.filter((a) => a.account_type === tab);
-  const visibleExpenses = useMemo(
-    () => expenses.filter((e) => expenseVisible(e, { categoryId: categoryFilter, accountId: accountFilter, search })),
-    [expenses, categoryFilter, accountFilter, search],
-  );
-
-  const saveAccount = async () => {
-    if (!accountForm) return;
-    const name = accountForm.name.trim();
-    if (name === "") {
-      toast.warning("Eksik Bilgi", "Lütfen hesap adını girin.");
-      return;
-    }
-    const code = accountForm.code.trim();
-    const opening = optionalKurus(accountForm.opening);
-    if (opening === null) {
-      toast.warning("Geçersiz Tutar", `Açılış bakiyesi okunamadı: "${accountForm.opening.trim()}" (örnek: 1.234,56 veya 1234,56).`);
-      return;
-    }
-    setSavingAccount(true);
-    try {
-      const created = await commands.erpCreateCashBankAccount({
-        account_type: accountForm.account_type,
-        name,
-        ...(code ? { code } : {}),
-        currency: accountForm.currency || "TRY",
-        initial_balance: opening,
-      });
-      toast.success("Hesap Eklendi", `"${created.name}" hesabı başarıyla tanımlandı.`);
-      setAccountForm(null);
-      await loadAccounts();
-    } catch (e) {
-      toast.error("Hata", `Hesap eklenemedi: ${message(e)}`);
-    } finally {
-      setSavingAccount(false);
-    }
-  };
-
-  const deleteAccount = async (a: CashBankAccountRow) => {
-    if (a.is_default) {
-      toast.warning("Silinemez", "Varsayılan hesap silinemez.");
-      return;
-    }
-    if (!window.confirm(`"${a.name}" hesabını silmek istediğinize emin misiniz? (Hareket kaydı bulunan hesap silinmez.)`)) return;
-    try {
-      await commands.erpDeleteCashBankAccount(a.id);
-      toast.success("Hesap Silindi", `"${a.name}" hesabı kaldırıldı.`);
-      await loadAccounts();
-    } catch (e) {
-      toast.error("Hata", `Hesap silinemedi: ${message(e)}`);
-    }
-  };
-
-  const saveExpense = async () => {
-    const kurus = positiveKurus(expenseForm.amount);
-    if (kurus === null) {
-      toast.warning("Geçersiz Tutar", "Lütfen geçerli bir masraf tutarı girin.");
-      return;
-    }
-    const accountId = expenseForm.cash_bank_account_id || defaultTill(accounts)?.id;
-    if (!accountId) {
-      toast.warning("Kasa Seçilmedi", "Lütfen masrafın ödendiği kasayı seçin.");
-      return;
-    }
-    try {
-      await commands.erpRecordExpense({
-        categoryId: expenseForm.category_id || categories[0]?.id || "exp-kira",
-        cashBankAccountId: accountId,
-        amount: kurus,
-        receiptNo: orNull(expenseForm.receipt_no),
-        description: orNull(expenseForm.description),
-      });
-      toast.success("Masraf Kaydedildi", "Gider kaydı başarıyla oluşturuldu.");
-      setExpenseOpen(false);
-      setExpenseForm({ category_id: categories[0]?.id ?? "exp-kira", cash_bank_account_id: defaultTill(accounts)?.id ?? "", amount: "", receipt_no: "", description: "" });
-      await Promise.all([loadAccounts(), loadExpenses()]);
-    } catch (e) {
-      toast.error("İşlem Başarısız", `Masraf kaydedilemedi: ${message(e)}`);
-    }
-  };
-
-  const deleteExpense = async (e: ExpenseRow) => {
-    if (!window.confirm(`${formatKurus(e.amount)} tutarındaki bu masraf kaydını silmek ve tutarı kasaya iade etmek istiyor musunuz?`)) return;
-    try {
-      await commands.erpDeleteExpense(e.id);
-      toast.success("Masraf Silindi", "Masraf kaydı silindi ve kasa bakiyesine iade edildi.");
-      await Promise.all([loadExpenses(), loadAccounts()]);
-    } catch (err) {
-      toast.error("Hata", `Masraf silinemedi: ${message(err)}`);
-    }
-  };
-
-  const setExp = (key: keyof ExpenseForm) => (ev: { target: { value: string } }) => setExpenseForm({ ...expenseForm, [key]: ev.target.value });
 
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="finance-page">
@@ -321,91 +169,7 @@ export default function FinancePage() {
         </table>
       </div>
 
-      {accountForm && (
-        <Modal title="Yeni Kasa / Banka Hesabı Tanımla" onClose={() => setAccountForm(null)} testId="money-account-dialog">
-          <form className="space-y-4" onSubmit={(e) => { e.preventDefault(); void saveAccount(); }}>
-            <div>
-              <div className={labelClass}>Hesap Türü</div>
-              <div className="mt-1 flex gap-2">
-                {(
-                  [
-                    ["CASH", "Nakit Kasa"],
-                    ["BANK", "Banka Hesabı"],
-                    ["POS", "POS Hesabı"],
-                  ] as const
-                ).map(([v, t]) => (
-                  <button key={v} type="button" aria-pressed={accountForm.account_type === v} onClick={() => setAccountForm({ ...accountForm, account_type: v })} className={`flex-1 rounded-lg border px-3 py-2 text-sm ${accountForm.account_type === v ? "border-zinc-900 bg-zinc-900 text-white" : "border-zinc-200"}`}>
-                    {t}
-                  </button>
-                ))}
-              </div>
-            </div>
-            <label className={labelClass}>
-              Hesap Adı *
-              <input autoFocus className={fieldClass} name="name" placeholder={NAME_HINT[accountForm.account_type]} value={accountForm.name} onChange={(e) => setAccountForm({ ...accountForm, name: e.target.value })} />
-            </label>
-            <label className={labelClass}>
-              Hesap Kodu
-              <input className={fieldClass} name="code" placeholder={CODE_HINT[accountForm.account_type]} value={accountForm.code} onChange={(e) => setAccountForm({ ...accountForm, code: e.target.value })} />
-            </label>
-            <label className={labelClass}>
-              Para Birimi
-              <select className={fieldClass} name="currency" value={accountForm.currency} onChange={(e) => setAccountForm({ ...accountForm, currency: e.target.value })}>
-                <option value="TRY">TRY (₺)</option>
-                <option value="USD">USD ($)</option>
-                <option value="EUR">EUR (€)</option>
-              </select>
-            </label>
-            <label className={labelClass}>
-              Açılış Devir Bakiyesi (TL)
-              <NumberField className={fieldClass} name="opening" placeholder="0,00" parse={parseLira} refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56" value={accountForm.opening} onChange={(text) => setAccountForm({ ...accountForm, opening: text })} />
-            </label>
-            <div className="flex justify-end gap-2">
-              <button type="button" className={secondaryButton} onClick={() => setAccountForm(null)}>Vazgeç</button>
-              <button type="submit" className={actionButton} disabled={savingAccount}>{savingAccount ? "Kaydediliyor..." : "Hesabı Oluştur"}</button>
-            </div>
-          </form>
-        </Modal>
-      )}
-
-      {expenseOpen && (
-        <Modal title="Yeni Masraf / Gider Kaydı" onClose={() => setExpenseOpen(false)} testId="expense-dialog">
-          <form className="space-y-4" onSubmit={(e) => { e.preventDefault(); void saveExpense(); }}>
-            <label className={labelClass}>
-              Masraf Kategorisi
-              <select className={fieldClass} name="category" value={expenseForm.category_id} onChange={setExp("category_id")}>
-                {categories.map((c) => (
-                  <option key={c.id} value={c.id}>{c.name} ({c.code})</option>
-                ))}
-              </select>
-            </label>
-            <label className={labelClass}>
-              Ödemenin Yapıldığı Kasa
-              <select required className={fieldClass} name="account" value={expenseForm.cash_bank_account_id} onChange={setExp("cash_bank_account_id")}>
-                {accounts.map((a) => (
-                  <option key={a.id} value={a.id}>{a.name} (Bakiye: {formatKurus(a.balance)})</option>
-                ))}
-              </select>
-            </label>
-            <label className={labelClass}>
-              Tutar (TL)
-              <NumberField required className={fieldClass} name="amount" parse={parseLira} refusal="Tutar okunamadı: örnek 1.234,56 veya 1234,56" value={expenseForm.amount} onChange={(text) => setExpenseForm({ ...expenseForm, amount: text })} />
-            </label>
-            <label className={labelClass}>
-              Fiş / Fatura No
-              <input className={fieldClass} name="receipt_no" placeholder="Örn: FS-88421" value={expenseForm.receipt_no} onChange={setExp("receipt_no")} />
-            </label>
-            <label className={labelClass}>
-              Açıklama
-              <textarea className={fieldClass} name="description" rows={2} placeholder="Gider detay açıklaması..." value={expenseForm.description} onChange={setExp("description")} />
-            </label>
-            <div className="flex justify-end gap-2">
-              <button type="button" className={secondaryButton} onClick={() => setExpenseOpen(false)}>Vazgeç</button>
-              <button type="submit" className={actionButton}>Masrafı Kaydet &amp; Bakiyeyi Düş</button>
-            </div>
-          </form>
-        </Modal>
-      )}
+      <FinanceDialogs data={data} />
     </section>
   );
 }

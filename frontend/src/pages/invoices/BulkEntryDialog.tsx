@@ -11,18 +11,19 @@ import {
   bulkTotal,
   emptyBulkRow,
   emptyBulkRows,
-  invoicePriceOf,
   isValidRow,
   parsePasted,
+  rowAmount,
   toFormLines,
   withBarcode,
   withPurchasePrice,
 } from "./bulkEntry";
-import { NumberCell, liraValue } from "../../components/NumberCell";
-import { parseLira } from "../../lib/money";
-import { type FormLine, formLira, type ReferenceLists, VAT_CHOICES } from "./formLogic";
+import { NumberCell } from "../../components/NumberCell";
+import { formatKurus, kurusInputText, parseLira } from "../../lib/money";
+import { type FormLine, type ReferenceLists, VAT_CHOICES } from "./formLogic";
 
-const readLira = liraValue(parseLira);
+// An amount cell: kuruş, read and shown as typed lira.
+const money = { parse: parseLira, format: kurusInputText, refusal: "Tutar okunamadı" } as const;
 
 const cellInput = "w-full rounded-md border border-zinc-200 bg-white px-2 py-1 text-sm focus:border-zinc-400 focus:outline-none";
 const PASTE_HINT = "8690000000001\tKeten Gömlek Beyaz\t10\t250,00\t449,90\nKot Pantolon Mavi\t5\t400\t799";
@@ -202,7 +203,7 @@ export function BulkEntryDialog({
                         <NumberCell value={r.quantity} onValue={(v) => cell(r.id, "quantity", v, (x, n) => ({ ...x, quantity: n }))} className={cellInput} data-testid="bulk-quantity" />
                       </td>
                       <td className="px-2 py-1">
-                        <NumberCell value={r.unit_price_tl} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => cell(r.id, "purchase", v, withPurchasePrice)} className={cellInput} data-testid="bulk-purchase" />
+                        <NumberCell value={r.purchase_price} {...money} onValue={(v) => cell(r.id, "purchase", v, withPurchasePrice)} className={cellInput} data-testid="bulk-purchase" />
                       </td>
                       <td className="px-2 py-1">
                         <select value={r.tax_rate} onChange={(e) => setRow(r.id, (x) => ({ ...x, tax_rate: Number(e.target.value) }))} className={cellInput} data-testid="bulk-rate">
@@ -214,10 +215,10 @@ export function BulkEntryDialog({
                         </select>
                       </td>
                       <td className="px-2 py-1">
-                        <NumberCell value={r.sale_price_tl} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => cell(r.id, "sale", v, (x, n) => ({ ...x, sale_price_tl: n }))} className={cellInput} data-testid="bulk-sale" />
+                        <NumberCell value={r.sale_price} {...money} onValue={(v) => cell(r.id, "sale", v, (x, n) => ({ ...x, sale_price: n }))} className={cellInput} data-testid="bulk-sale" />
                       </td>
                       <td className="px-2 py-1 text-right" data-testid="bulk-amount">
-                        {formLira(r.quantity * invoicePriceOf(r, type))}
+                        {formatKurus(rowAmount(r, type))}
                       </td>
                       <td className="px-2 py-1">
                         {rows.length > 1 && (
@@ -240,7 +241,7 @@ export function BulkEntryDialog({
               Geçerli Ürün Sayısı: <b data-testid="bulk-valid">{valid} Kalem</b>
             </span>
             <span>
-              Toplam Tutar: <b data-testid="bulk-total">{formLira(bulkTotal(rows, type))}</b>
+              Toplam Tutar: <b data-testid="bulk-total">{formatKurus(bulkTotal(rows, type))}</b>
             </span>
           </div>
           <div className="flex gap-2">

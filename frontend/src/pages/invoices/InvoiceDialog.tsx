@@ -1,6 +1,7 @@
 // One invoice: its printable A4 document, or its double-entry journal entry.
 import { Download, FileText, Printer, Zap } from "lucide-react";
 import type { AccountRow, InvoiceItemRow, InvoiceRow, JournalEntry } from "../../bridge/types";
+import { LoadError } from "../../components/loaded";
 import { Modal } from "../../components/modal/Modal";
 import { amountInWords } from "../../lib/amountWords";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
@@ -15,8 +16,15 @@ export interface OpenInvoice {
   invoice: InvoiceRow;
   lines: InvoiceItemRow[];
   linesLoading: boolean;
+  // The core's text when the lines could not be read; the document then
+  // shows the invoice's totals as one summary line.
+  linesError: string | null;
   entry: JournalEntry | null;
   entryLoading: boolean;
+  // The core's text when the journal entry could not be read.
+  entryError: string | null;
+  // Reads the lines and the entry again.
+  retry: () => void;
   view: InvoiceView;
 }
 
@@ -96,6 +104,10 @@ export function InvoiceDialog({
         </>
       }
     >
+      <div className="no-print mb-3 space-y-2 empty:hidden">
+        <LoadError what="Fatura kalemleri" error={open.linesError} onRetry={open.retry} />
+        {!docView && <LoadError what="Yevmiye kaydı" error={open.entryError} onRetry={open.retry} />}
+      </div>
       <div className={docView ? "" : "hidden print:block"}>
         <InvoiceDocument open={open} account={account} store={store} uuid={uuid} />
       </div>

@@ -4,9 +4,9 @@ import { Barcode, Layers, PackagePlus, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
-import { NumberCell, liraValue } from "../../components/NumberCell";
+import { NumberCell } from "../../components/NumberCell";
 import { localEan13 } from "../../lib/barcode";
-import { parseLira } from "../../lib/money";
+import { formatKurus, kurusInputText, parseLira } from "../../lib/money";
 import { parseWhole } from "../../lib/numbers";
 import { BulkEntryDialog } from "./BulkEntryDialog";
 import { mergeLines } from "./bulkEntry";
@@ -14,7 +14,6 @@ import {
   accountsFor,
   FALLBACK_UNITS,
   type FormLine,
-  formLira,
   type InvoiceFormState,
   isNewLine,
   lineTotal,
@@ -27,7 +26,8 @@ import {
   VAT_CHOICES,
 } from "./formLogic";
 
-const readLira = liraValue(parseLira);
+// An amount cell: kuruş, read and shown as typed lira.
+const money = { parse: parseLira, format: kurusInputText, refusal: "Tutar okunamadı" } as const;
 const small = "rounded-md border border-zinc-200 bg-white px-2 py-1 text-sm focus:border-zinc-400 focus:outline-none";
 const toolButton = "flex items-center gap-1.5 rounded-lg border border-zinc-200 bg-white px-3 py-1.5 text-xs font-semibold text-zinc-700 hover:bg-zinc-50";
 
@@ -82,12 +82,12 @@ export function InvoiceForm({
   const chooseProduct = (i: number, id: string) => {
     const p = refs.products.find((x) => x.id === id);
     if (!p) return;
-    setLine(i, { product_id: p.id, product_name: p.name, unit_price_tl: productPrice(p, form.type), tax_rate: p.vat_rate });
+    setLine(i, { product_id: p.id, product_name: p.name, unit_price: productPrice(p, form.type), tax_rate: p.vat_rate });
   };
 
   const typeUnitPrice = (i: number, line: FormLine, price: number) => {
-    const patch: Partial<FormLine> = { unit_price_tl: price };
-    if (isNewLine(line) && !(line.sale_price_tl && line.sale_price_tl > 0)) patch.sale_price_tl = suggestedSalePrice(price, form.type);
+    const patch: Partial<FormLine> = { unit_price: price };
+    if (isNewLine(line) && !(line.sale_price && line.sale_price > 0)) patch.sale_price = suggestedSalePrice(price, form.type);
     setLine(i, patch);
   };
 
@@ -184,7 +184,7 @@ export function InvoiceForm({
                     <NumberCell value={line.quantity} onValue={(v) => readCell(`${i}:quantity`, v, (n) => setLine(i, { quantity: n }))} className={`${small} w-full`} data-testid="line-quantity" />
                   </td>
                   <td className="px-3 py-2">
-                    <NumberCell value={line.unit_price_tl} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => readCell(`${i}:price`, v, (n) => typeUnitPrice(i, line, n))} className={`${small} w-full`} data-testid="line-price" />
+                    <NumberCell value={line.unit_price} {...money} onValue={(v) => readCell(`${i}:price`, v, (n) => typeUnitPrice(i, line, n))} className={`${small} w-full`} data-testid="line-price" />
                   </td>
                   <td className="px-3 py-2">
                     <select value={line.tax_rate} onChange={(e) => setLine(i, { tax_rate: Number(e.target.value) })} className={`${small} w-full`} data-testid="line-rate">
@@ -196,7 +196,7 @@ export function InvoiceForm({
                     </select>
                   </td>
                   <td className="px-3 py-2 text-right font-medium" data-testid="line-total">
-                    {formLira(lineTotal(line))}
+                    {formatKurus(lineTotal(line))}
                   </td>
                   <td className="px-3 py-2">
                     <button type="button" aria-label="Satırı Sil" disabled={form.lines.length <= 1} onClick={() => removeLine(i)} className="rounded p-1 text-zinc-400 hover:text-red-600 disabled:opacity-30">
@@ -212,11 +212,11 @@ export function InvoiceForm({
         <div className="flex flex-wrap items-end justify-between gap-4">
           <dl className="grid grid-cols-2 gap-x-6 gap-y-1 text-sm" data-testid="form-totals">
             <dt className="text-zinc-500">Ara Toplam (Matrah):</dt>
-            <dd className="text-right" data-testid="form-total-base">{formLira(totals.base)}</dd>
+            <dd className="text-right" data-testid="form-total-base">{formatKurus(totals.base)}</dd>
             <dt className="text-zinc-500">Toplam KDV:</dt>
-            <dd className="text-right" data-testid="form-total-vat">{formLira(totals.vat)}</dd>
+            <dd className="text-right" data-testid="form-total-vat">{formatKurus(totals.vat)}</dd>
             <dt className="font-semibold">Genel Toplam:</dt>
-            <dd className="text-right font-semibold" data-testid="form-total">{formLira(totals.total)}</dd>
+            <dd className="text-right font-semibold" data-testid="form-total">{formatKurus(totals.total)}</dd>
           </dl>
           <div className="flex gap-2">
             <button type="button" className={secondaryButton} onClick={onCancel}>
@@ -292,7 +292,7 @@ function NewProductCell({
       </div>
       <div className="flex items-center gap-1.5 text-xs text-zinc-500">
         Satış:
-        <NumberCell value={line.sale_price_tl ?? 0} parse={readLira} decimals={2} refusal="Tutar okunamadı" onValue={(v) => onRead("sale", v, (n) => onChange({ sale_price_tl: n }))} className={`${small} w-24`} data-testid="new-sale-price" />
+        <NumberCell value={line.sale_price ?? 0} {...money} onValue={(v) => onRead("sale", v, (n) => onChange({ sale_price: n }))} className={`${small} w-24`} data-testid="new-sale-price" />
         Kritik:
         <NumberCell value={line.min_stock_level ?? 5} parse={parseWhole} onValue={(v) => onRead("min", v, (n) => onChange({ min_stock_level: n }))} className={`${small} w-16`} data-testid="new-min-stock" />
       </div>

@@ -1,13 +1,13 @@
 // The bulk entry's rows: empty ones, rows read from text pasted out of a
 // spreadsheet, rows matched to catalog products, and the form lines they
-// become. Prices here are lira.
+// become. Prices here are whole kuruş.
 import type { CategoryRow, InvoiceType, ProductListRow, UnitRow } from "../../bridge/types";
 import { localEan13 } from "../../lib/barcode";
 import { newProductCode } from "../../lib/ids";
 import { parseLira } from "../../lib/money";
 import { parseDecimal } from "../../lib/numbers";
 import { turkishLower } from "../../lib/turkish";
-import { type FormLine, newLineId } from "./formLogic";
+import { type FormLine, markedUp, newLineId } from "./formLogic";
 
 export interface BulkRow {
   id: string;
@@ -15,9 +15,9 @@ export interface BulkRow {
   name: string;
   code: string;
   quantity: number;
-  unit_price_tl: number; // purchase price
+  purchase_price: number;
   tax_rate: number;
-  sale_price_tl: number;
+  sale_price: number;
   is_existing: boolean;
   existing_product_id: string | null;
   unit_id: string;
@@ -35,9 +35,9 @@ export function emptyBulkRow(): BulkRow {
     name: "",
     code: newProductCode(),
     quantity: 1,
-    unit_price_tl: 0,
+    purchase_price: 0,
     tax_rate: 2000,
-    sale_price_tl: 0,
+    sale_price: 0,
     is_existing: false,
     existing_product_id: null,
     unit_id: "unit-adet",
@@ -63,15 +63,15 @@ export function withBarcode(row: BulkRow, text: string, products: ProductListRow
     existing_product_id: p.id,
     name: p.name,
     code: p.code,
-    unit_price_tl: (p.purchase_price ?? 0) / 100,
-    sale_price_tl: p.sale_price / 100,
+    purchase_price: p.purchase_price ?? 0,
+    sale_price: p.sale_price,
     tax_rate: p.vat_rate || 2000,
   };
 }
 
 // A typed purchase price also fills a sale price that is still empty.
 export function withPurchasePrice(row: BulkRow, price: number): BulkRow {
-  return { ...row, unit_price_tl: price, sale_price_tl: row.sale_price_tl > 0 ? row.sale_price_tl : Math.round(price * 1.35) };
+  return { ...row, purchase_price: price, sale_price: row.sale_price > 0 ? row.sale_price : markedUp(price, 135) };
 }
 
 // ---- pasted text ----
@@ -141,24 +141,23 @@ export function parsePasted(text: string, products: ProductListRow[]): PastedRow
       return v;
     };
     const quantity = read("quantity", parseDecimal);
-    const purchaseKurus = read("purchase", parseLira);
-    const saleKurus = read("sale", parseLira);
+    const purchase = read("purchase", parseLira) ?? 0;
+    const saleRead = read("sale", parseLira);
     const ratePercent = read("rate", parseDecimal);
-    const purchase = (purchaseKurus ?? 0) / 100;
     const p = products.find(
       (x) => (l.barcode !== "" && x.barcode != null && x.barcode.trim() === l.barcode.trim()) || same(x.name, l.name),
     );
     // Five or more cells with a barcode and no sale price: 130 % of the purchase.
-    const sale = saleKurus !== undefined ? saleKurus / 100 : l.barcode !== "" && l.purchase !== undefined ? Math.round(purchase * 1.3) : 0;
+    const sale = saleRead !== undefined ? saleRead : l.barcode !== "" && l.purchase !== undefined ? markedUp(purchase, 130) : 0;
     rows.push({
       id: rowId(),
       barcode: l.barcode || p?.barcode || localEan13(),
       name: l.name,
       code: p?.code ?? `${newProductCode()}-${n}`,
       quantity: quantity !== undefined && quantity > 0 ? quantity : 1,
-      unit_price_tl: purchase > 0 ? purchase : p ? (p.purchase_price ?? 0) / 100 : 0,
+      purchase_price: purchase > 0 ? purchase : p ? (p.purchase_price ?? 0) : 0,
       tax_rate: ratePercent === undefined ? 2000 : rateOf(ratePercent),
-      sale_price_tl: sale > 0 ? sale : p && p.sale_price > 0 ? p.sale_price / 100 : Math.round(purchase * 1.35),
+      sale_price: sale > 0 ? sale : p && p.sale_price > 0 ? p.sale_price : markedUp(purchase, 135),
       is_existing: p !== undefined,
       existing_product_id: p?.id ?? null,
       unit_id: "unit-adet",
@@ -175,12 +174,15 @@ export const isValidRow = (r: BulkRow) => r.name.trim() !== "" && r.quantity > 0
 // The price a row puts on the invoice: the sale price on a sales invoice,
 // the purchase price on a purchase invoice.
 export function invoicePriceOf(r: BulkRow, type: InvoiceType): number {
-  if (type !== "SALE") return r.unit_price_tl;
-  return r.sale_price_tl > 0 ? r.sale_price_tl : Math.round(r.unit_price_tl * 1.35);
+  if (type !== "SALE") return r.purchase_price;
+  return r.sale_price > 0 ? r.sale_price : markedUp(r.purchase_price, 135);
 }
 
+// A row's amount on the invoice, to the kuruş.
+export const rowAmount = (r: BulkRow, type: InvoiceType) => Math.round(r.quantity * invoicePriceOf(r, type));
+
 export function bulkTotal(rows: BulkRow[], type: InvoiceType): number {
-  return rows.filter((r) => r.name.trim() !== "").reduce((s, r) => s + r.quantity * invoicePriceOf(r, type), 0);
+  return rows.filter((r) => r.name.trim() !== "").reduce((s, r) => s + rowAmount(r, type), 0);
 }
 
 export function toFormLines(
@@ -195,7 +197,7 @@ export function toFormLines(
         product_id: r.existing_product_id,
         product_name: r.name,
         quantity: r.quantity,
-        unit_price_tl: price,
+        unit_price: price,
         tax_rate: r.tax_rate,
         barcode: r.barcode,
         product_code: r.code,
@@ -205,16 +207,16 @@ export function toFormLines(
       product_id: newLineId(),
       product_name: r.name.trim(),
       quantity: r.quantity,
-      unit_price_tl: price,
+      unit_price: price,
       tax_rate: r.tax_rate,
       is_new: true,
       barcode: r.barcode.trim() || localEan13(),
       product_code: r.code.trim() || newProductCode(),
       category_id: r.category_id || refs.categories[0]?.id || "",
       unit_id: r.unit_id || refs.units[0]?.id || "unit-adet",
-      sale_price_tl: r.sale_price_tl > 0 ? r.sale_price_tl : Math.round(r.unit_price_tl * 1.35),
+      sale_price: r.sale_price > 0 ? r.sale_price : markedUp(r.purchase_price, 135),
       min_stock_level: r.min_stock_level ?? 5,
-      purchase_price_tl: r.unit_price_tl,
+      purchase_price: r.purchase_price,
     };
   });
 }
@@ -223,6 +225,6 @@ export function toFormLines(
 // in its place; any other form gets them appended.
 export function mergeLines(current: FormLine[], taken: FormLine[]): FormLine[] {
   const only = current.length === 1 ? current[0]! : null;
-  const blank = only !== null && (only.product_name.trim() === "" || only.unit_price_tl === 0 || only.product_id === "");
+  const blank = only !== null && (only.product_name.trim() === "" || only.unit_price === 0 || only.product_id === "");
   return blank ? taken : [...current, ...taken];
 }

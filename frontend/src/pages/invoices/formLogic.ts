@@ -1,5 +1,6 @@
 // The invoice form's lines and what it sends: the invoice number it offers,
 // the accounts a type may take, the preview totals and the two payloads.
+// Every price here is whole kuruş.
 import type {
   AccountRow,
   CategoryRow,
@@ -12,13 +13,13 @@ import type {
 } from "../../bridge/types";
 import { localEan13 } from "../../lib/barcode";
 import { newProductCode, randomInt } from "../../lib/ids";
-import { formatKurus, liraToKurus } from "../../lib/money";
 
 export interface FormLine {
   product_id: string;
   product_name: string;
   quantity: number;
-  unit_price_tl: number;
+  // Kuruş.
+  unit_price: number;
   tax_rate: number;
   // A line that creates a catalog product on save:
   is_new?: boolean;
@@ -26,11 +27,11 @@ export interface FormLine {
   barcode?: string;
   category_id?: string;
   unit_id?: string;
-  sale_price_tl?: number;
+  sale_price?: number;
   min_stock_level?: number;
   // The purchase price a new product takes when it differs from the unit
   // price (a sales invoice's line taken over from the bulk entry).
-  purchase_price_tl?: number;
+  purchase_price?: number;
 }
 
 export interface InvoiceFormState {
@@ -79,19 +80,22 @@ export function accountsFor(accounts: AccountRow[], type: InvoiceType): AccountR
   return accounts.filter((a) => a.account_type === want || String(a.account_type) === "ALL");
 }
 
-// The price of a product as a line of this type takes it, in lira.
+// The price of a product as a line of this type takes it.
 export function productPrice(p: ProductListRow | undefined, type: InvoiceType): number {
   const kurus = p ? (type === "SALE" ? p.sale_price : (p.purchase_price ?? 0)) : 0;
-  if (kurus > 0) return kurus / 100;
-  return type === "SALE" ? 100 : 80;
+  if (kurus > 0) return kurus;
+  return type === "SALE" ? 10000 : 8000;
 }
+
+// A price marked up by a percentage, to whole lira: 100,00 at 135 % is 135,00.
+export const markedUp = (kurus: number, percent: number) => Math.round((kurus * percent) / 10000) * 100;
 
 export function productLine(p: ProductListRow | undefined, type: InvoiceType): FormLine {
   return {
     product_id: p?.id ?? "",
     product_name: p?.name ?? "",
     quantity: 1,
-    unit_price_tl: productPrice(p, type),
+    unit_price: productPrice(p, type),
     tax_rate: p?.vat_rate || 1000,
   };
 }
@@ -101,14 +105,14 @@ export function newProductLine(refs: Pick<ReferenceLists, "categories" | "units"
     product_id: newLineId(),
     product_name: "",
     quantity: 1,
-    unit_price_tl: 0,
+    unit_price: 0,
     tax_rate: 2000,
     is_new: true,
     product_code: newProductCode(),
     barcode: localEan13(),
     category_id: refs.categories[0]?.id ?? "",
     unit_id: refs.units[0]?.id ?? "unit-adet",
-    sale_price_tl: 0,
+    sale_price: 0,
     min_stock_level: 5,
   };
 }
@@ -131,20 +135,22 @@ export function openForm(prev: InvoiceFormState | null, type: InvoiceType, refs:
 
 // A new product's sale price from a typed unit price: a purchase marks it up
 // by 35 %, a sale's unit price is the sale price itself.
-export function suggestedSalePrice(unitPriceTl: number, type: InvoiceType): number {
-  return type === "SALE" ? unitPriceTl : Math.round(unitPriceTl * 1.35);
+export function suggestedSalePrice(unitPrice: number, type: InvoiceType): number {
+  return type === "SALE" ? unitPrice : markedUp(unitPrice, 135);
 }
 
-export const lineTotal = (l: Pick<FormLine, "quantity" | "unit_price_tl">) => l.quantity * l.unit_price_tl;
+// A line's amount with VAT, to the kuruş.
+export const lineTotal = (l: Pick<FormLine, "quantity" | "unit_price">) => Math.round(l.quantity * l.unit_price);
 
+// The preview's totals in kuruş: each line's VAT-inclusive amount split
+// into base and VAT at its rate.
 export function previewTotals(lines: FormLine[]): { base: number; vat: number; total: number } {
   let base = 0;
   let total = 0;
   for (const l of lines) {
     const t = lineTotal(l);
-    const b = t / (1 + l.tax_rate / 10000);
     total += t;
-    base += b;
+    base += Math.round((t * 10000) / (10000 + l.tax_rate));
   }
   return { base, vat: total - base, total };
 }
@@ -154,8 +160,8 @@ export function previewTotals(lines: FormLine[]): { base: number; vat: number; t
 export function productPayload(line: FormLine, n: number, type: InvoiceType, warehouseId: string): CreateProductPayload {
   const barcode = line.barcode?.trim() || localEan13();
   const code = line.product_code?.trim() || `${newProductCode()}-${n}`;
-  const sale = line.sale_price_tl && line.sale_price_tl > 0 ? line.sale_price_tl : suggestedSalePrice(line.unit_price_tl, type);
-  const purchase = line.purchase_price_tl ?? (type === "SALE" ? 0 : line.unit_price_tl);
+  const sale = line.sale_price && line.sale_price > 0 ? line.sale_price : suggestedSalePrice(line.unit_price, type);
+  const purchase = line.purchase_price ?? (type === "SALE" ? 0 : line.unit_price);
   return {
     product_type: "GOODS",
     code,
@@ -164,8 +170,8 @@ export function productPayload(line: FormLine, n: number, type: InvoiceType, war
     brand_id: null,
     unit_id: line.unit_id || "unit-adet",
     vat_rate: line.tax_rate,
-    purchase_price: liraToKurus(purchase),
-    sale_price: liraToKurus(sale),
+    purchase_price: purchase,
+    sale_price: sale,
     min_stock_level: line.min_stock_level ?? 5,
     barcodes: [barcode],
     initial_stock: 0,
@@ -187,7 +193,7 @@ export function invoicePayload(form: InvoiceFormState, nowSeconds = Math.floor(D
       product_id: l.product_id,
       variant_id: null,
       quantity: l.quantity,
-      unit_price: liraToKurus(l.unit_price_tl),
+      unit_price: l.unit_price,
       discount_rate: 0,
       tax_rate: l.tax_rate,
       title_snapshot: l.product_name,
@@ -196,6 +202,3 @@ export function invoicePayload(form: InvoiceFormState, nowSeconds = Math.floor(D
     })),
   };
 }
-
-// The form's lira figures as every amount is shown: whole kuruş, "₺8.606,00".
-export const formLira = (lira: number) => formatKurus(liraToKurus(lira));

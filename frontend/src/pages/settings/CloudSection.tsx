@@ -4,7 +4,7 @@ import { errorMessage } from "../../cloud";
 import { FALLBACK_ACCOUNT_EMAIL, MAKER_WEB_APP_ORIGIN } from "../../config";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { useToast } from "../../components/notices";
-import { backupToCloud, type CloudSyncState, loadState, saveState } from "../../services/cloudBackup";
+import { backupBlocker, backupToCloud, type CloudSyncState, loadState, saveState, timerPeriodMinutes } from "../../services/cloudBackup";
 import { type CloudDataCheck, checkCloudData, importDataToSQLite, refusedNotices } from "../../services/cloudRestore";
 import { openDefaultBrowser } from "../../services/deviceLogin";
 import { getCurrentSession } from "../../services/session";
@@ -117,6 +117,8 @@ export default function CloudSection() {
   };
 
   const syncing = busy || state.isSyncing;
+  const blocker = backupBlocker();
+  const period = timerPeriodMinutes(state);
 
   return (
     <div className="grid gap-4" data-testid="cloud-section">
@@ -125,13 +127,14 @@ export default function CloudSection() {
           <div>
             <div className="flex flex-wrap items-center gap-2">
               <h2 className="text-lg font-semibold text-zinc-900">Pelvaro Web & Bulut Senkronizasyonu</h2>
-              <span className="rounded-full bg-emerald-50 px-2.5 py-0.5 text-xs font-medium text-emerald-700">
-                Bulut Bağlantısı Aktif ✓
-              </span>
+              <BackupBadge state={state} />
             </div>
-            <p className="mt-1 text-sm text-zinc-500">
-              Kasa hareketleriniz, ürünleriniz ve cari hesaplarınız arka planda her 2-3 saatte bir otomatik olarak
-              buluta yedeklenir.
+            <p className="mt-1 text-sm text-zinc-500" data-testid="cloud-schedule">
+              {blocker !== null
+                ? blocker
+                : period === null
+                  ? "Otomatik yedekleme kapalı: yedek yalnızca \"Şimdi Buluta Yedekle\" ile alınır."
+                  : "Kasa hareketleriniz, ürünleriniz ve cari hesaplarınız arka planda düzenli aralıklarla otomatik olarak buluta yedeklenir."}
             </p>
           </div>
           <div className="flex flex-wrap gap-2">
@@ -235,5 +238,21 @@ export default function CloudSection() {
         />
       )}
     </div>
+  );
+}
+
+// The backup's real state: whether one can run at all, and whether the last one failed.
+function BackupBadge({ state }: { state: CloudSyncState }) {
+  const blocker = backupBlocker();
+  const [tone, text, title] =
+    blocker !== null
+      ? (["bg-amber-50 text-amber-800", "Bulut Yedeklemesi Çalışmıyor", blocker] as const)
+      : state.lastError !== null
+        ? (["bg-red-50 text-red-700", "Son Yedekleme Başarısız", state.lastError] as const)
+        : (["bg-emerald-50 text-emerald-700", "Bulut Bağlantısı Aktif ✓", undefined] as const);
+  return (
+    <span className={`rounded-full px-2.5 py-0.5 text-xs font-medium ${tone}`} title={title} data-testid="cloud-state">
+      {text}
+    </span>
   );
 }

@@ -5,8 +5,8 @@ import { Lock, Plus, RotateCcw, Save, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
+import { PromoCardView } from "../../components/promo/PromoCardView";
 import { promoIcon } from "../../components/promo/promoIcons";
-import { QrImage } from "../../components/qr/QrImage";
 import { normalisePromos, PERMANENT_PROMO_ID, PROMO_GRADIENTS, type PromoCard, type PromoIconName } from "../../lib/promoCards";
 import { DEFAULT_PROMO_INTERVAL_SEC, defaultPromos, loadPromoInterval, loadPromos, savePromos } from "../../services/promoStore";
 import { storageFailureText } from "../../services/storage";
@@ -48,38 +48,7 @@ function newCard(): PromoCard {
 }
 
 function Preview({ card }: { card: PromoCard }) {
-  const Icon = promoIcon(card.iconName);
-  return (
-    <div data-testid="promo-preview" className={`overflow-hidden rounded-2xl bg-linear-to-r ${card.color} p-6 text-white shadow-lg`}>
-      <div className="flex items-center justify-between gap-4">
-        <div className="min-w-0 space-y-2">
-          <span className="inline-flex items-center gap-1 rounded-full bg-white px-2.5 py-0.5 text-[11px] font-bold text-zinc-900">
-            {card.isPermanent && <Lock className="size-3" aria-hidden />}
-            {card.badge}
-          </span>
-          <div className="text-xl font-bold" data-testid="promo-preview-title">
-            {card.title}
-          </div>
-          <div className="text-sm text-white/80">{card.subtitle}</div>
-        </div>
-        {card.qrUrl ? (
-          <div className="shrink-0 rounded-xl bg-white p-1.5">
-            <QrImage text={card.qrUrl} size={80} alt="Kampanya Karekodu" />
-          </div>
-        ) : (
-          <div className="flex shrink-0 items-center gap-3">
-            <div className="text-right">
-              <div className="text-sm font-semibold">{card.rightNoteTitle}</div>
-              <div className="text-xs text-white/70">{card.rightNoteSubtitle}</div>
-            </div>
-            <div className="rounded-xl bg-white/15 p-3">
-              <Icon className="size-7" aria-hidden />
-            </div>
-          </div>
-        )}
-      </div>
-    </div>
-  );
+  return <PromoCardView card={card} size="preview" titleTestId="promo-preview-title" data-testid="promo-preview" />;
 }
 
 export function PromosSection() {

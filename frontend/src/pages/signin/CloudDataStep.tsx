@@ -3,6 +3,7 @@ import { actionButton, secondaryButton } from "../../components/PagePlaceholder"
 import { Modal } from "../../components/modal/Modal";
 import type { CloudDataCheck } from "../../services/cloudRestore";
 import { ImportProgress } from "../../components/progress/ImportProgress";
+import { CloudCounts } from "../../components/cloud/CloudCounts";
 
 // After a sign-in that found data in the account's cloud space: import it,
 // or start with an empty till after a question.
@@ -26,19 +27,8 @@ export function CloudDataStep({
     <div data-testid="cloud-data-step">
       <h1 className="mt-6 text-xl font-semibold text-zinc-900">Bulut Verileriniz Bulundu!</h1>
       <p className="mt-2 text-sm text-zinc-600">{`${storeName} hesabınızda kayıtlı mevcut veriler tespit edildi:`}</p>
-      <div className="mt-4 grid grid-cols-2 gap-3">
-        <div className="rounded-xl bg-zinc-50 p-3">
-          <div className="text-2xl font-bold text-zinc-900" data-testid="cloud-product-count">
-            {check.productCount}
-          </div>
-          <div className="text-xs text-zinc-500">Ürün Kartı</div>
-        </div>
-        <div className="rounded-xl bg-zinc-50 p-3">
-          <div className="text-2xl font-bold text-zinc-900" data-testid="cloud-customer-count">
-            {check.customerCount}
-          </div>
-          <div className="text-xs text-zinc-500">Cari Müşteri</div>
-        </div>
+      <div className="mt-4">
+        <CloudCounts products={check.productCount} accounts={check.customerCount} testIdPrefix="cloud" />
       </div>
       {importing && progress && <ImportProgress message={progress.message} percent={progress.percent} />}
       <div className="mt-5 grid gap-2">

@@ -6,7 +6,8 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import type { BrowserContext, Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { newContext, seedStorage, signedIn } from "./browser";
 
 export interface PageHost {
   url: string;
@@ -98,6 +99,23 @@ export async function installHostAdapter(context: BrowserContext, host: PageHost
     },
     { token: host.token, label },
   );
+}
+
+// A fresh context on the host's pages, its storage seeded (a signed-in
+// account whose tour is done, unless told otherwise) and its bridge carried
+// to the host, opened at the route ("/accounts").
+export async function openOnHost(
+  browser: Browser,
+  host: PageHost,
+  route: string,
+  storage: Record<string, string> = signedIn(),
+): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await newContext(browser);
+  await seedStorage(context, storage);
+  await installHostAdapter(context, host);
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#${route}`);
+  return { context, page };
 }
 
 // One command straight to the host's dispatcher, as a page would send it.

@@ -1,0 +1,30 @@
+// The program and its updates: system information, the update check and its progress.
+
+export interface SystemInfo {
+  status: string;
+  core_version: string;
+  app_name: string;
+  os: string;
+  timestamp: number;
+}
+
+export interface UpdateCheckResult {
+  currentVersion: string;
+  latestVersion: string;
+  updateAvailable: boolean;
+  downloadUrl: string;
+  sha256: string;
+  sizeBytes?: number | null;
+  publishedAt?: string | null;
+  releaseNotes?: string | null;
+  mandatory: boolean;
+}
+
+export type UpdateStage = "downloading" | "verifying" | "installing";
+
+export interface UpdateProgress {
+  stage: UpdateStage | string;
+  downloadedBytes: number;
+  totalBytes: number;
+  percent: number;
+}

@@ -1,0 +1,249 @@
+// What the invoice page holds and does: the invoice list and the form's
+// reference lists, the open invoice with its lines and journal entry, the
+// form, and the core commands behind each button.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import * as commands from "../../bridge/commands";
+import { errorText } from "../../bridge/invoke";
+import { isDesktopShell } from "../../bridge/shell";
+import type { InvoiceItemRow, InvoiceRow, InvoiceType, JournalEntry } from "../../bridge/types";
+import { useLoaded } from "../../components/loaded";
+import { useToast } from "../../components/notices";
+import { downloadText } from "../../lib/print";
+import { getSettings } from "../../services/storeSettings";
+import { accountsFor, type InvoiceFormState, openForm, type ReferenceLists } from "./formLogic";
+import type { InvoiceView, OpenInvoice } from "./InvoiceDialog";
+import { summarize, type TypeFilter, visibleInvoices, xmlFileName } from "./invoiceLogic";
+import { useInvoiceSave } from "./useInvoiceSave";
+
+const EMPTY_REFS: ReferenceLists = { accounts: [], warehouses: [], products: [], categories: [], units: [] };
+const NO_INVOICES: InvoiceRow[] = [];
+
+const loadInvoiceRows = async (): Promise<InvoiceRow[]> => (isDesktopShell() ? commands.erpListInvoices() : NO_INVOICES);
+
+// The form's lists, read once with the page and again after a saved invoice
+// (which may have made products and moved balances).
+async function loadReferenceLists(): Promise<ReferenceLists> {
+  if (!isDesktopShell()) return EMPTY_REFS;
+  const [accounts, warehouses, products, categories, units] = await Promise.all([
+    commands.erpListAccounts(null),
+    commands.erpListWarehouses(),
+    commands.erpListProducts(),
+    // Categories and units only fill the new-product fields: without them the form still works.
+    commands.erpListCategories().catch(() => []),
+    commands.erpListUnits().catch(() => []),
+  ]);
+  return { accounts, warehouses, products, categories, units };
+}
+
+// An open invoice's lines and entry with the invoice they belong to, so that
+// another invoice's are never shown under this one's number.
+interface Lines {
+  invoiceId: string | null;
+  lines: InvoiceItemRow[];
+}
+interface Entry {
+  invoiceId: string | null;
+  entry: JournalEntry | null;
+}
+const NO_LINES: Lines = { invoiceId: null, lines: [] };
+const NO_ENTRY: Entry = { invoiceId: null, entry: null };
+
+export function useInvoices() {
+  const toast = useToast();
+  const invoiceList = useLoaded(loadInvoiceRows, NO_INVOICES);
+  const refList = useLoaded(loadReferenceLists, EMPTY_REFS);
+  const invoices = invoiceList.data;
+  const refs = refList.data;
+  const loadInvoices = invoiceList.reload;
+  const loadRefs = refList.reload;
+  const [filter, setFilter] = useState<TypeFilter>("ALL");
+  const [search, setSearch] = useState("");
+  const [opened, setOpened] = useState<{ invoice: InvoiceRow; view: InvoiceView } | null>(null);
+  const [approving, setApproving] = useState(false);
+  const [downloading, setDownloading] = useState(false);
+  const [syncing, setSyncing] = useState(false);
+  const [form, setForm] = useState<InvoiceFormState | null>(null);
+  const [formShown, setFormShown] = useState(false);
+
+  // The invoice whose lines and entry are read (the open one, or the last).
+  const [detailFor, setDetailFor] = useState<string | null>(null);
+  const loadLines = useCallback(
+    async (): Promise<Lines> =>
+      detailFor !== null && isDesktopShell() ? { invoiceId: detailFor, lines: await commands.erpGetInvoiceDetails(detailFor) } : NO_LINES,
+    [detailFor],
+  );
+  const loadEntry = useCallback(
+    async (): Promise<Entry> =>
+      detailFor !== null && isDesktopShell() ? { invoiceId: detailFor, entry: await commands.erpGetInvoiceJournalEntry(detailFor) } : NO_ENTRY,
+    [detailFor],
+  );
+  const lines = useLoaded(loadLines, NO_LINES);
+  const entry = useLoaded(loadEntry, NO_ENTRY);
+
+  // The form's first choices once the lists are known.
+  useEffect(() => {
+    setForm((f) =>
+      f === null || (f.accountId !== "" && f.warehouseId !== "")
+        ? f
+        : {
+            ...f,
+            accountId: f.accountId || accountsFor(refs.accounts, f.type)[0]?.id || "",
+            warehouseId: f.warehouseId || refs.warehouses[0]?.id || "",
+          },
+    );
+  }, [refs]);
+
+  const visible = useMemo(() => visibleInvoices(invoices, filter, search), [invoices, filter, search]);
+  const summary = useMemo(() => summarize(invoices), [invoices]);
+  const store = useMemo(getSettings, [opened?.invoice.id]);
+
+  // Each opening reads the invoice's lines and entry afresh.
+  const openInvoice = (invoice: InvoiceRow) => {
+    setOpened({ invoice, view: "GIB" });
+    if (detailFor === invoice.id) {
+      void lines.reload();
+      void entry.reload();
+    } else setDetailFor(invoice.id);
+  };
+  const closeInvoice = () => setOpened(null);
+  const setView = (view: InvoiceView) => setOpened((o) => (o ? { ...o, view } : o));
+
+  // A failure counts once its load has ended; a load under way shows as loading.
+  const linesFailed = !lines.loading && lines.error !== null;
+  const entryFailed = !entry.loading && entry.error !== null;
+  const open: OpenInvoice | null = opened && {
+    invoice: opened.invoice,
+    view: opened.view,
+    lines: lines.data.invoiceId === opened.invoice.id ? lines.data.lines : [],
+    linesLoading: isDesktopShell() && !linesFailed && (lines.loading || lines.data.invoiceId !== opened.invoice.id),
+    linesError: linesFailed ? lines.error : null,
+    entry: entry.data.invoiceId === opened.invoice.id ? entry.data.entry : null,
+    entryLoading: isDesktopShell() && !entryFailed && (entry.loading || entry.data.invoiceId !== opened.invoice.id),
+    entryError: entryFailed ? entry.error : null,
+    retry: () => {
+      void lines.reload();
+      void entry.reload();
+    },
+  };
+
+  // Issues the open invoice towards the e-Archive through the core; the
+  // answer's number, UUID and status become the open invoice's.
+  const issue = async (invoiceId: string) => {
+    const result = await commands.erpIssueGibInvoice(invoiceId);
+    setOpened((o) =>
+      o && o.invoice.id === invoiceId
+        ? { ...o, invoice: { ...o.invoice, invoice_no: result.invoice_no, gib_status: result.gib_status, gib_uuid: result.gib_uuid } }
+        : o,
+    );
+    if (result.journal_entry) {
+      const posted = result.journal_entry;
+      entry.update((e) => (e.invoiceId === invoiceId ? { ...e, entry: posted } : e));
+    }
+    return result;
+  };
+
+  const approve = async () => {
+    if (!opened || !isDesktopShell()) return;
+    setApproving(true);
+    try {
+      const result = await issue(opened.invoice.id);
+      toast.success(
+        "GİB e-Arşiv Fatura Kesildi!",
+        `${result.invoice_no} no'lu fatura e-Arşiv faturası olarak yerelde onaylandı ve TDHP yevmiye fişi bağlandı; entegratöre gönderilmedi.`,
+      );
+      void loadInvoices();
+    } catch (e) {
+      toast.error("GİB Fatura Hatası", errorText(e));
+    } finally {
+      setApproving(false);
+    }
+  };
+
+  // The core's UBL-TR document of the approved invoice (issuing an approved
+  // invoice again answers the same number, UUID and document).
+  const downloadXml = async () => {
+    if (!opened || !isDesktopShell()) return;
+    setDownloading(true);
+    try {
+      const result = await issue(opened.invoice.id);
+      downloadText(xmlFileName(result.invoice_no), result.ubl_xml, "application/xml;charset=utf-8");
+    } catch (e) {
+      toast.error("XML İndirme Hatası", errorText(e));
+    } finally {
+      setDownloading(false);
+    }
+  };
+
+  const syncPastSales = async () => {
+    if (!isDesktopShell() || syncing) return;
+    setSyncing(true);
+    try {
+      const count = await commands.erpSyncPastSales();
+      if (count > 0) {
+        toast.success(
+          "Geçmiş Satışlar Faturalandırıldı!",
+          `${count} adet geçmiş satış için resmi fatura, UBL-TR 1.2 e-Arşiv ve TDHP yevmiye fişi başarıyla oluşturuldu.`,
+        );
+      } else {
+        toast.info("Tüm Satışlar Güncel", "Tüm geçmiş satışlar zaten faturalandırılmış ve muhasebe kayıtları tamamlanmış durumda.");
+      }
+      await loadInvoices();
+    } catch (e) {
+      toast.error("Geçmiş Satış Senkronizasyon Hatası", errorText(e));
+    } finally {
+      setSyncing(false);
+    }
+  };
+
+  const startForm = (type: InvoiceType) => {
+    setForm((prev) => openForm(prev, type, refs));
+    setFormShown(true);
+  };
+  const cancelForm = () => setFormShown(false);
+
+  const { saving, save } = useInvoiceSave({
+    onSaved: async () => {
+      setFormShown(false);
+      await loadInvoices();
+      await loadRefs();
+    },
+  });
+
+  return {
+    invoiceList,
+    refList,
+    invoices,
+    refs,
+    filter,
+    setFilter,
+    search,
+    setSearch,
+    visible,
+    summary,
+    store,
+    open,
+    openInvoice,
+    closeInvoice,
+    setView,
+    approving,
+    approve,
+    downloading,
+    downloadXml,
+    syncing,
+    syncPastSales,
+    form: formShown ? form : null,
+    setForm,
+    startForm,
+    cancelForm,
+    saving,
+    saveForm: () => {
+      if (form) void save(form, setForm);
+    },
+    reloadAll: () => {
+      void loadInvoices();
+      void loadRefs();
+    },
+  };
+}
+
+export type InvoicesData = ReturnType<typeof useInvoices>;
