@@ -48,13 +48,13 @@ class PlainServer {
     server_.Get("/to-ok", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok", 302); });
     server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 301); });
     server_.Get("/slow-head", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(600ms);
+      std::this_thread::sleep_for(2s);
       res.set_content("geç", "text/plain");
     });
     server_.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
         sink.write("ilk", 3);
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(2s);
         sink.done();
         return true;
       });
@@ -137,7 +137,7 @@ TEST(HttpClient, FetchTable) {
       {"redirect loop", "/loop", {}, up_to(3), 5s, false, "çok fazla yönlendirme", 0, BodyEnd::Whole, "", "",
        std::vector<std::string>(4, "/loop")},
       {"no head in time", "/slow-head", {}, {}, 150ms, false, "*", 0, BodyEnd::Whole, "", "", {}},
-      {"body not in time", "/slow-body", {}, {}, 300ms, false, "", 200, BodyEnd::Broken, "ilk", "*", {}},
+      {"body not in time", "/slow-body", {}, {}, 1000ms, false, "", 200, BodyEnd::Broken, "ilk", "*", {}},
       {"refused peer", "/ok", {}, {}, 5s, true, refused_text, 0, BodyEnd::Whole, "", "", {}},
   };
   HttpClient c = client();  // one client for all: a kept connection must not carry anything over
@@ -327,8 +327,9 @@ class RawReply {
   std::thread thread_;
 };
 
-// Status lines and lengths that are no number a client may take: none becomes an
-// answer with a wrapped status, nor a length that overflowed.
+// Status lines and lengths that are no number a client may take: a status
+// line without a three-digit status is no answer (never a wrapped status),
+// and a length that overflows is no announced length.
 TEST(HttpClient, RepliesWithBrokenNumbers) {
   struct Case {
     const char* what;
@@ -356,9 +357,9 @@ TEST(HttpClient, RepliesWithBrokenNumbers) {
     if (k.answered) {
       ASSERT_TRUE(a) << a.error();
       EXPECT_EQ(a->status, k.status);
-    } else if (a) {
-      // Where libcurl takes the reply at all, it is no 2xx answer.
-      EXPECT_FALSE(a->ok_status()) << a->status;
+    } else {
+      ASSERT_FALSE(a) << a->status;
+      EXPECT_FALSE(a.error().empty());
     }
   }
   // An overflowing Content-Length is no announced length.
@@ -376,9 +377,8 @@ TEST(HttpClient, RepliesWithBrokenNumbers) {
                         return true;
                       },
                       {}});
-  if (head) {
-    EXPECT_EQ(announced, std::nullopt);
-  }
+  ASSERT_TRUE(head);
+  EXPECT_EQ(announced, std::nullopt);
 }
 
 }  // namespace
