@@ -115,8 +115,8 @@ db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const Re
   }
   VatSummary s;
   s.period = period.label;
-  s.start_date = format_epoch_date(period.start);
-  s.end_date = format_epoch_date(period.end);
+  s.start_date = format_epoch_date(period.start, DateZone::Local);
+  s.end_date = format_epoch_date(period.end, DateZone::Local);
   s.calculated_vat = platform::lira_number(calculated);
   s.deductible_vat = platform::lira_number(purchases);
   s.vat_payable_or_carried = platform::lira_number(std::llabs(net));
@@ -166,7 +166,8 @@ db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& co
     if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
     queries::Row r(stmt);
     f.inventory_value = platform::lira_number(TRY(r.integer(0)));
-    f.inventory_quantity = TRY(r.real(1));
+    // A sum of stored quantities, without the binary noise of the sum.
+    f.inventory_quantity = std::round(TRY(r.real(1)) * 100.0) / 100.0;
   }
   const auto [receivables] = TRY(integer_row<1>(conn,
                                                 "SELECT COALESCE(SUM(CASE WHEN current_balance > 0 THEN "
@@ -181,8 +182,8 @@ db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& co
   const auto [cash] = TRY(integer_row<1>(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts", nullptr));
 
   f.period = period.label;
-  f.start_date = format_epoch_date(period.start);
-  f.end_date = format_epoch_date(period.end);
+  f.start_date = format_epoch_date(period.start, DateZone::Local);
+  f.end_date = format_epoch_date(period.end, DateZone::Local);
   // Every figure in kuruş, each turned into lira once: no sum or difference
   // of lira carries binary noise into the answer.
   const std::int64_t net_revenue = TRY(checked_add(invoiced[0], pos[0]));
