@@ -19,6 +19,12 @@ constexpr std::array kPathIndexes{
     // quantity (the product's deletion, stock totals per product).
     PathIndex{"idx_path_wh_stocks_product",
               "CREATE INDEX IF NOT EXISTS idx_path_wh_stocks_product ON warehouse_stocks (product_id, quantity)"},
+    // A product's stock row in one warehouse with its quantity, read from
+    // the index alone (the API's product list: its stock column, its
+    // in-stock filter and the count of the matches, once per product).
+    PathIndex{"idx_path_wh_stocks_warehouse_qty",
+              "CREATE INDEX IF NOT EXISTS idx_path_wh_stocks_warehouse_qty "
+              "ON warehouse_stocks (warehouse_id, product_id, quantity)"},
     // Whether a product was ever invoiced (its deletion), and the lines that
     // name a deleted product; also the foreign-key checks of that deletion.
     PathIndex{"idx_path_invoice_items_product",

@@ -13,6 +13,7 @@
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 #include "db/try.hpp"
+#include "queries/status_queries.hpp"
 
 namespace pelvaro::http_api {
 
@@ -26,15 +27,7 @@ struct StoredToken {
 // Both rows in one read; every failure reads as nothing stored.
 StoredToken read_stored_token(ApiReads& reads) {
   StoredToken out;
-  auto rows = api_pooled(reads, [](db::Connection& c) {
-    return queries::query_list(
-        c, "SELECT key, value FROM _system_meta WHERE key IN ('local_api_token', 'local_api_token_format')",
-        [](const queries::Row& r) -> db::DbResult<std::pair<std::string, std::string>> {
-          auto key = TRY(r.text(0));
-          auto value = TRY(r.text(1));
-          return std::pair{std::move(key), std::move(value)};
-        });
-  });
+  auto rows = api_pooled(reads, [](db::Connection& c) { return queries::local_api_token_rows(c); });
   if (!rows) return out;
   for (auto& [key, value] : *rows) {
     if (key == "local_api_token") out.value = std::move(value);

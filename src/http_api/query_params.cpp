@@ -14,13 +14,6 @@ ApiResponse query_string_refusal(std::string_view reason) {
   return text_response(400, fmt::format("Failed to deserialize query string: {}", reason));
 }
 
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string t = platform::trim(*text);
-  if (t.empty()) return std::nullopt;
-  return t;
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -21,9 +21,6 @@ ApiResponse query_string_refusal(std::string_view reason);
 // The value of one hexadecimal digit, -1 for any other character.
 int hex_digit(char c);
 
-// The text trimmed of white space; none when absent or blank.
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text);
-
 // The value of `key`, none when absent; a repeated key is refused.
 [[nodiscard]] QueryResult query_text(const HttpRequest& req, std::string_view key);
 

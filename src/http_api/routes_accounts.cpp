@@ -7,6 +7,7 @@
 #include "http_api/query_params.hpp"
 #include "http_api/routes.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_queries.hpp"
 
 namespace pelvaro::http_api {
 
@@ -22,7 +23,7 @@ ApiResponse http_list_accounts(const LocalApiState& state, const RouteRequest& r
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const Paging paging = normalise_paging(*page, *limit);
   auto result = api_pooled(*state.reads, [&](db::Connection& c) {
-    return query_api_accounts_page(c, *type, *q, paging.page, paging.limit);
+    return queries::active_account_page(c, *type, *q, clamp_to_i64(paging.limit), page_offset(paging.page, paging.limit));
   });
   if (!result) return db_error_response(result.error());
   json::ObjectBuilder body;
@@ -43,7 +44,7 @@ ApiResponse http_lookup_account(const LocalApiState& state, const RouteRequest& 
   auto type = query_text(req.http, "type");
   if (!type) return type.error();
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return lookup_api_account(c, *tax_no, *code, *q, *type); });
+  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return queries::lookup_active_account(c, *tax_no, *code, *q, *type); });
   if (!found) return db_error_response(found.error());
   json::ObjectBuilder body;
   body.set("found", found->has_value());
@@ -58,7 +59,7 @@ ApiResponse http_lookup_account(const LocalApiState& state, const RouteRequest& 
 ApiResponse http_get_account(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const std::string id = platform::trim(req.params.at(0));
-  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return get_api_account_by_id(c, id); });
+  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return queries::find_active_account(c, id); });
   if (!found) return db_error_response(found.error());
   if (!*found) return error_response(404, "ACCOUNT_NOT_FOUND", fmt::format("{} ID'li cari bulunamadı.", id));
   return json_response(200, account_to_json(**found));

@@ -96,7 +96,7 @@ std::vector<std::string> trimmed_list(const std::optional<std::vector<std::strin
 
 [[nodiscard]] db::DbResult<ApiResponse> api_pooled_stock_batch(ApiReads& reads, const BatchStockRequest& request) {
   return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
-    auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
+    auto warehouse = TRY(queries::resolve_warehouse_id(conn.get(), request.warehouse_id));
     if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
     return json_response(200, TRY(batch_lookup_warehouse_products(conn.get(), *warehouse, request.barcodes,
                                                                   request.product_codes, request.only_qty,

@@ -45,13 +45,20 @@ ApiResponse http_finance_accounts(const LocalApiState& state, const RouteRequest
   auto type = query_text(req.http, "type");
   if (!type) return type.error();
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto result = api_pooled(*state.reads, [&](db::Connection& c) { return query_api_finance_accounts(c, *type); });
+  struct Accounts {
+    queries::MoneyTotals totals;
+    std::vector<CashBankAccountRow> data;
+  };
+  auto result = api_pooled(*state.reads, [&](db::Connection& c) -> db::DbResult<Accounts> {
+    auto totals = TRY(queries::money_totals(c));
+    return Accounts{totals, TRY(queries::cash_bank_accounts_default_first(c, *type))};
+  });
   if (!result) return db_error_response(result.error());
-  return json_response(200, finance_accounts_to_json(*result));
+  return json_response(200, finance_accounts_to_json(result->totals, result->data));
 }
 
 ApiResponse http_list_expenses(const LocalApiState& state, const RouteRequest& req) {
-  ExpenseFilter filter;
+  queries::ExpenseFilter filter;
   std::optional<std::string> start_date, end_date;
   for (auto [key, target] :
        {std::pair{"account_id", &filter.account_id}, std::pair{"category_id", &filter.category_id},
@@ -64,17 +71,17 @@ ApiResponse http_list_expenses(const LocalApiState& state, const RouteRequest& r
   auto limit = query_u64(req.http, "limit");
   if (!limit) return limit.error();
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  filter.limit = *limit;
   if (start_date) filter.start = parse_api_date_bound(*start_date, DateBound::Start);
   if (end_date) filter.end = parse_api_date_bound(*end_date, DateBound::End);
-  auto result = api_pooled(*state.reads, [&](db::Connection& c) { return query_api_expenses(c, filter); });
+  auto result = api_pooled(*state.reads,
+                           [&](db::Connection& c) { return queries::search_expenses(c, filter, api_expense_limit(*limit)); });
   if (!result) return db_error_response(result.error());
   return json_response(200, expense_list_to_json(*result));
 }
 
 ApiResponse http_list_expense_categories(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
-  auto result = api_pooled(*state.reads, [](db::Connection& c) { return query_api_expense_categories(c); });
+  auto result = api_pooled(*state.reads, [](db::Connection& c) { return queries::expense_categories_by_code(c); });
   if (!result) return db_error_response(result.error());
   return json_response(200, plain_list(*result, expense_category_to_json));
 }

@@ -15,22 +15,24 @@ namespace pelvaro::http_api {
 
 namespace {
 
-[[nodiscard]] db::DbResult<ApiResponse> api_pooled_invoices(ApiReads& reads, InvoiceListFilter filter, const Paging& paging) {
+[[nodiscard]] db::DbResult<ApiResponse> api_pooled_invoices(ApiReads& reads, queries::InvoicePageFilter filter,
+                                                            const Paging& paging) {
   return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
     if (filter.warehouse_id) {
-      auto resolved = TRY(resolve_api_warehouse_id(conn.get(), *filter.warehouse_id));
+      auto resolved = TRY(queries::resolve_warehouse_id(conn.get(), *filter.warehouse_id));
       if (!resolved) return warehouse_not_found_response(*filter.warehouse_id);
       filter.warehouse_id = std::move(*resolved);
     }
-    auto page = TRY(query_api_invoices_page(conn.get(), filter, paging.page, paging.limit));
-    return json_response(200, invoice_list_to_json(page));
+    auto page = TRY(queries::invoice_page(conn.get(), filter, clamp_to_i64(paging.limit),
+                                          page_offset(paging.page, paging.limit)));
+    return json_response(200, invoice_list_to_json(page, paging.page, paging.limit));
   });
 }
 
 }  // namespace
 
 ApiResponse http_list_invoices(const LocalApiState& state, const RouteRequest& req) {
-  InvoiceListFilter filter;
+  queries::InvoicePageFilter filter;
   std::optional<std::string> start_date, end_date;
   for (auto [key, target] : {std::pair{"type", &filter.type}, std::pair{"q", &filter.q},
                              std::pair{"warehouse_id", &filter.warehouse_id},
@@ -55,12 +57,14 @@ ApiResponse http_list_invoices(const LocalApiState& state, const RouteRequest& r
 ApiResponse http_get_invoice(const LocalApiState& state, const RouteRequest& req) {
   if (auto refusal = check_local_api_access(req.http.headers)) return *refusal;
   const std::string id = platform::trim(req.params.at(0));
-  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return query_api_invoice_detail(c, id); });
+  auto found = api_pooled(*state.reads, [&](db::Connection& c) { return queries::find_invoice_document(c, id); });
   if (!found) return db_error_response(found.error());
   if (!*found) {
     return error_response(404, "INVOICE_NOT_FOUND", fmt::format("{} numaralı veya ID'li fatura bulunamadı.", id));
   }
-  return json_response(200, invoice_detail_to_json(**found));
+  auto body = invoice_detail_to_json(**found);
+  if (!body) return db_error_response(body.error());
+  return json_response(200, *body);
 }
 
 }  // namespace pelvaro::http_api

@@ -36,7 +36,7 @@ ApiResponse http_list_products(const LocalApiState& state, const RouteRequest& r
   auto outcome = api_pooled_products(*state.reads, request);
   if (!outcome) return db_error_response(outcome.error());
   if (auto* refusal = std::get_if<ApiResponse>(&*outcome)) return *refusal;
-  auto& result = std::get<ProductPage>(*outcome);
+  auto& result = std::get<queries::ProductPage>(*outcome);
   json::ObjectBuilder body;
   body.set_raw("data", json_array(result.items, product_item_to_json));
   body.set("limit", request.limit);

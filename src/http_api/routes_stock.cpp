@@ -30,7 +30,7 @@ ApiResponse not_found_body(const std::string& warehouse_id) {
   return json_response(200, body);
 }
 
-ApiResponse found_body(const WarehouseProductItem& item, const std::string& warehouse_id,
+ApiResponse found_body(const queries::WarehouseProductRow& item, const std::string& warehouse_id,
                        const std::optional<std::string>& fields) {
   std::set<std::string, std::less<>> keep;
   const std::set<std::string, std::less<>>* filter = nullptr;
@@ -47,10 +47,10 @@ ApiResponse found_body(const WarehouseProductItem& item, const std::string& ware
 
 [[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_stock(ApiReads& reads, const StockLookupRequest& request) {
   return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
-    auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), request.warehouse_id));
+    auto warehouse = TRY(queries::resolve_warehouse_id(conn.get(), request.warehouse_id));
     if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
     if (request.barcode || request.code) {
-      auto item = TRY(find_warehouse_product_item(conn.get(), *warehouse, request.barcode, request.code));
+      auto item = TRY(queries::find_warehouse_product(conn.get(), *warehouse, request.barcode, request.code));
       if (!item) return not_found_body(*warehouse);
       if (request.only_qty) {
         json::ObjectBuilder body;
@@ -63,7 +63,7 @@ ApiResponse found_body(const WarehouseProductItem& item, const std::string& ware
       return found_body(*item, *warehouse, request.fields);
     }
     if (request.term) {
-      auto hits = TRY(search_warehouse_products(conn.get(), *warehouse, *request.term));
+      auto hits = TRY(queries::search_warehouse_products(conn.get(), *warehouse, *request.term));
       json::ObjectBuilder body;
       body.set("count", static_cast<std::uint64_t>(hits.size()));
       body.set_raw("items", json_array(hits, warehouse_product_brief_to_json));
@@ -79,9 +79,9 @@ ApiResponse found_body(const WarehouseProductItem& item, const std::string& ware
 [[nodiscard]] db::DbResult<ApiResponse> api_pooled_warehouse_product(ApiReads& reads, const std::string& warehouse_id,
                                                        const std::string& identifier) {
   return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
-    auto warehouse = TRY(resolve_api_warehouse_id(conn.get(), warehouse_id));
+    auto warehouse = TRY(queries::resolve_warehouse_id(conn.get(), warehouse_id));
     if (!warehouse) return stock_warehouse_not_found_response(warehouse_id);
-    auto item = TRY(find_warehouse_product_item(conn.get(), *warehouse, identifier, identifier));
+    auto item = TRY(queries::find_warehouse_product(conn.get(), *warehouse, identifier, identifier));
     if (!item) return not_found_body(*warehouse);
     return found_body(*item, *warehouse, std::nullopt);
   });
@@ -136,9 +136,9 @@ ApiResponse http_warehouse_stock_lookup(const LocalApiState& state, const RouteR
 
   StockLookupRequest request;
   request.warehouse_id = req.params.at(0);
-  request.barcode = trimmed_or_none(*barcode);
-  request.code = trimmed_or_none(*code);
-  request.term = trimmed_or_none(*q ? *q : *name);
+  request.barcode = platform::trimmed_or_none(*barcode);
+  request.code = platform::trimmed_or_none(*code);
+  request.term = platform::trimmed_or_none(*q ? *q : *name);
   request.only_qty = read_lenient_flag(*only_qty);
   request.fields = std::move(*fields);
   auto answer = api_pooled_warehouse_stock(*state.reads, request);

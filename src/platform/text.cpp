@@ -100,6 +100,13 @@ std::string turkish_lower(std::string_view s) {
   return to_lower(marked);
 }
 
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string t = trim(*text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
 namespace {
 char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace

@@ -2,6 +2,7 @@
 // Unicode text helpers on ICU: trimming by the White_Space property and full
 // upper-casing with the root locale (never the Turkish one, so "i" becomes
 // "I" and "ı" becomes "I").
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace pelvaro::platform {
 
 std::string_view trim_view(std::string_view s);
 std::string trim(std::string_view s);
+// The text trimmed; none when absent or blank.
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text);
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
 // Lower case with Turkish rules, as searches compare texts: the dotted

@@ -34,4 +34,14 @@ db::DbResult<std::string> tenant_owner_uid(db::Connection& conn) {
                    [](const Row& r) { return r.text(0); });
 }
 
+db::DbResult<std::vector<std::pair<std::string, std::string>>> local_api_token_rows(db::Connection& conn) {
+  return query_list(
+      conn, "SELECT key, value FROM _system_meta WHERE key IN ('local_api_token', 'local_api_token_format')",
+      [](const Row& r) -> db::DbResult<std::pair<std::string, std::string>> {
+        auto key = TRY(r.text(0));
+        auto value = TRY(r.text(1));
+        return std::pair{std::move(key), std::move(value)};
+      });
+}
+
 }  // namespace pelvaro::queries

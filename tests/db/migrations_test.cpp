@@ -285,6 +285,7 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_transfer_lines_product ON stock_transfer_lines(product_id)",
     "idx_path_wh_stocks_product ON warehouse_stocks(product_id,quantity)",
     "idx_path_wh_stocks_variant ON warehouse_stocks(variant_id,warehouse_id) WHERE variant_id IS NOT NULL",
+    "idx_path_wh_stocks_warehouse_qty ON warehouse_stocks(warehouse_id,product_id,quantity)",
 };
 
 std::int64_t version_of(db::Connection& conn) { return scalar_int(conn, "PRAGMA user_version"); }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
 #include "api_fixture.hpp"
 #include "http_api/queries/api_dates.hpp"
+#include "support/run_process.hpp"
 
 namespace pelvaro::test {
 namespace {
@@ -146,13 +151,140 @@ TEST(ApiDates, BoundsAndForms) {
   const auto now = std::int64_t{1792022400};  // 2026-10-15
   auto p = http_api::resolve_report_period(std::nullopt, std::nullopt, std::nullopt, now);
   EXPECT_EQ(p.label, "2026-10");
-  EXPECT_EQ(p.start, 1790812800);
+  // A report's month is the shop's: 2026-10-01 00:00 in Istanbul (UTC+3).
+  const char* zone = std::getenv("TZ");
+  if (zone == nullptr || std::string_view(zone).empty() || std::string_view(zone) == "Europe/Istanbul") {
+    EXPECT_EQ(p.start, 1790812800 - 3 * 3600);
+    EXPECT_EQ(p.end, 1793491199 - 3 * 3600);
+  }
   p = http_api::resolve_report_period(std::string("abc"), std::nullopt, std::nullopt, now);
   EXPECT_EQ(p.label, "abc");
   EXPECT_EQ(p.start, now - 2592000);
   EXPECT_EQ(p.end, now);
   p = http_api::resolve_report_period(std::nullopt, std::string(""), std::nullopt, now);
   EXPECT_EQ(p.label, "2026-09-15 - 2026-10-15");
+}
+
+
+// A report's month is the shop's own: from the first day 00:00 to the next
+// month's first 00:00, Istanbul time (UTC+3). A record of 23:59 on 31 January
+// is January's, one of 00:01 on 1 February February's, whichever way the
+// period is given.
+constexpr std::int64_t kJanuaryEvening = 1769893140;   // 2026-01-31 23:59:00 +03:00
+constexpr std::int64_t kFebruaryMorning = 1769893260;  // 2026-02-01 00:01:00 +03:00
+
+class ReportMonthBounds : public ApiFixture {
+ protected:
+  void SetUp() override {
+    if (const char* zone = std::getenv("TZ")) saved_zone_ = zone;
+    ::setenv("TZ", "Europe/Istanbul", 1);
+    ApiFixture::SetUp();
+    // Every amount of February is ten times January's.
+    plant("jan", kJanuaryEvening, 1);
+    plant("feb", kFebruaryMorning, 10);
+  }
+  void TearDown() override {
+    ApiFixture::TearDown();
+    if (saved_zone_) {
+      ::setenv("TZ", saved_zone_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+  }
+
+  void plant(const std::string& tag, std::int64_t at, std::int64_t times) {
+    const std::string t = std::to_string(at);
+    const auto k = [&](std::int64_t kurus) { return std::to_string(kurus * times); };
+    exec("PRAGMA foreign_keys = OFF;"
+         "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+         "taxable_total, tax_total, net_total, status, created_at) VALUES "
+         "('fs-" + tag + "', 'SALE', 'FS-" + tag + "', 'acc-retail-generic', 'wh-01', " + t + ", " + k(1111) + ", " +
+         k(1010) + ", " + k(101) + ", " + k(1111) + ", 'APPROVED', 0), "
+         "('fa-" + tag + "', 'PURCHASE', 'FA-" + tag + "', 'acc-retail-generic', 'wh-01', " + t + ", " + k(363) +
+         ", " + k(330) + ", " + k(33) + ", " + k(363) + ", 'APPROVED', 0);"
+         "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, status, "
+         "created_at) VALUES ('s-" + tag + "', 'R-" + tag + "', " + k(77) + ", " + k(7) + ", 0, 'CASH', 'COMPLETED', " +
+         t + ");"
+         "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at) VALUES "
+         "('e-" + tag + "', 'exp-kira', 'cb-01', " + k(1234) + ", " + t + ", 0);");
+  }
+
+  std::optional<std::string> saved_zone_;
+};
+
+// Every number of an answer has at most two decimals.
+void expect_two_decimals_at_most(const std::string& body) {
+  static const std::regex number(R"(-?[0-9]+\.([0-9]+))");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), number); it != std::sregex_iterator(); ++it) {
+    EXPECT_LE((*it)[1].length(), 2) << it->str() << " in " << body;
+  }
+}
+
+// The VAT summary of January holds January's records only, February's
+// February's; so do the financial summary's revenue and expenses.
+struct MonthFigures {
+  const char* month;
+  const char* vat;
+  const char* revenue;
+  const char* expenses;
+};
+constexpr MonthFigures kMonths[] = {
+    {"2026-01", R"({"calculated_vat":1.08,"deductible_vat":0.33,"details":{"pos_sales_vat":0.07,)"
+                R"("purchase_invoices_vat":0.33,"sales_invoices_vat":1.01},"end_date":"2026-01-31",)"
+                R"("period":"2026-01","start_date":"2026-01-01","status":"PAYABLE","vat_payable_or_carried":0.75})",
+     R"("net_revenue":10.8,)", R"("operating_expenses":12.34,)"},
+    {"2026-02", R"({"calculated_vat":10.8,"deductible_vat":3.3,"details":{"pos_sales_vat":0.7,)"
+                R"("purchase_invoices_vat":3.3,"sales_invoices_vat":10.1},"end_date":"2026-02-28",)"
+                R"("period":"2026-02","start_date":"2026-02-01","status":"PAYABLE","vat_payable_or_carried":7.5})",
+     R"("net_revenue":108.0,)", R"("operating_expenses":123.4,)"},
+};
+
+TEST_F(ReportMonthBounds, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
+  for (const MonthFigures& m : kMonths) {
+    const std::string month = m.month;
+    EXPECT_EQ(get("/api/v1/reports/vat-summary?period=" + month).body, m.vat);
+    const std::string last_day = month == "2026-01" ? "31" : "28";
+    for (const std::string& query : {"period=" + month, "start_date=" + month + "-01&end_date=" + month + "-" + last_day,
+                                    "start_date=" + month + "&end_date=" + month}) {
+      const auto summary = get("/api/v1/reports/financial-summary?" + query);
+      EXPECT_NE(summary.body.find(m.revenue), std::string::npos) << query << ": " << summary.body;
+      EXPECT_NE(summary.body.find(m.expenses), std::string::npos) << query << ": " << summary.body;
+      expect_two_decimals_at_most(summary.body);
+    }
+  }
+}
+
+// Run by the next test under a fixed clock: the reports of the current
+// month, as the API answers them without a period.
+TEST_F(ReportMonthBounds, CurrentMonthUnderTheClockOfTheParentTest) {
+  if (std::getenv("PELVARO_REPORT_CLOCK_CHILD") == nullptr) GTEST_SKIP() << "run by the test below";
+  std::printf("VAT %s\n", get("/api/v1/reports/vat-summary").body.c_str());
+  std::printf("FINANCE %s\n", get("/api/v1/reports/financial-summary").body.c_str());
+}
+
+// At 23:59:30 on 31 January the current month is January, at 00:01:30 on 1
+// February it is February (the shop's wall clock under faketime).
+TEST(ReportMonthClock, CurrentMonthEndsAtLocalMidnightOfTheFirst) {
+  const struct {
+    const char* clock;
+    const MonthFigures& month;
+  } cases[] = {{"2026-01-31 23:59:30", kMonths[0]}, {"2026-02-01 00:01:30", kMonths[1]}};
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const auto& c : cases) {
+    auto r = test::run_process(
+        {"/usr/bin/faketime", c.clock, self,
+         "--gtest_filter=ReportMonthBounds.CurrentMonthUnderTheClockOfTheParentTest"},
+        {{"TZ", "Europe/Istanbul"}, {"PELVARO_REPORT_CLOCK_CHILD", "1"}, {"PELVARO_LOG", "off"},
+         {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("VAT ") + c.month.vat + "\n"), std::string::npos) << c.clock << ": " << r.out;
+    const auto finance = r.out.find("FINANCE ");
+    ASSERT_NE(finance, std::string::npos) << r.out;
+    const std::string body = r.out.substr(finance, r.out.find('\n', finance) - finance);
+    EXPECT_NE(body.find(c.month.revenue), std::string::npos) << c.clock << ": " << body;
+    EXPECT_NE(body.find(c.month.expenses), std::string::npos) << c.clock << ": " << body;
+    expect_two_decimals_at_most(body);
+  }
 }
 
 }  // namespace

@@ -99,14 +99,14 @@ TEST_F(WarehouseRoutes, WarehouseResolutionRule) {
       {"wh-03", "wh-03"},   {"01", std::nullopt},   {"", std::nullopt},   {"  ", std::nullopt}, {"OFF", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto id = http_api::resolve_api_warehouse_id(conn, c.text);
+    auto id = queries::resolve_warehouse_id(conn, c.text);
     ASSERT_TRUE(id) << c.text;
     EXPECT_EQ(*id, c.id) << c.text;
   }
 
   // With the flagged default inactive, the earliest created active one.
   exec("UPDATE warehouses SET is_default = 0, is_active = 0 WHERE id = 'wh-01'");
-  EXPECT_EQ(http_api::resolve_api_warehouse_id(conn, "default").value_or(std::nullopt), "wh-one");
+  EXPECT_EQ(queries::resolve_warehouse_id(conn, "default").value_or(std::nullopt), "wh-one");
 }
 
 }  // namespace

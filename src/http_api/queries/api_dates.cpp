@@ -16,11 +16,20 @@ constexpr std::int64_t kMillisecondsAbove = 100'000'000'000;
 
 std::int64_t seconds_of(std::int64_t instant) { return instant > kMillisecondsAbove ? instant / 1000 : instant; }
 
-// Days since 1970-01-01; the year is within 32 bits (year_word), the day
-// may run past the month's end.
-std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  return platform::days_from_civil(
-      platform::CivilDate{static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(d)});
+// The first second of a day; the year is within 32 bits (year_word), the
+// day may run past the month's end.
+std::int64_t day_start(std::int64_t y, std::int64_t m, std::int64_t d, DateZone zone) {
+  const platform::CivilDate date{static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m),
+                                 static_cast<std::uint32_t>(d)};
+  return zone == DateZone::Local ? platform::unix_from_local(date) : platform::days_from_civil(date) * 86400;
+}
+
+// The last second of a day: the shop's 23:59:59, or the UTC one.
+std::int64_t day_end(std::int64_t y, std::int64_t m, std::int64_t d, DateZone zone) {
+  if (zone == DateZone::Utc) return day_start(y, m, d, zone) + 86399;
+  return platform::unix_from_local(platform::CivilDate{static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m),
+                                                       static_cast<std::uint32_t>(d)},
+                                   23, 59, 59);
 }
 
 bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -68,7 +77,7 @@ std::vector<std::string_view> collect_period_parts(std::string_view text) {
   return out;
 }
 
-std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBound bound) {
+std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBound bound, DateZone zone) {
   const std::string trimmed = platform::trim(text);
   if (trimmed.empty()) return std::nullopt;
   if (auto whole = read_integer(trimmed, true, std::numeric_limits<std::int64_t>::min(),
@@ -85,13 +94,13 @@ std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBoun
   const auto month = unsigned_word(words[1], 1, 12);
   if (!year || !month) return std::nullopt;
   if (words.size() == 2) {
-    if (bound == DateBound::Start) return days_from_civil(*year, *month, 1) * 86400;
-    return days_from_civil(*year, *month, days_in_month(*year, *month)) * 86400 + 86399;
+    if (bound == DateBound::Start) return day_start(*year, *month, 1, zone);
+    return day_end(*year, *month, days_in_month(*year, *month), zone);
   }
   const auto day = unsigned_word(words[2], 1, 31);
   if (!day) return std::nullopt;
-  const std::int64_t start = days_from_civil(*year, *month, *day) * 86400;
-  if (words.size() == 3) return bound == DateBound::Start ? start : start + 86399;
+  const std::int64_t start = day_start(*year, *month, *day, zone);
+  if (words.size() == 3) return bound == DateBound::Start ? start : day_end(*year, *month, *day, zone);
   const auto parts = collect_period_parts(words[3]);
   auto piece = [&](std::size_t i) -> std::int64_t {
     if (i >= parts.size()) return 0;
@@ -109,8 +118,9 @@ std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBoun
   return total;
 }
 
-std::string format_epoch_date(std::int64_t instant) {
+std::string format_epoch_date(std::int64_t instant, DateZone zone) {
   if (instant <= 0) return "1970-01-01";
+  if (zone == DateZone::Local) return platform::local_date_text(seconds_of(instant));
   return platform::date_text(platform::utc_date_of(seconds_of(instant)));
 }
 
@@ -125,6 +135,7 @@ std::string format_epoch_date_time(std::int64_t instant) {
 ReportPeriod resolve_report_period(const std::optional<std::string>& period,
                                    const std::optional<std::string>& start_date,
                                    const std::optional<std::string>& end_date, std::int64_t now) {
+  constexpr DateZone kLocal = DateZone::Local;
   if (now < 0) now = 0;
   const std::int64_t fallback_start = now - 2'592'000;
   const std::int64_t fallback_end = now;
@@ -132,22 +143,23 @@ ReportPeriod resolve_report_period(const std::optional<std::string>& period,
   if (period) {
     std::string label = platform::trim(*period);
     if (!label.empty()) {
-      out.start = parse_api_date_bound(label, DateBound::Start).value_or(fallback_start);
-      out.end = parse_api_date_bound(label, DateBound::End).value_or(fallback_end);
+      out.start = parse_api_date_bound(label, DateBound::Start, kLocal).value_or(fallback_start);
+      out.end = parse_api_date_bound(label, DateBound::End, kLocal).value_or(fallback_end);
       out.label = std::move(label);
       return out;
     }
   }
   if (start_date || end_date) {
-    out.start = start_date ? parse_api_date_bound(*start_date, DateBound::Start).value_or(fallback_start)
+    out.start = start_date ? parse_api_date_bound(*start_date, DateBound::Start, kLocal).value_or(fallback_start)
                            : fallback_start;
-    out.end = end_date ? parse_api_date_bound(*end_date, DateBound::End).value_or(fallback_end) : fallback_end;
-    out.label = format_epoch_date(out.start) + " - " + format_epoch_date(out.end);
+    out.end =
+        end_date ? parse_api_date_bound(*end_date, DateBound::End, kLocal).value_or(fallback_end) : fallback_end;
+    out.label = format_epoch_date(out.start, kLocal) + " - " + format_epoch_date(out.end, kLocal);
     return out;
   }
-  out.label = format_epoch_date(now).substr(0, 7);
-  out.start = parse_api_date_bound(out.label, DateBound::Start).value_or(fallback_start);
-  out.end = parse_api_date_bound(out.label, DateBound::End).value_or(fallback_end);
+  out.label = format_epoch_date(now, kLocal).substr(0, 7);
+  out.start = parse_api_date_bound(out.label, DateBound::Start, kLocal).value_or(fallback_start);
+  out.end = parse_api_date_bound(out.label, DateBound::End, kLocal).value_or(fallback_end);
   return out;
 }
 

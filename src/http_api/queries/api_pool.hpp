@@ -22,6 +22,7 @@
 
 #include "db/db_state.hpp"
 #include "db/try.hpp"
+#include "queries/count_memo.hpp"
 
 namespace pelvaro::http_api {
 
@@ -31,16 +32,7 @@ struct ApiReadOptions {
   std::chrono::milliseconds statement_limit{5'000};
 };
 
-// Totals remembered on one connection for one statement text and its values,
-// valid while the database has not changed (PRAGMA data_version).
-class CountMemo {
- public:
-  std::optional<std::int64_t> find(const std::string& key, std::int64_t data_version) const;
-  void remember(std::string key, std::int64_t data_version, std::int64_t total);
-
- private:
-  std::map<std::string, std::pair<std::int64_t, std::int64_t>> totals_;  // key -> (data_version, total)
-};
+using queries::CountMemo;
 
 class ApiReads;
 

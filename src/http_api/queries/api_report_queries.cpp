@@ -9,32 +9,11 @@
 #include "db/try.hpp"
 #include "platform/money_text.hpp"
 #include "json/json.hpp"
-#include "queries/runner.hpp"
+#include "queries/report_queries.hpp"
 
 namespace pelvaro::http_api {
 
 namespace {
-
-constexpr std::string_view kNoInvoiceOfItsOwn =
-    " AND NOT EXISTS ( SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id OR i.invoice_no = s.receipt_no )";
-
-
-// One row of integer columns, bound to the period when `dated`.
-template <std::size_t N>
-[[nodiscard]] db::DbResult<std::array<std::int64_t, N>> integer_row(db::Connection& conn, std::string_view sql,
-                                                      const ReportPeriod* period) {
-  auto stmt = TRY(queries::prepare_one(conn, sql));
-  if (period) {
-    TRY_VOID(queries::bind_values(stmt, period->start, period->end));
-  } else {
-    TRY_VOID(queries::bind_values(stmt));
-  }
-  if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
-  queries::Row r(stmt);
-  std::array<std::int64_t, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = TRY(r.integer(static_cast<int>(i)));
-  return out;
-}
 
 constexpr std::string_view kOverflow = "rapor toplamı taştı";
 
@@ -93,21 +72,10 @@ std::string financial_summary_to_json(const FinancialSummary& s) {
 }
 
 db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const ReportPeriod& period) {
-  const auto [sales_invoices] = TRY(integer_row<1>(
-      conn,
-      "SELECT COALESCE(SUM(tax_total), 0) FROM invoices WHERE invoice_type = 'SALE' AND status = 'APPROVED' AND "
-      "issue_date >= ?1 AND issue_date <= ?2",
-      &period));
-  const auto [pos] = TRY(integer_row<1>(conn,
-                                        "SELECT COALESCE(SUM(s.total_vat), 0) FROM sales s WHERE s.status = "
-                                        "'COMPLETED' AND s.created_at >= ?1 AND s.created_at <= ?2" +
-                                            std::string(kNoInvoiceOfItsOwn),
-                                        &period));
-  const auto [purchases] = TRY(integer_row<1>(
-      conn,
-      "SELECT COALESCE(SUM(tax_total), 0) FROM invoices WHERE invoice_type = 'PURCHASE' AND status = 'APPROVED' AND "
-      "issue_date >= ?1 AND issue_date <= ?2",
-      &period));
+  const auto sums = TRY(queries::vat_period_sums(conn, period.start, period.end));
+  const std::int64_t sales_invoices = sums.sales_invoices_vat;
+  const std::int64_t pos = sums.pos_sales_vat;
+  const std::int64_t purchases = sums.purchase_invoices_vat;
   const std::int64_t calculated = TRY(checked_add(sales_invoices, pos));
   std::int64_t net = 0;
   if (__builtin_sub_overflow(calculated, purchases, &net) || net == std::numeric_limits<std::int64_t>::min()) {
@@ -115,8 +83,8 @@ db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const Re
   }
   VatSummary s;
   s.period = period.label;
-  s.start_date = format_epoch_date(period.start);
-  s.end_date = format_epoch_date(period.end);
+  s.start_date = format_epoch_date(period.start, DateZone::Local);
+  s.end_date = format_epoch_date(period.end, DateZone::Local);
   s.calculated_vat = platform::lira_number(calculated);
   s.deductible_vat = platform::lira_number(purchases);
   s.vat_payable_or_carried = platform::lira_number(std::llabs(net));
@@ -128,61 +96,22 @@ db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const Re
 }
 
 db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& conn, const ReportPeriod& period) {
-  const auto invoiced = TRY(integer_row<2>(
-      conn,
-      "SELECT COALESCE(SUM(taxable_total), 0), COALESCE(SUM(net_total), 0) FROM invoices WHERE invoice_type = 'SALE' "
-      "AND status = 'APPROVED' AND issue_date >= ?1 AND issue_date <= ?2",
-      &period));
-  const auto pos = TRY(integer_row<2>(
-      conn,
-      "SELECT COALESCE(SUM(s.total_gross - s.total_discount - s.total_vat), 0), "
-      "COALESCE(SUM(s.total_gross - s.total_discount), 0) FROM sales s WHERE s.status = 'COMPLETED' AND "
-      "s.created_at >= ?1 AND s.created_at <= ?2" +
-          std::string(kNoInvoiceOfItsOwn),
-      &period));
-  const auto [invoiced_cost] = TRY(integer_row<1>(
-      conn,
-      "SELECT COALESCE(SUM(CAST(ii.quantity * p.purchase_price AS INTEGER)), 0) FROM invoice_items ii JOIN invoices i "
-      "ON ii.invoice_id = i.id JOIN products p ON ii.product_id = p.id WHERE i.invoice_type = 'SALE' AND i.status = "
-      "'APPROVED' AND i.issue_date >= ?1 AND i.issue_date <= ?2",
-      &period));
-  const auto [pos_cost] = TRY(integer_row<1>(
-      conn,
-      "SELECT COALESCE(SUM(CAST(si.quantity * COALESCE(NULLIF(pv.cost_price, 0), p.purchase_price, 0) AS INTEGER)), "
-      "0) FROM sale_items si JOIN sales s ON si.sale_id = s.id LEFT JOIN product_variants pv ON si.variant_id = pv.id "
-      "LEFT JOIN products p ON (pv.template_id = p.id OR si.variant_id = p.id) WHERE s.status = 'COMPLETED' AND "
-      "s.created_at >= ?1 AND s.created_at <= ?2" +
-          std::string(kNoInvoiceOfItsOwn),
-      &period));
-  const auto [expenses] = TRY(integer_row<1>(
-      conn, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE expense_date >= ?1 AND expense_date <= ?2", &period));
-
+  const auto sums = TRY(queries::financial_period_sums(conn, period.start, period.end));
+  const std::array<std::int64_t, 2> invoiced{sums.invoiced_taxable, sums.invoiced_gross};
+  const std::array<std::int64_t, 2> pos{sums.pos_taxable, sums.pos_gross};
+  const std::int64_t invoiced_cost = sums.invoiced_cost;
+  const std::int64_t pos_cost = sums.pos_cost;
+  const std::int64_t expenses = sums.expenses;
+  const std::int64_t receivables = sums.receivables;
+  const std::int64_t payables = sums.payables;
+  const std::int64_t cash = sums.cash_and_banks;
   FinancialSummary f;
-  {
-    auto stmt = TRY(queries::prepare_one(conn,
-                                         "SELECT COALESCE(SUM(CAST(ws.quantity * p.purchase_price AS INTEGER)), 0), "
-                                         "COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws JOIN products p ON "
-                                         "ws.product_id = p.id"));
-    if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
-    queries::Row r(stmt);
-    f.inventory_value = platform::lira_number(TRY(r.integer(0)));
-    f.inventory_quantity = TRY(r.real(1));
-  }
-  const auto [receivables] = TRY(integer_row<1>(conn,
-                                                "SELECT COALESCE(SUM(CASE WHEN current_balance > 0 THEN "
-                                                "current_balance ELSE 0 END), 0) FROM accounts WHERE account_type = "
-                                                "'CUSTOMER'",
-                                                nullptr));
-  const auto [payables] = TRY(integer_row<1>(conn,
-                                             "SELECT COALESCE(SUM(CASE WHEN current_balance < 0 THEN "
-                                             "ABS(current_balance) ELSE 0 END), 0) FROM accounts WHERE account_type = "
-                                             "'SUPPLIER'",
-                                             nullptr));
-  const auto [cash] = TRY(integer_row<1>(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts", nullptr));
-
+  f.inventory_value = platform::lira_number(sums.inventory_value);
+  // A sum of stored quantities, without the binary noise of the sum.
+  f.inventory_quantity = std::round(sums.inventory_quantity * 100.0) / 100.0;
   f.period = period.label;
-  f.start_date = format_epoch_date(period.start);
-  f.end_date = format_epoch_date(period.end);
+  f.start_date = format_epoch_date(period.start, DateZone::Local);
+  f.end_date = format_epoch_date(period.end, DateZone::Local);
   // Every figure in kuruş, each turned into lira once: no sum or difference
   // of lira carries binary noise into the answer.
   const std::int64_t net_revenue = TRY(checked_add(invoiced[0], pos[0]));

@@ -1,12 +1,10 @@
 #include "http_api/queries/api_units_query.hpp"
 
-#include "db/try.hpp"
-#include "http_api/queries/api_pool.hpp"
-#include "queries/runner.hpp"
+#include "queries/catalog_queries.hpp"
 
 namespace pelvaro::http_api {
 
-json::ObjectBuilder serialize_unit_item(const UnitItem& item) {
+json::ObjectBuilder serialize_unit_item(const UnitRow& item) {
   json::ObjectBuilder o;
   o.set("id", item.id);
   o.set("name", item.name);
@@ -14,19 +12,8 @@ json::ObjectBuilder serialize_unit_item(const UnitItem& item) {
   return o;
 }
 
-db::DbResult<std::vector<UnitItem>> query_api_units(db::Connection& conn) {
-  return queries::query_list(conn, "SELECT id, name, code FROM units ORDER BY code ASC",
-                             [](const queries::Row& r) -> db::DbResult<UnitItem> {
-                               UnitItem u;
-                               u.id = TRY(r.text(0));
-                               u.name = TRY(r.text(1));
-                               u.code = TRY(r.text(2));
-                               return u;
-                             });
-}
-
-db::DbResult<std::vector<UnitItem>> api_pooled_units(ApiReads& reads) {
-  return api_pooled(reads, [](db::Connection& c) { return query_api_units(c); });
+db::DbResult<std::vector<UnitRow>> api_pooled_units(ApiReads& reads) {
+  return api_pooled(reads, [](db::Connection& c) { return queries::list_units(c, queries::UnitOrder::ByCode); });
 }
 
 }  // namespace pelvaro::http_api

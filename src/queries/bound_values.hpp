@@ -9,7 +9,7 @@
 #include "db/statement.hpp"
 #include "queries/runner.hpp"
 
-namespace pelvaro::http_api {
+namespace pelvaro::queries {
 
 using BoundValue = std::variant<std::string, std::int64_t, double>;
 using BoundValues = std::vector<BoundValue>;
@@ -17,7 +17,7 @@ using BoundValues = std::vector<BoundValue>;
 [[nodiscard]] inline db::DbResult<void> bind_list(db::Statement& stmt, const BoundValues& values) {
   const int needed = stmt.parameter_count();
   if (static_cast<int>(values.size()) != needed) {
-    return std::unexpected(queries::parameter_count_error(static_cast<int>(values.size()), needed));
+    return std::unexpected(parameter_count_error(static_cast<int>(values.size()), needed));
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
@@ -27,4 +27,4 @@ using BoundValues = std::vector<BoundValue>;
   return {};
 }
 
-}  // namespace pelvaro::http_api
+}  // namespace pelvaro::queries

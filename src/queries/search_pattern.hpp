@@ -8,8 +8,8 @@
 
 #include "platform/text.hpp"
 
-namespace pelvaro::http_api {
+namespace pelvaro::queries {
 
 inline std::string search_pattern(std::string_view term) { return "%" + platform::turkish_lower(term) + "%"; }
 
-}  // namespace pelvaro::http_api
+}  // namespace pelvaro::queries

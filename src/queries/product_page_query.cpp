@@ -1,0 +1,164 @@
+#include "queries/product_page_query.hpp"
+
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
+#include "db/try.hpp"
+#include "platform/text.hpp"
+#include "queries/bound_values.hpp"
+#include "queries/row_fallbacks.hpp"
+#include "queries/runner.hpp"
+#include "queries/search_pattern.hpp"
+
+namespace pelvaro::queries {
+
+namespace {
+
+constexpr std::string_view kStockInWarehouse =
+    "(SELECT COALESCE(ws.quantity, 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id AND ws.warehouse_id = ?)";
+constexpr std::string_view kStockEverywhere =
+    "(SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id)";
+
+// The number of rows `count_sql` counts, from `memo` while the database has
+// not changed since it was counted on this connection.
+[[nodiscard]] db::DbResult<std::uint64_t> count_matches(db::Connection& conn, const std::string& count_sql,
+                                          const BoundValues& values, CountMemo* memo) {
+  std::string key;
+  std::int64_t version = 0;
+  if (memo) {
+    key = count_sql;
+    for (const auto& v : values) {
+      key += '\x1f';
+      std::visit([&](const auto& x) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) {
+          key += 's';
+          key += x;
+        } else {
+          key += 'n';
+          key += std::to_string(x);
+        }
+      }, v);
+    }
+    auto pragma = TRY(prepare_one_cached(conn, "PRAGMA data_version"));
+    if (TRY(pragma.step())) version = TRY(Row(pragma).integer(0));
+    if (auto known = memo->find(key, version)) return static_cast<std::uint64_t>(*known);
+  }
+  auto stmt = TRY(prepare_one_cached(conn, count_sql));
+  TRY_VOID(bind_list(stmt, values));
+  std::int64_t n = 0;
+  if (TRY(stmt.step())) n = TRY(Row(stmt).integer(0));
+  if (n < 0) n = 0;
+  if (memo) memo->remember(std::move(key), version, n);
+  return static_cast<std::uint64_t>(n);
+}
+
+}  // namespace
+
+std::vector<std::string> collect_barcode_list(std::string_view text) {
+  std::vector<std::string> out;
+  while (true) {
+    auto comma = text.find(',');
+    std::string_view piece = text.substr(0, comma);
+    if (!piece.empty()) out.push_back(platform::trim(piece));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFilter& f, std::int64_t offset,
+                                       std::uint64_t limit, CountMemo* memo) {
+  const auto& [q, category_id, warehouse_id, in_stock, is_active] = f;
+  const std::string_view stock = warehouse_id ? kStockInWarehouse : kStockEverywhere;
+  std::vector<std::string> conditions{"p.is_active = ?"};
+  BoundValues params{std::int64_t{is_active ? 1 : 0}};
+  if (category_id) {
+    std::string t = platform::trim(*category_id);
+    if (!t.empty()) {
+      conditions.emplace_back("p.category_id = ?");
+      params.emplace_back(std::move(t));
+    }
+  }
+  if (q) {
+    std::string t = platform::trim(*q);
+    if (!t.empty()) {
+      conditions.emplace_back(
+          "(turkish_lower(p.name) LIKE ? OR turkish_lower(p.code) LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ? OR "
+          "barcode = ?))");
+      const std::string pattern = search_pattern(t);
+      params.emplace_back(pattern);
+      params.emplace_back(pattern);
+      params.emplace_back("%" + t + "%");  // barcodes as they are
+      params.emplace_back(std::move(t));
+    }
+  }
+  const bool stock_filter_bound = in_stock && warehouse_id;
+  if (in_stock) conditions.push_back(std::string(stock) + " > 0.0");
+  std::string filter;
+  for (std::size_t i = 0; i < conditions.size(); ++i) filter += (i == 0 ? "" : " AND ") + conditions[i];
+
+  ProductPage result;
+  {
+    const std::string count_sql = "SELECT COUNT(*) FROM products p WHERE " + filter;
+    BoundValues count_params = params;
+    if (stock_filter_bound) count_params.emplace_back(*warehouse_id);
+    result.total = TRY(count_matches(conn, count_sql, count_params, memo));
+  }
+  const std::uint64_t total = result.total;
+  if (static_cast<std::uint64_t>(offset) >= total) return result;  // past the end: nothing to read
+  // From the end backwards when the page lies in the second half.
+  const std::uint64_t after = total - static_cast<std::uint64_t>(offset);
+  const bool backwards = static_cast<std::uint64_t>(offset) > after;
+  const std::uint64_t take = std::min<std::uint64_t>(limit, after);
+  const std::int64_t skip = backwards ? static_cast<std::int64_t>(after - take) : offset;
+
+  const std::string sql = "SELECT p.id, p.code, p.name, p.category_id, c.name as category_name, p.unit_id, "
+                          "u.code as unit_code, u.name as unit_name, p.vat_rate, p.purchase_price, p.sale_price, "
+                          "p.min_stock_level, " +
+                          std::string(stock) +
+                          " as stock_qty, "
+                          "(SELECT GROUP_CONCAT(b.barcode, ',') FROM barcodes b WHERE b.variant_id = p.id) as "
+                          "barcodes_str, p.is_active "
+                          "FROM products p LEFT JOIN categories c ON p.category_id = c.id "
+                          "LEFT JOIN units u ON p.unit_id = u.id WHERE " +
+                          filter +
+                          (backwards ? " ORDER BY p.name DESC, p.rowid DESC LIMIT ? OFFSET ?"
+                                     : " ORDER BY p.name ASC, p.rowid ASC LIMIT ? OFFSET ?");
+  auto stmt = TRY(prepare_one(conn, sql));
+  BoundValues page_params;
+  if (warehouse_id) page_params.emplace_back(*warehouse_id);
+  page_params.insert(page_params.end(), params.begin(), params.end());
+  if (stock_filter_bound) page_params.emplace_back(*warehouse_id);
+  page_params.emplace_back(static_cast<std::int64_t>(take));
+  page_params.emplace_back(skip);
+  TRY_VOID(bind_list(stmt, page_params));
+  while (true) {
+    const bool has = TRY(stmt.step());
+    if (!has) break;
+    Row r(stmt);
+    ProductPageRow p;
+    p.id = TRY(r.text(0));
+    p.code = TRY(r.text(1));
+    p.name = TRY(r.text(2));
+    p.category_id = TRY(r.opt_text(3));
+    p.category_name = TRY(r.opt_text(4));
+    p.unit_id = or_value(r.text(5), std::string("unit-adet"));
+    p.unit_code = or_value(r.text(6), std::string("ADET"));
+    p.unit_name = or_value(r.text(7), std::string("Adet"));
+    p.vat_rate = or_value(r.integer(8), std::int64_t{1000});
+    p.purchase_price = or_value(r.integer(9), std::int64_t{0});
+    p.sale_price = or_value(r.integer(10), std::int64_t{0});
+    p.min_stock_level = or_value(r.real(11), 0.0);
+    p.stock_quantity = or_value(r.real(12), 0.0);
+    auto barcodes = TRY(r.opt_text(13));
+    if (barcodes) p.barcodes = collect_barcode_list(*barcodes);
+    auto active = r.integer(14);
+    p.is_active = !active || *active == 1;
+    result.items.push_back(std::move(p));
+  }
+  if (backwards) std::reverse(result.items.begin(), result.items.end());
+  return result;
+}
+
+}  // namespace pelvaro::queries
