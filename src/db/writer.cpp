@@ -7,6 +7,7 @@
 #include "db/migrations.hpp"
 #include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
+#include "db/stock_totals.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
 
@@ -45,6 +46,11 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
       return;
     }
     if (auto r = create_path_indexes(conn); !r) {
+      queue->close_receiver();
+      started.set_value(std::unexpected(std::move(r).error()));
+      return;
+    }
+    if (auto r = keep_stock_totals(conn); !r) {
       queue->close_receiver();
       started.set_value(std::unexpected(std::move(r).error()));
       return;
