@@ -9,7 +9,9 @@
 // built once in the temporary folder and reused by later runs.
 //
 // Every deleted product is made for it just before, outside the clock: a
-// model with ten stock rows keyed by variant and a barcode.
+// model with ten stock rows keyed by variant and a barcode. Before each
+// dashboard read a stock row is sold from and a product's price changed,
+// outside the clock, as a shop writes between two looks at it.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -206,6 +208,30 @@ bool open_shop(int rows) {
   return made.has_value();
 }
 
+// What a shop writes between two looks at its dashboard, on the shop's
+// writer, outside the clock: a stock row sold from and a product's purchase
+// price changed, each of which the dashboard's stock figures must follow.
+[[nodiscard]] bool write_stock(int rows, int turn, std::string& why) {
+  Shop& shop = g_shops[rows];
+  const std::string row = fmt::format("ws-{:07}", (turn * 7919) % rows);
+  const std::string product = fmt::format("p-{:07}", (turn * 104729) % (rows / 10));
+  auto written = shop.core->db().write([&](db::Connection& c) -> db::DbResult<void> {
+    auto tx = db::Transaction::begin(c);
+    if (!tx) return std::unexpected(tx.error());
+    auto sold = c.prepare("UPDATE warehouse_stocks SET quantity = quantity - 1, updated_at = ?2 WHERE id = ?1");
+    if (!sold) return std::unexpected(sold.error());
+    if (auto r = sold->bind_all(row, platform::unix_now()); !r) return r;
+    if (auto r = sold->run(); !r) return r;
+    auto priced = c.prepare("UPDATE products SET purchase_price = purchase_price + 1 WHERE id = ?1");
+    if (!priced) return std::unexpected(priced.error());
+    if (auto r = priced->bind_all(product); !r) return r;
+    if (auto r = priced->run(); !r) return r;
+    return tx->commit();
+  });
+  if (!written) why = written.error().display();
+  return written.has_value();
+}
+
 constexpr int kRounds = 8;
 constexpr int kDashboardsPerBlock = 3;
 constexpr int kDeletesPerBlock = 25;
@@ -219,6 +245,7 @@ void BM_InTurns(benchmark::State& state) {
     for (int round = 0; round < kRounds; ++round) {
       for (int rows : {kSmall, kLarge}) {
         for (int k = 0; k < kDashboardsPerBlock; ++k) {
+          if (!write_stock(rows, round * kDashboardsPerBlock + k, why)) return state.SkipWithError(why.c_str());
           if (!timed_call(rows, "erp_get_dashboard_metrics", "{}", why)) return state.SkipWithError(why.c_str());
         }
       }
@@ -249,6 +276,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "set-up failed (%d rows)\n", rows);
       return 1;
     }
+  }
+  // The first look at each file counts its stock rows; later ones take the
+  // figures the writer's connection keeps.
+  for (int rows : {kSmall, kLarge}) {
+    std::string why;
+    if (!timed_call(rows, "erp_get_dashboard_metrics", "{}", why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    const std::string name = fmt::format("erp_get_dashboard_metrics/{}", rows);
+    std::printf("erp_get_dashboard_metrics, first call (counts the stock rows): %.0f µs at %d rows\n",
+                g_us[name].back(), rows);
+    g_us[name].clear();
   }
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);

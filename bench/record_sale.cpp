@@ -195,6 +195,12 @@ bool setup(Key key) {
       !seed(*seeding, stock_rows, key.by_variant != 0)) {
     return false;
   }
+  // The dashboard read once: from then on the writer's connection keeps its
+  // stock figures through every sale, as in a shop whose back office looks.
+  if (auto r = bench.core->call("erp_get_dashboard_metrics", "{}", &bench.app); !r) {
+    fmt::print(stderr, "{}\n", r.error());
+    return false;
+  }
   // The direct road's own file, migrated and seeded the same way (the bare
   // statements run on the 5-row files only).
   if (key.by_variant || key.rows != kLines) return true;

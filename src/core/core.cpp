@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "db/one_shot.hpp"
 #include "http_api/local_http_api.hpp"
 #include "invoicing/past_sales.hpp"
 #include "sync/sync_worker.hpp"
@@ -53,16 +52,15 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
 Core::~Core() { shutdown(); }
 
 Outcome Core::call(std::string_view name, std::string payload_json, platform::AppHandle* app) {
-  // The reply's two halves share the one sender; the caller spins briefly
-  // before it sleeps, since most answers come within microseconds.
-  auto [sender, answer] = db::one_shot<Outcome>();
-  auto shared = std::make_shared<db::OneShotSender<Outcome>>(std::move(sender));
-  Reply reply{[shared](std::string json) { shared->set(std::move(json)); },
-              [shared](std::string error) { shared->set(std::unexpected(std::move(error))); }};
-  if (!dispatcher_->dispatch(name, Payload{std::move(payload_json), false}, app, std::move(reply))) {
+  // The caller waits for the answer anyway, so the command runs on its
+  // thread: no hand-over to a task thread and back, no wake-up for either.
+  std::optional<Outcome> answer;
+  Reply reply{[&answer](std::string json) { answer.emplace(std::move(json)); },
+              [&answer](std::string error) { answer.emplace(std::unexpected(std::move(error))); }};
+  if (!dispatcher_->run_here(name, Payload{std::move(payload_json), false}, app, std::move(reply))) {
     return std::unexpected(Dispatcher::not_found_text(name));
   }
-  if (auto outcome = answer.wait()) return std::move(*outcome);
+  if (answer) return std::move(*answer);
   return std::unexpected(std::string("İç Sistem Hatası: komut yanıtsız kaldı"));
 }
 

@@ -38,6 +38,25 @@ void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payl
   }
 }
 
+std::uint64_t Dispatcher::take_ticket(Lane& lane) {
+  std::lock_guard lock(lane.mu);
+  return lane.next_ticket++;
+}
+
+void Dispatcher::run_in_turn(Lane& lane, std::uint64_t ticket, const CommandEntry& entry, const StateRegistry& state,
+                             const Payload& payload, platform::AppHandle* app, Reply& reply) {
+  {
+    std::unique_lock lock(lane.mu);
+    lane.turn.wait(lock, [&] { return lane.serving == ticket; });
+  }
+  run_entry(entry, state, payload, app, reply);
+  {
+    std::lock_guard lock(lane.mu);
+    ++lane.serving;
+  }
+  lane.turn.notify_all();
+}
+
 bool Dispatcher::dispatch(std::string_view name, Payload payload, platform::AppHandle* app, Reply reply) {
   const CommandEntry* entry = find(name);
   if (!entry) return false;
@@ -47,31 +66,30 @@ bool Dispatcher::dispatch(std::string_view name, Payload payload, platform::AppH
   }
   if (!entry->lane.empty()) {
     Lane* lane = lanes_.at(entry->lane).get();
-    std::uint64_t ticket = 0;
-    {
-      std::lock_guard lock(lane->mu);
-      ticket = lane->next_ticket++;
-    }
+    const std::uint64_t ticket = take_ticket(*lane);
     // Tasks leave the pool's queue in spawn order, so the task holding the
     // ticket being served is always running and never waits behind a later one.
     tasks_.spawn([entry, lane, ticket, state = state_, payload = std::move(payload), app,
-                  reply = std::move(reply)]() mutable {
-      {
-        std::unique_lock lock(lane->mu);
-        lane->turn.wait(lock, [&] { return lane->serving == ticket; });
-      }
-      run_entry(*entry, state, payload, app, reply);
-      {
-        std::lock_guard lock(lane->mu);
-        ++lane->serving;
-      }
-      lane->turn.notify_all();
-    });
+                  reply = std::move(reply)]() mutable { run_in_turn(*lane, ticket, *entry, state, payload, app, reply); });
     return true;
   }
   tasks_.spawn([entry, state = state_, payload = std::move(payload), app, reply = std::move(reply)]() mutable {
     run_entry(*entry, state, payload, app, reply);
   });
+  return true;
+}
+
+bool Dispatcher::run_here(std::string_view name, const Payload& payload, platform::AppHandle* app, Reply reply) {
+  const CommandEntry* entry = find(name);
+  if (!entry) return false;
+  if (entry->lane.empty()) {
+    run_entry(*entry, state_, payload, app, reply);
+    return true;
+  }
+  // A lane's ticket is taken and served like a task's: every holder of an
+  // earlier ticket is running (on the pool or on its caller's thread).
+  Lane& lane = *lanes_.at(entry->lane);
+  run_in_turn(lane, take_ticket(lane), *entry, state_, payload, app, reply);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "db/open_failure.hpp"
 #include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
+#include "db/stock_totals.hpp"
 #include "db/try.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
@@ -30,6 +31,7 @@ DbResult<Connection> open_writer_connection(const std::string& path, const Write
   if (options.run_migrations) {
     TRY_VOID(run_migrations(conn));
     TRY_VOID(create_path_indexes(conn));
+    TRY_VOID(keep_stock_totals(conn));
   }
   return conn;
 }

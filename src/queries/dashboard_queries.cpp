@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "db/stock_totals.hpp"
 #include "db/try.hpp"
 #include "platform/civil_time.hpp"
 #include "platform/clock.hpp"
@@ -27,25 +28,11 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-}  // namespace
-
-db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn) {
+// Every figure but the three stock figures.
+[[nodiscard]] db::DbResult<DashboardMetrics> figures_beside_stock(db::Connection& conn) {
   DashboardMetrics m;
   m.total_products =
       TRY(query_row(conn, "SELECT COUNT(*) FROM products WHERE is_active = 1", integer_column));
-  // The three stock figures in one pass over the active products' stock
-  // rows: the quantity, the cost of the positive rows, and the products
-  // that have a row at or below their critical level.
-  TRY_VOID(query_row(
-      conn,
-      "SELECT COALESCE(SUM(ws.quantity), 0.0), "
-      "COUNT(DISTINCT CASE WHEN p.min_stock_level > 0 AND ws.quantity <= p.min_stock_level THEN p.id END), "
-      "COALESCE(SUM(CASE WHEN ws.quantity > 0 THEN CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER) END), 0) "
-      "FROM warehouse_stocks ws JOIN products p ON ws.product_id = p.id WHERE p.is_active = 1",
-      [&m](const Row& r) {
-        return read_columns_into(r, 0, m, &DashboardMetrics::total_stock_quantity,
-                                 &DashboardMetrics::critical_stock_count, &DashboardMetrics::total_stock_cost_kurus);
-      }));
   m.total_customer_receivables_kurus =
       TRY(query_row(conn,
                     "SELECT COALESCE(SUM(current_balance), 0) FROM accounts "
@@ -90,8 +77,17 @@ db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn) {
   return m;
 }
 
+}  // namespace
+
 db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db) {
-  return pooled(db, [](db::Connection& c) { return dashboard_metrics_query(c); });
+  // The stock figures are kept by the writer's connection (counting them
+  // reads every stock row); the others are read through their indexes.
+  const db::StockTotals stock = TRY(db.write([](db::Connection& c) { return db::kept_stock_totals(c); }));
+  DashboardMetrics m = TRY(pooled(db, [](db::Connection& c) { return figures_beside_stock(c); }));
+  m.total_stock_quantity = stock.quantity;
+  m.critical_stock_count = stock.critical_products;
+  m.total_stock_cost_kurus = stock.cost_kurus;
+  return m;
 }
 
 }  // namespace pelvaro::queries

@@ -1,6 +1,7 @@
 #pragma once
-// The back-office dashboard's twelve figures, computed afresh on every call
-// on one pooled connection.
+// The back-office dashboard's twelve figures: the three stock figures as the
+// writer's connection keeps them, the others read afresh on a pooled
+// connection.
 #include "db/db_state.hpp"
 #include "json/types/accounting_types.hpp"
 
@@ -10,6 +11,5 @@ namespace pelvaro::queries {
 // month and have no upper bound. Any failing statement fails the whole read
 // (a zero that only looks real is never answered); an empty shop gives zeros.
 [[nodiscard]] db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db);
-[[nodiscard]] db::DbResult<DashboardMetrics> dashboard_metrics_query(db::Connection& conn);
 
 }  // namespace pelvaro::queries

@@ -1,10 +1,14 @@
 // The dashboard's twelve figures on an empty shop, on a fixture, at the
-// month's edges in local time, and when a figure cannot be read.
+// month's edges in local time, and when a figure cannot be read; the stock
+// figures kept by the writer's connection through every command that writes
+// stock, and counted afresh after another process's write.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "db/stock_totals.hpp"
+#include "db/try.hpp"
 #include "platform/civil_time.hpp"
 #include "platform/clock.hpp"
 #include "support/core_fixture.hpp"
@@ -185,6 +189,218 @@ TEST(DashboardCliTest, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
     EXPECT_EQ(m["monthly_purchases_vat_kurus"], 3) << c.clock;
     EXPECT_EQ(m["monthly_expenses_kurus"], c.amount) << c.clock;
   }
+}
+
+class KeptStockFiguresTest : public DashboardTest {
+ protected:
+  struct Kept {
+    bool trusted = false;
+    db::StockTotals totals;
+  };
+
+  // The figures as the writer's connection keeps them, read as they stand
+  // (no count).
+  Kept kept() {
+    auto r = db().write([](db::Connection& c) -> db::DbResult<Kept> {
+      auto st = TRY(c.prepare("SELECT trusted, whole_quantity + fraction_quantity, critical_products, stock_cost "
+                              "FROM kept_stock_totals"));
+      if (!TRY(st.step())) return Kept{};
+      return Kept{st.get_int64(0) == 1, {st.get_double(1), st.get_int64(2), st.get_int64(3)}};
+    });
+    EXPECT_TRUE(r) << (r ? "" : r.error().display());
+    return r ? *r : Kept{};
+  }
+
+  // A full count on a connection of the test's own.
+  db::StockTotals counted() {
+    auto conn = test::open_inspector(path_);
+    auto r = db::count_stock_totals(conn);
+    EXPECT_TRUE(r) << (r ? "" : r.error().display());
+    return r ? *r : db::StockTotals{};
+  }
+
+  void expect_dashboard_equals(const db::StockTotals& t, const std::string& step) {
+    const json m = metrics();
+    EXPECT_EQ(m["total_stock_quantity"].get<double>(), t.quantity) << step;
+    EXPECT_EQ(m["critical_stock_count"].get<std::int64_t>(), t.critical_products) << step;
+    EXPECT_EQ(m["total_stock_cost_kurus"].get<std::int64_t>(), t.cost_kurus) << step;
+  }
+
+  static std::string card(const std::string& code, std::int64_t price, double level, double stock) {
+    return json{{"payload",
+                 {{"product_type", "SIMPLE"}, {"code", code}, {"name", "Ürün " + code}, {"unit_id", "unit-adet"},
+                  {"vat_rate", 1000}, {"purchase_price", price}, {"sale_price", price * 2},
+                  {"min_stock_level", level}, {"barcodes", json::array()}, {"initial_stock", stock},
+                  {"warehouse_id", "wh-01"}}}}
+        .dump();
+  }
+
+  static std::string sale(const std::string& receipt, const std::string& product, int quantity) {
+    return json{{"sale",
+                 {{"id", "S-" + receipt}, {"receipt_no", receipt}, {"total_gross", 200 * quantity}, {"total_vat", 0},
+                  {"total_discount", 0}, {"payment_method", "CASH"}, {"account_id", nullptr},
+                  {"items", {{{"id", "L-" + receipt}, {"variant_id", product}, {"barcode", ""},
+                              {"item_name", "Ürün"}, {"quantity", quantity}, {"unit_price", 200}, {"vat_rate", 0},
+                              {"vat_amount", 0}, {"line_total", 200 * quantity}}}},
+                  {"created_at", 1700000000}}}}
+        .dump();
+  }
+
+  static std::string invoice(const std::string& type, const std::string& no, const std::string& product,
+                             double quantity) {
+    return json{{"payload",
+                 {{"invoice_type", type}, {"invoice_no", no}, {"account_id", "acc-retail-generic"},
+                  {"warehouse_id", "wh-01"}, {"issue_date", 1735732800}, {"due_date", nullptr}, {"notes", nullptr},
+                  {"items", {{{"product_id", product}, {"variant_id", nullptr}, {"quantity", quantity},
+                              {"unit_price", 100}, {"discount_rate", 0}, {"tax_rate", 0}, {"title_snapshot", nullptr},
+                              {"code_snapshot", nullptr}, {"barcode_snapshot", nullptr}}}}}}}
+        .dump();
+  }
+
+  std::string product_id(const std::string& code) {
+    return query_text("SELECT id FROM products WHERE code = '" + code + "' AND is_active = 1");
+  }
+};
+
+// Every command that writes stock rows or the products they count by keeps
+// the figures equal to a full count, without counting again; so does one
+// that fails half-way.
+TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
+  ok("erp_create_product", card("A", 100, 5, 6));
+  ok("erp_create_product", card("B", 333, 0, 1.5));
+  ok("erp_create_product", card("C", 50, 2, 0));
+  const std::string a = product_id("A"), b = product_id("B"), c = product_id("C");
+  // The first read counts; from then on the writer's connection keeps them.
+  expect_dashboard_equals(counted(), "first read");
+  ASSERT_TRUE(kept().trusted);
+
+  struct Step {
+    std::string what;
+    std::string command;
+    std::string args;
+    bool succeeds = true;
+  };
+  const std::vector<Step> steps = {
+      {"a sale", "record_sale", sale("R-1", a, 2)},
+      {"a sale of a product without a row in the warehouse", "record_sale", sale("R-2", c, 3)},
+      {"a transfer", "erp_execute_stock_transfer",
+       json{{"fromWarehouseId", "wh-01"}, {"toWarehouseId", "wh-02"}, {"productId", a}, {"quantity", 1}}.dump()},
+      {"a list transfer", "erp_execute_bulk_stock_transfer",
+       json{{"fromWarehouseId", "wh-01"}, {"toWarehouseId", "wh-03"},
+            {"items", {{{"product_id", a}, {"quantity", 1.0}}, {{"product_id", b}, {"quantity", 0.5}}}}}
+           .dump()},
+      {"a count", "erp_execute_stock_count",
+       json{{"payload", {{"warehouse_id", "wh-02"}, {"product_id", a}, {"counted_quantity", 7.25}, {"notes", nullptr}}}}
+           .dump()},
+      {"bulk stock", "erp_bulk_update_stocks",
+       json{{"items", {{{"product_id", a}, {"quantity", 3}}, {{"product_id", c}, {"quantity", 9}}}},
+            {"warehouseId", "wh-03"}}
+           .dump()},
+      {"a purchase invoice", "erp_save_invoice", invoice("PURCHASE", "F-1", b, 4)},
+      {"a sale invoice", "erp_save_invoice", invoice("SALE", "F-2", b, 1)},
+      {"a price and level change", "erp_update_product",
+       json{{"payload",
+             {{"id", a}, {"product_type", "SIMPLE"}, {"code", "A"}, {"name", "Ürün A"}, {"unit_id", "unit-adet"},
+              {"vat_rate", 1000}, {"purchase_price", 250}, {"sale_price", 500}, {"min_stock_level", 8},
+              {"barcodes", json::array()}, {"current_stock", 2}, {"warehouse_id", "wh-01"}}}}
+           .dump()},
+      {"a product imported with stock", "erp_bulk_create_products",
+       json{{"products",
+             {{{"id", "p-imp"}, {"product_type", "SIMPLE"}, {"code", "IMP"}, {"name", "İthal"},
+               {"category_id", nullptr}, {"brand_id", nullptr}, {"unit_id", "unit-adet"}, {"vat_rate", 1000},
+               {"purchase_price", 70}, {"sale_price", 140}, {"min_stock_level", 4}, {"barcodes", json::array()},
+               {"initial_stock", 3}, {"warehouse_id", "wh-02"}}}}}
+           .dump()},
+      {"a sale that fails (its two lines share one id)", "record_sale",
+       json{{"sale",
+             {{"id", "S-X"}, {"receipt_no", "R-X"}, {"total_gross", 400}, {"total_vat", 0}, {"total_discount", 0},
+              {"payment_method", "CASH"}, {"account_id", nullptr},
+              {"items", {{{"id", "L-X1"}, {"variant_id", a}, {"barcode", ""}, {"item_name", "Ürün"},
+                          {"quantity", 1}, {"unit_price", 200}, {"vat_rate", 0}, {"vat_amount", 0},
+                          {"line_total", 200}},
+                         {{"id", "L-X1"}, {"variant_id", c}, {"barcode", ""}, {"item_name", "Ürün"},
+                          {"quantity", 1}, {"unit_price", 200}, {"vat_rate", 0}, {"vat_amount", 0},
+                          {"line_total", 200}}}},
+              {"created_at", 1700000000}}}}
+           .dump(),
+       false},
+      {"a product deleted", "erp_delete_product", json{{"productId", "p-imp"}}.dump()},
+      {"products deleted in bulk (one of them sold: deactivated)", "erp_bulk_delete_products",
+       json{{"productIds", {c, "p-none"}}}.dump()},
+      {"a product reactivated", "erp_reactivate_product",
+       json{{"productId", c}, {"initialStock", 5}, {"barcode", nullptr}}.dump()},
+  };
+  for (const Step& s : steps) {
+    auto r = call(s.command, s.args);
+    EXPECT_EQ(bool(r), s.succeeds) << s.what << ": " << (r ? *r : r.error());
+    const Kept k = kept();
+    const db::StockTotals full = counted();
+    EXPECT_TRUE(k.trusted) << s.what;
+    EXPECT_EQ(k.totals, full) << s.what << ": kept " << k.totals.quantity << "/" << k.totals.critical_products << "/"
+                              << k.totals.cost_kurus << ", counted " << full.quantity << "/" << full.critical_products
+                              << "/" << full.cost_kurus;
+    expect_dashboard_equals(full, s.what);
+  }
+  // The steps moved every figure.
+  EXPECT_NE(counted().critical_products, 0);
+}
+
+// Writes on the writer's own connection that no command makes today: a
+// product deleted with its stock rows going by cascade, a statement that
+// fails half-way in a transaction that goes on, a savepoint rolled back.
+TEST_F(KeptStockFiguresTest, CascadesAndStatementsRolledBackKeepTheFiguresEqualToAFullCount) {
+  ok("erp_create_product", card("A", 100, 5, 6));
+  ok("erp_create_product", card("D", 40, 9, 7));
+  const std::string d = product_id("D");
+  ok("erp_bulk_update_stocks", json{{"items", {{{"product_id", d}, {"quantity", 2}}}}, {"warehouseId", "wh-02"}}.dump());
+  expect_dashboard_equals(counted(), "first read");
+  struct Step {
+    std::string what;
+    std::vector<std::string> statements;  // one writer job; a failing one does not end it
+  };
+  const std::vector<Step> steps = {
+      {"a statement that fails at its last row, in a transaction that goes on",
+       {"BEGIN IMMEDIATE", "UPDATE warehouse_stocks SET quantity = quantity + 100",
+        "UPDATE warehouse_stocks SET quantity = 1, warehouse_id = CASE WHEN rowid = (SELECT MAX(rowid) FROM "
+        "warehouse_stocks) THEN 'wh-yok' ELSE warehouse_id END",
+        "COMMIT"}},
+      {"a savepoint rolled back",
+       {"BEGIN IMMEDIATE", "SAVEPOINT s", "UPDATE warehouse_stocks SET quantity = -50", "UPDATE products SET "
+        "purchase_price = 1", "ROLLBACK TO s", "RELEASE s", "UPDATE warehouse_stocks SET quantity = quantity - 1",
+        "COMMIT"}},
+      {"a product deleted with its stock rows by cascade", {"DELETE FROM products WHERE id = '" + d + "'"}},
+  };
+  for (const Step& s : steps) {
+    auto r = db().write([&](db::Connection& c) -> db::DbResult<void> {
+      for (const std::string& sql : s.statements) (void)c.exec(sql);
+      return {};
+    });
+    ASSERT_TRUE(r) << s.what;
+    const Kept k = kept();
+    EXPECT_TRUE(k.trusted) << s.what;
+    EXPECT_EQ(k.totals, counted()) << s.what;
+    expect_dashboard_equals(counted(), s.what);
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM warehouse_stocks WHERE product_id = '" + d + "'"), 0);
+  EXPECT_EQ(counted().quantity, 105.0);
+}
+
+// Another process's write is noticed: the figures are counted again.
+TEST_F(KeptStockFiguresTest, AnotherProcesssWriteIsCountedAgain) {
+  ok("erp_create_product", card("A", 100, 5, 6));
+  const std::string a = product_id("A");
+  expect_dashboard_equals(counted(), "first read");
+  ASSERT_EQ(counted().quantity, 6.0);
+  const auto other = test::run_cli(
+      path_, {"call", "erp_bulk_update_stocks",
+              json{{"items", {{{"product_id", a}, {"quantity", 40}}}}, {"warehouseId", "wh-02"}}.dump()});
+  ASSERT_EQ(other.exit_code, 0) << other.out << other.err;
+  EXPECT_EQ(counted().quantity, 46.0);
+  expect_dashboard_equals(counted(), "after the other process");
+  // And a statement of a connection of its own, in this process.
+  exec("UPDATE warehouse_stocks SET quantity = quantity + 1");
+  expect_dashboard_equals(counted(), "after another connection");
+  EXPECT_EQ(counted().quantity, 48.0);
 }
 
 }  // namespace
