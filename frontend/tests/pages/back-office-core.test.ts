@@ -1,6 +1,6 @@
 // The back-office pages against the real core (the test-only host), as a
 // shop owner uses them: one search rule for Turkish letters on accounts,
-// expenses and the catalog; amounts as Turkish users write them; an import
+// expenses, the catalog and the till; amounts as Turkish users write them; an import
 // that saves only what it could read and lists the rest with the
 // spreadsheet's row; a list that fails shows its error.
 import * as XLSX from "@e965/xlsx";
@@ -74,6 +74,24 @@ describe("the searches table: one rule for Turkish letters", () => {
     for (const [query, hits] of TABLE) {
       const wanted = hits.filter((h) => names.includes(h));
       await expect.poll(() => found(search(page), rows(page), query, names), { message: query }).toEqual(wanted);
+    }
+    await page.context().close();
+  });
+
+  // The till's search still lower-cases by the general rules ("İ" becomes
+  // "i" and a combining dot), so "ipek" misses "İpek Şal": this turns to
+  // `it` once the till folds Turkish letters through lib/turkish.ts.
+  it.fails("on the till's product search", async () => {
+    const { page } = await openOnHost(browser, host, "/pos");
+    await page.getByRole("button", { name: "Elle Satış (İsimle Ara)" }).click();
+    const search = page.getByTestId("search-input");
+    const entries = page.getByTestId("search-entry");
+    const names = ["İpek Şal", "ŞİFON BLUZ", "Işıklı Kemer"];
+    await search.fill("");
+    await expect.poll(async () => (await entries.allInnerTexts()).join("\n")).toContain(names[0]!);
+    for (const [query, hits] of TABLE) {
+      const wanted = hits.filter((h) => names.includes(h));
+      await expect.poll(() => found(search, entries, query, names), { message: query }).toEqual(wanted);
     }
     await page.context().close();
   });

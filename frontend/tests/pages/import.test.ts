@@ -1,6 +1,6 @@
 // The assisted import with the bridge fake: a pasted table by local matching,
-// a partial save that keeps the refused rows, and the user's key in session
-// storage only.
+// a partial save that keeps the refused rows, a category that cannot be made,
+// and the user's key in session storage only.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer } from "./support/bridge-fake";
@@ -85,6 +85,31 @@ it("a save where every row fails keeps the dialog open with the errors", async (
   await dialog.getByRole("button", { name: "Kapat" }).click();
   await page.getByRole("button", { name: "Excel / AI" }).click();
   expect(await dialog.getByTestId("import-row").count()).toBe(3);
+  await context.close();
+});
+
+it("a category that cannot be made is said, and its rows go without one", async () => {
+  const { context, page, dialog } = await openImport({
+    erp_create_category: { err: "Veritabanı kilitli" },
+    erp_bulk_create_products: { ok: { success_count: 3, created_ids: ["p-a", "p-b", "p-c"], errors: [] } },
+  });
+  await pasteLocally(page);
+  await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
+  const message = dialog.getByTestId("import-message");
+  await message.getByText("3 ürün kaydedildi.", { exact: false }).waitFor();
+  expect(await message.textContent()).toBe(
+    '3 ürün kaydedildi. "Ayakkabı" kategorisi oluşturulamadı (Veritabanı kilitli); bu kategorinin ürünleri kategorisiz gönderildi.',
+  );
+  expect(await message.getAttribute("data-type")).toBe("error");
+  // Tried once for the name, not once a row.
+  expect((await bridgeCalls(page)).filter((c) => c.cmd === "erp_create_category")).toHaveLength(1);
+  const products = (await bridgeCalls(page)).find((c) => c.cmd === "erp_bulk_create_products")!.args.products as Record<string, unknown>[];
+  expect(products.map((p) => [p.code, p.category_id])).toEqual([
+    ["A-1", "cat-1"],
+    ["A-2", null],
+    ["A-3", null],
+  ]);
+  expect(await dialog.isVisible()).toBe(true);
   await context.close();
 });
 

@@ -129,6 +129,16 @@ describe("product forms", () => {
     await context.close();
   });
 
+  it("a barcode the core cannot give is said, and the form gets a local one", async () => {
+    const { context, page } = await openInventory(inventoryFixtures({ erp_generate_barcode: { err: "Barkod sayacı okunamadı" } }));
+    await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
+    const dialog = page.getByTestId("product-new-dialog");
+    await expect.poll(async () => (await notice(page).textContent()) ?? "").toContain("Sistem barkodu üretilemedi: Barkod sayacı okunamadı.");
+    expect(await notice(page).textContent()).toContain("Barkod Üretilemedi");
+    expect(await dialog.locator('input[name="barcode"]').inputValue()).toMatch(/^869\d{10}$/);
+    await context.close();
+  });
+
   it("shows the core's refusal and keeps the form open", async () => {
     const { context, page } = await openInventory(
       inventoryFixtures({ erp_create_product: { err: "'URN-1001' stok koduna sahip aktif bir ürün zaten mevcut!" } }),

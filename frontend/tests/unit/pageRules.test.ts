@@ -36,16 +36,7 @@ it("every page that reads a list loads it through useLoaded", () => {
 });
 
 // A failure a page only writes to the console looks like an empty page to
-// the user: what a page reads is shown through LoadError or a notice. These
-// files still log what they read for one action.
-const LOGGED_READS = new Set([
-  "inventory/InventoryPage.tsx",
-  "inventory/import/ImportDialog.tsx",
-  "inventory/BulkStockDialog.tsx",
-  "inventory/StockCountDialog.tsx",
-  "inventory/TransferDialog.tsx",
-]);
-
+// the user: what a page reads is shown through LoadError or a notice.
 it("no page only logs a failed read", () => {
-  expect(files.filter((f) => /console\.(error|warn)\(/.test(f.text) && !LOGGED_READS.has(f.name)).map((f) => f.name)).toEqual([]);
+  expect(files.filter((f) => /console\.(error|warn)\(/.test(f.text)).map((f) => f.name)).toEqual([]);
 });

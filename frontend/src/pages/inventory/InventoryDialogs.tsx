@@ -8,7 +8,7 @@ import { LabelDialog } from "./LabelDialog";
 import { ProductFormDialog } from "./ProductFormDialog";
 import { StockCountDialog } from "./StockCountDialog";
 import { TransferDialog } from "./TransferDialog";
-import { freshBarcode, type Inventory } from "./useInventory";
+import type { Inventory } from "./useInventory";
 import { WarehousesDialog } from "./WarehousesDialog";
 
 export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
@@ -23,7 +23,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           categories={categories}
           units={units}
           onChange={inv.rememberChoices}
-          onGenerateBarcode={freshBarcode}
+          onGenerateBarcode={inv.freshBarcode}
           onSubmit={inv.saveNew}
           onClose={closeDialog}
         />
@@ -35,7 +35,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           initial={inv.editForm(dialog.product)}
           categories={categories}
           units={units}
-          onGenerateBarcode={freshBarcode}
+          onGenerateBarcode={inv.freshBarcode}
           onSubmit={(form, storedBarcodes) => inv.saveEdit(dialog.product, storedBarcodes, form)}
           onClose={closeDialog}
         />

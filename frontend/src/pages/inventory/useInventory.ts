@@ -42,18 +42,6 @@ export type InventoryDialog =
   | { kind: "count"; product: ProductListRow; warehouseId: string }
   | { kind: "bulk"; warehouseId: string };
 
-// A barcode for the forms: the core's, else one made here.
-export async function freshBarcode(): Promise<string> {
-  if (isDesktopShell()) {
-    try {
-      return await commands.erpGenerateBarcode();
-    } catch (e) {
-      console.error("Barkod üretilemedi:", e);
-    }
-  }
-  return localEan13();
-}
-
 export function useInventory() {
   const toast = useToast();
   const { confirm } = useConfirm();
@@ -108,6 +96,19 @@ export function useInventory() {
   const perCategory = useMemo(() => countByCategory(products), [products]);
   const check = headerCheck(visible, selection);
   const closeDialog = () => setDialog(null);
+
+  // A barcode for the forms: the core's, else one made here, and a core
+  // that could not give one is said.
+  const freshBarcode = async (): Promise<string> => {
+    if (isDesktopShell()) {
+      try {
+        return await commands.erpGenerateBarcode();
+      } catch (e) {
+        toast.error("Barkod Üretilemedi", `Sistem barkodu üretilemedi: ${errorText(e)}. Yerel bir EAN-13 barkodu yazıldı; kaydetmeden önce kontrol edin.`);
+      }
+    }
+    return localEan13();
+  };
 
   // ---- product forms ----
 
@@ -440,6 +441,7 @@ export function useInventory() {
     importOpen,
     setImportOpen,
     closeDialog,
+    freshBarcode,
     sourceStocks,
     setSourceStocks,
     listedIn,

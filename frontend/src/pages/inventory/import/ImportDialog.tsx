@@ -133,11 +133,9 @@ export function ImportDialog({
         setMessage({ type: "success", text: `Vertex AI başarısıyla ${result.rows.length} ürünü ayrıştırdı!${usageText(result.usage)}` });
       } catch (e) {
         if (run.current !== mine) return;
-        console.error("Vertex AI dönüştürme hatası:", errorText(e));
         setRows([]);
         setSelected(new Set());
-        const text = e instanceof Error && e.message ? e.message : "Yapay zeka yanıt veremedi";
-        setMessage({ type: "error", text: `Vertex AI Hatası: ${text}. (Detaylar Console sekmesinde)` });
+        setMessage({ type: "error", text: `Vertex AI dönüştürme hatası: ${errorText(e, "Yapay zeka yanıt veremedi")}` });
       } finally {
         if (run.current === mine) setAnalysing(false);
       }
@@ -196,15 +194,19 @@ export function ImportDialog({
       return next;
     });
 
-  const makeCategory = async (name: string): Promise<string | null> => {
-    if (!isDesktopShell()) return null;
-    try {
-      return (await commands.erpCreateCategory(name)).id;
-    } catch (e) {
-      console.error("Kategori oluşturulamadı:", name, errorText(e));
-      return null;
-    }
-  };
+  // Makes a category the rows name; one that could not be made is noted in
+  // failed, and its rows are sent without a category.
+  const categoryMaker =
+    (failed: string[]) =>
+    async (name: string): Promise<string | null> => {
+      if (!isDesktopShell()) return null;
+      try {
+        return (await commands.erpCreateCategory(name)).id;
+      } catch (e) {
+        failed.push(`"${name}" kategorisi oluşturulamadı (${errorText(e)}); bu kategorinin ürünleri kategorisiz gönderildi.`);
+        return null;
+      }
+    };
 
   const save = async () => {
     if (chosen.length === 0) {
@@ -213,6 +215,9 @@ export function ImportDialog({
     }
     setSaving(true);
     setMessage({ type: "info", text: `${chosen.length} ürün veritabanına kaydediliyor...` });
+    // What went wrong beside the rows themselves: told on the message line.
+    const problems: string[] = [];
+    const makeCategory = categoryMaker(problems);
     try {
       const placed: PlacedRow[] = chosen.map((r) => ({ row: r.row, position: rows.indexOf(r) + 1 }));
       if (!isDesktopShell()) {
@@ -234,14 +239,18 @@ export function ImportDialog({
       // A code another product holds is saved under a changed one: said, not hidden.
       const changed: string[] = [];
       if (saved.length > 0) {
-        const codes = new Map((await commands.erpListProducts({ includeInactive: true }).catch(() => [])).map((p) => [p.id, p.code]));
+        const stored = await commands.erpListProducts({ includeInactive: true }).catch((e: unknown) => {
+          problems.push(`Kaydedilen ürünlerin stok kodları okunamadı (${errorText(e)}); değişen kodlar gösterilemiyor.`);
+          return [];
+        });
+        const codes = new Map(stored.map((p) => [p.id, p.code]));
         for (const { placed: p, id } of saved) {
           const sent = String(p.row.code ?? "").trim();
           const kept = codes.get(id);
           if (kept !== undefined && kept !== sent) changed.push(`${rowLabel(p.row.source_row, p.position)} (${p.row.name}): stok kodu "${sent}" kullanımda olduğundan "${kept}" olarak kaydedildi`);
         }
         onSaved(saved.length);
-        if (notSaved.length === 0 && changed.length === 0) {
+        if (notSaved.length === 0 && changed.length === 0 && problems.length === 0) {
           onClose();
           return;
         }
@@ -254,9 +263,12 @@ export function ImportDialog({
       setRefused((before) => [...before, ...notSaved]);
       setNotes(changed);
       if (saved.length > 0) {
-        setMessage({ type: "success", text: `${saved.length} ürün kaydedildi.${notSaved.length > 0 ? ` ${notSaved.length} satır kaydedilmedi.` : ""}` });
+        const unsaved = notSaved.length > 0 ? ` ${notSaved.length} satır kaydedilmedi.` : "";
+        const told = problems.map((f) => ` ${f}`).join("");
+        setMessage({ type: problems.length > 0 ? "error" : "success", text: `${saved.length} ürün kaydedildi.${unsaved}${told}` });
       } else {
-        setMessage({ type: "error", text: `Kayıt yapılamadı: ${notSaved.map((r) => `${r.where ? `${r.where}: ` : ""}${r.reason}`).join(", ")}` });
+        const reasons = notSaved.map((r) => `${r.where ? `${r.where}: ` : ""}${r.reason}`);
+        setMessage({ type: "error", text: `Kayıt yapılamadı: ${[...reasons, ...problems].join(", ")}` });
       }
     } catch (e) {
       setMessage({ type: "error", text: `Kayıt sırasında hata oluştu: ${errorText(e)}` });
