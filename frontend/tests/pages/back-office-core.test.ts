@@ -78,10 +78,7 @@ describe("the searches table: one rule for Turkish letters", () => {
     await page.context().close();
   });
 
-  // The till's search still lower-cases by the general rules ("İ" becomes
-  // "i" and a combining dot), so "ipek" misses "İpek Şal": this turns to
-  // `it` once the till folds Turkish letters through lib/turkish.ts.
-  it.fails("on the till's product search", async () => {
+  it("on the till's product search", async () => {
     const { page } = await openOnHost(browser, host, "/pos");
     await page.getByRole("button", { name: "Elle Satış (İsimle Ara)" }).click();
     const search = page.getByTestId("search-input");

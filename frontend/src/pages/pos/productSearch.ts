@@ -2,6 +2,7 @@
 // made once per list, so a key press costs one pass over the list at most
 // (and the search list stops at its limit).
 import type { CartLineInput, ProductListRow } from "../../bridge";
+import { searchKey, turkishLower } from "../../lib/turkish";
 
 export const EMPTY_SEARCH_LIMIT = 25;
 export const SEARCH_LIMIT = 35;
@@ -19,7 +20,7 @@ export interface ProductIndex {
 }
 
 const SEP = "\u0000";
-const low = (s: string | null | undefined) => (s ?? "").toLowerCase();
+const low = (s: string | null | undefined) => turkishLower(s ?? "");
 
 export function indexProducts(products: readonly ProductListRow[]): ProductIndex {
   const searchText = new Array<string>(products.length);
@@ -44,7 +45,7 @@ export function indexProducts(products: readonly ProductListRow[]): ProductIndex
 // The search list: the first 25 products for an empty text, else up to 35
 // whose name, code, barcode, category or brand holds the text.
 export function searchProducts(index: ProductIndex, text: string): ProductListRow[] {
-  const q = text.trim().toLowerCase();
+  const q = searchKey(text);
   if (q === "") return index.products.slice(0, EMPTY_SEARCH_LIMIT);
   const out: ProductListRow[] = [];
   const hay = index.searchText;
@@ -57,7 +58,7 @@ export function searchProducts(index: ProductIndex, text: string): ProductListRo
 // The catalog: every product of the category (all for ALL) whose name or
 // code holds the text, without a limit.
 export function catalogProducts(index: ProductIndex, text: string, category: string): ProductListRow[] {
-  const q = text.trim().toLowerCase();
+  const q = searchKey(text);
   const all = category === ALL_CATEGORIES;
   if (q === "" && all) return index.products as ProductListRow[];
   const out: ProductListRow[] = [];
