@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { type AccountRow, commands, errorText, isDesktopShell } from "../../bridge";
 import { useToast } from "../../components/notices";
 import { kurusPointText } from "../../lib/money";
+import { textMatches } from "../../lib/turkish";
 import { PosDialog } from "./PosDialog";
 
 // Outside the desktop program the dialog shows these two.
@@ -42,9 +43,7 @@ export const SAMPLE_CUSTOMERS: AccountRow[] = [
 ];
 
 export function matchesCustomer(c: AccountRow, text: string): boolean {
-  const q = text.trim().toLowerCase();
-  if (q === "") return true;
-  return c.name.toLowerCase().includes(q) || (c.phone ?? "").includes(q) || c.code.toLowerCase().includes(q);
+  return textMatches(text, c.name, c.phone, c.code);
 }
 
 function balanceText(balance: number): { text: string; tone: string } {
