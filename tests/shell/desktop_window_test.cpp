@@ -351,13 +351,7 @@ TEST_F(DesktopBridge, CustomerDisplayOnOneMonitor) {
       [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos; }, 5))
       << wm_state(*desktop_, id);
   const std::string till = main_window(*desktop_);
-  EXPECT_TRUE(DesktopSession::eventually(
-      [&] {
-        std::string active = desktop_->tool({"xdotool", "getactivewindow"});
-        while (!active.empty() && active.back() == '\n') active.pop_back();
-        return active == till;
-      },
-      5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, 5));
   // The window manager's close (Alt+F4) hides it, as the main window's
   // keeps that one.
   desktop_->tool({"xdotool", "windowactivate", "--sync", id});
