@@ -15,13 +15,14 @@ bool same_place(const platform::Monitor& a, const platform::Monitor& b) { return
 
 // Where the window goes: fullscreen and frameless on the first monitor that
 // is not at the primary's place; framed and windowed on a single monitor.
-void place_customer_window(platform::WindowHost& w) {
+// Answers whether the till's monitor is the only one.
+bool place_customer_window(platform::WindowHost& w) {
   auto monitors = w.available_monitors();
-  if (!monitors) return;
+  if (!monitors) return false;
   if (monitors->size() < 2) {
     (void)w.set_fullscreen(kCustomer, false);
     (void)w.set_decorations(kCustomer, true);
-    return;
+    return true;
   }
   auto primary = w.primary_monitor();
   const platform::Monitor* target = nullptr;
@@ -35,10 +36,11 @@ void place_customer_window(platform::WindowHost& w) {
       }
     }
   }
-  if (!target) return;  // mirrored displays: leave the window where it is
+  if (!target) return false;  // mirrored displays: leave the window where it is
   (void)w.set_position(kCustomer, target->x, target->y);
   (void)w.set_decorations(kCustomer, false);
   (void)w.set_fullscreen(kCustomer, true);
+  return false;
 }
 
 }  // namespace
@@ -54,8 +56,15 @@ void place_customer_window(platform::WindowHost& w) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
     }
   }
-  place_customer_window(*w);
+  const bool alone = place_customer_window(*w);
   TRY_VOID(w->show(kCustomer));
+  // On the till's only monitor the customer window must not cover the cart
+  // nor take the keys (a scan would land in it): the till comes back to the
+  // front with the focus, the customer window stays behind it.
+  if (alone && w->exists(kMainLabel)) {
+    TRY_VOID(w->set_focus(kMainLabel));
+    return true;
+  }
   TRY_VOID(w->set_focus(kCustomer));
   return true;
 }

@@ -153,6 +153,11 @@ int main(int argc, char** argv) {
   const fs::path root = options->dist;
 
   httplib::Server server;
+  // Each answer is sent as soon as it is written: with Nagle's rule a kept-
+  // alive connection's next answer waits for the client's delayed
+  // acknowledgement (about 40 ms), a wait the desktop program's bridge never
+  // has.
+  server.set_tcp_nodelay(true);
   // Answers go uncompressed: on the loopback, compressing a large list costs
   // seconds that no user of the desktop program ever waits (its pages are
   // served from memory, not over HTTP). The request is the server's own

@@ -115,6 +115,24 @@ TEST(CustomerWindowPlacement, ByMonitors) {
   }
 }
 
+TEST(CustomerWindowPlacement, OnTheOnlyMonitorTheTillStaysInFrontWithTheKeys) {
+  App app;
+  app.w.visible["main"] = true;
+  app.w.visible["customer"] = false;
+  app.w.monitors = {mon(0, 0)};
+  app.w.primary = mon(0, 0);
+  EXPECT_EQ(toggle_customer_display_window(app), true);
+  EXPECT_EQ(app.w.calls, (std::vector<std::string>{"fullscreen customer off", "decorations customer on", "show customer",
+                                                    "focus main"}));
+  // With a second monitor the customer window takes its own screen and the
+  // focus, as before.
+  app.w.calls.clear();
+  app.w.visible["customer"] = false;
+  app.w.monitors = {mon(0, 0), mon(1920, 0)};
+  EXPECT_EQ(toggle_customer_display_window(app), true);
+  EXPECT_EQ(app.w.calls.back(), "focus customer");
+}
+
 TEST(CustomerWindowPlacement, ToggleOpenCloseAndRebuild) {
   App app;
   app.w.monitors = {mon(0, 0)};

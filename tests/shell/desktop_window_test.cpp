@@ -345,10 +345,13 @@ TEST_F(DesktopBridge, CustomerDisplayOnOneMonitor) {
         return true;
       },
       10));
-  // One monitor: an ordinary framed window, not full-screen.
+  // One monitor: an ordinary framed window, not full-screen, behind the
+  // till, which keeps the keys.
   EXPECT_TRUE(DesktopSession::eventually(
       [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos; }, 5))
       << wm_state(*desktop_, id);
+  const std::string till = main_window(*desktop_);
+  EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, 5));
   // The window manager's close (Alt+F4) hides it, as the main window's
   // keeps that one.
   desktop_->tool({"xdotool", "windowactivate", "--sync", id});
@@ -620,17 +623,12 @@ TreeUsage tree_usage(pid_t root) {
   return out;
 }
 
-// The released program left alone at its first page with the customer
-// display hidden: once its start has settled (a 5 s stretch under 1.5 % of a
-// core, within 45 s), 30 s idle are measured, then its memory and CPU by
-// process are printed.
-TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
-  START_DESKTOP(desktop);
-  auto program = start_program(*desktop);
-  const std::string id = main_window(*desktop);
-  ASSERT_FALSE(id.empty()) << program->err();
-  const pid_t pid = program->pid();
-  EXPECT_TRUE(desktop->windows_named(kCustomerTitle, true).empty());
+// A program left alone with the customer display hidden: once its start
+// has settled (a 5 s stretch under 1.5 % of a core, within 45 s), 30 s idle
+// are measured, then its memory and CPU by process are printed. Three 10 s
+// stretches: other work on a shared machine (a parallel test run) can land
+// in one of them, so the quietest one is what a test judges.
+double quietest_idle_share(pid_t pid, const char* what) {
   const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
   DesktopSession::eventually(
       [&] {
@@ -639,8 +637,6 @@ TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
         return static_cast<double>(tree_usage(pid).ticks - a.ticks) / tick / 5 < 0.015;
       },
       45);
-  // Three 10 s stretches: other work on a shared machine (a parallel test
-  // run) can land in one of them, so the quietest one is judged.
   const TreeUsage before = tree_usage(pid);
   const auto begun = std::chrono::steady_clock::now();
   double quietest = 1.0;
@@ -659,18 +655,54 @@ TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
   for (const auto& [p, usage] : after.per_process) {
     const auto was = before.per_process.find(p);
     const long long spent = usage.second - (was == before.per_process.end() ? 0 : was->second.second);
-    std::printf("CPU while idle: %-20s %.2f %% of a core\n", usage.first.c_str(), 100.0 * spent / tick / seconds);
+    std::printf("CPU while idle (%s): %-20s %.2f %% of a core\n", what, usage.first.c_str(), 100.0 * spent / tick / seconds);
   }
   long long total = 0;
   for (const auto& [name, kib] : after.rss_kib) {
-    std::printf("memory after a minute idle: %-20s %6lld MiB\n", name.c_str(), kib / 1024);
+    std::printf("memory after a minute idle (%s): %-20s %6lld MiB\n", what, name.c_str(), kib / 1024);
     total += kib;
   }
-  std::printf("memory after a minute idle: %-20s %6lld MiB; CPU %.2f %% of a core (quietest 10 s: %.2f %%)\n", "all",
-              total / 1024, share * 100, quietest * 100);
+  std::printf("memory after a minute idle (%s): %-20s %6lld MiB; CPU %.2f %% of a core (quietest 10 s: %.2f %%)\n",
+              what, "all", total / 1024, share * 100, quietest * 100);
+  return quietest;
+}
+
+// The released program left alone at its first page (the sign-in).
+TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
+  START_DESKTOP(desktop);
+  auto program = start_program(*desktop);
+  const std::string id = main_window(*desktop);
+  ASSERT_FALSE(id.empty()) << program->err();
+  EXPECT_TRUE(desktop->windows_named(kCustomerTitle, true).empty());
   // A hidden customer display that kept its timers running cost 2.5 % alone.
-  EXPECT_LT(quietest, 0.01);
+  EXPECT_LT(quietest_idle_share(program->pid(), "sign-in page"), 0.01);
   EXPECT_TRUE(program->running());
+}
+
+// Signed in, at the till with its header clock, where a shop's counter
+// stands all day. Off for now: under Xvfb the web view composites through
+// software GL, and the clock's and the barcode caret's repaints cost 5 to
+// 20 % of a core there; run it with --gtest_also_run_disabled_tests to see
+// the figures.
+TEST_F(DesktopBridge, DISABLED_IdleSignedInAtTheTillCostsLittle) {
+  sign_in();
+  ASSERT_TRUE(DesktopSession::eventually(
+      [&] {
+        auto r = driver_->execute_async(
+            "if (!location.hash.startsWith('#/pos')) location.hash = '#/pos';"
+            "arguments[arguments.length - 1](!!document.querySelector('[data-testid=barcode-input]') &&"
+            " /^\\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('[data-testid=clock]')?.textContent ?? ''));");
+        return r.is_boolean() && r.get<bool>();
+      },
+      40))
+      << driver_->execute_async("arguments[arguments.length - 1](location.hash + ' ' + document.body.innerText.slice(0, 300))");
+  const std::string id = main_window(*desktop_);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(desktop_->windows_named(kCustomerTitle, true).empty());
+  const pid_t pid = program_pid(id);
+  ASSERT_GT(pid, 0);
+  EXPECT_LT(quietest_idle_share(pid, "signed in, till"), 0.01);
+  EXPECT_EQ(::kill(pid, 0), 0);
 }
 
 }  // namespace

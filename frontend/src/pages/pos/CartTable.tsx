@@ -1,6 +1,7 @@
 // The cart's lines: selection, quantities, removal, labels and the banner of
 // a restored draft.
 import { Minus, Plus, ShoppingCart, Tag, Trash2, Zap } from "lucide-react";
+import { memo } from "react";
 import type { CartLineInput, CartTotals } from "../../bridge";
 import { formatKurus } from "../../lib/money";
 import { rowTotal } from "./cart";
@@ -23,7 +24,7 @@ export interface CartTableProps {
 const WIDE = "hidden 2xl:table-cell";
 const NARROW = "2xl:hidden";
 
-export function CartTable(p: CartTableProps) {
+export const CartTable = memo(function CartTable(p: CartTableProps) {
   const empty = p.items.length === 0;
   return (
     <section className="flex min-h-0 min-w-0 flex-1 flex-col rounded-2xl border border-zinc-200 bg-white" data-testid="cart-table">
@@ -194,4 +195,4 @@ export function CartTable(p: CartTableProps) {
       </div>
     </section>
   );
-}
+});

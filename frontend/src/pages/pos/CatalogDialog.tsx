@@ -1,7 +1,7 @@
 // The touch catalog: every matching product as a card, in a virtual list so
 // a catalog of any size draws only the rows on screen.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useDeferredValue, useMemo, useRef } from "react";
+import { memo, useDeferredValue, useMemo, useRef } from "react";
 import type { CartLineInput, ProductListRow } from "../../bridge";
 import { formatKurus } from "../../lib/money";
 import { PosDialog } from "./PosDialog";
@@ -10,7 +10,7 @@ import { ALL_CATEGORIES, cartQuantities, catalogProducts, inCart, type ProductIn
 const COLUMNS = 4;
 const ROW_HEIGHT = 148;
 
-export function CatalogDialog({
+export const CatalogDialog = memo(function CatalogDialog({
   isOpen,
   index,
   lines,
@@ -122,7 +122,7 @@ export function CatalogDialog({
       </div>
     </PosDialog>
   );
-}
+});
 
 function CategoryButton({ active, onClick, children }: { active: boolean; onClick: () => void; children: React.ReactNode }) {
   return (

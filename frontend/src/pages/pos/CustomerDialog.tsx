@@ -1,7 +1,7 @@
 // Choosing the customer of a sale, or opening a new customer account on the
 // spot.
 import { Plus, Search, UserRound } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { type AccountRow, commands, errorText, isDesktopShell } from "../../bridge";
 import { useToast } from "../../components/notices";
 import { kurusPointText } from "../../lib/money";
@@ -52,7 +52,7 @@ function balanceText(balance: number): { text: string; tone: string } {
   return { text: "₺0.00", tone: "text-zinc-500" };
 }
 
-export function CustomerDialog({
+export const CustomerDialog = memo(function CustomerDialog({
   isOpen,
   selectedCustomerId,
   onSelectCustomer,
@@ -289,4 +289,4 @@ export function CustomerDialog({
       </div>
     </PosDialog>
   );
-}
+});

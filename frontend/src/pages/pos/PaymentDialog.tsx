@@ -1,7 +1,7 @@
 // Taking the money: card, cash with change, a transfer QR code, or the
 // customer's current account.
 import { Banknote, CreditCard, QrCode, UserRound } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import type { AccountRow, PaymentMethod } from "../../bridge";
 import { QrImage } from "../../components/qr/QrImage";
 import { NumberField } from "../../components/NumberField";
@@ -29,7 +29,7 @@ export interface PaymentDialogProps {
   onClose: () => void;
 }
 
-export function PaymentDialog(p: PaymentDialogProps) {
+export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) {
   const [method, setMethod] = useState<PaymentMethod>(p.initialMethod ?? "CARD");
   const [instalments, setInstalments] = useState(1);
   const [received, setReceived] = useState("");
@@ -221,4 +221,4 @@ export function PaymentDialog(p: PaymentDialogProps) {
       </div>
     </PosDialog>
   );
-}
+});

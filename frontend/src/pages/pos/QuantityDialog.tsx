@@ -1,6 +1,6 @@
 // Sets the selected line's quantity: whole pieces from 1 to 9999.
 import { Minus, Plus } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import type { CartLineInput } from "../../bridge";
 import { NumberField } from "../../components/NumberField";
 import { formatKurus } from "../../lib/money";
@@ -9,7 +9,7 @@ import { PosDialog } from "./PosDialog";
 
 const PRESETS = [1, 2, 5, 10, 20];
 
-export function QuantityDialog({
+export const QuantityDialog = memo(function QuantityDialog({
   isOpen,
   item,
   onConfirm,
@@ -91,4 +91,4 @@ export function QuantityDialog({
       </form>
     </PosDialog>
   );
-}
+});

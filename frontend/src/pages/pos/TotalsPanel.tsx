@@ -1,6 +1,6 @@
 // The amounts due, the receipt-level discount and the payment buttons.
 import { Banknote, CreditCard, Percent, UserRound, X } from "lucide-react";
-import { forwardRef, useEffect, useState } from "react";
+import { forwardRef, memo, useEffect, useState } from "react";
 import type { AccountRow, CartTotals } from "../../bridge";
 import { NumberField } from "../../components/NumberField";
 import { formatKurus, kurusPointText } from "../../lib/money";
@@ -33,7 +33,8 @@ const SHORTCUTS = [
   "[Del] Kalem Sil",
 ];
 
-export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(function TotalsPanel(p, discountRef) {
+export const TotalsPanel = memo(
+  forwardRef<HTMLInputElement, TotalsPanelProps>(function TotalsPanel(p, discountRef) {
   const t = p.receiptTotals;
   const [text, setText] = useState(p.globalDiscountTl ? decimalText(p.globalDiscountTl) : "");
   // A discount set elsewhere (a restored draft, a cleared cart) shows here.
@@ -174,4 +175,5 @@ export const TotalsPanel = forwardRef<HTMLInputElement, TotalsPanelProps>(functi
       </div>
     </aside>
   );
-});
+}),
+);

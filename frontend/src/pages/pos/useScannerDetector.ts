@@ -10,7 +10,7 @@
 // Enter too late), the held characters are typed into the field after all,
 // in their order. A recognised scan's Enter goes no further: the focused
 // field's form is not submitted as well.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import { SCAN_MAX_INTERVAL_MS, SCAN_MIN_LENGTH, ScannerDetector } from "./scannerDetector";
 
 const SCANNING_HOLD_MS = 150;
@@ -113,15 +113,50 @@ class FieldGuard {
   }
 }
 
+// What the detector shows: a burst in progress and the last scan. Held
+// outside React's state, so only what shows it is drawn again on each key of
+// a burst, not the page around it.
+export interface ScanStatus {
+  isScanning: boolean;
+  lastScannedBarcode: string | null;
+  lastScanDurationMs: number | null;
+}
+
+export class ScanStatusStore {
+  private value: ScanStatus = { isScanning: false, lastScannedBarcode: null, lastScanDurationMs: null };
+  private readonly listeners = new Set<() => void>();
+
+  get = (): ScanStatus => this.value;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  set(patch: Partial<ScanStatus>): void {
+    const next = { ...this.value, ...patch };
+    const v = this.value;
+    if (next.isScanning === v.isScanning && next.lastScannedBarcode === v.lastScannedBarcode && next.lastScanDurationMs === v.lastScanDurationMs) {
+      return;
+    }
+    this.value = next;
+    for (const l of this.listeners) l();
+  }
+
+  clearLastScan = (): void => this.set({ lastScannedBarcode: null, lastScanDurationMs: null });
+}
+
+export function useScanStatus(store: ScanStatusStore): ScanStatus {
+  return useSyncExternalStore(store.subscribe, store.get);
+}
+
 export function useScannerDetector({
   onScan,
   maxIntervalMs = SCAN_MAX_INTERVAL_MS,
   minBarcodeLength = SCAN_MIN_LENGTH,
   enabled = true,
 }: ScannerDetectorOptions) {
-  const [lastScannedBarcode, setLastScannedBarcode] = useState<string | null>(null);
-  const [lastScanDurationMs, setLastScanDurationMs] = useState<number | null>(null);
-  const [isScanning, setIsScanning] = useState(false);
+  const status = useMemo(() => new ScanStatusStore(), []);
   const onScanRef = useRef(onScan);
   onScanRef.current = onScan;
 
@@ -134,18 +169,16 @@ export function useScannerDetector({
       const decision = detector.key(e.code, e.timeStamp);
       if (decision.dropped) guard.forget();
       if (decision.scanning) {
-        setIsScanning(true);
+        status.set({ isScanning: true });
         window.clearTimeout(hold);
-        hold = window.setTimeout(() => setIsScanning(false), SCANNING_HOLD_MS);
+        hold = window.setTimeout(() => status.set({ isScanning: false }), SCANNING_HOLD_MS);
       }
       if (decision.scan) {
         e.preventDefault();
         e.stopPropagation();
         guard.undo();
         window.clearTimeout(hold);
-        setIsScanning(false);
-        setLastScannedBarcode(decision.scan.code);
-        setLastScanDurationMs(decision.scan.durationMs);
+        status.set({ isScanning: false, lastScannedBarcode: decision.scan.code, lastScanDurationMs: decision.scan.durationMs });
         try {
           onScanRef.current(decision.scan.code);
         } catch (err) {
@@ -165,12 +198,7 @@ export function useScannerDetector({
       window.clearTimeout(hold);
       guard.forget();
     };
-  }, [enabled, maxIntervalMs, minBarcodeLength]);
+  }, [enabled, maxIntervalMs, minBarcodeLength, status]);
 
-  const clearLastScan = useCallback(() => {
-    setLastScannedBarcode(null);
-    setLastScanDurationMs(null);
-  }, []);
-
-  return { lastScannedBarcode, lastScanDurationMs, isScanning, clearLastScan };
+  return { status, clearLastScan: status.clearLastScan };
 }

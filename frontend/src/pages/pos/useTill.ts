@@ -1,0 +1,376 @@
+// The till's data and behaviour without its drawing: the one state and its
+// actions, the product list for the name search and the catalog, the draft
+// that survives a restart, the totals, the customer display's snapshot, the
+// scanner, the keys and the payment. The page (PosPage) draws what this holds
+// and calls its actions; the actions keep their identity for the page's life,
+// so parts of the page that did not change are not drawn again.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type PaymentMethod, type ProductListRow } from "../../bridge";
+import { toggleCustomerWindow } from "../../components/layout/windowControls";
+import { getSettings } from "../../services/storeSettings";
+import { buildSnapshot, cappedDiscountKurus, discountKurus, localTotals } from "./cart";
+import { sendCustomerSnapshot } from "./customerSnapshot";
+import { DraftSaver } from "./draftSaver";
+import { ALL_CATEGORIES, indexProducts, searchProducts } from "./productSearch";
+import { labelFor } from "./sale";
+import { type InputMode, initialTill, type TillAction, type TillState, tillReducer } from "./tillReducer";
+import { useCompletion } from "./useCompletion";
+import { useScannerDetector } from "./useScannerDetector";
+import { useTillKeys } from "./useTillKeys";
+
+// The totals of a cart: the core's, or the page's own when the core cannot.
+export async function computeTotals(lines: CartLineInput[], discount: number): Promise<CartTotals> {
+  if (isDesktopShell()) {
+    try {
+      return await commands.calculateCart(lines, discount);
+    } catch (e) {
+      console.error("KDV hesaplama hatası:", e);
+    }
+  }
+  return localTotals(lines, discount);
+}
+
+const round2 = (ms: number) => Math.round(ms * 100) / 100;
+
+export interface TillActions {
+  addByCode: (raw: string, hardware: boolean) => Promise<void>;
+  addProduct: (p: ProductListRow) => void;
+  pickFromCatalog: (p: ProductListRow) => void;
+  switchMode: (mode: InputMode) => void;
+  complete: (method: PaymentMethod, cashReceived?: number, customerId?: string) => Promise<void>;
+  quickCash: () => void;
+  confirmPayment: (method: PaymentMethod, instalments: number, received: number | undefined, customerId: string | undefined) => void;
+  printLabels: (format: "zpl" | "tspl") => void;
+  clearCart: () => void;
+  selectLine: (index: number) => void;
+  changeQuantity: (index: number, delta: number) => void;
+  openQuantityFor: (index: number) => void;
+  removeLine: (index: number) => void;
+  setQuantity: (quantity: number) => void;
+  closeQuantity: () => void;
+  openCatalog: () => void;
+  closeCatalog: () => void;
+  payByCard: () => void;
+  payOnCredit: () => void;
+  closePayment: () => void;
+  openCustomers: () => void;
+  closeCustomers: () => void;
+  selectCustomer: (customer: TillState["customer"]) => void;
+  clearCustomer: () => void;
+  focusDiscount: () => void;
+  setDiscount: (tl: number) => void;
+  openSearch: () => void;
+  closeSearch: () => void;
+  typeSearch: (text: string) => void;
+  clearSearch: () => void;
+}
+
+export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string, netTotal: number) => void } = {}) {
+  const [state, dispatch] = useReducer(tillReducer, initialTill);
+  const stateRef = useRef(state);
+  stateRef.current = state;
+  const inShell = useMemo(isDesktopShell, []);
+
+  const [products, setProducts] = useState<ProductListRow[]>([]);
+  const productsRef = useRef(products);
+  productsRef.current = products;
+  const index = useMemo(() => indexProducts(products), [products]);
+  const [barcodeText, setBarcodeText] = useState("");
+  const [lookingUp, setLookingUp] = useState(false);
+  const [searchText, setSearchText] = useState("");
+  const [highlight, setHighlight] = useState(0);
+  const [category, setCategory] = useState(ALL_CATEGORIES);
+
+  const barcodeRef = useRef<HTMLInputElement>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const discountRef = useRef<HTMLInputElement>(null);
+  const inputAreaRef = useRef<HTMLDivElement>(null);
+
+  const draft = useMemo(
+    () =>
+      new DraftSaver({
+        save: (items, globalDiscount) => commands.saveDraftCart(items as CartLineInput[], globalDiscount),
+        clear: () => commands.clearDraftCart(),
+      }),
+    [],
+  );
+
+  const productsStale = useRef(false);
+  const reloadProducts = useCallback(() => {
+    productsStale.current = false;
+    if (!isDesktopShell()) return;
+    commands
+      .erpListProducts()
+      .then(setProducts)
+      .catch((e: unknown) => console.error("Katalog ürünleri yüklenemedi:", e));
+  }, []);
+  // After a sale the list's stock figures are old. Reading a large catalog
+  // again takes the page for a while, so it is read when the list is next
+  // shown (name search and catalog), not while the cashier scans the next
+  // cart; a cashier already searching by name gets it at once.
+  const productsChanged = useCallback(() => {
+    productsStale.current = true;
+    if (stateRef.current.mode === "MANUAL") reloadProducts();
+  }, [reloadProducts]);
+
+  // Opening: the product list, the draft, the focus.
+  useEffect(() => {
+    reloadProducts();
+    if (inShell) {
+      commands
+        .loadDraftCart()
+        .then((d) => dispatch({ type: "draftLoaded", items: d?.items ?? null, globalDiscount: d?.global_discount ?? 0 }))
+        .catch(() => dispatch({ type: "draftLoaded", items: null, globalDiscount: 0 }));
+    } else {
+      dispatch({ type: "draftLoaded", items: null, globalDiscount: 0 });
+    }
+    barcodeRef.current?.focus();
+  }, [inShell, reloadProducts]);
+
+  // Totals after every change of the lines or the discount that came
+  // without its own, asked for as soon as the change is on screen (not a
+  // frame later).
+  useLayoutEffect(() => {
+    const { lines, discountTl, rev, totalsRev } = stateRef.current;
+    if (lines.length === 0 || totalsRev === rev) return;
+    void computeTotals(lines, cappedDiscountKurus(lines, discountTl)).then((totals) => dispatch({ type: "totals", rev, totals }));
+  }, [state.rev]);
+
+  const currentTotals = useCallback(async () => {
+    const s = stateRef.current;
+    if (s.totals && s.totalsRev === s.rev) return s.totals;
+    return computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl));
+  }, []);
+
+  // The draft follows every change once the stored one has been read. It is
+  // written once the change's totals are in, so the totals the cashier waits
+  // for are asked first and the write does not stand in their way.
+  const draftRev = useRef(0);
+  const totalsFresh = state.lines.length === 0 || state.totalsRev === state.rev;
+  useEffect(() => {
+    if (!state.draftLoaded || !inShell || draftRev.current === state.rev || !totalsFresh) return;
+    draftRev.current = state.rev;
+    const { lines, discountTl } = stateRef.current;
+    void draft.submit(lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl) } : { kind: "clear" });
+  }, [state.rev, state.draftLoaded, inShell, draft, totalsFresh]);
+
+  // The customer display follows the lines, totals, discount and selection;
+  // a change of the lines is shown with its own totals, once they are in.
+  useEffect(() => {
+    if (!totalsFresh) return;
+    sendCustomerSnapshot(
+      buildSnapshot({
+        lines: state.lines,
+        totals: state.totals,
+        discountTl: state.discountTl,
+        selected: state.selected,
+        storeName: getSettings().storeName,
+        nowSeconds: Math.floor(Date.now() / 1000),
+      }),
+    );
+  }, [state.lines, state.totals, state.discountTl, state.selected, totalsFresh]);
+
+  // Scans reach the cart in the order they were read, each with its totals:
+  // a found code's line is priced before it is drawn, so the row and the
+  // amounts due appear in one drawing. Should the cart have changed in the
+  // meantime, the line is added to the cart as it is and priced there.
+  const scanTurn = useRef<Promise<void>>(Promise.resolve());
+  const addByCode = useCallback(async (raw: string, hardware: boolean) => {
+    const code = raw.trim();
+    if (code === "") return;
+    const previous = scanTurn.current;
+    let done = () => {};
+    scanTurn.current = new Promise<void>((resolve) => (done = resolve));
+    setLookingUp(true);
+    dispatch({ type: "status", text: null });
+    const started = performance.now();
+    try {
+      if (!isDesktopShell()) {
+        await previous;
+        dispatch({ type: "notFound", code, inShell: false });
+        return;
+      }
+      const item = await commands.lookupBarcode(code);
+      const ms = round2(performance.now() - started);
+      await previous;
+      if (!item) {
+        dispatch({ type: "notFound", code, inShell: true });
+        return;
+      }
+      const action: TillAction = { type: "scanned", item, hardware, ms, now: Date.now() };
+      const before = stateRef.current;
+      const after = tillReducer(before, action);
+      if (after.rev === before.rev) {
+        dispatch(action);
+        return;
+      }
+      const totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl));
+      dispatch(action);
+      if (stateRef.current === before) dispatch({ type: "totals", rev: after.rev, totals });
+    } catch (e) {
+      dispatch({ type: "lookupFailed", error: errorText(e) });
+    } finally {
+      done();
+      setLookingUp(false);
+      setBarcodeText("");
+    }
+  }, []);
+
+  const scanner = useScannerDetector({ onScan: (code) => void addByCode(code, true) });
+
+  const switchMode = useCallback(
+    (mode: InputMode) => {
+      if (mode === "MANUAL" && productsStale.current) reloadProducts();
+      dispatch({ type: "mode", mode });
+      window.setTimeout(() => (mode === "BARCODE" ? barcodeRef.current : searchRef.current)?.focus(), 50);
+    },
+    [reloadProducts],
+  );
+
+  const complete = useCompletion({ stateRef, dispatch, productsRef, reloadProducts: productsChanged, currentTotals, draft, onSaleSuccess });
+
+  const printLabels = useCallback(async (format: "zpl" | "tspl") => {
+    const lines = stateRef.current.lines;
+    if (lines.length === 0 || !isDesktopShell()) return;
+    try {
+      const items = await Promise.all(lines.map((l) => commands.lookupBarcode(l.sku).catch(() => null)));
+      const labels = lines.map((l, i) => labelFor(l, items[i] ?? null));
+      const printer = getSettings().labelPrinterName || "Microsoft Print to PDF";
+      await commands.printVariantLabels({ type: "usb", config: { printer_name: printer } }, format, labels);
+      dispatch({ type: "status", text: format === "zpl" ? "ZPL etiket yazdırıldı." : "TSPL etiket yazdırıldı." });
+    } catch (e) {
+      dispatch({ type: "status", text: `Etiket Hatası: ${errorText(e)}` });
+    }
+  }, []);
+
+  const actions = useMemo<TillActions>(() => {
+    const focusDiscount = () => discountRef.current?.focus();
+    return {
+      addByCode,
+      addProduct: (p) => {
+        dispatch({ type: "addProduct", product: p, now: Date.now() });
+        setSearchText("");
+        setHighlight(0);
+        if (stateRef.current.mode === "MANUAL") searchRef.current?.focus();
+      },
+      pickFromCatalog: (p) => {
+        dispatch({ type: "addProduct", product: p, now: Date.now() });
+        setSearchText("");
+      },
+      switchMode,
+      complete,
+      quickCash: () => void complete("CASH"),
+      confirmPayment: (method, _instalments, received, customerId) => void complete(method, received, customerId),
+      printLabels: (format) => void printLabels(format),
+      clearCart: () => dispatch({ type: "clear" }),
+      selectLine: (i) => dispatch({ type: "select", index: i }),
+      changeQuantity: (i, delta) => dispatch({ type: "changeQuantity", index: i, delta }),
+      openQuantityFor: (i) => {
+        dispatch({ type: "select", index: i });
+        dispatch({ type: "quantityDialog", open: true });
+      },
+      removeLine: (i) => dispatch({ type: "remove", index: i }),
+      setQuantity: (q) => dispatch({ type: "setQuantity", quantity: q }),
+      closeQuantity: () => dispatch({ type: "quantityDialog", open: false }),
+      openCatalog: () => dispatch({ type: "catalogDialog", open: true }),
+      closeCatalog: () => dispatch({ type: "catalogDialog", open: false }),
+      payByCard: () => dispatch({ type: "pay", method: "CARD" }),
+      payOnCredit: () => dispatch({ type: "pay", method: "VERESIYE" }),
+      closePayment: () => dispatch({ type: "paymentDialog", open: false }),
+      openCustomers: () => dispatch({ type: "customerDialog", open: true }),
+      closeCustomers: () => dispatch({ type: "customerDialog", open: false }),
+      selectCustomer: (customer) => dispatch({ type: "selectCustomer", customer }),
+      clearCustomer: () => dispatch({ type: "selectCustomer", customer: null }),
+      focusDiscount,
+      setDiscount: (tl) => dispatch({ type: "discount", tl }),
+      openSearch: () => dispatch({ type: "searchOpen", open: true }),
+      closeSearch: () => dispatch({ type: "searchOpen", open: false }),
+      typeSearch: (text) => {
+        setSearchText(text);
+        setHighlight(0);
+        dispatch({ type: "searchOpen", open: true });
+      },
+      clearSearch: () => {
+        setSearchText("");
+        searchRef.current?.focus();
+      },
+    };
+  }, [addByCode, switchMode, complete, printLabels]);
+
+  const modalOpen = state.quantityOpen || state.paymentOpen || state.catalogOpen || state.customerOpen;
+
+  useTillKeys({
+    isModalOpen: modalOpen || state.searchOpen,
+    handlers: {
+      onOpenCatalog: () => switchMode(stateRef.current.mode === "BARCODE" ? "MANUAL" : "BARCODE"),
+      onOpenQuantity: () => stateRef.current.lines.length > 0 && dispatch({ type: "quantityDialog", open: true }),
+      onOpenDiscount: actions.focusDiscount,
+      onToggleCustomerDisplay: () => void toggleCustomerWindow(),
+      onQuickCashPayment: () => {
+        const s = stateRef.current;
+        if (s.lines.length > 0 && !s.processing) void complete("CASH");
+      },
+      onCardPayment: actions.payByCard,
+      onSelectCustomer: actions.openCustomers,
+      onCancelCart: actions.clearCart,
+      onCloseModal: () => dispatch({ type: "closeDialogs" }),
+      onReturnFocus: () =>
+        window.setTimeout(() => {
+          if (stateRef.current.mode === "BARCODE" && !document.querySelector('[role="dialog"], [role="alertdialog"]')) barcodeRef.current?.focus();
+        }, 0),
+      onNavigateUp: () => dispatch({ type: "navigate", delta: -1 }),
+      onNavigateDown: () => dispatch({ type: "navigate", delta: 1 }),
+      onDeleteSelectedLine: () => dispatch({ type: "remove", index: stateRef.current.selected }),
+      onIncrementQuantity: () => dispatch({ type: "changeQuantity", index: stateRef.current.selected, delta: 1 }),
+      onDecrementQuantity: () => dispatch({ type: "changeQuantity", index: stateRef.current.selected, delta: -1 }),
+    },
+  });
+
+  // When the last dialog closes or a completion ends, the cashier is back at
+  // the barcode field.
+  const wasBusy = useRef(false);
+  useEffect(() => {
+    const busy = modalOpen || state.completing;
+    const was = wasBusy.current;
+    wasBusy.current = busy;
+    if (!was || busy || stateRef.current.mode !== "BARCODE") return;
+    const t = window.setTimeout(() => {
+      if (!document.querySelector('[role="dialog"], [role="alertdialog"]')) barcodeRef.current?.focus();
+    }, 0);
+    return () => window.clearTimeout(t);
+  }, [modalOpen, state.completing]);
+
+  // A press outside the input area closes the search list.
+  useEffect(() => {
+    if (!state.searchOpen) return;
+    const onDown = (e: MouseEvent) => {
+      if (inputAreaRef.current && !inputAreaRef.current.contains(e.target as Node)) dispatch({ type: "searchOpen", open: false });
+    };
+    document.addEventListener("mousedown", onDown);
+    return () => document.removeEventListener("mousedown", onDown);
+  }, [state.searchOpen]);
+
+  const results = useMemo(() => (state.searchOpen ? searchProducts(index, searchText) : []), [state.searchOpen, index, searchText]);
+
+  return {
+    state,
+    actions,
+    refs: { barcode: barcodeRef, search: searchRef, discount: discountRef, inputArea: inputAreaRef },
+    index,
+    results,
+    barcodeText,
+    setBarcodeText,
+    lookingUp,
+    searchText,
+    setSearchText,
+    highlight,
+    setHighlight,
+    category,
+    setCategory,
+    scanStatus: scanner.status,
+    selectedLine: state.lines[state.selected] ?? null,
+    freshTotals: state.totalsRev === state.rev ? state.totals : null,
+  };
+}
+
+export type Till = ReturnType<typeof useTill>;
