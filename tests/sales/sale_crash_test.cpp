@@ -277,7 +277,9 @@ TEST_F(SaleCrashTest, KilledWriterLosesNoAcknowledgedSale) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::vector<std::string> acked;
   std::set<std::string> seen;
-  for (int round = 0; round < kRounds; ++round) {
+  // On a busy machine a round may end before many sales are written: more
+  // rounds are run until enough of them were acknowledged to check.
+  for (int round = 0; round < kRounds || (acked.size() < 10u && round < 3 * kRounds); ++round) {
     Child child = spawn_child(path_, round);
     ASSERT_GT(child.pid, 0);
     std::string out;
