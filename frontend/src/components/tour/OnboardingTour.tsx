@@ -103,24 +103,33 @@ export function OnboardingTour({ uid, onStart }: { uid: string | null; onStart: 
     navigate(step.route);
     const started = Date.now();
     let found: Element | null = null;
+    // The ring follows its target while the step is shown: a page that
+    // finishes loading (or shows a notice) after the target appeared moves it.
+    const remeasure = () => {
+      if (found && !found.isConnected) found = document.querySelector(`[data-tour="${step.target}"]`) ?? found;
+      if (!found) return;
+      const r = found.getBoundingClientRect();
+      setRect((old) =>
+        old && old.left === r.left && old.top === r.top && old.right === r.right && old.bottom === r.bottom
+          ? old
+          : { left: r.left, top: r.top, right: r.right, bottom: r.bottom },
+      );
+    };
     const timer = window.setInterval(() => {
+      if (found) {
+        remeasure();
+        return;
+      }
       const el = document.querySelector(`[data-tour="${step.target}"]`);
       if (el) {
         found = el;
-        window.clearInterval(timer);
         el.scrollIntoView({ block: "center", inline: "center" });
-        const r = el.getBoundingClientRect();
-        setRect({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+        remeasure();
       } else if (Date.now() - started >= GIVE_UP_MS) {
         window.clearInterval(timer);
         move(stepDirection);
       }
     }, LOOK_EVERY_MS);
-    const remeasure = () => {
-      if (!found) return;
-      const r = found.getBoundingClientRect();
-      setRect({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
-    };
     window.addEventListener("resize", remeasure);
     return () => {
       window.clearInterval(timer);
