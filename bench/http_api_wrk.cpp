@@ -26,6 +26,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "api_catalog.hpp"
@@ -56,7 +57,7 @@ double to_ms(double value, const std::string& unit) {
 
 std::optional<WrkResult> run_wrk(int port, const std::string& script) {
   const auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
-  const auto lua = dir / "wrk-request.lua";
+  const auto lua = dir / fmt::format("wrk-request-{}.lua", ::getpid());
   if (FILE* f = std::fopen(lua.c_str(), "w")) {
     std::fputs(script.c_str(), f);
     std::fclose(f);
@@ -145,7 +146,7 @@ Sellers start_sellers(const std::string& path, const std::string& tag) {
   Sellers s;
   const auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   for (int k = 0; k < kSellers; ++k) {
-    const std::string out = (dir / fmt::format("seller-{}-{}.txt", tag, k)).string();
+    const std::string out = (dir / fmt::format("seller-{}-{}-{}.txt", ::getpid(), tag, k)).string();
     const std::string self = "/proc/self/exe";
     const std::string sub_tag = fmt::format("{}{}", tag, k);
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--sell"),
@@ -205,8 +206,18 @@ int main(int argc, char** argv) {
     return report.finish();
   }
   // The sales go to a fresh copy of the catalog: the shared file keeps its
-  // 50 000 products and no sales from earlier runs pile up.
-  const std::string path = (std::filesystem::path(catalog).parent_path() / "api-wrk.db").string();
+  // 50 000 products and no sales from earlier runs pile up. The copy, the
+  // wrk script and the sellers' figures are this run's own, so that runs in
+  // the same temporary folder at the same time do not write into each other.
+  const std::string path =
+      (std::filesystem::path(catalog).parent_path() / fmt::format("api-wrk-{}.db", ::getpid())).string();
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
+    }
+  } copy_removed{path};
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   if (!copy_database(catalog, path)) {
     report.fail("the benchmark catalog could not be copied");

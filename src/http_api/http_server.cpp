@@ -7,7 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -16,13 +16,17 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/http_text.hpp"
 #include "platform/text.hpp"
 #include "platform/thread_name.hpp"
+#include "platform/thread_priority.hpp"
 
 namespace pelvaro::http_api {
 
@@ -189,7 +193,10 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor{io};
   HttpHandler handler;
   HttpServerOptions options;
-  std::unique_ptr<asio::thread_pool> workers;
+  // The handlers' queue and the threads that run it.
+  asio::io_context work;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_kept;
+  std::vector<std::thread> workers;
   std::set<tcp::socket*> open;  // touched on the event thread only
   std::atomic<bool> stopping{false};
   bool accept_failed = false;
@@ -199,6 +206,9 @@ struct HttpServer::Impl {
   asio::awaitable<HttpResponse> run_handler(const HttpRequest& req);
   asio::awaitable<void> linger(tcp::socket& sock, asio::steady_timer& watchdog);
   void close_all();
+  void start_workers();
+  // Lets the workers finish what is queued and waits for them.
+  void join_workers();
 };
 
 namespace {
@@ -219,7 +229,7 @@ asio::awaitable<HttpResponse> HttpServer::Impl::run_handler(const HttpRequest& r
   auto exec = co_await asio::this_coro::executor;
   asio::steady_timer done(exec, asio::steady_timer::time_point::max());
   HttpResponse res;
-  asio::post(*workers, [&] {
+  asio::post(work, [&] {
     try {
       res = handler(req);
     } catch (...) {
@@ -329,6 +339,25 @@ asio::awaitable<void> HttpServer::Impl::accept_loop() {
   }
 }
 
+void HttpServer::Impl::start_workers() {
+  work_kept.emplace(work.get_executor());
+  const std::size_t n = options.worker_threads == 0 ? 1 : options.worker_threads;
+  for (std::size_t i = 0; i < n; ++i) {
+    workers.emplace_back([this] {
+      platform::set_thread_name("pelvaro-http-work");
+      (void)platform::lower_this_thread_priority(options.lower_priority_by);
+      work.run();
+    });
+  }
+}
+
+void HttpServer::Impl::join_workers() {
+  work_kept.reset();
+  for (auto& t : workers) {
+    if (t.joinable()) t.join();
+  }
+}
+
 void HttpServer::Impl::close_all() {
   boost::system::error_code ec;
   acceptor.close(ec);
@@ -354,14 +383,14 @@ std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::bind(const s
   server->port_ = impl.acceptor.local_endpoint().port();
   impl.handler = std::move(handler);
   impl.options = options;
-  impl.workers = std::make_unique<asio::thread_pool>(options.worker_threads == 0 ? 1 : options.worker_threads);
+  impl.start_workers();
   return server;
 }
 
 HttpServer::~HttpServer() {
   if (!impl_) return;
   stop();
-  if (impl_->workers) impl_->workers->join();
+  impl_->join_workers();
 }
 
 void HttpServer::stop() {
@@ -373,9 +402,10 @@ bool HttpServer::serve() {
   Impl& impl = *impl_;
   if (impl.stopping.load()) return true;
   platform::set_thread_name("pelvaro-http-io");
+  (void)platform::lower_this_thread_priority(impl.options.lower_priority_by);
   asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
   impl.io.run();
-  impl.workers->join();
+  impl.join_workers();
   return !impl.accept_failed;
 }
 

@@ -61,6 +61,9 @@ struct HttpServerOptions {
   int read_timeout_ms = 30'000;   // for a request's body, and for writing an answer
   std::size_t max_connections = 1'000;
   std::size_t worker_threads = 6;
+  // Nice levels the server's threads (the event thread, which is the one
+  // that calls serve(), and the workers) run below the program's others.
+  int lower_priority_by = 0;
 };
 
 // Reads one request from bytes as they come. Also the entry point for

@@ -11,6 +11,11 @@
 
 namespace pelvaro::http_api {
 
+namespace {
+// The nice levels a background service usually runs below the foreground.
+constexpr int kApiLowerPriorityBy = 10;
+}  // namespace
+
 LocalHttpApi::~LocalHttpApi() { stop(); }
 
 std::string LocalHttpApi::address() const { return fmt::format("127.0.0.1:{}", bound_port_); }
@@ -47,7 +52,11 @@ std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState& db, LocalA
     return handle_local_api_request(*state, *routes, req);
   };
 
-  auto server = HttpServer::bind("127.0.0.1", port, std::move(handler));
+  // The API's threads yield to the till's work: on a busy machine a heavy
+  // client slows the API, not the sales.
+  HttpServerOptions serving;
+  serving.lower_priority_by = kApiLowerPriorityBy;
+  auto server = HttpServer::bind("127.0.0.1", port, std::move(handler), serving);
   if (!server) {
     log->warn("⚠️ Pelvaro HTTP API portu ({}) bağlanamadı: {}. (Uygulamanın başka bir örneği açık olabilir)", port,
               server.error());

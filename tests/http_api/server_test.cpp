@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
 
 #include "platform/data_dir.hpp"
 #include "platform/digest.hpp"
@@ -11,6 +18,25 @@
 
 namespace pelvaro::test {
 namespace {
+
+// The nice value of each thread of this process whose name starts with
+// `prefix`, by thread id.
+std::map<std::string, int> thread_nice_values(const std::string& prefix) {
+  std::map<std::string, int> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    if (text.compare(open + 1, prefix.size(), prefix) != 0) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 17 && fields >> field; ++i) {
+    }
+    out[task.path().filename().string()] = std::stoi(field);  // the 19th field of stat
+  }
+  return out;
+}
 
 const std::string kHealth =
     R"({"port":4040,"service":"Pelvaro Local Inventory & Accounts HTTP API","status":"ONLINE","version":"1.0.4"})";
@@ -179,6 +205,25 @@ TEST_F(LocalApiServer, BlankEnvironmentTokenFallsBackAndGeneratedTokenIsStoredOn
   EXPECT_EQ(get("/api/v1/units", {{"x-local-token", "forged"}}).status, 401);
   EXPECT_NE(token_file(), "forged");
   EXPECT_EQ(get("/api/v1/units", {{"x-local-token", token_file()}}).status, 200);
+}
+
+TEST_F(LocalApiServer, ServerThreadsRunBelowTheProgramsOthers) {
+  const int own = thread_nice_values("")[std::to_string(::gettid())];
+  start();
+  EXPECT_EQ(get("/api/v1/health", {}).status, 200);
+  // The event thread and every worker, once each has started.
+  std::map<std::string, int> api;
+  for (int i = 0; i < 200; ++i) {
+    api = thread_nice_values("pelvaro-http");
+    int lowered = 0;
+    for (const auto& [tid, nice] : api) lowered += nice == std::min(own + 10, 19) ? 1 : 0;
+    if (lowered == 7) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(api.size(), 7u);
+  for (const auto& [tid, nice] : api) EXPECT_EQ(nice, std::min(own + 10, 19)) << tid;
+  // The thread that started the API keeps its own.
+  EXPECT_EQ(thread_nice_values("")[std::to_string(::gettid())], own);
 }
 
 TEST_F(LocalApiServer, TakenPortGivesNoServer) {
