@@ -80,7 +80,8 @@ int migrate(const CliArgs& args) {
 
 // One call reads each page about once: the read connections the pool has
 // opened keep a 2 MB page cache instead of the long-running program's
-// 64 MB, which would only hold a long listing's pages beside its answer.
+// 64 MB, and sort in a temporary file instead of memory, which would only
+// hold a long listing's pages and rows beside its answer.
 // Each is leased in turn while nothing else runs (none is opened for it).
 void keep_small_page_caches(const db::DbState& db) {
   const std::size_t open = db::PoolOptions{}.min_idle;
@@ -89,7 +90,7 @@ void keep_small_page_caches(const db::DbState& db) {
   for (std::size_t i = 0; i < open; ++i) {
     auto lease = db.pool->lease();
     if (!lease) return;
-    (void)(*lease)->exec("PRAGMA cache_size = -2000");
+    (void)(*lease)->exec("PRAGMA cache_size = -2000; PRAGMA temp_store = FILE");
     held.push_back(std::move(*lease));
   }
 }
