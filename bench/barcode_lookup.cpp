@@ -520,10 +520,9 @@ bool check_list_plans() {
     while (st->step().value_or(false)) {
       const std::string line = st->get_text(3);
       if (line.find("TEMP B-TREE") == std::string::npos) continue;
-      // The list's order comes from the products' newest-first index, and
-      // the stock rows are grouped through an index on the product (every
-      // warehouse) or on the warehouse and the product (one): a temporary
-      // B-tree is sound only for an ORDER BY that no index serves.
+      // No index starts with products.created_at, so the list's order
+      // needs one; the stock rows are grouped through an index on the
+      // product (every warehouse) or on the warehouse and the product (one).
       const bool needed = line.find("ORDER BY") != std::string::npos;
       std::printf("plan (%s): %s%s\n", every ? "all warehouses" : "one warehouse", line.c_str(),
                   needed ? " (no index gives this order)" : " (AN INDEX COULD GIVE THIS ORDER)");

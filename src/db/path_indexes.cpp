@@ -33,10 +33,6 @@ constexpr std::array kPathIndexes{
               "CREATE INDEX IF NOT EXISTS idx_path_transfer_lines_product ON stock_transfer_lines (product_id)"},
     PathIndex{"idx_path_count_lines_product",
               "CREATE INDEX IF NOT EXISTS idx_path_count_lines_product ON stock_count_lines (product_id)"},
-    // The product list's order, newest first: read in this order, the list
-    // needs no sort that holds every row in memory beside its answer.
-    PathIndex{"idx_path_products_newest",
-              "CREATE INDEX IF NOT EXISTS idx_path_products_newest ON products (created_at DESC, name)"},
     // A period's invoices and expenses (the dashboard's month).
     PathIndex{"idx_path_invoices_issue_date",
               "CREATE INDEX IF NOT EXISTS idx_path_invoices_issue_date ON invoices (issue_date)"},

@@ -38,7 +38,8 @@ std::string product_share(const std::string& row, const std::string& sign) {
          "whole_quantity = whole_quantity + " + sign + " * a.whole, "
          "fraction_quantity = fraction_quantity + " + sign + " * a.fraction, "
          "stock_cost = stock_cost + " + sign + " * a.cost, "
-         "critical_products = critical_products + " + sign + " * a.critical "
+         "critical_products = critical_products + " + sign + " * a.critical, "
+         "active_products = active_products + " + sign + " "
          "FROM (SELECT COALESCE(SUM(CAST(quantity AS INTEGER)), 0) AS whole, "
          "COALESCE(SUM(quantity - CAST(quantity AS INTEGER)), 0.0) AS fraction, "
          "COALESCE(SUM(CASE WHEN quantity > 0 THEN CAST(ROUND(quantity * " + price + ") AS INTEGER) END), 0) AS cost, "
@@ -54,8 +55,8 @@ std::string keeping_sql() {
              "CREATE TEMP TABLE IF NOT EXISTS kept_stock_totals ("
              "one INTEGER PRIMARY KEY CHECK (one = 1), trusted INTEGER NOT NULL, data_version INTEGER NOT NULL, "
              "whole_quantity INTEGER NOT NULL, fraction_quantity REAL NOT NULL, critical_products INTEGER NOT NULL, "
-             "stock_cost INTEGER NOT NULL);"
-             "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0);") +
+             "stock_cost INTEGER NOT NULL, active_products INTEGER NOT NULL);"
+             "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0);") +
          "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_row_added AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_row_changed AFTER UPDATE OF product_id, quantity "
@@ -80,7 +81,8 @@ struct Counted {
   double fraction = 0.0;
   std::int64_t critical = 0;
   std::int64_t cost = 0;
-  StockTotals totals() const { return {static_cast<double>(whole) + fraction, critical, cost}; }
+  std::int64_t active = 0;
+  StockTotals totals() const { return {static_cast<double>(whole) + fraction, critical, cost, active}; }
 };
 
 [[nodiscard]] DbResult<Counted> count(Connection& conn) {
@@ -92,6 +94,8 @@ struct Counted {
       "FROM main.warehouse_stocks ws JOIN main.products p ON ws.product_id = p.id WHERE p.is_active = 1"));
   Counted c;
   if (TRY(st.step())) c = {st.get_int64(0), st.get_double(1), st.get_int64(2), st.get_int64(3)};
+  auto active = TRY(conn.prepare_cached("SELECT COUNT(*) FROM main.products WHERE is_active = 1"));
+  if (TRY(active.step())) c.active = active.get_int64(0);
   return c;
 }
 
@@ -118,20 +122,20 @@ DbResult<StockTotals> kept_stock_totals(Connection& conn) {
   bool trusted = false;
   {
     auto st = TRY(conn.prepare_cached(
-        "SELECT trusted = 1 AND data_version = ?1, whole_quantity, fraction_quantity, critical_products, stock_cost "
-        "FROM kept_stock_totals"));
+        "SELECT trusted = 1 AND data_version = ?1, whole_quantity, fraction_quantity, critical_products, stock_cost, "
+        "active_products FROM kept_stock_totals"));
     TRY_VOID(st.bind_all(version));
     if (TRY(st.step())) {
       trusted = st.get_int64(0) != 0;
-      kept = {st.get_int64(1), st.get_double(2), st.get_int64(3), st.get_int64(4)};
+      kept = {st.get_int64(1), st.get_double(2), st.get_int64(3), st.get_int64(4), st.get_int64(5)};
     }
   }
   if (!trusted) {
     kept = TRY(count(conn));
     auto st = TRY(conn.prepare_cached(
         "UPDATE kept_stock_totals SET trusted = 1, data_version = ?1, whole_quantity = ?2, fraction_quantity = ?3, "
-        "critical_products = ?4, stock_cost = ?5"));
-    TRY_VOID(st.bind_all(version, kept.whole, kept.fraction, kept.critical, kept.cost));
+        "critical_products = ?4, stock_cost = ?5, active_products = ?6"));
+    TRY_VOID(st.bind_all(version, kept.whole, kept.fraction, kept.critical, kept.cost, kept.active));
     TRY_VOID(st.run());
   }
   TRY_VOID(tx.commit());

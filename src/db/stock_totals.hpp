@@ -22,6 +22,7 @@ struct StockTotals {
   double quantity = 0.0;
   std::int64_t critical_products = 0;
   std::int64_t cost_kurus = 0;
+  std::int64_t active_products = 0;  // kept beside them: counting is as linear
   friend bool operator==(const StockTotals&, const StockTotals&) = default;
 };
 

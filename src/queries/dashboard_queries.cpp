@@ -28,11 +28,9 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-// Every figure but the three stock figures.
+// Every figure but the product count and the three stock figures.
 [[nodiscard]] db::DbResult<DashboardMetrics> figures_beside_stock(db::Connection& conn) {
   DashboardMetrics m;
-  m.total_products =
-      TRY(query_row(conn, "SELECT COUNT(*) FROM products WHERE is_active = 1", integer_column));
   m.total_customer_receivables_kurus =
       TRY(query_row(conn,
                     "SELECT COALESCE(SUM(current_balance), 0) FROM accounts "
@@ -84,6 +82,7 @@ db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db) {
   // reads every stock row); the others are read through their indexes.
   const db::StockTotals stock = TRY(db.write([](db::Connection& c) { return db::kept_stock_totals(c); }));
   DashboardMetrics m = TRY(pooled(db, [](db::Connection& c) { return figures_beside_stock(c); }));
+  m.total_products = stock.active_products;
   m.total_stock_quantity = stock.quantity;
   m.critical_stock_count = stock.critical_products;
   m.total_stock_cost_kurus = stock.cost_kurus;

@@ -202,10 +202,10 @@ class KeptStockFiguresTest : public DashboardTest {
   // (no count).
   Kept kept() {
     auto r = db().write([](db::Connection& c) -> db::DbResult<Kept> {
-      auto st = TRY(c.prepare("SELECT trusted, whole_quantity + fraction_quantity, critical_products, stock_cost "
-                              "FROM kept_stock_totals"));
+      auto st = TRY(c.prepare("SELECT trusted, whole_quantity + fraction_quantity, critical_products, stock_cost, "
+                              "active_products FROM kept_stock_totals"));
       if (!TRY(st.step())) return Kept{};
-      return Kept{st.get_int64(0) == 1, {st.get_double(1), st.get_int64(2), st.get_int64(3)}};
+      return Kept{st.get_int64(0) == 1, {st.get_double(1), st.get_int64(2), st.get_int64(3), st.get_int64(4)}};
     });
     EXPECT_TRUE(r) << (r ? "" : r.error().display());
     return r ? *r : Kept{};
@@ -224,6 +224,7 @@ class KeptStockFiguresTest : public DashboardTest {
     EXPECT_EQ(m["total_stock_quantity"].get<double>(), t.quantity) << step;
     EXPECT_EQ(m["critical_stock_count"].get<std::int64_t>(), t.critical_products) << step;
     EXPECT_EQ(m["total_stock_cost_kurus"].get<std::int64_t>(), t.cost_kurus) << step;
+    EXPECT_EQ(m["total_products"].get<std::int64_t>(), t.active_products) << step;
   }
 
   static std::string card(const std::string& code, std::int64_t price, double level, double stock) {
