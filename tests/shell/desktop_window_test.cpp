@@ -680,10 +680,9 @@ TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
 }
 
 // Signed in, at the till with its header clock, where a shop's counter
-// stands all day. Off for now: under Xvfb the web view composites through
-// software GL, and the clock's and the barcode caret's repaints cost 5 to
-// 20 % of a core there; run it with --gtest_also_run_disabled_tests to see
-// the figures.
+// stands all day. Off for now: under Xvfb, drawn through cairo, it costs
+// 6 to 10 % of a core with the barcode field focused, 1.5 % without the
+// focus; run it with --gtest_also_run_disabled_tests to see the figures.
 TEST_F(DesktopBridge, DISABLED_IdleSignedInAtTheTillCostsLittle) {
   sign_in();
   ASSERT_TRUE(DesktopSession::eventually(

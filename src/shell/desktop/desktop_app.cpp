@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <string_view>
 
 #include "db/open_failure.hpp"
 #include "platform/data_dir.hpp"
@@ -24,6 +26,22 @@ constexpr int kStartFailure = 101;
 constexpr std::string_view kNoWindow = "pencere bulunamadı";
 
 std::string app_url() { return std::string(kAppOrigin) + "/"; }
+
+// True where GL can only be drawn by the processor: Mesa told to, or no
+// render node for a graphics card. Compositing there redraws whole frames
+// for a one-second change of the header clock; cairo redraws only the
+// changed region.
+bool software_gl_only() {
+  if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); forced && *forced && std::string_view(forced) != "0") {
+    return true;
+  }
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/dev/dri", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with("renderD")) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -160,6 +178,7 @@ int DesktopApp::run(int argc, char** argv) {
   // blinking in it forever repaints the page twice a second while nothing
   // changes (the web views take the setting from GTK's).
   if (GtkSettings* settings = gtk_settings_get_default()) g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+  software_gl_ = software_gl_only();
   app_ = gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   if (!app_) {
     report_start_failure("error while building Pelvaro POS desktop application");
@@ -261,6 +280,10 @@ DesktopWindow* DesktopApp::create_window(const WindowLayout& layout) {
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                          content, "is-controlled-by-automation", driven, nullptr));
   g_object_unref(content);
+  if (software_gl_) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(w->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (const char* console = std::getenv("PELVARO_WEB_CONSOLE"); console && *console == '1') {
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(w->view), TRUE);
   }

@@ -112,6 +112,7 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   std::vector<std::unique_ptr<DesktopWindow>> retired_;
   bool started_ = false;
   std::atomic<bool> closing_{false};
+  bool software_gl_ = false;  // decided at start: views draw through cairo then
   std::atomic<int> requested_exit_{-1};  // the code asked for by request_exit, or -1
 
   friend struct DesktopCallbacks;

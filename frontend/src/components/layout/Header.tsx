@@ -23,8 +23,14 @@ function Clock() {
     const t = window.setInterval(() => setText(clockText(new Date())), 1000);
     return () => window.clearInterval(t);
   }, []);
+  // A box of fixed size, closed to the rest of the page: the change each
+  // second repaints these eight digits and nothing around them.
   return (
-    <span data-testid="clock" className="font-mono text-sm tabular-nums text-zinc-700">
+    <span
+      data-testid="clock"
+      className="inline-block h-5 w-[8ch] font-mono text-sm tabular-nums text-zinc-700"
+      style={{ contain: "strict" }}
+    >
       {text}
     </span>
   );
