@@ -191,6 +191,8 @@ it("reads every line's price and quantity as typed, and saves nothing while a ce
   expect(sql(`SELECT id FROM invoices WHERE invoice_no = '${invoiceNo}'`)).toEqual([]);
 
   for (const [i, [quantity, price]] of cases.entries()) {
+    // Each line names its product: a line left at "—" is refused.
+    await lines.nth(i).getByTestId("line-product").selectOption({ label: "Pamuk Şal (URN-9001)" });
     await lines.nth(i).getByTestId("line-quantity").fill(quantity);
     await lines.nth(i).getByTestId("line-price").fill(price);
   }
