@@ -208,9 +208,11 @@ describe("scanning", () => {
     // Letters come out upper case whatever the scanner sends.
     await scanRecognised(page, "urn-x", "URN-X");
 
-    // An average of 53 ms a key (the Enter late), or only two keys: no scan.
+    // An average of 65 ms a key (the Enter late), or only two keys: no scan.
+    // The margin over the limit is wide: a stall before the first key's
+    // time stamp must not turn the late burst into a scan.
     const before = (await callsOf(page, "lookup_barcode")).length;
-    await scannerBurst(page, "123", 10, 86);
+    await scannerBurst(page, "123", 10, 110);
     await scannerBurst(page, "12", 5);
     await sleep(150);
     expect((await callsOf(page, "lookup_barcode")).length).toBe(before);
