@@ -10,17 +10,7 @@ import { ALL_CATEGORIES, cartQuantities, catalogProducts, inCart, type ProductIn
 const COLUMNS = 4;
 const ROW_HEIGHT = 148;
 
-export const CatalogDialog = memo(function CatalogDialog({
-  isOpen,
-  index,
-  lines,
-  searchText,
-  onSearchText,
-  category,
-  onCategory,
-  onPick,
-  onClose,
-}: {
+interface CatalogDialogProps {
   isOpen: boolean;
   index: ProductIndex;
   lines: CartLineInput[];
@@ -30,9 +20,17 @@ export const CatalogDialog = memo(function CatalogDialog({
   onCategory: (category: string) => void;
   onPick: (product: ProductListRow) => void;
   onClose: () => void;
-}) {
+}
+
+// Closed, the dialog is nothing: a change of the cart (each scan) costs it no
+// drawing and no work over the catalog.
+export const CatalogDialog = memo(function CatalogDialog(p: CatalogDialogProps) {
+  return p.isOpen ? <OpenCatalog {...p} /> : null;
+});
+
+function OpenCatalog({ index, lines, searchText, onSearchText, category, onCategory, onPick, onClose }: CatalogDialogProps) {
   const text = useDeferredValue(searchText);
-  const shown = useMemo(() => (isOpen ? catalogProducts(index, text, category) : []), [isOpen, index, text, category]);
+  const shown = useMemo(() => catalogProducts(index, text, category), [index, text, category]);
   const quantities = useMemo(() => cartQuantities(lines), [lines]);
   const scroller = useRef<HTMLDivElement>(null);
   const rows = Math.ceil(shown.length / COLUMNS);
@@ -42,7 +40,6 @@ export const CatalogDialog = memo(function CatalogDialog({
     estimateSize: () => ROW_HEIGHT,
     overscan: 3,
   });
-  if (!isOpen) return null;
   return (
     <PosDialog
       title="Hızlı Ürün Kataloğu (Elle Satış)"
@@ -122,7 +119,7 @@ export const CatalogDialog = memo(function CatalogDialog({
       </div>
     </PosDialog>
   );
-});
+}
 
 function CategoryButton({ active, onClick, children }: { active: boolean; onClick: () => void; children: React.ReactNode }) {
   return (

@@ -13,6 +13,16 @@ import { TotalsPanel } from "./TotalsPanel";
 import { type ScanStatusStore, useScanStatus } from "./useScannerDetector";
 import { useTill } from "./useTill";
 
+// The icons as elements made once: drawn again, a row or panel hands React
+// the same element, and React leaves it as it is.
+const zapIcon = <Zap className="size-3" aria-hidden />;
+const barcodeIcon = <Barcode className="size-4" aria-hidden />;
+const searchIcon = <Search className="size-4" aria-hidden />;
+const smallClearIcon = <X className="size-3" aria-hidden />;
+const customerIcon = <UserRound className="size-4" aria-hidden />;
+const clearIcon = <X className="size-4" aria-hidden />;
+const catalogIcon = <LayoutGrid className="size-4" aria-hidden />;
+
 // The scanner's chip: a burst in progress and the last code read.
 const ScannerChip = memo(function ScannerChip({ store }: { store: ScanStatusStore }) {
   const scanner = useScanStatus(store);
@@ -22,7 +32,7 @@ const ScannerChip = memo(function ScannerChip({ store }: { store: ScanStatusStor
       data-testid="scanner-chip"
       className={`flex items-center gap-1 rounded-full px-2 py-1 ${scanner.isScanning ? "bg-amber-100 text-amber-800" : "bg-zinc-100 text-zinc-600"}`}
     >
-      <Zap className="size-3" aria-hidden />
+      {zapIcon}
       {scanner.isScanning ? "⚡ Okunuyor..." : "HID Okuyucu"}
       {scanner.lastScannedBarcode && (
         <span className="font-mono">
@@ -51,7 +61,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               onClick={() => a.switchMode("BARCODE")}
               className={`flex items-center gap-1 rounded-lg px-3 py-1.5 font-medium ${state.mode === "BARCODE" ? "bg-white shadow" : "text-zinc-500"}`}
             >
-              <Barcode className="size-4" aria-hidden />
+              {barcodeIcon}
               Barkod Modu
             </button>
             <button
@@ -61,7 +71,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               onClick={() => a.switchMode("MANUAL")}
               className={`flex items-center gap-1 rounded-lg px-3 py-1.5 font-medium ${state.mode === "MANUAL" ? "bg-white shadow" : "text-zinc-500"}`}
             >
-              <Search className="size-4" aria-hidden />
+              {searchIcon}
               Elle Satış (İsimle Ara)
             </button>
           </div>
@@ -71,7 +81,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               <span className="font-medium">{c.name}</span>
               <span className="text-xs text-zinc-500">(₺{kurusPointText(c.current_balance)})</span>
               <button type="button" title="Müşteri seçimini kaldır" onClick={a.clearCustomer} className="text-zinc-400">
-                <X className="size-3" aria-hidden />
+                {smallClearIcon}
               </button>
             </div>
           ) : (
@@ -81,7 +91,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               onClick={a.openCustomers}
               className="flex items-center gap-1 rounded-xl border border-zinc-200 px-3 py-1.5 text-sm font-medium text-zinc-700 hover:bg-zinc-50"
             >
-              <UserRound className="size-4" aria-hidden />
+              {customerIcon}
               Müşteri Seç
             </button>
           )}
@@ -95,15 +105,15 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               className="flex gap-2"
               onSubmit={(e) => {
                 e.preventDefault();
-                void a.addByCode(till.barcodeText, false);
+                void a.addByCode(refs.barcode.current?.value ?? "", false);
               }}
             >
               <input
                 ref={refs.barcode}
                 data-testid="barcode-input"
                 data-till-line-keys=""
-                value={till.barcodeText}
-                onChange={(e) => till.setBarcodeText(e.target.value)}
+                defaultValue={till.barcodeText.current}
+                onChange={(e) => (till.barcodeText.current = e.target.value)}
                 placeholder="Barkod okutun veya EAN-13 kodu girin [F1 ile Elle Satışa Geç]..."
                 className="min-w-0 flex-1 rounded-xl border border-zinc-300 px-4 py-2 font-mono text-lg focus:border-[#A66B49] focus:outline-none"
                 autoComplete="off"
@@ -147,7 +157,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
                     onClick={a.clearSearch}
                     className="absolute top-3.5 right-3 text-zinc-400"
                   >
-                    <X className="size-4" aria-hidden />
+                    {clearIcon}
                   </button>
                 )}
               </div>
@@ -157,7 +167,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
                 onClick={a.openCatalog}
                 className="flex items-center gap-1 rounded-xl border border-zinc-300 px-4 font-semibold text-zinc-700 hover:bg-zinc-50"
               >
-                <LayoutGrid className="size-4" aria-hidden />
+                {catalogIcon}
                 Katalog
               </button>
             </div>

@@ -7,6 +7,14 @@ import { formatKurus, kurusPointText } from "../../lib/money";
 import { decimalText } from "../../lib/numbers";
 import { readDiscountEntry } from "./cart";
 
+// The icons as elements made once: drawn again, a row or panel hands React
+// the same element, and React leaves it as it is.
+const percentIcon = <Percent className="size-3" aria-hidden />;
+const clearIcon = <X className="size-4" aria-hidden />;
+const cashIcon = <Banknote className="size-5" aria-hidden />;
+const cardIcon = <CreditCard className="size-5" aria-hidden />;
+const customerIcon = <UserRound className="size-4" aria-hidden />;
+
 export interface TotalsPanelProps {
   receiptTotals: CartTotals | null;
   globalDiscountTl: number;
@@ -97,7 +105,7 @@ export const TotalsPanel = memo(
         <div className="mt-2 border-t border-zinc-100 pt-2">
           <label htmlFor="global-discount-input" className="flex items-center justify-between text-xs font-semibold text-zinc-600">
             <span className="flex items-center gap-1">
-              <Percent className="size-3" aria-hidden />
+              {percentIcon}
               Fiş Altı İskonto <span className="text-zinc-400">[F3]</span>
             </span>
             <button type="button" onClick={p.onOpenDiscountModal} className="text-[#A66B49] hover:underline">
@@ -125,7 +133,7 @@ export const TotalsPanel = memo(
             <div className="text-xs text-zinc-500">Mevcut Borç: ₺{kurusPointText(c.current_balance)}</div>
           </div>
           <button type="button" title="Müşteri seçimini kaldır" onClick={p.onClearCustomer} className="rounded p-1 text-zinc-400 hover:bg-zinc-100">
-            <X className="size-4" aria-hidden />
+            {clearIcon}
           </button>
         </div>
       )}
@@ -138,7 +146,7 @@ export const TotalsPanel = memo(
           onClick={p.onQuickCash}
           className="flex flex-col items-center gap-0.5 rounded-2xl bg-emerald-600 p-2 font-semibold text-white hover:bg-emerald-700 disabled:opacity-40"
         >
-          <Banknote className="size-5" aria-hidden />
+          {cashIcon}
           Hızlı Nakit
           <span className="text-[10px] font-normal opacity-80">[F8 Tuşu]</span>
         </button>
@@ -149,7 +157,7 @@ export const TotalsPanel = memo(
           onClick={p.onCardPayment}
           className="flex flex-col items-center gap-0.5 rounded-2xl bg-indigo-600 p-2 font-semibold text-white hover:bg-indigo-700 disabled:opacity-40"
         >
-          <CreditCard className="size-5" aria-hidden />
+          {cardIcon}
           Kredi Kartı
           <span className="text-[10px] font-normal opacity-80">[F9 Tuşu]</span>
         </button>
@@ -160,7 +168,7 @@ export const TotalsPanel = memo(
           onClick={p.onOpenVeresiye}
           className="col-span-2 flex min-w-0 items-center justify-center gap-2 rounded-2xl border border-zinc-300 bg-white p-2 text-sm font-semibold text-zinc-800 hover:bg-zinc-50 disabled:opacity-40"
         >
-          <UserRound className="size-4" aria-hidden />
+          {customerIcon}
           <span className="truncate">{c ? `Veresiye Yaz: ${c.name}` : "Müşteri Cari / Veresiye Satış [F10]"}</span>
         </button>
       </div>

@@ -75,13 +75,16 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   const productsRef = useRef(products);
   productsRef.current = products;
   const index = useMemo(() => indexProducts(products), [products]);
-  const [barcodeText, setBarcodeText] = useState("");
   const [lookingUp, setLookingUp] = useState(false);
   const [searchText, setSearchText] = useState("");
   const [highlight, setHighlight] = useState(0);
   const [category, setCategory] = useState(ALL_CATEGORIES);
 
   const barcodeRef = useRef<HTMLInputElement>(null);
+  // The barcode field keeps its own text (here only across a change of
+  // mode): typing into it, and a scanner's burst passing through it, draw
+  // nothing of the page.
+  const barcodeText = useRef("");
   const searchRef = useRef<HTMLInputElement>(null);
   const discountRef = useRef<HTMLInputElement>(null);
   const inputAreaRef = useRef<HTMLDivElement>(null);
@@ -181,8 +184,14 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     const previous = scanTurn.current;
     let done = () => {};
     scanTurn.current = new Promise<void>((resolve) => (done = resolve));
-    setLookingUp(true);
-    dispatch({ type: "status", text: null });
+    // A typed code shows at once that it is being looked up (the button
+    // waits). A scanner's code is drawn only with its priced row: a drawing
+    // while its lookup is on the way would hold up the answer's handling, and
+    // every outcome replaces the status line anyway.
+    if (!hardware) {
+      setLookingUp(true);
+      dispatch({ type: "status", text: null });
+    }
     const started = performance.now();
     try {
       if (!isDesktopShell()) {
@@ -212,7 +221,8 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     } finally {
       done();
       setLookingUp(false);
-      setBarcodeText("");
+      barcodeText.current = "";
+      if (barcodeRef.current) barcodeRef.current.value = "";
     }
   }, []);
 
@@ -359,7 +369,6 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     index,
     results,
     barcodeText,
-    setBarcodeText,
     lookingUp,
     searchText,
     setSearchText,
