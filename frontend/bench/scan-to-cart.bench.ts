@@ -1,10 +1,12 @@
 // The till at two catalog sizes in one run: 100 000 products against 10 000,
 // each on its own page host, the sides taking turns round by round. For each
 // size it measures
-//   - scan → priced row: a scanner burst until the amount due on screen
-//     changes (the core's totals for the new line), and beside it the bare
-//     commands behind it (lookup_barcode + calculate_cart over the same
-//     bridge);
+//   - scan → priced row: a scanner burst, from its Enter reaching the page
+//     until the amount due on screen changes (the core's totals for the new
+//     line), and beside it the bare commands behind it (lookup_barcode +
+//     calculate_cart, back to back over the page's own bridge, on the same
+//     page while it is idle and no keys are on their way: the stricter
+//     baseline, since a scan's calls share the browser with the burst);
 //   - completion: the F8 key until the till says the sale is recorded.
 // Goals (a missed one fails the run): the large catalog costs at most 1.2×
 // the small one for both, and scan → row at most 1.5× the bare commands.
@@ -57,6 +59,18 @@ async function openTill(host: PageHost): Promise<Page> {
   const context = await newContext(browser);
   await seedStorage(context, signedIn());
   await installHostAdapter(context, host);
+  // The time each Enter reaches the page, noted before any of the page's
+  // own handlers run (this listener is in place before the page's scripts),
+  // so a scan's time holds all the page does with it.
+  await context.addInitScript(() => {
+    window.addEventListener(
+      "keydown",
+      (e) => {
+        if (e.code === "Enter") (window as unknown as { __enterAt: number }).__enterAt = performance.now();
+      },
+      true,
+    );
+  });
   const page = await context.newPage();
   const listed = page.waitForEvent("requestfinished", {
     predicate: (r) => r.url().endsWith("/__bridge") && (r.postData() ?? "").includes('"erp_list_products"'),
@@ -84,25 +98,18 @@ afterAll(async () => {
 
 // One scan: a scanner's burst through the DevTools protocol, each key
 // stamped 8 ms after the one before as a device's keys are (a busy page
-// cannot split it), then the time from the page's handling of the Enter
-// until the amount due on screen changes.
+// cannot split it), then the time from the Enter reaching the page (before
+// the page's own handlers) until the amount due on screen changes.
 async function scanOnce(page: Page, cdp: CDPSession, code: string): Promise<number> {
   const seen = page.evaluate(
     () =>
       new Promise<number>((resolve) => {
         const net = document.querySelector('[data-testid="net-total"]')!;
         const before = net.textContent;
-        let start = 0;
-        const onKey = (e: KeyboardEvent) => {
-          if (e.code !== "Enter") return;
-          start = performance.now();
-          window.removeEventListener("keydown", onKey, true);
-        };
-        window.addEventListener("keydown", onKey, true);
         const watch = new MutationObserver(() => {
           if (net.textContent !== before) {
             watch.disconnect();
-            resolve(performance.now() - start);
+            resolve(performance.now() - (window as unknown as { __enterAt: number }).__enterAt);
           }
         });
         watch.observe(net, { characterData: true, childList: true, subtree: true });
