@@ -257,8 +257,9 @@ void BM_Import100kKeepsEveryRow(benchmark::State& state) {
 }
 
 // Imports whose ids and codes are generated, at both sizes, and the bare
-// inserts of the larger one, taking turns.
-constexpr int kGeneratedRounds = 3;
+// inserts of the larger one, taking turns; the larger import and the bare
+// inserts swap places every other round.
+constexpr int kGeneratedRounds = 5;
 
 struct GeneratedImport {
   std::vector<CreateProductPayload> rows;
@@ -297,16 +298,19 @@ void BM_GeneratedCodesInTurns(benchmark::State& state) {
   const GeneratedImport small(kRows), large(kLargeRows);
   for (auto _ : state) {
     for (int round = 0; round < kGeneratedRounds; ++round) {
-      std::string why = timed_import("generated/10000", [&] { return generated_command_import(small); });
-      if (why.empty()) why = check_generated_codes(small.rows.size());
-      if (why.empty()) why = timed_import("generated/100000", [&] { return generated_command_import(large); });
-      if (why.empty()) why = check_generated_codes(large.rows.size());
-      if (why.empty()) {
-        why = timed_import("bare/100000", [&] {
+      auto bare = [&] {
+        return timed_import("bare/100000", [&] {
           auto r = bare_insert(*b.bare, large.rows);
           return r ? std::string() : r.error().display();
         });
-      }
+      };
+      const bool bare_first = round % 2 == 1;
+      std::string why = bare_first ? bare() : std::string();
+      if (why.empty()) why = timed_import("generated/10000", [&] { return generated_command_import(small); });
+      if (why.empty()) why = check_generated_codes(small.rows.size());
+      if (why.empty()) why = timed_import("generated/100000", [&] { return generated_command_import(large); });
+      if (why.empty()) why = check_generated_codes(large.rows.size());
+      if (why.empty() && !bare_first) why = bare();
       if (!why.empty()) return state.SkipWithError(why.c_str());
     }
   }
