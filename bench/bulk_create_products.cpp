@@ -192,9 +192,11 @@ template <class F>
   return why;
 }
 
-std::string command_import() {
+// The call's text is handed over as the pages hand theirs, copied before
+// the clock starts.
+std::string command_import(std::string args) {
   auto& b = bench();
-  auto r = b.core->call("erp_bulk_create_products", b.args, &b.app);
+  auto r = b.core->call("erp_bulk_create_products", std::move(args), &b.app);
   if (!r) return r.error();
   if (r->rfind("{\"success_count\":10000,", 0) != 0) return r->substr(0, 200);
   return {};
@@ -219,7 +221,7 @@ void BM_ImportsInTurns(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       auto input = b.input;  // copied before the clock starts
-      std::string why = timed_import("command", command_import);
+      std::string why = timed_import("command", [args = b.args]() mutable { return command_import(std::move(args)); });
       if (why.empty()) why = timed_import("job", [&] { return job_import(std::move(input)); });
       if (why.empty()) why = timed_import("bare", bare_import);
       if (!why.empty()) return state.SkipWithError(why.c_str());
@@ -268,13 +270,13 @@ struct GeneratedImport {
       : rows(rows_without_ids(count)), args("{\"products\":" + json::to_json(rows) + "}") {}
 };
 
-// The command's import of `g`: empty when every row was kept and no code
-// got a clash suffix.
-std::string generated_command_import(const GeneratedImport& g) {
+// The command's import of `args`, copied before the clock starts: empty
+// when all `rows` rows were kept.
+std::string generated_command_import(std::string args, std::size_t rows) {
   auto& b = bench();
-  auto r = b.core->call("erp_bulk_create_products", g.args, &b.app);
+  auto r = b.core->call("erp_bulk_create_products", std::move(args), &b.app);
   if (!r) return r.error();
-  if (r->rfind(fmt::format("{{\"success_count\":{},", g.rows.size()), 0) != 0) return r->substr(0, 200);
+  if (r->rfind(fmt::format("{{\"success_count\":{},", rows), 0) != 0) return r->substr(0, 200);
   return {};
 }
 
@@ -306,9 +308,13 @@ void BM_GeneratedCodesInTurns(benchmark::State& state) {
       };
       const bool bare_first = round % 2 == 1;
       std::string why = bare_first ? bare() : std::string();
-      if (why.empty()) why = timed_import("generated/10000", [&] { return generated_command_import(small); });
+      if (why.empty()) why = timed_import("generated/10000", [&, args = small.args]() mutable {
+          return generated_command_import(std::move(args), small.rows.size());
+        });
       if (why.empty()) why = check_generated_codes(small.rows.size());
-      if (why.empty()) why = timed_import("generated/100000", [&] { return generated_command_import(large); });
+      if (why.empty()) why = timed_import("generated/100000", [&, args = large.args]() mutable {
+          return generated_command_import(std::move(args), large.rows.size());
+        });
       if (why.empty()) why = check_generated_codes(large.rows.size());
       if (why.empty() && !bare_first) why = bare();
       if (!why.empty()) return state.SkipWithError(why.c_str());
