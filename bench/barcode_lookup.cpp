@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <malloc.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <csignal>
+#include <thread>
 
 #include "bench_report.hpp"
 #include "catalog/catalog_listings.hpp"
@@ -439,8 +442,8 @@ BENCHMARK(BM_ListProducts_Dispatcher)->UseRealTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ListProducts_Query)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListProducts_Bare)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-long status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
+long status_kib(const char* field, const std::string& process = "self") {
+  std::ifstream status("/proc/" + process + "/status");
   std::string line;
   const std::size_t n = std::strlen(field);
   while (std::getline(status, line)) {
@@ -476,7 +479,10 @@ std::optional<ListMemory> list_memory() {
 
 // The same call through pelvaro-cli, a process of its own: its peak
 // resident size (all of it, the program itself included) and the size of
-// the answer it printed.
+// the answer it printed. The peak is the child's own high-water mark, read
+// from its /proc status while it is held at its exit (it runs traced for
+// that): its rusage would also count the pages it shared with this large
+// process between the fork and the exec.
 std::optional<ListMemory> cli_list_memory() {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
@@ -487,24 +493,53 @@ std::optional<ListMemory> cli_list_memory() {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
     execl(PELVARO_CLI_PATH, PELVARO_CLI_PATH, "--db", path.c_str(), "call", "erp_list_products", "{}",
           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
-  std::vector<char> buffer(1 << 16);
+  // Its output is read beside it: held at its exit, it has not closed it yet.
   double printed = 0;
-  for (ssize_t n = 0; (n = read(out[0], buffer.data(), buffer.size())) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    printed += static_cast<double>(n);
-  }
-  close(out[0]);
+  std::thread reader([&] {
+    std::vector<char> buffer(1 << 16);
+    for (ssize_t n = 0; (n = read(out[0], buffer.data(), buffer.size())) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      printed += static_cast<double>(n);
+    }
+  });
+  long peak_kib = -1;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  // ru_maxrss is in kilobytes; the answer ends with a newline.
-  return ListMemory{static_cast<double>(usage.ru_maxrss) * 1024.0, printed - 1};
+  bool exited = false;
+  // Stopped at the exec first; from then on held only at its exit.
+  if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (waitpid(pid, &status, 0) == pid) {
+      if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        exited = true;
+        break;
+      }
+      if (WIFSTOPPED(status) && (status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        peak_kib = status_kib("VmHWM", std::to_string(pid));
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+      } else if (WIFSTOPPED(status)) {
+        // Any other stop: the signal goes on to it.
+        const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+      }
+    }
+  }
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  reader.join();
+  close(out[0]);
+  if (!exited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak_kib < 0) return std::nullopt;
+  // The answer ends with a newline.
+  return ListMemory{static_cast<double>(peak_kib) * 1024.0, printed - 1};
 }
 
 // The temporary B-trees of the list's two statements, each with whether an

@@ -1,9 +1,12 @@
 // erp_bulk_create_products with 10 000 product rows, called as the pages call
 // it (JSON arguments in, JSON result out; one writer job with per-row checks,
 // savepoint, lookups, product, stock row and barcode), against the same rows
-// inserted with three prepared statements in one transaction on the same
-// writer. The job alone is measured too. Each import starts from an empty
-// catalog, and the three take turns.
+// inserted with three prepared statements in one transaction on a connection
+// of their own to the same file, with the writer's pragmas and none of its
+// kept dashboard figures. The job alone is measured too. Each import starts
+// from an empty catalog whose dashboard has been read, as in a shop whose
+// back office looks at it (the writer keeps its stock figures through the
+// import), and the three take turns.
 //
 // A check rides along: ten imports of 100 000 rows without ids or codes,
 // each of which must keep every row (its ids, codes and stock row ids are
@@ -20,7 +23,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <fmt/format.h>
 
@@ -28,6 +33,7 @@
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/database.hpp"
+#include "db/pragmas.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "json/json.hpp"
@@ -71,9 +77,14 @@ std::vector<CreateProductPayload> rows() {
   return out;
 }
 
+constexpr const char* kClearCatalog = "DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;";
+
 void clear_catalog(const db::DbState& state) {
-  (void)state.write([](db::Connection& c) { return c.exec("DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products;"); });
+  (void)state.write([](db::Connection& c) { return c.exec(kClearCatalog); });
 }
+
+// The dashboard read, so that the writer keeps its stock figures from now on.
+void read_dashboard();
 
 // The same rows, the same columns, no checks or lookups; a row without an
 // id or a code gets one made from its number.
@@ -131,6 +142,7 @@ std::vector<CreateProductPayload> rows_without_ids(int count = kLargeRows) {
 
 struct Bench {
   std::unique_ptr<core::Core> core;
+  std::optional<db::Connection> bare;  // the bare inserts' own connection
   core::HeadlessApp app;
   std::vector<CreateProductPayload> input = rows();
   std::string args = "{\"products\":" + json::to_json(input) + "}";
@@ -139,7 +151,11 @@ struct Bench {
     options.db_path = temp_db("bulk-create.db");
     options.background_services = false;
     auto started = core::Core::start(options);
-    if (started) core = std::move(*started);
+    if (!started) return;
+    auto conn = db::Connection::open(*options.db_path);
+    if (!conn || !db::apply_connection_pragmas(*conn, db::Durability::Full)) return;
+    core = std::move(*started);
+    bare = std::move(*conn);
   }
   ~Bench() {
     if (core) core->shutdown();
@@ -158,18 +174,29 @@ Bench& bench() {
 constexpr int kRounds = 9;
 std::map<std::string, std::vector<double>> g_seconds;
 
+void read_dashboard() { (void)bench().core->call("erp_get_dashboard_metrics", "{}", &bench().app); }
+
+// Each road empties the catalog on the connection it writes with, so that
+// both start with the same pages in their cache.
 template <class F>
 [[nodiscard]] std::string timed_import(const char* road, F&& import) {
-  clear_catalog(bench().db());
+  if (std::string_view(road).starts_with("bare")) {
+    (void)bench().bare->exec(kClearCatalog);
+  } else {
+    clear_catalog(bench().db());
+    read_dashboard();
+  }
   const auto start = std::chrono::steady_clock::now();
   std::string why = import();
   g_seconds[road].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return why;
 }
 
-std::string command_import() {
+// The call's text is handed over as the pages hand theirs, copied before
+// the clock starts.
+std::string command_import(std::string args) {
   auto& b = bench();
-  auto r = b.core->call("erp_bulk_create_products", b.args, &b.app);
+  auto r = b.core->call("erp_bulk_create_products", std::move(args), &b.app);
   if (!r) return r.error();
   if (r->rfind("{\"success_count\":10000,", 0) != 0) return r->substr(0, 200);
   return {};
@@ -184,7 +211,7 @@ std::string job_import(std::vector<CreateProductPayload> input) {
 
 std::string bare_import() {
   auto& b = bench();
-  auto r = b.db().write([&](db::Connection& c) { return bare_insert(c, b.input); });
+  auto r = bare_insert(*b.bare, b.input);
   return r ? std::string() : r.error().display();
 }
 
@@ -194,7 +221,7 @@ void BM_ImportsInTurns(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       auto input = b.input;  // copied before the clock starts
-      std::string why = timed_import("command", command_import);
+      std::string why = timed_import("command", [args = b.args]() mutable { return command_import(std::move(args)); });
       if (why.empty()) why = timed_import("job", [&] { return job_import(std::move(input)); });
       if (why.empty()) why = timed_import("bare", bare_import);
       if (!why.empty()) return state.SkipWithError(why.c_str());
@@ -232,8 +259,9 @@ void BM_Import100kKeepsEveryRow(benchmark::State& state) {
 }
 
 // Imports whose ids and codes are generated, at both sizes, and the bare
-// inserts of the larger one, taking turns.
-constexpr int kGeneratedRounds = 3;
+// inserts of the larger one, taking turns; the larger import and the bare
+// inserts swap places every other round.
+constexpr int kGeneratedRounds = 5;
 
 struct GeneratedImport {
   std::vector<CreateProductPayload> rows;
@@ -242,13 +270,13 @@ struct GeneratedImport {
       : rows(rows_without_ids(count)), args("{\"products\":" + json::to_json(rows) + "}") {}
 };
 
-// The command's import of `g`: empty when every row was kept and no code
-// got a clash suffix.
-std::string generated_command_import(const GeneratedImport& g) {
+// The command's import of `args`, copied before the clock starts: empty
+// when all `rows` rows were kept.
+std::string generated_command_import(std::string args, std::size_t rows) {
   auto& b = bench();
-  auto r = b.core->call("erp_bulk_create_products", g.args, &b.app);
+  auto r = b.core->call("erp_bulk_create_products", std::move(args), &b.app);
   if (!r) return r.error();
-  if (r->rfind(fmt::format("{{\"success_count\":{},", g.rows.size()), 0) != 0) return r->substr(0, 200);
+  if (r->rfind(fmt::format("{{\"success_count\":{},", rows), 0) != 0) return r->substr(0, 200);
   return {};
 }
 
@@ -272,16 +300,23 @@ void BM_GeneratedCodesInTurns(benchmark::State& state) {
   const GeneratedImport small(kRows), large(kLargeRows);
   for (auto _ : state) {
     for (int round = 0; round < kGeneratedRounds; ++round) {
-      std::string why = timed_import("generated/10000", [&] { return generated_command_import(small); });
-      if (why.empty()) why = check_generated_codes(small.rows.size());
-      if (why.empty()) why = timed_import("generated/100000", [&] { return generated_command_import(large); });
-      if (why.empty()) why = check_generated_codes(large.rows.size());
-      if (why.empty()) {
-        why = timed_import("bare/100000", [&] {
-          auto r = b.db().write([&](db::Connection& c) { return bare_insert(c, large.rows); });
+      auto bare = [&] {
+        return timed_import("bare/100000", [&] {
+          auto r = bare_insert(*b.bare, large.rows);
           return r ? std::string() : r.error().display();
         });
-      }
+      };
+      const bool bare_first = round % 2 == 1;
+      std::string why = bare_first ? bare() : std::string();
+      if (why.empty()) why = timed_import("generated/10000", [&, args = small.args]() mutable {
+          return generated_command_import(std::move(args), small.rows.size());
+        });
+      if (why.empty()) why = check_generated_codes(small.rows.size());
+      if (why.empty()) why = timed_import("generated/100000", [&, args = large.args]() mutable {
+          return generated_command_import(std::move(args), large.rows.size());
+        });
+      if (why.empty()) why = check_generated_codes(large.rows.size());
+      if (why.empty() && !bare_first) why = bare();
       if (!why.empty()) return state.SkipWithError(why.c_str());
     }
   }

@@ -12,6 +12,7 @@
 #include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
 #include "db/fresh_id.hpp"
+#include "db/stock_totals.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
@@ -95,12 +96,21 @@ struct BulkDraws {
   BulkStockCodes codes;
 };
 
+// What a row needs beside itself: the import's lookups, draws and the
+// dashboard's stock figures, kept once for the whole import.
+struct RowContext {
+  std::int64_t now;
+  const std::string& default_warehouse;
+  KnownRows& known;
+  BulkDraws& draws;
+  db::StockTotalsBatch& stock_totals;
+};
+
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
 [[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
-                                                  const std::string& name, std::int64_t now,
-                                                  const std::string& default_warehouse, KnownRows& known,
-                                                  BulkDraws& draws) {
+                                                  const std::string& name, const RowContext& context) {
+  const auto& [now, default_warehouse, known, draws, stock_totals] = context;
   BulkStockCodes& codes = draws.codes;
   std::string code = platform::trim(p.code);
   const bool code_drawn = code.empty();
@@ -146,6 +156,7 @@ struct BulkDraws {
     }
     if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
     if (exists) {
+      TRY_VOID(stock_totals.before_changing(id));
       TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
                        p.purchase_price, p.sale_price, p.min_stock_level, now, id));
     } else {
@@ -205,12 +216,19 @@ struct ImportJob {
   // The ids of new products and stock rows, and the codes of rows that
   // bring none.
   BulkDraws draws{now};
+  db::StockTotalsBatch stock_totals;
 
   [[nodiscard]] static db::DbResult<ImportJob> begin(db::Connection& c) {
-    return ImportJob{c, platform::unix_now(),
-                     TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId)),
-                     {}, {}};
+    std::string warehouse =
+        TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
+    const std::int64_t now = platform::unix_now();
+    return ImportJob{c, now, std::move(warehouse), {}, {}, {}, 0, BulkDraws{now}, TRY(db::StockTotalsBatch::begin(c))};
   }
+
+  // The stock figures brought up to date with the whole import.
+  [[nodiscard]] db::DbResult<void> finish() { return stock_totals.finish(); }
+
+  RowContext context() { return {now, fallback_warehouse, known, draws, stock_totals}; }
 
   // The next rows of the import, in runs.
   [[nodiscard]] db::DbResult<void> write(std::span<const CreateProductPayload> next) {
@@ -236,7 +254,7 @@ struct ImportJob {
         run.errors.push_back(std::move(*refused));
         continue;
       }
-      auto written = write_row(c, p, name, now, fallback_warehouse, known, draws);
+      auto written = write_row(c, p, name, context());
       if (!written) {
         savepoint.rollback();
         if (!c.in_transaction()) return std::unexpected(std::move(written).error());
@@ -264,7 +282,7 @@ struct ImportJob {
         continue;
       }
       auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
-      auto written = write_row(c, p, name, now, fallback_warehouse, known, draws);
+      auto written = write_row(c, p, name, context());
       if (written) {
         if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
       }
@@ -296,6 +314,7 @@ db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
   auto tx = TRY(db::Transaction::begin(c));
   auto job = TRY(ImportJob::begin(c));
   TRY_VOID(job.write(rows));
+  TRY_VOID(job.finish());
   TRY_VOID(tx.commit());
   return std::move(job.result);
 }
@@ -325,6 +344,7 @@ db::DbResult<std::optional<BulkCreateResult>> write_chunks(db::Connection& c, Ro
   auto job = TRY(ImportJob::begin(c));
   while (auto chunk = chunks.pop()) TRY_VOID(job.write(*chunk));
   if (!chunks.complete()) return std::nullopt;
+  TRY_VOID(job.finish());
   TRY_VOID(tx.commit());
   return std::move(job.result);
 }

@@ -1,6 +1,9 @@
 #include "db/stock_totals.hpp"
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -50,6 +53,9 @@ std::string product_share(const std::string& row, const std::string& sign) {
 
 constexpr const char* kTrusted = " WHEN (SELECT trusted FROM kept_stock_totals) = 1 BEGIN ";
 
+constexpr std::array kTriggers{"kept_stock_row_added",     "kept_stock_row_changed",     "kept_stock_row_removed",
+                               "kept_stock_product_added", "kept_stock_product_changed", "kept_stock_product_removed"};
+
 std::string keeping_sql() {
   return std::string(
              "CREATE TEMP TABLE IF NOT EXISTS kept_stock_totals ("
@@ -76,27 +82,59 @@ std::string keeping_sql() {
          product_share("OLD", "-1") + " END;";
 }
 
-struct Counted {
-  std::int64_t whole = 0;
-  double fraction = 0.0;
-  std::int64_t critical = 0;
-  std::int64_t cost = 0;
-  std::int64_t active = 0;
+std::string dropping_sql() {
+  std::string sql;
+  for (const char* trigger : kTriggers) sql += std::string("DROP TRIGGER IF EXISTS temp.") + trigger + ";";
+  return sql;
+}
+
+struct Counted : StockShare {
   StockTotals totals() const { return {static_cast<double>(whole) + fraction, critical, cost, active}; }
 };
 
-[[nodiscard]] DbResult<Counted> count(Connection& conn) {
+// The shares of the active products that `where` (a fixed condition on p,
+// its values `args`) names; the full count without one.
+template <class... Args>
+[[nodiscard]] DbResult<Counted> count(Connection& conn, std::string_view where = {}, const Args&... args) {
   auto st = TRY(conn.prepare_cached(
       "SELECT COALESCE(SUM(CAST(ws.quantity AS INTEGER)), 0), "
       "COALESCE(SUM(ws.quantity - CAST(ws.quantity AS INTEGER)), 0.0), "
       "COUNT(DISTINCT CASE WHEN p.min_stock_level > 0 AND ws.quantity <= p.min_stock_level THEN p.id END), "
       "COALESCE(SUM(CASE WHEN ws.quantity > 0 THEN CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER) END), 0) "
-      "FROM main.warehouse_stocks ws JOIN main.products p ON ws.product_id = p.id WHERE p.is_active = 1"));
+      "FROM main.warehouse_stocks ws JOIN main.products p ON ws.product_id = p.id WHERE p.is_active = 1" +
+      std::string(where)));
+  TRY_VOID(st.bind_all(args...));
   Counted c;
-  if (TRY(st.step())) c = {st.get_int64(0), st.get_double(1), st.get_int64(2), st.get_int64(3)};
-  auto active = TRY(conn.prepare_cached("SELECT COUNT(*) FROM main.products WHERE is_active = 1"));
+  if (TRY(st.step())) {
+    c.whole = st.get_int64(0);
+    c.fraction = st.get_double(1);
+    c.critical = st.get_int64(2);
+    c.cost = st.get_int64(3);
+  }
+  auto active =
+      TRY(conn.prepare_cached("SELECT COUNT(*) FROM main.products p WHERE p.is_active = 1" + std::string(where)));
+  TRY_VOID(active.bind_all(args...));
   if (TRY(active.step())) c.active = active.get_int64(0);
   return c;
+}
+
+void add(StockShare& to, const StockShare& s) {
+  to.whole += s.whole;
+  to.fraction += s.fraction;
+  to.critical += s.critical;
+  to.cost += s.cost;
+  to.active += s.active;
+}
+
+// Whether the kept figures are those of the file as it stands.
+[[nodiscard]] DbResult<bool> kept_and_trusted(Connection& conn, std::int64_t& version) {
+  {
+    auto st = TRY(conn.prepare_cached("PRAGMA main.data_version"));
+    if (TRY(st.step())) version = st.get_int64(0);
+  }
+  auto st = TRY(conn.prepare_cached("SELECT trusted = 1 AND data_version = ?1 FROM kept_stock_totals"));
+  TRY_VOID(st.bind_all(version));
+  return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
 }  // namespace
@@ -127,7 +165,7 @@ DbResult<StockTotals> kept_stock_totals(Connection& conn) {
     TRY_VOID(st.bind_all(version));
     if (TRY(st.step())) {
       trusted = st.get_int64(0) != 0;
-      kept = {st.get_int64(1), st.get_double(2), st.get_int64(3), st.get_int64(4), st.get_int64(5)};
+      kept = Counted{{st.get_int64(1), st.get_double(2), st.get_int64(3), st.get_int64(4), st.get_int64(5)}};
     }
   }
   if (!trusted) {
@@ -140,6 +178,64 @@ DbResult<StockTotals> kept_stock_totals(Connection& conn) {
   }
   TRY_VOID(tx.commit());
   return kept.totals();
+}
+
+DbResult<StockTotalsBatch> StockTotalsBatch::begin(Connection& conn) {
+  {
+    auto kept = TRY(conn.prepare_cached("SELECT 1 FROM temp.sqlite_schema WHERE name = 'kept_stock_totals'"));
+    if (!TRY(kept.step())) return StockTotalsBatch(nullptr);
+  }
+  StockTotalsBatch batch(&conn);
+  std::int64_t version = 0;
+  batch.trusted_ = TRY(kept_and_trusted(conn, version));
+  {
+    auto st = TRY(conn.prepare_cached("SELECT COALESCE(MAX(rowid), 0) + 1 FROM main.products"));
+    if (TRY(st.step())) batch.first_added_ = st.get_int64(0);
+  }
+  TRY_VOID(conn.exec(dropping_sql()));
+  return batch;
+}
+
+StockTotalsBatch::StockTotalsBatch(StockTotalsBatch&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)),
+      trusted_(other.trusted_),
+      first_added_(other.first_added_),
+      changed_(std::move(other.changed_)),
+      before_(other.before_) {}
+
+StockTotalsBatch::~StockTotalsBatch() {
+  // Not finished: the triggers back, and the figures counted at the next
+  // read (a rollback takes both back, with the drop).
+  if (conn_) (void)conn_->exec("UPDATE kept_stock_totals SET trusted = 0;" + keeping_sql());
+}
+
+DbResult<void> StockTotalsBatch::before_changing(const std::string& product_id) {
+  if (!conn_ || !trusted_ || changed_.contains(product_id)) return {};
+  auto st = TRY(conn_->prepare_cached("SELECT rowid FROM main.products WHERE id = ?1"));
+  TRY_VOID(st.bind_all(product_id));
+  if (!TRY(st.step()) || st.get_int64(0) >= first_added_) return {};
+  st.reset();
+  add(before_, TRY(count(*conn_, " AND p.id = ?1", product_id)));
+  changed_.insert(product_id);
+  return {};
+}
+
+DbResult<void> StockTotalsBatch::finish() {
+  if (!conn_) return {};
+  if (trusted_) {
+    StockShare after = TRY(count(*conn_, " AND p.rowid >= ?1", first_added_));
+    for (const std::string& id : changed_) add(after, TRY(count(*conn_, " AND p.id = ?1", id)));
+    auto st = TRY(conn_->prepare_cached(
+        "UPDATE kept_stock_totals SET whole_quantity = whole_quantity + ?1, "
+        "fraction_quantity = fraction_quantity + ?2, critical_products = critical_products + ?3, "
+        "stock_cost = stock_cost + ?4, active_products = active_products + ?5"));
+    TRY_VOID(st.bind_all(after.whole - before_.whole, after.fraction - before_.fraction,
+                         after.critical - before_.critical, after.cost - before_.cost, after.active - before_.active));
+    TRY_VOID(st.run());
+  }
+  TRY_VOID(conn_->exec(keeping_sql()));
+  conn_ = nullptr;
+  return {};
 }
 
 }  // namespace pelvaro::db

@@ -13,6 +13,8 @@
 // the first count and after another connection's or process's write they
 // are counted afresh.
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "db/connection.hpp"
 
@@ -36,5 +38,46 @@ struct StockTotals {
 
 // A full count on any connection, in its current snapshot.
 [[nodiscard]] DbResult<StockTotals> count_stock_totals(Connection& conn);
+
+// The kept figures' parts of some products: what they add while active.
+struct StockShare {
+  std::int64_t whole = 0;
+  double fraction = 0.0;
+  std::int64_t critical = 0;
+  std::int64_t cost = 0;
+  std::int64_t active = 0;
+};
+
+// A write of many products on the writer's connection, inside one of its
+// transactions, that keeps the figures with one change at its end instead
+// of a trigger per row: the triggers are dropped for it (a statement on a
+// table with a trigger also copies every page it changes, so a trigger that
+// does nothing still costs each row), and `finish` adds the shares of the
+// products added since `begin` (rowids past the last one then) and of the
+// existing products named to `before_changing`, less what those had before,
+// and creates the triggers again. A transaction rolled back takes the drop
+// back with it; one that goes on without `finish` leaves the figures to be
+// counted again. Only a product's own row and its stock rows may change in
+// between, and an existing product only after `before_changing`.
+class StockTotalsBatch {
+ public:
+  [[nodiscard]] static DbResult<StockTotalsBatch> begin(Connection& conn);
+  StockTotalsBatch(StockTotalsBatch&& other) noexcept;
+  StockTotalsBatch& operator=(StockTotalsBatch&&) = delete;
+  ~StockTotalsBatch();
+
+  // Before the first change of `product_id` in the batch (nothing for a
+  // product the batch added).
+  [[nodiscard]] DbResult<void> before_changing(const std::string& product_id);
+  [[nodiscard]] DbResult<void> finish();
+
+ private:
+  explicit StockTotalsBatch(Connection* conn) : conn_(conn) {}
+  Connection* conn_ = nullptr;  // none: a connection that keeps no figures, or finished
+  bool trusted_ = false;        // the kept figures were right at the start
+  std::int64_t first_added_ = 0;
+  std::unordered_set<std::string> changed_;
+  StockShare before_;
+};
 
 }  // namespace pelvaro::db

@@ -258,6 +258,16 @@ class KeptStockFiguresTest : public DashboardTest {
         .dump();
   }
 
+  static json import_row(const std::string& id, const std::string& code, std::int64_t price, double level,
+                         double stock, const std::string& warehouse) {
+    return {{"id", id}, {"product_type", "SIMPLE"}, {"code", code}, {"name", "Ürün " + code},
+            {"category_id", nullptr}, {"brand_id", nullptr}, {"unit_id", "unit-adet"}, {"vat_rate", 1000},
+            {"purchase_price", price}, {"sale_price", price * 2}, {"min_stock_level", level},
+            {"barcodes", json::array()}, {"initial_stock", stock}, {"warehouse_id", warehouse}};
+  }
+
+  static std::string import_rows(const std::vector<json>& rows) { return json{{"products", rows}}.dump(); }
+
   std::string product_id(const std::string& code) {
     return query_text("SELECT id FROM products WHERE code = '" + code + "' AND is_active = 1");
   }
@@ -312,6 +322,14 @@ TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
                {"purchase_price", 70}, {"sale_price", 140}, {"min_stock_level", 4}, {"barcodes", json::array()},
                {"initial_stock", 3}, {"warehouse_id", "wh-02"}}}}}
            .dump()},
+      {"an import over an existing product, one product twice, a row the database refuses and a refused row",
+       "erp_bulk_create_products", import_rows({import_row(a, "A", 300, 3, 10, "wh-01"),
+                                                import_row("p-twice", "TW", 20, 1, 0.75, "wh-02"),
+                                                import_row("p-twice", "TW", 30, 2, 1.25, "wh-02"),
+                                                import_row("p-bad", "BAD", 10, 1, 2, "wh-yok"),
+                                                import_row("p-neg", "NEG", -5, 1, 2, "wh-01")})},
+      {"an import whose text breaks off after its first row", "erp_bulk_create_products",
+       "{\"products\":[" + import_row("p-cut", "CUT", 10, 1, 4, "wh-01").dump() + ",{\"name\":", false},
       {"a sale that fails (its two lines share one id)", "record_sale",
        json{{"sale",
              {{"id", "S-X"}, {"receipt_no", "R-X"}, {"total_gross", 400}, {"total_vat", 0}, {"total_discount", 0},
@@ -342,8 +360,11 @@ TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
                               << "/" << full.cost_kurus;
     expect_dashboard_equals(full, s.what);
   }
-  // The steps moved every figure.
+  // The steps moved every figure; the import kept what it should.
   EXPECT_NE(counted().critical_products, 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM products WHERE id IN ('p-bad', 'p-neg', 'p-cut')"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM warehouse_stocks WHERE product_id = 'p-twice' AND quantity = 1.25"), 1);
+  EXPECT_EQ(query_int("SELECT purchase_price FROM products WHERE id = 'p-twice'"), 30);
 }
 
 // Writes on the writer's own connection that no command makes today: a
