@@ -53,6 +53,7 @@ std::string product_share(const std::string& row, const std::string& sign) {
 
 constexpr const char* kTrusted = " WHEN (SELECT trusted FROM kept_stock_totals) = 1 BEGIN ";
 
+// The triggers' names, in the order keeping_sql creates them.
 constexpr std::array kTriggers{"kept_stock_row_added",     "kept_stock_row_changed",     "kept_stock_row_removed",
                                "kept_stock_product_added", "kept_stock_product_changed", "kept_stock_product_removed"};
 
@@ -63,22 +64,22 @@ std::string keeping_sql() {
              "whole_quantity INTEGER NOT NULL, fraction_quantity REAL NOT NULL, critical_products INTEGER NOT NULL, "
              "stock_cost INTEGER NOT NULL, active_products INTEGER NOT NULL);"
              "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0);") +
-         "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_row_added AFTER INSERT ON main.warehouse_stocks" + kTrusted +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_row_changed AFTER UPDATE OF product_id, quantity "
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, quantity "
          "ON main.warehouse_stocks" + kTrusted +
          row_share("OLD.quantity", "OLD.product_id", "NEW.rowid", "-1") +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_row_removed AFTER DELETE ON main.warehouse_stocks" + kTrusted +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[2] + " AFTER DELETE ON main.warehouse_stocks" + kTrusted +
          row_share("OLD.quantity", "OLD.product_id", "OLD.rowid", "-1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_product_added AFTER INSERT ON main.products" + kTrusted +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[3] + " AFTER INSERT ON main.products" + kTrusted +
          product_share("NEW", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_product_changed AFTER UPDATE OF id, is_active, purchase_price, "
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[4] + " AFTER UPDATE OF id, is_active, purchase_price, "
          "min_stock_level ON main.products" + kTrusted +
          product_share("OLD", "-1") + product_share("NEW", "1") + " END;" +
          // Before the row goes: its stock rows are still there to take back
          // (the rows that go with it then find no product and add nothing).
-         "CREATE TEMP TRIGGER IF NOT EXISTS kept_stock_product_removed BEFORE DELETE ON main.products" + kTrusted +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[5] + " BEFORE DELETE ON main.products" + kTrusted +
          product_share("OLD", "-1") + " END;";
 }
 
