@@ -230,6 +230,20 @@ class DesktopBridge : public ::testing::Test {
         },
         20));
   }
+  // Signed in, at the till with its barcode field and its header clock.
+  void open_till() {
+    sign_in();
+    ASSERT_TRUE(DesktopSession::eventually(
+        [&] {
+          auto r = driver_->execute_async(
+              "if (!location.hash.startsWith('#/pos')) location.hash = '#/pos';"
+              "arguments[arguments.length - 1](!!document.querySelector('[data-testid=barcode-input]') &&"
+              " /^\\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('[data-testid=clock]')?.textContent ?? ''));");
+          return r.is_boolean() && r.get<bool>();
+        },
+        40))
+        << driver_->execute_async("arguments[arguments.length - 1](location.hash + ' ' + document.body.innerText.slice(0, 300))");
+  }
   pid_t program_pid(const std::string& window) {
     std::string out = desktop_->tool({"xdotool", "getwindowpid", window});
     return static_cast<pid_t>(std::atol(out.c_str()));
@@ -680,21 +694,15 @@ TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
 }
 
 // Signed in, at the till with its header clock, where a shop's counter
-// stands all day. Off for now: under Xvfb, drawn through cairo, it costs
-// 6 to 10 % of a core with the barcode field focused, 1.5 % without the
-// focus; run it with --gtest_also_run_disabled_tests to see the figures.
+// stands all day. Off for now: under Xvfb, drawn through cairo, on a busy
+// machine it costs 2.5 to 3 % of a core once the barcode field rests (7 to
+// 9 % while it holds the focus), nearly all of it the clock's change each
+// second: the web view's frame clock runs on for over half a second after
+// each change. With the page's timers stopped it is 0.2 to 0.5 %. Run it
+// with --gtest_also_run_disabled_tests to see the figures.
 TEST_F(DesktopBridge, DISABLED_IdleSignedInAtTheTillCostsLittle) {
-  sign_in();
-  ASSERT_TRUE(DesktopSession::eventually(
-      [&] {
-        auto r = driver_->execute_async(
-            "if (!location.hash.startsWith('#/pos')) location.hash = '#/pos';"
-            "arguments[arguments.length - 1](!!document.querySelector('[data-testid=barcode-input]') &&"
-            " /^\\d\\d:\\d\\d:\\d\\d$/.test(document.querySelector('[data-testid=clock]')?.textContent ?? ''));");
-        return r.is_boolean() && r.get<bool>();
-      },
-      40))
-      << driver_->execute_async("arguments[arguments.length - 1](location.hash + ' ' + document.body.innerText.slice(0, 300))");
+  open_till();
+  if (HasFatalFailure()) return;
   const std::string id = main_window(*desktop_);
   ASSERT_FALSE(id.empty());
   EXPECT_TRUE(desktop_->windows_named(kCustomerTitle, true).empty());
@@ -702,6 +710,30 @@ TEST_F(DesktopBridge, DISABLED_IdleSignedInAtTheTillCostsLittle) {
   ASSERT_GT(pid, 0);
   EXPECT_LT(quietest_idle_share(pid, "signed in, till"), 0.01);
   EXPECT_EQ(::kill(pid, 0), 0);
+}
+
+// The empty barcode field left alone gives its focus back to the page (a
+// focused caret keeps the web view drawing frames); typed keys still land in
+// it, through the real keyboard path of the web view.
+TEST_F(DesktopBridge, TillFieldAtRestTakesTypedKeys) {
+  open_till();
+  if (HasFatalFailure()) return;
+  const auto field = [&] {
+    return driver_->execute_async(
+        "const f = document.querySelector('[data-testid=barcode-input]');"
+        "arguments[arguments.length - 1]({resting: f.dataset.resting !== undefined, focused: document.activeElement === f,"
+        " value: f.value});");
+  };
+  ASSERT_TRUE(DesktopSession::eventually([&] { return field().value("resting", false); }, 45)) << field().dump();
+  EXPECT_FALSE(field().value("focused", true));
+  const std::string id = main_window(*desktop_);
+  ASSERT_FALSE(id.empty());
+  desktop_->tool({"xdotool", "windowactivate", "--sync", id});
+  desktop_->tool({"xdotool", "type", "--delay", "120", "URN-7"});
+  EXPECT_TRUE(DesktopSession::eventually([&] { return field().value("value", std::string()) == "URN-7"; }, 10)) << field().dump();
+  const json now = field();
+  EXPECT_TRUE(now.value("focused", false)) << now.dump();
+  EXPECT_FALSE(now.value("resting", true)) << now.dump();
 }
 
 }  // namespace

@@ -616,3 +616,27 @@ describe("completion", () => {
     await context.close();
   });
 });
+
+describe("the barcode field at rest", () => {
+  it("after a quiet while it gives up the focus, looks the same, and the next keys act as in the empty field", async () => {
+    const { context, page } = await openTill();
+    await scanShirt(page);
+    const field = page.getByTestId("barcode-input");
+    await expect.poll(() => field.getAttribute("data-resting"), { timeout: 40_000, interval: 500 }).toBe("");
+    expect(await page.evaluate(() => document.activeElement === document.body)).toBe(true);
+    expect(await page.getByTestId("resting-caret").isVisible()).toBe(true);
+    // Backspace stays the field's own: the line is not dropped.
+    await page.keyboard.press("Backspace");
+    expect(await rows(page).count()).toBe(1);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-testid"))).toBe("barcode-input");
+    expect(await page.getByTestId("resting-caret").isVisible()).toBe(false);
+    // Typed text reaches the field, and Enter adds the code.
+    await page.keyboard.press("Escape");
+    await expect.poll(() => field.getAttribute("data-resting"), { timeout: 40_000, interval: 500 }).toBe("");
+    await page.keyboard.type(SHIRT.code, { delay: 80 });
+    expect(await field.inputValue()).toBe(SHIRT.code);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => quantities(page)).toEqual(["2"]);
+    await context.close();
+  });
+});

@@ -174,9 +174,10 @@ int DesktopApp::run(int argc, char** argv) {
     fmt::print(stderr, "error while building Pelvaro POS desktop application: ekran açılamadı\n");
     return kStartFailure;
   }
-  // A steady caret: the barcode field holds the focus all day, and a caret
-  // blinking in it forever repaints the page twice a second while nothing
-  // changes (the web views take the setting from GTK's).
+  // A steady caret: a caret blinking in a focused field repaints the page
+  // twice a second while nothing changes (the web views take the setting
+  // from GTK's). The till's barcode field also gives up its focus when left
+  // alone, since even a steady caret keeps the web view's frames running.
   if (GtkSettings* settings = gtk_settings_get_default()) g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
   software_gl_ = software_gl_only();
   app_ = gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);

@@ -115,8 +115,14 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
                 defaultValue={till.barcodeText.current}
                 onChange={(e) => (till.barcodeText.current = e.target.value)}
                 placeholder="Barkod okutun veya EAN-13 kodu girin [F1 ile Elle Satışa Geç]..."
-                className="min-w-0 flex-1 rounded-xl border border-zinc-300 px-4 py-2 font-mono text-lg focus:border-[#A66B49] focus:outline-none"
+                className="peer min-w-0 flex-1 rounded-xl border border-zinc-300 px-4 py-2 font-mono text-lg focus:border-[#A66B49] focus:outline-none data-[resting]:border-[#A66B49]"
                 autoComplete="off"
+              />
+              {/* The field at rest draws its steady caret itself. */}
+              <span
+                aria-hidden
+                data-testid="resting-caret"
+                className="pointer-events-none absolute top-1/2 left-[17px] hidden h-[22px] w-px -translate-y-1/2 bg-current peer-data-[resting]:block"
               />
               <button type="submit" disabled={till.lookingUp} className="rounded-xl bg-[#A66B49] px-6 font-semibold text-white disabled:opacity-60">
                 {till.lookingUp ? "Aranıyor..." : "Ekle"}

@@ -11,6 +11,7 @@
 // in their order. A recognised scan's Enter goes no further: the focused
 // field's form is not submitted as well.
 import { useEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import { keyPlace } from "./fieldRest";
 import { SCAN_MAX_INTERVAL_MS, SCAN_MIN_LENGTH, ScannerDetector } from "./scannerDetector";
 
 const SCANNING_HOLD_MS = 150;
@@ -188,7 +189,7 @@ export function useScannerDetector({
       }
       if (decision.burstLength === 0) return;
       const char = e.key.length === 1;
-      if (decision.burstLength === 1 && decision.scanning === false && char) guard.begin(e.target);
+      if (decision.burstLength === 1 && decision.scanning === false && char) guard.begin(keyPlace(e));
       else if (decision.scanning && char) guard.hold(e);
       else if (!char && e.code !== "" && !/^(Shift|Control|Alt|Meta|CapsLock)/.test(e.code)) guard.giveBack();
     };

@@ -11,6 +11,7 @@ import { getSettings } from "../../services/storeSettings";
 import { buildSnapshot, cappedDiscountKurus, discountKurus, localTotals } from "./cart";
 import { sendCustomerSnapshot } from "./customerSnapshot";
 import { DraftSaver } from "./draftSaver";
+import { useFieldRest } from "./fieldRest";
 import { ALL_CATEGORIES, indexProducts, searchProducts } from "./productSearch";
 import { labelFor } from "./sale";
 import { type InputMode, initialTill, type TillAction, type TillState, tillReducer } from "./tillReducer";
@@ -88,6 +89,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   const searchRef = useRef<HTMLInputElement>(null);
   const discountRef = useRef<HTMLInputElement>(null);
   const inputAreaRef = useRef<HTMLDivElement>(null);
+  useFieldRest(barcodeRef);
 
   const draft = useMemo(
     () =>

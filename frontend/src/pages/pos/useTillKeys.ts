@@ -5,6 +5,7 @@
 // +, − and Delete act on the cart and typed characters still go to the field.
 // Escape closes the dialogs and takes the cashier back to the barcode field.
 import { useEffect, useRef } from "react";
+import { keyPlace } from "./fieldRest";
 
 export interface TillKeyHandlers {
   onOpenCatalog: () => void;
@@ -101,7 +102,8 @@ export function useTillKeys({
       }
       // A key the scanner detector held back belongs to a scan.
       if (modal || e.defaultPrevented) return;
-      if (inField(e.target) && !(emptyLineKeyField(e.target) && e.code !== "Backspace")) return;
+      const at = keyPlace(e);
+      if (inField(at) && !(emptyLineKeyField(at) && e.code !== "Backspace")) return;
       const line = lineKeyHandler(e);
       if (line) {
         e.preventDefault();
