@@ -110,9 +110,21 @@ constexpr int kSeconds = 3;
 // Rounds of (alone, both) or (both, alone): each side runs once a round.
 constexpr int kRounds = 4;
 
-// One selling process: sales through its own dispatcher until the time is
-// up, each sale's latency in microseconds on a line of `out`.
-int sell(const std::string& path, const std::string& tag, const std::string& out) {
+// How long before the sales start their processes are started: time to open
+// the file and start their dispatchers, so that every seller sells through
+// the whole of wrk's run and no longer.
+constexpr auto kStartLead = std::chrono::milliseconds(1500);
+
+using Clock = std::chrono::steady_clock;
+
+// The steady clock is the system's monotonic clock, the same in every process.
+std::string clock_text(Clock::time_point t) { return std::to_string(t.time_since_epoch().count()); }
+Clock::time_point clock_of(const char* text) { return Clock::time_point(Clock::duration(std::atoll(text))); }
+
+// One selling process: from `start` on, sales through its own dispatcher
+// until the time is up, each sale's latency in microseconds on a line of
+// `out`.
+int sell(const std::string& path, const std::string& tag, const std::string& out, Clock::time_point start) {
   core::StartOptions options;
   options.db_path = path;
   options.background_services = false;
@@ -120,7 +132,9 @@ int sell(const std::string& path, const std::string& tag, const std::string& out
   if (!core) return 2;
   core::HeadlessApp app;
   std::ofstream file(out);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  if (Clock::now() > start) std::fprintf(stderr, "a seller started late\n");
+  std::this_thread::sleep_until(start);
+  const auto until = start + std::chrono::seconds(kSeconds);
   for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
     const std::string args =
         R"({"sale":)" + json::to_json(bench::five_line_sale(fmt::format("W{}-{}-{}", tag, ::getpid(), i))) + "}";
@@ -142,8 +156,9 @@ struct Sellers {
   std::vector<std::string> files;
 };
 
-Sellers start_sellers(const std::string& path, const std::string& tag) {
+Sellers start_sellers(const std::string& path, const std::string& tag, Clock::time_point start) {
   Sellers s;
+  const std::string start_text = clock_text(start);
   const auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   for (int k = 0; k < kSellers; ++k) {
     const std::string out = (dir / fmt::format("seller-{}-{}-{}.txt", ::getpid(), tag, k)).string();
@@ -151,7 +166,7 @@ Sellers start_sellers(const std::string& path, const std::string& tag) {
     const std::string sub_tag = fmt::format("{}{}", tag, k);
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--sell"),
                                const_cast<char*>(path.c_str()), const_cast<char*>(sub_tag.c_str()),
-                               const_cast<char*>(out.c_str()), nullptr};
+                               const_cast<char*>(out.c_str()), const_cast<char*>(start_text.c_str()), nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
       s.pids.push_back(pid);
@@ -194,7 +209,7 @@ double p99(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--sell") return sell(argv[2], argv[3], argv[4]);
+  if (argc == 6 && std::string(argv[1]) == "--sell") return sell(argv[2], argv[3], argv[4], clock_of(argv[5]));
   benchmarks::Report report;
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
     report.fail("wrk is not installed (Debian package \"wrk\"; make bench installs it)");
@@ -261,7 +276,9 @@ int main(int argc, char** argv) {
     for (int step = 0; step < 2; ++step) {
       const bool together = (round + step) % 2 == 1;
       if (together) {
-        Sellers sellers = start_sellers(path, fmt::format("b{}", round));
+        const auto start = Clock::now() + kStartLead;
+        Sellers sellers = start_sellers(path, fmt::format("b{}", round), start);
+        std::this_thread::sleep_until(start);
         auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
         auto sold = finish_sellers(sellers);
         if (!wrk || !sold) report.fail("the lookup while four processes sell gave no result");
@@ -272,7 +289,7 @@ int main(int argc, char** argv) {
         }
       } else {
         auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
-        auto sold = finish_sellers(start_sellers(path, fmt::format("a{}", round)));
+        auto sold = finish_sellers(start_sellers(path, fmt::format("a{}", round), Clock::now() + kStartLead));
         if (!wrk || !sold) report.fail("the lookup or the sales alone gave no result");
         if (wrk) lookup_alone.push_back(*wrk);
         if (sold) {
