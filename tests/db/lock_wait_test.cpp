@@ -59,7 +59,9 @@ TEST_F(LockWaitTest, WaiterTakesTheLockSoonAfterItIsGivenBack) {
       auto tx = Transaction::begin(c);
       const auto got = Clock::now();
       EXPECT_TRUE(tx) << tx.error().display();
-      if (tx) EXPECT_TRUE(tx->commit());
+      if (tx) {
+        EXPECT_TRUE(tx->commit());
+      }
       return got;
     });
     std::this_thread::sleep_until(asked.get_future().get() + 335ms);
