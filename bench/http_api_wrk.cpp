@@ -11,6 +11,7 @@
 // (Debian package "wrk", which make bench installs); without it, or with a
 // wrk run that saw answers other than 2xx or socket errors, the run fails.
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,8 +111,16 @@ constexpr int kSeconds = 3;
 // Rounds of (alone, both) or (both, alone): each side runs once a round.
 constexpr int kRounds = 4;
 
-// One selling process: sales through its own dispatcher until the time is
-// up, each sale's latency in microseconds on a line of `out`.
+// The sellers start together once each has opened the file and started its
+// dispatcher: each writes a byte to `ready` when it has, and the sales start
+// when the benchmark closes `go` (every seller's read of it then ends), so
+// that no seller's start-up falls inside wrk's run.
+constexpr int kReadyFd = 3;
+constexpr int kGoFd = 4;
+
+// One selling process: once told to go, sales through its own dispatcher
+// until the time is up, each sale's latency in microseconds on a line of
+// `out`.
 int sell(const std::string& path, const std::string& tag, const std::string& out) {
   core::StartOptions options;
   options.db_path = path;
@@ -120,6 +129,13 @@ int sell(const std::string& path, const std::string& tag, const std::string& out
   if (!core) return 2;
   core::HeadlessApp app;
   std::ofstream file(out);
+  const char ready = 1;
+  if (::write(kReadyFd, &ready, 1) != 1) return 4;
+  ::close(kReadyFd);
+  char ignored = 0;
+  while (::read(kGoFd, &ignored, 1) > 0) {
+  }
+  ::close(kGoFd);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
   for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
     const std::string args =
@@ -140,10 +156,32 @@ int sell(const std::string& path, const std::string& tag, const std::string& out
 struct Sellers {
   std::vector<pid_t> pids;
   std::vector<std::string> files;
+  int ready = -1;  // read end: a byte from each seller that is ready
+  int go = -1;     // write end: closed to start the sales
 };
 
 Sellers start_sellers(const std::string& path, const std::string& tag) {
   Sellers s;
+  int ready[2], go[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return s;
+  if (::pipe2(go, O_CLOEXEC) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return s;
+  }
+  s.ready = ready[0];
+  s.go = go[1];
+  // Descriptors 3 and 4 are the process's own files long before this.
+  if (ready[1] <= kGoFd || go[0] <= kGoFd) {
+    ::close(ready[1]);
+    ::close(go[0]);
+    return s;
+  }
+  // The sellers' ends, as descriptors 3 and 4 of each seller only.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
+  posix_spawn_file_actions_adddup2(&actions, go[0], kGoFd);
   const auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   for (int k = 0; k < kSellers; ++k) {
     const std::string out = (dir / fmt::format("seller-{}-{}-{}.txt", ::getpid(), tag, k)).string();
@@ -153,12 +191,26 @@ Sellers start_sellers(const std::string& path, const std::string& tag) {
                                const_cast<char*>(path.c_str()), const_cast<char*>(sub_tag.c_str()),
                                const_cast<char*>(out.c_str()), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+    if (::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
       s.pids.push_back(pid);
       s.files.push_back(out);
     }
   }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  ::close(go[0]);
   return s;
+}
+
+// Waits until every seller is ready (false when one ended first), then
+// starts their sales.
+bool start_selling(Sellers& s) {
+  int ready = 0;
+  char byte = 0;
+  while (ready < kSellers && ::read(s.ready, &byte, 1) == 1) ++ready;
+  ::close(s.ready);
+  ::close(s.go);
+  return ready == kSellers;
 }
 
 // Waits for the sellers; their latencies, or none when one failed.
@@ -262,6 +314,7 @@ int main(int argc, char** argv) {
       const bool together = (round + step) % 2 == 1;
       if (together) {
         Sellers sellers = start_sellers(path, fmt::format("b{}", round));
+        if (!start_selling(sellers)) report.fail("a selling process did not start");
         auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
         auto sold = finish_sellers(sellers);
         if (!wrk || !sold) report.fail("the lookup while four processes sell gave no result");
@@ -272,7 +325,9 @@ int main(int argc, char** argv) {
         }
       } else {
         auto wrk = run_wrk(api->bound_port(), stock_lookup_script());
-        auto sold = finish_sellers(start_sellers(path, fmt::format("a{}", round)));
+        Sellers sellers = start_sellers(path, fmt::format("a{}", round));
+        if (!start_selling(sellers)) report.fail("a selling process did not start");
+        auto sold = finish_sellers(sellers);
         if (!wrk || !sold) report.fail("the lookup or the sales alone gave no result");
         if (wrk) lookup_alone.push_back(*wrk);
         if (sold) {

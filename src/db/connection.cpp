@@ -32,10 +32,11 @@ DbResult<Connection> Connection::open(const std::string& path, int flags) {
     return std::unexpected(std::move(err));
   }
   sqlite3_extended_result_codes(raw, 1);
-  // Set before the first pragma so a briefly locked file does not fail the open.
-  sqlite3_busy_timeout(raw, 5000);
   Connection conn;
   conn.db_ = raw;
+  // Set before the first pragma so a briefly locked file does not fail the open.
+  conn.lock_wait_ = std::make_unique<LockWait>();
+  conn.lock_wait_->install(raw);
   return conn;
 }
 
@@ -48,6 +49,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     cache_ = std::move(other.cache_);
     other.cache_.clear();
     idle_count_ = std::exchange(other.idle_count_, 0);
+    lock_wait_ = std::move(other.lock_wait_);
   }
   return *this;
 }
@@ -61,9 +63,13 @@ void Connection::close() {
   cache_.clear();
   idle_count_ = 0;
   if (db_) {
+    // A statement still out keeps the handle alive past this call: it must
+    // not call into the wait freed below.
+    LockWait::remove(db_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+  lock_wait_.reset();
 }
 
 DbError Connection::last_error(int rc) const {

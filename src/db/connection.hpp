@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/error.hpp"
+#include "db/lock_wait.hpp"
 #include "db/statement.hpp"
 
 namespace pelvaro::db {
@@ -58,6 +59,10 @@ class Connection {
   std::int64_t changes() const { return sqlite3_changes64(db_); }
   std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
   bool in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+  // How long a statement waits for a lock another connection holds (LockWait).
+  std::chrono::milliseconds lock_wait_limit() const {
+    return lock_wait_ ? lock_wait_->limit() : std::chrono::milliseconds(0);
+  }
 
   // The SQLite error of the last failing call on this connection.
   DbError last_error(int rc) const;
@@ -75,6 +80,8 @@ class Connection {
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, StatementSlot, TextHash, std::equal_to<>> cache_;
   std::size_t idle_count_ = 0;
+  // On the heap: SQLite keeps its address while the connection moves.
+  std::unique_ptr<LockWait> lock_wait_;
 };
 
 }  // namespace pelvaro::db

@@ -23,7 +23,6 @@ DbResult<void> apply_connection_pragmas(Connection& conn, Durability durability)
   const char* pragmas[] = {
       "PRAGMA journal_mode = WAL",
       synchronous,
-      "PRAGMA busy_timeout = 5000",
       "PRAGMA foreign_keys = ON",
       "PRAGMA cache_size = -64000",
       "PRAGMA temp_store = MEMORY",

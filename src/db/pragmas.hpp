@@ -5,8 +5,10 @@ namespace pelvaro::db {
 
 enum class Durability { Normal, Full };
 
-// journal_mode WAL, synchronous, busy_timeout 5000, foreign_keys ON,
-// cache_size -64000, temp_store MEMORY; stops at the first failing pragma.
+// journal_mode WAL, synchronous, foreign_keys ON, cache_size -64000,
+// temp_store MEMORY; stops at the first failing pragma. No busy_timeout: it
+// would replace the connection's own lock wait (db/lock_wait.hpp), which
+// `Connection::open` sets, with the same limit of 5000 ms.
 [[nodiscard]] DbResult<void> apply_connection_pragmas(Connection& conn, Durability durability = Durability::Normal);
 
 #if PELVARO_TEST_HOOKS

@@ -76,9 +76,9 @@ bool RequestReader::keep_alive() const { return !broken_ && parser_->p.is_done()
 
 HttpRequest RequestReader::take() { return std::move(request_); }
 
-RequestReader::State RequestReader::refuse(int status, std::string text) {
+RequestReader::State RequestReader::refuse(int status) {
   refusal_status_ = status;
-  refusal_text_ = std::move(text);
+  refusal_text_ = std::string(platform::reason_phrase(status));
   broken_ = true;
   return State::Refused;
 }
@@ -97,11 +97,11 @@ RequestReader::State RequestReader::check_header() {
       ++codings;
       // Only the chunked coding is understood; anything else (identity, a
       // list) leaves the body's end unknown.
-      if (!platform::ascii_iequals(platform::trim(value), "chunked")) return refuse(400, "Bad Request");
+      if (!platform::ascii_iequals(platform::trim(value), "chunked")) return refuse(400);
     }
     request_.headers.emplace_back(std::move(name), std::move(value));
   }
-  if (hosts > 1 || lengths > 1 || codings > 1 || (codings > 0 && lengths > 0)) return refuse(400, "Bad Request");
+  if (hosts > 1 || lengths > 1 || codings > 1 || (codings > 0 && lengths > 0)) return refuse(400);
   header_done_ = true;
   if (parser_->p.is_done()) return finish_body(std::nullopt);
   body_pending_ = true;
@@ -129,19 +129,19 @@ RequestReader::State RequestReader::feed(std::string& in) {
   if (!header_done_) {
     const std::size_t end = in.find("\r\n\r\n");
     if (end == std::string::npos || end + 4 > options_.max_header_bytes) {
-      if (in.size() > options_.max_header_bytes) return refuse(431, "Request Header Fields Too Large");
+      if (in.size() > options_.max_header_bytes) return refuse(431);
       if (end == std::string::npos) return State::NeedMore;
-      return refuse(431, "Request Header Fields Too Large");
+      return refuse(431);
     }
     const std::string_view block(in.data(), end + 2);
     // A folded line (obs-fold) starts with white space.
     if (block.find("\r\n ") != std::string_view::npos || block.find("\r\n\t") != std::string_view::npos) {
-      return refuse(400, "Bad Request");
+      return refuse(400);
     }
     boost::beast::error_code ec;
     const std::size_t used = parser_->p.put(asio::buffer(in.data(), end + 4), ec);
-    if (ec == http::error::header_limit) return refuse(431, "Request Header Fields Too Large");
-    if (ec || !parser_->p.is_header_done()) return refuse(400, "Bad Request");
+    if (ec == http::error::header_limit) return refuse(431);
+    if (ec || !parser_->p.is_header_done()) return refuse(400);
     in.erase(0, used);
     if (auto state = check_header(); state != State::NeedMore) return state;
   }

@@ -93,7 +93,8 @@ class RequestReader {
 
  private:
   struct Parser;
-  State refuse(int status, std::string text);
+  // Answered with the status and its reason phrase as the body.
+  State refuse(int status);
   State check_header();
   State finish_body(std::optional<BodyError> error);
 

@@ -6,6 +6,7 @@
 
 #include "invoicing/saturating.hpp"
 #include "platform/civil_time.hpp"
+#include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "sales/vat_calculator.hpp"
@@ -43,7 +44,7 @@ std::vector<EArchiveVatSubtotal> vat_subtotals_of(const std::vector<EArchiveLine
   std::vector<EArchiveVatSubtotal> out;
   out.reserve(by_rate.size());
   for (const auto& [rate, s] : by_rate)
-    out.push_back({static_cast<double>(rate) / 100.0, rate, s.taxable, s.vat});
+    out.push_back({platform::percent_number(rate), rate, s.taxable, s.vat});
   return out;
 }
 

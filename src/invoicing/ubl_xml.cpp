@@ -236,7 +236,7 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     pugi::xml_node sub = t.add(line_tax, "cac:TaxSubtotal");
     t.amount(sub, "cbc:TaxableAmount", l.net_amount, cur);
     t.amount(sub, "cbc:TaxAmount", l.vat_amount, cur);
-    t.text(sub, "cbc:Percent", percent_text(static_cast<double>(l.vat_rate) / 100.0));
+    t.text(sub, "cbc:Percent", percent_text(platform::percent_number(l.vat_rate)));
     add_kdv_category(t, sub);
     pugi::xml_node item = t.add(line, "cac:Item");
     t.text(item, "cbc:Name", l.name);

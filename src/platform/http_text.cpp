@@ -177,6 +177,8 @@ std::string decode_as(std::string_view encoding, std::string_view s) {
   return utf8_lossy(s);
 }
 
+}  // namespace
+
 std::string_view reason_phrase(long code) {
   switch (code) {
     case 100: return "Continue";
@@ -244,8 +246,6 @@ std::string_view reason_phrase(long code) {
     default: return "<unknown status code>";
   }
 }
-
-}  // namespace
 
 std::string status_with_reason(long code) { return fmt::format("{} {}", code, reason_phrase(code)); }
 

@@ -11,6 +11,8 @@
 
 namespace pelvaro::platform {
 
+// "Not Found" for 404; a code without a registered phrase: "<unknown status code>".
+std::string_view reason_phrase(long code);
 // "404 Not Found"; a code without a registered phrase: "599 <unknown status code>".
 std::string status_with_reason(long code);
 

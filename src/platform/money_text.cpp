@@ -22,6 +22,8 @@ std::string lira_comma_text(std::int64_t kurus) { return lira_with(kurus, ','); 
 
 double lira_number(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 
+double percent_number(std::int64_t basis_points) { return static_cast<double>(basis_points) / 100.0; }
+
 std::int64_t whole_lira(std::int64_t kurus) { return kurus / 100; }
 
 std::string rate_label(std::int64_t basis_points) { return fmt::format("%{}", basis_points / 100); }

@@ -18,6 +18,9 @@ std::string lira_comma_text(std::int64_t kurus);
 // writer prints with at most two decimals. Sums and differences are taken in
 // kuruş before this, never on its results.
 double lira_number(std::int64_t kurus);
+// A rate in basis points as a percent, a number for JSON and XML: 2000 gives
+// 20, 1850 gives 18.5, 5 gives 0.05 (the double nearest to basis_points / 100).
+double percent_number(std::int64_t basis_points);
 // Whole lira, the kuruş dropped (truncated toward zero): 99999 gives 999, -150 gives -1.
 std::int64_t whole_lira(std::int64_t kurus);
 // "%" and the basis points divided by 100, truncated: 2000 "%20", 1850 "%18", 0 "%0".

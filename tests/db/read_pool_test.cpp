@@ -51,13 +51,15 @@ TEST(ReadPoolTest, ReadConnectionsShareTheWritersSettings) {
   struct Case {
     const char* pragma;
     std::string expected;
-  } cases[] = {{"PRAGMA journal_mode", "wal"}, {"PRAGMA foreign_keys", "1"}, {"PRAGMA busy_timeout", "5000"},
-               {"PRAGMA cache_size", "-64000"}, {"PRAGMA temp_store", "2"}, {"PRAGMA synchronous", "1"}};
+  } cases[] = {{"PRAGMA journal_mode", "wal"}, {"PRAGMA foreign_keys", "1"}, {"PRAGMA cache_size", "-64000"},
+               {"PRAGMA temp_store", "2"}, {"PRAGMA synchronous", "1"}};
   for (const auto& cs : cases) {
     auto st = c->get().prepare(cs.pragma);
     ASSERT_TRUE(st && st->step().value_or(false)) << cs.pragma;
     EXPECT_EQ(st->get_text(0), cs.expected) << cs.pragma;
   }
+  // The busy wait is the connection's own handler (PRAGMA busy_timeout reads 0 then).
+  EXPECT_EQ(c->get().lock_wait_limit(), 5000ms);
   db->close();
 }
 

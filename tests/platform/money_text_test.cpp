@@ -36,4 +36,11 @@ TEST(MoneyText, RateLabels) {
     EXPECT_EQ(rate_label(c.bps), c.label) << c.bps;
 }
 
+TEST(MoneyText, PercentNumbers) {
+  struct Case { std::int64_t bps; double percent; };
+  for (const auto& c : {Case{2000, 20.0}, Case{1850, 18.5}, Case{100, 1.0}, Case{5, 0.05}, Case{0, 0.0},
+                        Case{-1000, -10.0}})
+    EXPECT_EQ(percent_number(c.bps), c.percent) << c.bps;
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ json::ObjectBuilder line_json(const queries::InvoiceDocumentLine& l) {
   o.set("unit", l.unit);
   o.set("quantity", l.quantity);
   o.set("unit_price", platform::lira_number(l.unit_price));
-  o.set("vat_rate", static_cast<double>(l.tax_rate) / 100.0);
+  o.set("vat_rate", platform::percent_number(l.tax_rate));
   o.set("discount_amount", discount);
   o.set("taxable_amount", platform::lira_number(l.taxable_amount));
   o.set("tax_amount", platform::lira_number(l.tax_amount));
@@ -138,7 +138,7 @@ std::vector<VatBreakdownItem> collect_invoice_detail_items(const std::vector<Vat
   std::vector<VatBreakdownItem> out;
   out.reserve(sums.size());
   for (const auto& s : sums) {
-    out.push_back({static_cast<double>(s.rate) / 100.0, platform::lira_number(s.taxable), platform::lira_number(s.tax)});
+    out.push_back({platform::percent_number(s.rate), platform::lira_number(s.taxable), platform::lira_number(s.tax)});
   }
   return out;
 }

@@ -19,7 +19,7 @@ json::ObjectBuilder product_item_to_json(const queries::ProductPageRow& item) {
   o.set("unit_code", item.unit_code);
   o.set("unit_name", item.unit_name);
   o.set("vat_rate", item.vat_rate);
-  o.set("vat_percent", static_cast<double>(item.vat_rate) / 100.0);
+  o.set("vat_percent", platform::percent_number(item.vat_rate));
   o.set("purchase_price", platform::lira_number(item.purchase_price));
   o.set("sale_price", platform::lira_number(item.sale_price));
   o.set("min_stock_level", item.min_stock_level);

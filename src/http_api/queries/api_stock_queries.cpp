@@ -52,7 +52,7 @@ void write_warehouse_product_item(json::Writer& w, const queries::WarehouseProdu
   put("status", std::string(stock_status(item.quantity, item.min_stock_level)));
   put("unit", item.unit);
   put("updated_at", format_rfc3339_timestamp(item.updated_at));
-  put("vat_rate", static_cast<double>(item.vat_rate) / 100.0);
+  put("vat_rate", platform::percent_number(item.vat_rate));
   w.end_object();
 }
 
