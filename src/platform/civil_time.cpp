@@ -168,4 +168,11 @@ std::string format_local_rfc3339(std::int64_t unix_seconds) {
                      off < 0 ? '-' : '+', abs_off / 3600, abs_off % 3600 / 60);
 }
 
+std::string format_utc_rfc3339(std::int64_t unix_seconds) {
+  if (unix_seconds <= 0) return "1970-01-01T00:00:00Z";
+  const std::int64_t second_of_day = unix_seconds % 86400;
+  return fmt::format("{}T{:02}:{:02}:{:02}Z", date_text(utc_date_of(unix_seconds)), second_of_day / 3600,
+                     (second_of_day % 3600) / 60, second_of_day % 60);
+}
+
 }  // namespace pelvaro::platform

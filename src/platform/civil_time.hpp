@@ -59,5 +59,8 @@ std::string local_date_text(std::int64_t unix_seconds);
 std::string local_time_text(std::int64_t unix_seconds);
 // "YYYY-MM-DDTHH:MM:SS+03:00" in the shop's zone.
 std::string format_local_rfc3339(std::int64_t unix_seconds);
+// "YYYY-MM-DDTHH:MM:SSZ" in UTC (the year padded to four digits at least); 0
+// and below give the epoch.
+std::string format_utc_rfc3339(std::int64_t unix_seconds);
 
 }  // namespace pelvaro::platform

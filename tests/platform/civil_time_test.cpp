@@ -87,5 +87,19 @@ TEST(CivilTimeTest, ADayWithAClockChangeKeepsItsTrueLength) {
   EXPECT_EQ(local_time_text(unix_from_local({2026, 3, 29}, 2, 30)), "03:30:00");
 }
 
+TEST(CivilTimeTest, UtcRfc3339Text) {
+  struct Case {
+    std::int64_t seconds;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1, "1970-01-01T00:00:01Z"},           {-5, "1970-01-01T00:00:00Z"},
+      {0, "1970-01-01T00:00:00Z"},           {1700000000, "2023-11-14T22:13:20Z"},
+      {4107542400, "2100-03-01T00:00:00Z"},  {951782400, "2000-02-29T00:00:00Z"},
+      {253402300800, "10000-01-01T00:00:00Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_utc_rfc3339(c.seconds), c.text) << c.seconds;
+}
+
 }  // namespace
 }  // namespace pelvaro::platform

@@ -14,13 +14,6 @@ std::string_view stock_status(double quantity, double min_stock_level) {
   return "OUT_OF_STOCK";
 }
 
-std::string format_rfc3339_timestamp(std::int64_t unix_seconds) {
-  if (unix_seconds <= 0) return "1970-01-01T00:00:00Z";
-  const std::int64_t second_of_day = unix_seconds % 86400;
-  return fmt::format("{}T{:02}:{:02}:{:02}Z", platform::date_text(platform::utc_date_of(unix_seconds)), second_of_day / 3600,
-                     (second_of_day % 3600) / 60, second_of_day % 60);
-}
-
 std::set<std::string, std::less<>> product_field_set(std::string_view fields) {
   std::set<std::string, std::less<>> out;
   while (true) {
@@ -51,7 +44,7 @@ void write_warehouse_product_item(json::Writer& w, const queries::WarehouseProdu
   put("sale_price", platform::lira_number(item.sale_price));
   put("status", std::string(stock_status(item.quantity, item.min_stock_level)));
   put("unit", item.unit);
-  put("updated_at", format_rfc3339_timestamp(item.updated_at));
+  put("updated_at", platform::format_utc_rfc3339(item.updated_at));
   put("vat_rate", platform::percent_number(item.vat_rate));
   w.end_object();
 }

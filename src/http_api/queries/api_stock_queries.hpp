@@ -15,10 +15,6 @@ namespace pelvaro::http_api {
 // "IN_STOCK" above the minimum, "CRITICAL_STOCK" above 0, else "OUT_OF_STOCK".
 std::string_view stock_status(double quantity, double min_stock_level);
 
-// "YYYY-MM-DDTHH:MM:SSZ" (the year padded to four digits at least); 0 and
-// below give the epoch.
-std::string format_rfc3339_timestamp(std::int64_t unix_seconds);
-
 // The key names of a "fields" text: split at ",", pieces trimmed, empty ones
 // dropped.
 std::set<std::string, std::less<>> product_field_set(std::string_view fields);
