@@ -5,6 +5,7 @@
 // and calls its actions; the actions keep their identity for the page's life,
 // so parts of the page that did not change are not drawn again.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type PaymentMethod, type ProductListRow } from "../../bridge";
 import { toggleCustomerWindow } from "../../components/layout/windowControls";
 import { getSettings } from "../../services/storeSettings";
@@ -216,8 +217,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
         return;
       }
       const totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl));
-      dispatch(action);
-      if (stateRef.current === before) dispatch({ type: "totals", rev: after.rev, totals });
+      const unchanged = stateRef.current === before;
+      // The row and its totals are drawn in the answer's own task, not in a
+      // later one that a busy machine may start late.
+      flushSync(() => {
+        dispatch(action);
+        if (unchanged) dispatch({ type: "totals", rev: after.rev, totals });
+      });
     } catch (e) {
       dispatch({ type: "lookupFailed", error: errorText(e) });
     } finally {
