@@ -6,7 +6,9 @@
 //     line), and beside it the bare commands behind it (lookup_barcode +
 //     calculate_cart, back to back over the page's own bridge, on the same
 //     page while it is idle and no keys are on their way: the stricter
-//     baseline, since a scan's calls share the browser with the burst);
+//     baseline, since a scan's calls share the browser with the burst), and
+//     for reference the same calls sent at the Enter of an identical burst
+//     kept from the page (what the burst's delivery alone costs them);
 //   - completion: the F8 key until the till says the sale is recorded.
 // Goals (a missed one fails the run): the large catalog costs at most 1.2×
 // the small one for both, and scan → row at most 1.5× the bare commands.
@@ -36,7 +38,20 @@ interface Side {
   cdp: CDPSession;
   scan: number[];
   bare: number[];
+  burstBare: number[];
   completion: number[];
+}
+
+// What the bench adds to each page (before the page's own scripts).
+interface BenchWindow {
+  // When the last Enter reached the page, before any of the page's handlers.
+  __enterAt: number;
+  // The bare commands: look the code up, then price the lines with it added.
+  __bareCalls: (code: string, lines: unknown[]) => Promise<{ ms: number; lines: unknown[] }>;
+  // Set: the next burst is kept from the page and its Enter sends the bare
+  // commands for these lines instead; their answer lands in __burstAnswer.
+  __hideBurst: { lines: unknown[]; code: string[]; first: boolean } | null;
+  __burstAnswer: Promise<{ ms: number; lines: unknown[] }> | null;
 }
 
 let browser: Awaited<ReturnType<typeof launchBrowser>>;
@@ -59,14 +74,58 @@ async function openTill(host: PageHost): Promise<Page> {
   const context = await newContext(browser);
   await seedStorage(context, signedIn());
   await installHostAdapter(context, host);
-  // The time each Enter reaches the page, noted before any of the page's
-  // own handlers run (this listener is in place before the page's scripts),
-  // so a scan's time holds all the page does with it.
+  // In place before the page's scripts, so ahead of all the page's own
+  // handlers: the time each Enter reaches the page (a scan's time holds all
+  // the page does with it), and the bare commands, sent on request from a
+  // burst's Enter that the page never sees.
   await context.addInitScript(() => {
+    const w = window as unknown as BenchWindow;
+    w.__hideBurst = null;
+    w.__burstAnswer = null;
+    w.__bareCalls = async (code, current) => {
+      const post = (cmd: string, args: unknown) =>
+        (window.webkit!.messageHandlers!.pelvaro!.postMessage as (m: unknown) => Promise<{ ok: Record<string, unknown> }>)({ cmd, args });
+      const start = performance.now();
+      const found = (await post("lookup_barcode", { barcode: code })).ok;
+      const lines = [
+        ...current,
+        {
+          line_id: `L-${current.length}`,
+          variant_id: found.variant_id,
+          sku: found.sku,
+          product_name: found.product_name,
+          unit_price: found.sale_price,
+          quantity: 1,
+          tax_rate: found.tax_rate,
+          line_discount: 0,
+        },
+      ];
+      await post("calculate_cart", { lines, globalDiscount: 0 });
+      return { ms: performance.now() - start, lines };
+    };
     window.addEventListener(
       "keydown",
       (e) => {
-        if (e.code === "Enter") (window as unknown as { __enterAt: number }).__enterAt = performance.now();
+        if (e.code === "Enter") w.__enterAt = performance.now();
+        const hide = w.__hideBurst;
+        if (!hide) return;
+        // As with a scan, the burst's first key reaches the focused field,
+        // the others do not, and the field is emptied at the Enter.
+        e.stopImmediatePropagation();
+        if (e.code !== "Enter") {
+          if (hide.first) hide.first = false;
+          else e.preventDefault();
+          if (e.key.length === 1) hide.code.push(e.key);
+          return;
+        }
+        e.preventDefault();
+        w.__hideBurst = null;
+        w.__burstAnswer = w.__bareCalls(hide.code.join(""), hide.lines);
+        const field = document.activeElement;
+        if (field instanceof HTMLInputElement && field.value !== "") {
+          field.value = "";
+          field.dispatchEvent(new Event("input", { bubbles: true }));
+        }
       },
       true,
     );
@@ -88,7 +147,7 @@ beforeAll(async () => {
     const host = await startPageHost(inject("distDir"));
     await seedCatalog(host, products, catalogProduct);
     const page = await openTill(host);
-    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], completion: [] });
+    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [] });
   }
 });
 afterAll(async () => {
@@ -109,7 +168,7 @@ async function scanOnce(page: Page, cdp: CDPSession, code: string): Promise<numb
         const watch = new MutationObserver(() => {
           if (net.textContent !== before) {
             watch.disconnect();
-            resolve(performance.now() - (window as unknown as { __enterAt: number }).__enterAt);
+            resolve(performance.now() - (window as unknown as BenchWindow).__enterAt);
           }
         });
         watch.observe(net, { characterData: true, childList: true, subtree: true });
@@ -122,32 +181,27 @@ async function scanOnce(page: Page, cdp: CDPSession, code: string): Promise<numb
 }
 
 // The same work without the page: look the code up, then price the cart
-// with the line added, each a bridge call as the page makes it.
+// with the line added, each a bridge call as the page makes it, on the idle
+// page.
 function bareOnce(page: Page, code: string, lines: unknown[]): Promise<{ ms: number; lines: unknown[] }> {
-  return page.evaluate(
-    async ([text, current]) => {
-      const post = (cmd: string, args: unknown) =>
-        (window.webkit!.messageHandlers!.pelvaro!.postMessage as (m: unknown) => Promise<{ ok: Record<string, unknown> }>)({ cmd, args });
-      const start = performance.now();
-      const found = (await post("lookup_barcode", { barcode: text })).ok;
-      const next = [
-        ...current,
-        {
-          line_id: `L-${current.length}`,
-          variant_id: found.variant_id,
-          sku: found.sku,
-          product_name: found.product_name,
-          unit_price: found.sale_price,
-          quantity: 1,
-          tax_rate: found.tax_rate,
-          line_discount: 0,
-        },
-      ];
-      await post("calculate_cart", { lines: next, globalDiscount: 0 });
-      return { ms: performance.now() - start, lines: next };
-    },
-    [code, lines] as const,
-  );
+  return page.evaluate(([text, current]) => (window as unknown as BenchWindow).__bareCalls(text, current), [code, lines] as const);
+}
+
+// The same bare commands, sent at the Enter of the same scanner burst that
+// the page is kept from seeing: what the burst's delivery alone costs the
+// two calls. Printed beside the others; the goal is against the idle ones.
+async function burstBareOnce(page: Page, cdp: CDPSession, code: string, lines: unknown[]): Promise<{ ms: number; lines: unknown[] }> {
+  await page.evaluate((current) => {
+    (window as unknown as BenchWindow).__hideBurst = { lines: current, code: [], first: true };
+  }, lines);
+  await scannerBurst(cdp, code);
+  return page.evaluate(async () => {
+    const w = window as unknown as BenchWindow;
+    while (!w.__burstAnswer) await new Promise((r) => setTimeout(r, 5));
+    const answer = await w.__burstAnswer;
+    w.__burstAnswer = null;
+    return answer;
+  });
 }
 
 // F8 until the status line says the sale is recorded.
@@ -172,6 +226,7 @@ function completeOnce(page: Page): Promise<number> {
 async function round(side: Side, r: number) {
   const { page, cdp, products } = side;
   let bareLines: unknown[] = [];
+  let burstLines: unknown[] = [];
   for (let n = 0; n < SCANS_PER_ROUND; n++) {
     // The same spread of codes on both sides: the i-th of every size.
     const i = Math.floor(((r * SCANS_PER_ROUND + n + 1) * products) / (ROUNDS * SCANS_PER_ROUND + 1));
@@ -184,6 +239,10 @@ async function round(side: Side, r: number) {
     const b = await bareOnce(page, barcodeOf(i), bareLines);
     side.bare.push(b.ms);
     bareLines = b.lines;
+    await page.waitForTimeout(200);
+    const bb = await burstBareOnce(page, cdp, barcodeOf(i), burstLines);
+    side.burstBare.push(bb.ms);
+    burstLines = bb.lines;
   }
   await page.waitForTimeout(200);
   side.completion.push(await completeOnce(page));
@@ -204,7 +263,7 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, as
     for (const side of order) await round(side, r);
   }
   const [small, large] = sides as [Side, Side];
-  const m = (s: Side) => ({ scan: median(s.scan), bare: median(s.bare), completion: median(s.completion) });
+  const m = (s: Side) => ({ scan: median(s.scan), bare: median(s.bare), burstBare: median(s.burstBare), completion: median(s.completion) });
   const a = m(small);
   const b = m(large);
   const ratios = {
@@ -216,10 +275,11 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, as
   console.log(
     [
       `till, ${ROUNDS} rounds of ${SCANS_PER_ROUND} scans and one sale per size (medians):`,
-      `  ${SMALL} products: scan → row ${a.scan.toFixed(2)} ms, bare ${a.bare.toFixed(2)} ms, completion ${a.completion.toFixed(2)} ms`,
-      `  ${LARGE} products: scan → row ${b.scan.toFixed(2)} ms, bare ${b.bare.toFixed(2)} ms, completion ${b.completion.toFixed(2)} ms`,
+      `  ${SMALL} products: scan → row ${a.scan.toFixed(2)} ms, bare ${a.bare.toFixed(2)} ms (at a burst's Enter ${a.burstBare.toFixed(2)} ms), completion ${a.completion.toFixed(2)} ms`,
+      `  ${LARGE} products: scan → row ${b.scan.toFixed(2)} ms, bare ${b.bare.toFixed(2)} ms (at a burst's Enter ${b.burstBare.toFixed(2)} ms), completion ${b.completion.toFixed(2)} ms`,
       `  ${LARGE}/${SMALL}: scan → row ${ratios.scan.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×), completion ${ratios.completion.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×)`,
       `  scan → row against bare: ${ratios.scanVsBareSmall.toFixed(2)}× at ${SMALL}, ${ratios.scanVsBareLarge.toFixed(2)}× at ${LARGE} (goal ≤ ${BARE_GOAL}×)`,
+      `  scan → row against bare at a burst's Enter: ${(a.scan / a.burstBare).toFixed(2)}× at ${SMALL}, ${(b.scan / b.burstBare).toFixed(2)}× at ${LARGE} (no goal)`,
     ].join("\n"),
   );
   expect.soft(ratios.scan, "scan → row, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);

@@ -5,12 +5,13 @@
 // and calls its actions; the actions keep their identity for the page's life,
 // so parts of the page that did not change are not drawn again.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type PaymentMethod, type ProductListRow } from "../../bridge";
 import { toggleCustomerWindow } from "../../components/layout/windowControls";
 import { getSettings } from "../../services/storeSettings";
 import { buildSnapshot, cappedDiscountKurus, discountKurus, localTotals } from "./cart";
 import { sendCustomerSnapshot } from "./customerSnapshot";
-import { DraftSaver } from "./draftSaver";
+import { DraftSaver, type DraftWish } from "./draftSaver";
 import { useFieldRest } from "./fieldRest";
 import { ALL_CATEGORIES, indexProducts, searchProducts } from "./productSearch";
 import { labelFor } from "./sale";
@@ -32,6 +33,11 @@ export async function computeTotals(lines: CartLineInput[], discount: number): P
 }
 
 const round2 = (ms: number) => Math.round(ms * 100) / 100;
+
+// What follows a change on screen (the draft's write, the customer display)
+// goes out in a task of its own, after the change has been drawn. Tasks run
+// in the order they were queued, so the writes keep the changes' order.
+const afterDrawing = (send: () => void) => void window.setTimeout(send, 0);
 
 export interface TillActions {
   addByCode: (raw: string, hardware: boolean) => Promise<void>;
@@ -156,22 +162,19 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     if (!state.draftLoaded || !inShell || draftRev.current === state.rev || !totalsFresh) return;
     draftRev.current = state.rev;
     const { lines, discountTl } = stateRef.current;
-    void draft.submit(lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl) } : { kind: "clear" });
+    const wish: DraftWish = lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl) } : { kind: "clear" };
+    afterDrawing(() => void draft.submit(wish));
   }, [state.rev, state.draftLoaded, inShell, draft, totalsFresh]);
 
   // The customer display follows the lines, totals, discount and selection;
   // a change of the lines is shown with its own totals, once they are in.
   useEffect(() => {
     if (!totalsFresh) return;
-    sendCustomerSnapshot(
-      buildSnapshot({
-        lines: state.lines,
-        totals: state.totals,
-        discountTl: state.discountTl,
-        selected: state.selected,
-        storeName: getSettings().storeName,
-        nowSeconds: Math.floor(Date.now() / 1000),
-      }),
+    const { lines, totals, discountTl, selected } = state;
+    afterDrawing(() =>
+      sendCustomerSnapshot(
+        buildSnapshot({ lines, totals, discountTl, selected, storeName: getSettings().storeName, nowSeconds: Math.floor(Date.now() / 1000) }),
+      ),
     );
   }, [state.lines, state.totals, state.discountTl, state.selected, totalsFresh]);
 
@@ -216,8 +219,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
         return;
       }
       const totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl));
-      dispatch(action);
-      if (stateRef.current === before) dispatch({ type: "totals", rev: after.rev, totals });
+      const unchanged = stateRef.current === before;
+      // The row and its totals are drawn in the answer's own task, not in a
+      // later one that a busy machine may start late.
+      flushSync(() => {
+        dispatch(action);
+        if (unchanged) dispatch({ type: "totals", rev: after.rev, totals });
+      });
     } catch (e) {
       dispatch({ type: "lookupFailed", error: errorText(e) });
     } finally {
