@@ -15,7 +15,9 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -204,22 +206,35 @@ struct HttpServer::Impl {
   asio::awaitable<void> accept_loop();
   asio::awaitable<void> session(tcp::socket sock);
   asio::awaitable<HttpResponse> run_handler(const HttpRequest& req);
-  asio::awaitable<void> linger(tcp::socket& sock, asio::steady_timer& watchdog);
+  struct Watched;
+  asio::awaitable<void> linger(tcp::socket& sock, asio::steady_timer& watchdog, const std::shared_ptr<Watched>& watched);
   void close_all();
   void start_workers();
   // Lets the workers finish what is queued and waits for them.
   void join_workers();
 };
 
+// What a session's deadline may close: its socket while the session lasts.
+// A wait that has already expired is not cancelled by re-arming or
+// destroying the timer (its handler is queued), so the handler closes only
+// when its arming is still the latest and the session still exists. Touched
+// on the event thread only.
+struct HttpServer::Impl::Watched {
+  tcp::socket* sock;
+  std::uint64_t armed = 0;
+};
+
 namespace {
 
-// Closes the socket when the deadline passes; re-arming cancels the old one.
-void arm(asio::steady_timer& watchdog, tcp::socket& sock, Clock::time_point deadline) {
+// Closes the socket when the deadline passes; re-arming replaces the old one.
+void arm(asio::steady_timer& watchdog, const std::shared_ptr<HttpServer::Impl::Watched>& watched,
+         Clock::time_point deadline) {
   watchdog.expires_at(deadline);
-  watchdog.async_wait([&sock](const boost::system::error_code& ec) {
-    if (ec) return;  // re-armed or gone: the socket may no longer exist
+  const std::uint64_t mine = ++watched->armed;
+  watchdog.async_wait([watched, mine](const boost::system::error_code& ec) {
+    if (ec || watched->sock == nullptr || watched->armed != mine) return;
     boost::system::error_code ignored;
-    sock.close(ignored);
+    watched->sock->close(ignored);
   });
 }
 
@@ -242,12 +257,13 @@ asio::awaitable<HttpResponse> HttpServer::Impl::run_handler(const HttpRequest& r
   co_return res;
 }
 
-asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_timer& watchdog) {
+asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_timer& watchdog,
+                                               const std::shared_ptr<Watched>& watched) {
   // Half-close, then read what the peer still sends for a moment, so that
   // closing does not reset the connection before the answer is read.
   boost::system::error_code ec;
   sock.shutdown(tcp::socket::shutdown_send, ec);
-  arm(watchdog, sock, Clock::now() + std::chrono::seconds(2));
+  arm(watchdog, watched, Clock::now() + std::chrono::seconds(2));
   char sink[16 * 1024];
   std::size_t drained = 0;
   while (!ec && drained < 16 * options.max_body_bytes) {
@@ -257,23 +273,27 @@ asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_t
 
 asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
   open.insert(&sock);
+  const auto watched = std::make_shared<Watched>(Watched{&sock});
   struct Forget {
     Impl* impl;
-    tcp::socket* sock;
-    ~Forget() { impl->open.erase(sock); }
-  } forget{this, &sock};
+    Watched* watched;
+    ~Forget() {
+      impl->open.erase(watched->sock);
+      watched->sock = nullptr;
+    }
+  } forget{this, watched.get()};
   asio::steady_timer watchdog(io);
   std::string buffer;
   char chunk[16 * 1024];
   while (!stopping.load()) {
     RequestReader reader(options);
-    arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.header_timeout_ms));
+    arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.header_timeout_ms));
     bool body_deadline = false;
     auto state = reader.feed(buffer);
     while (state == RequestReader::State::NeedMore) {
       if (reader.header_done() && !body_deadline) {
         body_deadline = true;
-        arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+        arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
         if (reader.wants_continue()) {
           boost::system::error_code ec;
           co_await asio::async_write(sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")),
@@ -288,30 +308,30 @@ asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
       buffer.append(chunk, n);
       state = reader.feed(buffer);
     }
-    arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+    arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
     if (state == RequestReader::State::Refused) {
       HttpResponse refusal{reader.refusal_status(), {{"Content-Type", "text/plain; charset=utf-8"}},
                            reader.refusal_text()};
       const std::string out = serialize_response(refusal, false, false);
       boost::system::error_code ec;
       co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
-      if (!ec) co_await linger(sock, watchdog);
+      if (!ec) co_await linger(sock, watchdog, watched);
       co_return;
     }
     const bool keep = reader.keep_alive();
     const HttpRequest req = reader.take();
     // The handler's time is not the client's: no deadline while it runs.
-    watchdog.expires_at(asio::steady_timer::time_point::max());
+    arm(watchdog, watched, Clock::time_point::max());
     HttpResponse res = co_await run_handler(req);
     if (!sock.is_open()) co_return;
-    arm(watchdog, sock, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+    arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
     const bool again = keep && !stopping.load();
     const std::string out = serialize_response(res, req.method == "HEAD", again);
     boost::system::error_code ec;
     co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     if (!again) {
-      co_await linger(sock, watchdog);
+      co_await linger(sock, watchdog, watched);
       co_return;
     }
   }

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -229,27 +231,46 @@ TEST(AndroidPosClient, TimeOuts) {
     const std::string text = error_of(AndroidPosClient(app.base(), 100ms).sale(100, 1));
     EXPECT_TRUE(text.starts_with(fmt::format("EFT-POS Cihazına Bağlanılamadı: {}/api/v1/sale: ", app.base()))) << text;
   }
-  // The head arrives, the body does not finish.
-  auto slow_body = [](int status) {
-    return [status](httplib::Response& res) {
+  // The head arrives, the body does not finish before the client has given
+  // up: the rest waits for the gate, so the limit can be generous enough for
+  // a loaded machine to deliver the head in time.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void release() {
+      {
+        std::lock_guard lock(mutex);
+        open = true;
+      }
+      opened.notify_all();
+    }
+  };
+  auto slow_body = [](int status, std::shared_ptr<Gate> gate) {
+    return [status, gate](httplib::Response& res) {
       res.status = status;
-      res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+      res.set_chunked_content_provider("application/json", [gate](std::size_t, httplib::DataSink& sink) {
         sink.write("{\"status\":", 10);
-        std::this_thread::sleep_for(400ms);
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait_for(lock, 10s, [&] { return gate->open; });
         sink.done();
         return true;
       });
     };
   };
   {
-    TerminalApp app(slow_body(200));
-    const std::string text = error_of(AndroidPosClient(app.base(), 150ms).sale(100, 1));
+    auto gate = std::make_shared<Gate>();
+    TerminalApp app(slow_body(200, gate));
+    const std::string text = error_of(AndroidPosClient(app.base(), 1500ms).sale(100, 1));
+    gate->release();
     EXPECT_TRUE(text.starts_with("Protokol / Veri Hatası: JSON parse hatası: ")) << text;
   }
   {
-    TerminalApp app(slow_body(500));
-    EXPECT_EQ(error_of(AndroidPosClient(app.base(), 150ms).sale(100, 1)),
-              "Banka/POS Ödemeyi Reddetti [Kod: 500 Internal Server Error]: ");
+    auto gate = std::make_shared<Gate>();
+    TerminalApp app(slow_body(500, gate));
+    const std::string text = error_of(AndroidPosClient(app.base(), 1500ms).sale(100, 1));
+    gate->release();
+    EXPECT_EQ(text, "Banka/POS Ödemeyi Reddetti [Kod: 500 Internal Server Error]: ");
   }
 }
 

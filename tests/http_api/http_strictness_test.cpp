@@ -11,6 +11,7 @@
 
 #include "api_fixture.hpp"
 #include "http_api/http_server.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace pelvaro::test {
 namespace {
@@ -110,7 +111,9 @@ TEST_F(HttpStrictness, SlowClientsLeaveAGoodOneAnsweredPromptly) {
   auto a = get("/api/v1/units");
   const auto took = std::chrono::steady_clock::now() - before;
   EXPECT_EQ(a.status, 200);
-  EXPECT_LT(took, std::chrono::seconds(1));
+  // Well below the slow ones' 5 s header deadline, which a good client stuck
+  // behind them would wait out.
+  EXPECT_LT(took, std::chrono::seconds(1) * kSlowBuildFactor);
 
   // A header that does not come within its deadline ends the connection
   // (the reads time out after 8 s; the deadline is 5 s).

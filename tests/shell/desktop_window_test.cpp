@@ -17,6 +17,7 @@
 #include "support/inspect_db.hpp"
 #include "support/temp_dir.hpp"
 #include "support/run_process.hpp"
+#include "support/sanitized_build.hpp"
 #include "webdriver.hpp"
 
 namespace pelvaro::test {
@@ -53,7 +54,7 @@ std::string main_window(const DesktopSession& s) {
         id = ids.front();
         return true;
       },
-      20);
+      20 * kSlowBuildFactor);
   return id;
 }
 
@@ -171,7 +172,7 @@ TEST(DesktopWindow, AnUnusableDataFolderEndsTheStartWith101AndSaysSoInADialog) {
         dialog = ids.front();
         return true;
       },
-      20))
+      20 * kSlowBuildFactor))
       << program->err();
   EXPECT_TRUE(program->running());
   desktop->tool({"xdotool", "windowactivate", "--sync", dialog});

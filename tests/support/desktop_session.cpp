@@ -63,7 +63,9 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
   fs::create_directories(run);
   ::chmod(run.c_str(), 0700);
   std::map<std::string, std::string> base;
-  for (const char* keep : {"PATH", "PELVARO_LOG", "CI"}) {
+  // The sanitizers' options too, so that the sanitized programs started here
+  // read the suppression files of the test run.
+  for (const char* keep : {"PATH", "PELVARO_LOG", "CI", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* v = std::getenv(keep)) base[keep] = v;
   }
   base["LANG"] = "C.UTF-8";

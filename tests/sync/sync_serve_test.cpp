@@ -3,6 +3,7 @@
 #include "db/connection.hpp"
 #include "json/json.hpp"
 #include "support/run_process.hpp"
+#include "support/sanitized_build.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/sync_transport.hpp"
 #include "sync_test_support.hpp"
@@ -36,7 +37,8 @@ TEST(SyncServeTest, ServeDeliversTheBacklogInBatchesOfFifty) {
   }
 
   test::HttpSink sink;
-  auto r = test::run_test_cli(db, {"serve", "--seconds", "3"},
+  // Three seconds hold the three pushes; the sanitized build gets longer.
+  auto r = test::run_test_cli(db, {"serve", "--seconds", std::to_string(3 * test::kSlowBuildFactor)},
                          {{"PELVARO_SYNC_URL", sink.url()},
                           {"PELVARO_SYNC_TOKEN", "bulut-anahtari"},
                           {"PELVARO_SYNC_INTERVAL_MS", "100"},

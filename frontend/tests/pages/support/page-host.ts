@@ -40,7 +40,7 @@ export async function startPageHost(distDir: string, options: PageHostOptions = 
     env: { ...process.env, PELVARO_LOG: "off", ...options.env },
   });
   const first = await new Promise<string>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("page host did not start within 20 s")), 20_000);
+    const timer = setTimeout(() => reject(new Error("page host did not start within 45 s")), 45_000);
     const lines = createInterface({ input: child.stdout! });
     lines.once("line", (line) => {
       clearTimeout(timer);
