@@ -12,6 +12,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "invoicing/document_digest.hpp"
+#include "invoicing/earchive_records.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "platform/random_id.hpp"
@@ -43,12 +44,6 @@ constexpr std::string_view kUpsertQueued =
     "ON CONFLICT(invoice_uuid) DO UPDATE SET status = 'QUEUED', error_message = excluded.error_message, "
     "updated_at = excluded.updated_at";
 
-constexpr std::string_view kApprovedOfSale =
-    "SELECT invoice_uuid, invoice_no, pdf_url, qr_code_url, signed_hash, ubl_xml FROM earchive_invoices "
-    "WHERE sale_id = ?1 AND status = 'APPROVED' ORDER BY created_at ASC, id ASC LIMIT 1";
-constexpr std::string_view kFillPlaceholder =
-    "UPDATE earchive_invoices SET ubl_xml = ?1, signed_hash = COALESCE(signed_hash, ?2), updated_at = ?3, "
-    "customer_title = ?4, customer_tax_id = ?5 WHERE invoice_uuid = ?6";
 constexpr const char* kAlreadyApprovedMessage = "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.";
 constexpr const char* kApprovedMessage = "e-Arşiv Faturası GİB onaylı olarak başarıyla düzenlendi.";
 constexpr const char* kQueuedMessage =
@@ -69,14 +64,8 @@ constexpr const char* kQueuedMessage =
 struct ApprovedRow {
   std::string invoice_uuid;
   std::string invoice_no;
-  std::optional<std::string> pdf_url, qr_code_url, signed_hash, ubl_xml;
+  std::optional<std::string> pdf_url, qr_code_url, signed_hash;
 };
-
-[[nodiscard]] db::DbResult<ApprovedRow> map_approved(const queries::Row& r) {
-  using A = ApprovedRow;
-  return queries::read_columns(r, &A::invoice_uuid, &A::invoice_no, &A::pdf_url, &A::qr_code_url, &A::signed_hash,
-                               &A::ubl_xml);
-}
 
 // The answer of an approved invoice: a new one or the one the sale had.
 EArchiveIssueResult approved_result(const ApprovedRow& row, const char* message) {
@@ -117,19 +106,17 @@ struct PreparedIssue {
   // One approved invoice per sale: a second issue answers the first. The
   // sale's own retail invoice is stored at the sale without its document; it
   // gets it here, for the buyer asked for, under its number and UUID.
-  if (auto approved = TRY(queries::or_absent(queries::query_row(conn, kApprovedOfSale, map_approved, sale->id)))) {
-    const bool has_document = approved->ubl_xml && approved->ubl_xml->starts_with("<?xml");
-    if (!has_document) {
+  if (auto approved = TRY(find_approved_earchive_invoice_of_sale(conn, sale->id))) {
+    if (!holds_document(approved->ubl_xml)) {
       auto doc = TRY(build_earchive_document(*sale, approved->invoice_no, std::move(buyer),
                                              seller ? std::move(*seller) : TRY(configured_seller_party(conn))));
       doc.invoice_uuid = approved->invoice_uuid;
-      const std::string xml = build_ubl_tr_invoice_xml(doc);
-      const std::string digest = sha256_lower_hex(xml);
-      TRY_VOID(db::execute(conn, kFillPlaceholder, xml, digest, p.now, doc.buyer.name, doc.buyer.tax_id,
-                           doc.invoice_uuid));
-      if (!approved->signed_hash) approved->signed_hash = digest;
+      TRY_VOID(store_earchive_document(conn, doc, build_ubl_tr_invoice_xml(doc), p.now));
+      if (auto stored = TRY(find_earchive_invoice_by_uuid(conn, doc.invoice_uuid))) approved = std::move(stored);
     }
-    p.existing = approved_result(*approved, kAlreadyApprovedMessage);
+    p.existing = approved_result({approved->invoice_uuid, approved->invoice_no, approved->pdf_url,
+                                  approved->qr_code_url, approved->signed_hash},
+                                 kAlreadyApprovedMessage);
     return p;
   }
 
@@ -164,8 +151,7 @@ struct PreparedIssue {
   TRY_VOID(db::execute(conn, kUpsertApproved, p.row_id, p.sale_id, d.invoice_uuid, d.invoice_no, d.buyer.name,
                        d.buyer.tax_id, p.request.total_gross, d.total_vat, p.xml, response.signed_hash,
                        response.qr_code_url, response.pdf_url, p.now));
-  return approved_result({d.invoice_uuid, d.invoice_no, response.pdf_url, response.qr_code_url, response.signed_hash,
-                          std::nullopt},
+  return approved_result({d.invoice_uuid, d.invoice_no, response.pdf_url, response.qr_code_url, response.signed_hash},
                          kApprovedMessage);
 }
 

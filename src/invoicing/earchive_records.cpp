@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "db/execute.hpp"
 #include "db/try.hpp"
+#include "invoicing/document_digest.hpp"
 #include "queries/columns.hpp"
 #include "queries/runner.hpp"
+#include "sales/retail_invoice.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
@@ -15,7 +18,12 @@ namespace {
   "status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, updated_at FROM earchive_invoices "
 constexpr std::string_view kRecent = PELVARO_EARCHIVE_COLUMNS "ORDER BY created_at DESC LIMIT ?1";
 constexpr std::string_view kByUuid = PELVARO_EARCHIVE_COLUMNS "WHERE invoice_uuid = ?1 LIMIT 1";
+constexpr std::string_view kApprovedOfSale =
+    PELVARO_EARCHIVE_COLUMNS "WHERE sale_id = ?1 AND status = 'APPROVED' ORDER BY created_at ASC, id ASC LIMIT 1";
 #undef PELVARO_EARCHIVE_COLUMNS
+constexpr std::string_view kStoreDocument =
+    "UPDATE earchive_invoices SET ubl_xml = ?1, signed_hash = COALESCE(signed_hash, ?2), updated_at = ?3, "
+    "customer_title = ?4, customer_tax_id = ?5, qr_code_url = ?6 WHERE invoice_uuid = ?7";
 
 constexpr std::int64_t kDefaultListLimit = 20;
 
@@ -37,6 +45,21 @@ constexpr std::int64_t kDefaultListLimit = 20;
 [[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_by_uuid(db::Connection& conn,
                                                                                const std::string& uuid) {
   return queries::or_absent(queries::query_row(conn, kByUuid, map_record, uuid));
+}
+
+[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_approved_earchive_invoice_of_sale(
+    db::Connection& conn, const std::string& sale_id) {
+  return queries::or_absent(queries::query_row(conn, kApprovedOfSale, map_record, sale_id));
+}
+
+bool holds_document(std::string_view ubl_xml) { return ubl_xml.starts_with("<?xml"); }
+
+[[nodiscard]] db::DbResult<void> store_earchive_document(db::Connection& conn, const EArchiveDocument& doc,
+                                                         const std::string& xml, std::int64_t now) {
+  sales::VerificationSettings link;
+  link.seller_tax_number = doc.seller.tax_number;
+  return db::execute(conn, kStoreDocument, xml, sha256_lower_hex(xml), now, doc.buyer.name, doc.buyer.tax_id,
+                     sales::verification_url(link, doc.invoice_no, doc.invoice_uuid), doc.invoice_uuid);
 }
 
 [[nodiscard]] db::DbResult<std::vector<EArchiveInvoiceRecord>> list_earchive_invoices(const db::DbState& db,

@@ -1,13 +1,16 @@
 #pragma once
 // The e-Archive invoices of sales (rows of earchive_invoices) read back:
-// the newest ones, and one by its invoice UUID.
+// the newest ones, and one by its invoice UUID; and a record written at a
+// sale given its document.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
+#include "invoicing/earchive_document.hpp"
 #include "json/types/invoice_types.hpp"
 
 namespace pelvaro::invoicing {
@@ -18,6 +21,21 @@ namespace pelvaro::invoicing {
 // The row with exactly this UUID (case-sensitive); none when there is none.
 [[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_by_uuid(
     db::Connection& conn, const std::string& uuid);
+
+// The sale's approved e-Archive invoice (the first written); none when it
+// has none.
+[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_approved_earchive_invoice_of_sale(
+    db::Connection& conn, const std::string& sale_id);
+
+// Whether a record's text is its invoice's document: a record written at a
+// sale holds only a one-line comment until its document is issued.
+bool holds_document(std::string_view ubl_xml);
+
+// Gives the record of the document's UUID the document: its XML, the XML's
+// digest (a signature already stored stays), the document's buyer, and the
+// verification link naming the document's seller.
+[[nodiscard]] db::DbResult<void> store_earchive_document(db::Connection& conn, const EArchiveDocument& doc,
+                                                         const std::string& xml, std::int64_t now);
 
 // list_earchive_invoices (20 when no limit is given) / get_earchive_invoice,
 // on a pool connection. The record carries the UBL-TR text of the invoice.

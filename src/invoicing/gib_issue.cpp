@@ -9,6 +9,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "invoicing/earchive_document.hpp"
+#include "invoicing/earchive_records.hpp"
 #include "invoicing/gib_number.hpp"
 #include "invoicing/journal_numbering.hpp"
 #include "invoicing/seller_identity.hpp"
@@ -142,11 +143,15 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
   doc.seller = TRY(configured_seller_party(conn));
 
   const std::string uuid = choose_gib_uuid(header.gib_uuid);
+  // The retail invoice of a sale (written at the till or by past-sales
+  // invoicing) is the sale's e-Archive invoice, under the same UUID: it keeps
+  // that invoice's number, and that invoice's document is its document.
+  const auto record = TRY(find_earchive_invoice_by_uuid(conn, uuid));
   // The invoice's own date, and the time of day it is issued at.
   const std::string date = sale_issue_moment(header.issue_date).date;
-  const std::string number = has_earchive_number_form(header.invoice_no)
-                                 ? header.invoice_no
-                                 : TRY(draw_gib_number(conn, std::string_view(date).substr(0, 4)));
+  const std::string number = record                                       ? record->invoice_no
+                             : has_earchive_number_form(header.invoice_no) ? header.invoice_no
+                                                                          : TRY(draw_gib_number(conn, std::string_view(date).substr(0, 4)));
 
   doc.invoice_uuid = uuid;
   doc.invoice_no = number;
@@ -166,7 +171,12 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
   result.invoice_no = number;
   result.gib_uuid = uuid;
   result.gib_status = "APPROVED";
-  result.ubl_xml = build_ubl_tr_invoice_xml(doc);
+  if (record && holds_document(record->ubl_xml)) {
+    result.ubl_xml = record->ubl_xml;
+  } else {
+    result.ubl_xml = build_ubl_tr_invoice_xml(doc);
+    if (record) TRY_VOID(store_earchive_document(conn, doc, result.ubl_xml, platform::unix_now()));
+  }
   sales::VerificationSettings verification;
   verification.seller_tax_number = doc.seller.tax_number;
   result.qr_code_url = sales::verification_url(verification, number, uuid);

@@ -8,6 +8,7 @@
 
 #include "core/tenant.hpp"
 #include "db/transaction.hpp"
+#include "invoicing/document_digest.hpp"
 #include "invoicing/ubl_check.hpp"
 #include "json/json.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -375,6 +376,87 @@ TEST_F(SaleInvoiceLinesTest, LinesWithoutTheCartDiscountGetItSpreadOverThem) {
   EXPECT_EQ(stored_lines("S-R-old"), expected);
   expect_lines_add_up("S-R-old");
   EXPECT_EQ(issued_lines("S-R-old", "R-old"), expected);
+}
+
+// The retail invoice written at the till and the sale's e-Archive invoice
+// are one document under one UUID and one number, whichever is issued first:
+// the invoice page's GİB issue (and its XML download) or send_earchive_invoice.
+TEST_F(SaleInvoiceLinesTest, TheRetailInvoiceIsTheSalesOneEArchiveInvoice) {
+  const std::vector<CartLineInput> cart{
+      {"a", "v1", "869v1", "Gömlek S", 35490, 3, 2000, 1111},
+      {"b", "v2", "869v2", "Gömlek M", 999, 7, 1000, 0},
+      {"c", "sp1", "869sp1", "Çorap", 12345, 1, 100, 45},
+      {"d", "v2", "869v2", "Gömlek M", 333, 2, 0, 0},
+  };
+  auto totals = sales::calculate_cart_totals(cart, 3737);
+  ASSERT_TRUE(totals);
+  // Sold before the shop's identity was saved: the record's link has no VKN yet.
+  exec("DELETE FROM _system_meta WHERE key = 'seller_identity'");
+  for (const char* receipt : {"R-gib", "R-ea"}) {
+    SaleRecord s = cart_sale(receipt, *totals, "CARD");
+    for (SaleItemRecord& item : s.items) item.id = receipt + item.id;
+    ok("record_sale", args(s));
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices WHERE qr_code_url LIKE '%vkn=&%'"), 2);
+  ok("save_seller_identity", R"({"identity":)" + json::to_json(test::shop_identity()) + "}");
+  const std::string everything_but_the_records =
+      "SELECT group_concat(t, '|') FROM (SELECT invoice_no || gib_status || gib_uuid AS t FROM invoices UNION ALL "
+      "SELECT description FROM journal_entries UNION ALL SELECT description FROM journal_entry_lines)";
+  const std::string before = query_text(everything_but_the_records);
+
+  struct Case {
+    const char* receipt;
+    bool gib_first;  // the invoice page's issue before send_earchive_invoice
+  };
+  std::vector<std::string> docs;
+  for (const Case& c : {Case{"R-gib", true}, Case{"R-ea", false}}) {
+    SCOPED_TRACE(c.receipt);
+    const std::string sale = std::string("S-") + c.receipt, invoice = "INV-" + sale;
+    const std::string uuid = query_text("SELECT gib_uuid FROM invoices WHERE id = '" + invoice + "'");
+    const auto gib = [&] {
+      return nlohmann::json::parse(ok("erp_issue_gib_invoice", nlohmann::json{{"invoiceId", invoice}}.dump()));
+    };
+    const auto send = [&] {
+      return nlohmann::json::parse(ok("send_earchive_invoice", nlohmann::json{{"saleId", sale},
+                                                                              {"invoiceNo", "EA-9"},
+                                                                              {"customerTitle", "Kaya Tekstil"},
+                                                                              {"customerTaxId", "1234567890"}}
+                                                                  .dump()));
+    };
+    const nlohmann::json first = c.gib_first ? gib() : send();
+    const nlohmann::json second = c.gib_first ? send() : gib();
+    const nlohmann::json& issued = c.gib_first ? first : second;
+    const nlohmann::json& sent = c.gib_first ? second : first;
+    EXPECT_EQ(issued["invoice_no"], c.receipt);
+    EXPECT_EQ(issued["gib_uuid"], uuid);
+    EXPECT_EQ(sent["invoice_no"], c.receipt);
+    EXPECT_EQ(sent["invoice_uuid"], uuid);
+    EXPECT_EQ(sent["message"], "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.");
+
+    // One record, holding the document both answers name.
+    EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices WHERE sale_id = '" + sale + "'"), 1);
+    const std::string xml = query_text("SELECT ubl_xml FROM earchive_invoices WHERE sale_id = '" + sale + "'");
+    EXPECT_EQ(issued["ubl_xml"], xml);
+    EXPECT_EQ(gib()["ubl_xml"], xml);
+    EXPECT_EQ(sent["signed_hash"], invoicing::sha256_lower_hex(xml));
+    const std::string link = "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=4830012345&no=" +
+                             std::string(c.receipt) + "&ettn=" + uuid;
+    EXPECT_EQ(sent["qr_code_url"], link);
+    EXPECT_EQ(issued["qr_code_url"], link);
+    EXPECT_NE(xml.find(std::string("<cbc:ID>") + c.receipt + "</cbc:ID>"), std::string::npos);
+    // The first issue chose the buyer: the invoice's account, or the one sent.
+    EXPECT_EQ(xml.find("<cac:PartyName><cbc:Name>Kaya Tekstil</cbc:Name></cac:PartyName>") != std::string::npos,
+              !c.gib_first);
+    EXPECT_EQ(query_text("SELECT customer_title FROM earchive_invoices WHERE sale_id = '" + sale + "'"),
+              c.gib_first ? "Perakende Müşteri (Nihai Tüketici)" : "Kaya Tekstil");
+    EXPECT_EQ(test::expect_totals_add_up(xml).payable, totals->net_total);
+    docs.push_back(xml);
+  }
+  test::expect_schema_valid(docs);
+  // No number was drawn or carried: the invoices, their entries and lines
+  // read as the till wrote them.
+  EXPECT_EQ(query_text(everything_but_the_records), before);
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key LIKE 'gib_invoice_seq_%'"), 0);
 }
 
 }  // namespace
