@@ -5,6 +5,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "invoicing/earchive_records.hpp"
 #include "invoicing/journal_numbering.hpp"
 #include "invoicing/saturating.hpp"
 #include "platform/log.hpp"
@@ -157,23 +158,33 @@ struct SaleAmounts {
   SaleAmounts amounts;
   amounts.net = saturating_sub(sale.total_gross, sale.total_discount);
   amounts.taxable = saturating_sub(amounts.net, sale.total_vat);
-  const std::string uuid = platform::uuid_v4();
   const std::string invoice_id = "INV-" + sale.id;
+  // A sale already given its approved e-Archive invoice keeps it as its only
+  // one: the invoice takes its UUID and its number (the receipt number when
+  // another invoice holds that number), and no placeholder is written.
+  const auto issued = TRY(find_approved_earchive_invoice_of_sale(conn, sale.id));
+  const std::string uuid = issued ? issued->invoice_uuid : platform::uuid_v4();
+  SaleRecord invoiced = sale;
+  if (issued && !TRY(queries::invoice_exists(conn, invoice_id, issued->invoice_no)))
+    invoiced.receipt_no = issued->invoice_no;
 
-  TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, sale.receipt_no, kRetailAccountId, warehouse_id,
+  TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, invoiced.receipt_no, kRetailAccountId, warehouse_id,
                        sale.created_at, sale.total_gross, sale.total_discount, amounts.taxable, sale.total_vat,
                        amounts.net, uuid, fmt::format("Geçmiş Satış Faturası - Ödeme: {}", sale.payment_method)));
   TRY_VOID(write_invoice_lines(conn, sale, invoice_id, items, amounts));
 
-  sales::VerificationSettings link;
-  link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
-  // Best effort: a number already held by another e-Archive row leaves the
-  // invoice without its placeholder.
-  (void)db::execute(conn, kInsertPlaceholder, "einv-" + uuid, sale.id, uuid, sale.receipt_no, amounts.net,
-                    sale.total_vat, fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
-                    sales::verification_url(link, sale.receipt_no, uuid), sale.created_at);
+  if (!issued) {
+    sales::VerificationSettings link;
+    link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
+    // Best effort: a number already held by another e-Archive row leaves the
+    // invoice without its placeholder.
+    (void)db::execute(conn, kInsertPlaceholder, "einv-" + uuid, sale.id, uuid, sale.receipt_no, amounts.net,
+                      sale.total_vat, fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
+                      sales::verification_url(link, sale.receipt_no, uuid), sale.created_at);
+  }
 
-  return post_sale_entry(conn, sale, invoice_id, amounts, now);
+  // The entry names the invoice by the number it carries.
+  return post_sale_entry(conn, invoiced, invoice_id, amounts, now);
 }
 
 [[nodiscard]] db::DbResult<std::string> invoice_warehouse(db::Connection& conn, std::int64_t now) {

@@ -1,6 +1,8 @@
 #include <nlohmann/json.hpp>
 
+#include "json/json.hpp"
 #include "sale_seed.hpp"
+#include "ubl_check.hpp"
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -172,6 +174,46 @@ TEST_F(PastSales, ATakenEntryNumberFailsTheWholeRun) {
             "SQLite Veritabanı Hatası: Yevmiye kaydı yazılamadı: YEV-2025-00003 numarası başka bir kayıtta "
             "kullanılıyor");
   EXPECT_EQ(query_text(documents_count_sql()), "0/0/0/1/0");
+}
+
+// A past sale's invoice is the sale's one e-Archive invoice: one issued for
+// the sale before keeps its UUID and number, and the GİB issue of either
+// invoice answers the sale's document, valid and adding up to what was paid.
+TEST_F(PastSales, TheInvoiceIsTheSalesOneEArchiveInvoice) {
+  ok("save_seller_identity", R"({"identity":)" + pelvaro::json::to_json(test::shop_identity()) + "}");
+  for (const char* id : {"S-1", "S-2"}) {
+    SeedSale s = three_line_sale(id, std::string("R") + id);
+    s.total_discount = 101;
+    plant(s);
+  }
+  const json sent = json::parse(ok("send_earchive_invoice", R"({"saleId":"S-1","invoiceNo":"EA-1"})"));
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 2);
+
+  EXPECT_EQ(query_text("SELECT group_concat(sale_id || ':' || invoice_no || ':' || status, ' ') FROM "
+                       "(SELECT * FROM earchive_invoices ORDER BY sale_id)"),
+            "S-1:EA-1:APPROVED S-2:RS-2:APPROVED");
+  EXPECT_EQ(query_text("SELECT invoice_no || '|' || gib_uuid FROM invoices WHERE id = 'INV-S-1'"),
+            "EA-1|" + sent["invoice_uuid"].get<std::string>());
+  EXPECT_EQ(query_text("SELECT description FROM journal_entries WHERE id = 'jrn-S-1'"),
+            "EA-1 No'lu Satış Faturası (CASH)");
+
+  std::vector<std::string> docs;
+  for (const char* id : {"S-1", "S-2"}) {
+    SCOPED_TRACE(id);
+    const std::string invoice = std::string("INV-") + id;
+    const json r = json::parse(ok("erp_issue_gib_invoice", json{{"invoiceId", invoice}}.dump()));
+    EXPECT_EQ(r["invoice_no"], query_text("SELECT invoice_no FROM earchive_invoices WHERE sale_id = '" +
+                                          std::string(id) + "'"));
+    EXPECT_EQ(r["ubl_xml"], query_text("SELECT ubl_xml FROM earchive_invoices WHERE sale_id = '" + std::string(id) +
+                                       "'"));
+    docs.push_back(r["ubl_xml"]);
+    const auto sums = test::expect_totals_add_up(docs.back());
+    EXPECT_EQ(sums.payable, 899);
+    EXPECT_EQ(sums.tax_exclusive,
+              query_int("SELECT sum(taxable_amount) FROM invoice_items WHERE invoice_id = '" + invoice + "'"));
+  }
+  test::expect_schema_valid(docs);
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
 }
 
 // The headless host invoices past sales by itself at start, silently.
