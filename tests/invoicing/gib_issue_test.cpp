@@ -3,6 +3,8 @@
 #include <ctime>
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "invoice_test_support.hpp"
 #include "invoicing/journal_numbering.hpp"
@@ -220,6 +222,27 @@ TEST_F(GibIssue, FiftyIssuesFiftyNumbers) {
   EXPECT_EQ(numbers.size(), 50u);
   EXPECT_EQ(*numbers.begin(), "PLV2025000000001");
   EXPECT_EQ(*numbers.rbegin(), "PLV2025000000050");
+
+  // Fifty more, all at once from fifty callers.
+  for (int i = 50; i < 100; ++i) {
+    const std::string id = fmt::format("INV-{}", i);
+    plant_invoice(id, fmt::format("T-{}", i), "acc-c");
+    plant_line(id, id + "-L", 1, 9000, 2000, 1800);
+  }
+  std::vector<core::Outcome> outcomes(50);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 50; ++i)
+    callers.emplace_back([this, i, &outcomes] {
+      outcomes[i] = call("erp_issue_gib_invoice", issue_args(fmt::format("INV-{}", 50 + i)));
+    });
+  for (auto& t : callers) t.join();
+  for (const auto& o : outcomes) {
+    ASSERT_TRUE(o) << o.error();
+    numbers.insert(json::parse(*o)["invoice_no"]);
+  }
+  EXPECT_EQ(numbers.size(), 100u);
+  EXPECT_EQ(*numbers.rbegin(), "PLV2025000000100");
+  EXPECT_EQ(query_int("SELECT count(DISTINCT invoice_no) FROM invoices WHERE invoice_no LIKE 'PLV2025%'"), 100);
 }
 
 // The invoice's new number replaces the saved one in its account movement,
