@@ -263,6 +263,14 @@ class SaleInvoiceLinesTest : public SaleFixture {
     ok("save_seller_identity", R"({"identity":)" + json::to_json(test::shop_identity()) + "}");
   }
 
+  // Four rates and a line discount.
+  static std::vector<CartLineInput> four_rate_cart() {
+    return {{"a", "v1", "869v1", "Gömlek S", 35490, 3, 2000, 1111},
+            {"b", "v2", "869v2", "Gömlek M", 999, 7, 1000, 0},
+            {"c", "sp1", "869sp1", "Çorap", 12345, 1, 100, 45},
+            {"d", "v2", "869v2", "Gömlek M", 333, 2, 0, 0}};
+  }
+
   // "taxable/tax/total" of each stored line, in line order.
   std::vector<std::string> stored_lines(const std::string& sale_id) const {
     std::vector<std::string> out;
@@ -308,13 +316,7 @@ class SaleInvoiceLinesTest : public SaleFixture {
 // Four rates, a line discount and a cart discount that leaves odd kuruş, sold
 // the way the till sends it: the lines carry their share of the discount.
 TEST_F(SaleInvoiceLinesTest, ACartDiscountOverSeveralRatesIsInTheStoredLines) {
-  const std::vector<CartLineInput> cart{
-      {"a", "v1", "869v1", "Gömlek S", 35490, 3, 2000, 1111},
-      {"b", "v2", "869v2", "Gömlek M", 999, 7, 1000, 0},
-      {"c", "sp1", "869sp1", "Çorap", 12345, 1, 100, 45},
-      {"d", "v2", "869v2", "Gömlek M", 333, 2, 0, 0},
-  };
-  auto totals = sales::calculate_cart_totals(cart, 3737);
+  auto totals = sales::calculate_cart_totals(four_rate_cart(), 3737);
   ASSERT_TRUE(totals);
   const SaleRecord s = cart_sale("R-cart", *totals, "CARD");
   std::vector<std::string> expected;
@@ -382,13 +384,7 @@ TEST_F(SaleInvoiceLinesTest, LinesWithoutTheCartDiscountGetItSpreadOverThem) {
 // are one document under one UUID and one number, whichever is issued first:
 // the invoice page's GİB issue (and its XML download) or send_earchive_invoice.
 TEST_F(SaleInvoiceLinesTest, TheRetailInvoiceIsTheSalesOneEArchiveInvoice) {
-  const std::vector<CartLineInput> cart{
-      {"a", "v1", "869v1", "Gömlek S", 35490, 3, 2000, 1111},
-      {"b", "v2", "869v2", "Gömlek M", 999, 7, 1000, 0},
-      {"c", "sp1", "869sp1", "Çorap", 12345, 1, 100, 45},
-      {"d", "v2", "869v2", "Gömlek M", 333, 2, 0, 0},
-  };
-  auto totals = sales::calculate_cart_totals(cart, 3737);
+  auto totals = sales::calculate_cart_totals(four_rate_cart(), 3737);
   ASSERT_TRUE(totals);
   // Sold before the shop's identity was saved: the record's link has no VKN yet.
   exec("DELETE FROM _system_meta WHERE key = 'seller_identity'");
