@@ -15,9 +15,12 @@
 // The file is built once in the temporary folder and reused by later runs.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +34,7 @@
 #include <map>
 #include <random>
 #include <csignal>
+#include <set>
 #include <thread>
 
 #include "bench_report.hpp"
@@ -116,10 +120,14 @@ db::DbResult<void> fill(db::Connection& c) {
   return tx->commit();
 }
 
-std::string catalog_file() {
+std::string catalog_path() {
   auto dir = std::filesystem::temp_directory_path() / "pelvaro-bench";
   std::filesystem::create_directories(dir);
-  auto path = (dir / "catalog-lookup.db").string();
+  return (dir / "catalog-lookup.db").string();
+}
+
+std::string catalog_file() {
+  auto path = catalog_path();
   {
     auto opened = db::open_database(path);  // migrates a new or older file
     if (!opened) return {};
@@ -144,11 +152,51 @@ struct Bench {
   std::string path;
   std::unique_ptr<core::Core> core;
   core::HeadlessApp app;
+  // The share of the catalog file found in the system's page cache before
+  // the program opened it, and the least before a lookup benchmark
+  // (negative: not looked at).
+  double cached_at_start = -1;
+  double least_cached = -1;
 };
+
+// The share of a file's pages that sit in the system's page cache.
+std::optional<double> cached_share(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return std::nullopt;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  const bool read = ::mincore(map, size, resident.data()) == 0;
+  ::munmap(map, size);
+  if (!read) return std::nullopt;
+  const auto in_memory = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+  return static_cast<double>(in_memory) / static_cast<double>(resident.size());
+}
+
+// Reads the file through once, so that its pages come from memory. A busy
+// machine's builds push a file that has not been read for a while out of
+// the page cache, and the first lookups then wait for the disk: a run of
+// 1 024 of them took 0.7-1.2 s instead of 30 ms, and the benchmark counted
+// that one slow run (its only iteration) as the lookup's cost.
+void read_through(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+  }
+}
 
 Bench& bench() {
   static Bench b;
   static bool started = [] {
+    b.cached_at_start = cached_share(catalog_path()).value_or(-1);
     b.path = catalog_file();
     if (b.path.empty()) return false;
     core::StartOptions options;
@@ -161,11 +209,15 @@ Bench& bench() {
   return b;
 }
 
+constexpr std::size_t kCodes = 4096;
+// One pass over each side's codes.
+constexpr std::size_t kWarmUpCalls = kCodes;
+
 std::vector<std::string> shuffled_codes(std::string (*code)(int), int n) {
   std::vector<std::string> codes;
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> pick(0, n - 1);
-  for (int i = 0; i < 4096; ++i) codes.push_back(code(pick(rng)));
+  for (std::size_t i = 0; i < kCodes; ++i) codes.push_back(code(pick(rng)));
   return codes;
 }
 
@@ -214,6 +266,26 @@ void paired_with_primary_key(benchmark::State& state, const char* key, Ours&& ou
   auto& b = bench();
   if (!b.core) return state.SkipWithError("start failed");
   PrimaryKeyRead baseline;
+  // Before the first run of each benchmark: the file in memory, and both
+  // sides once over their codes untimed, so that neither side's first
+  // block pays for filling the connection's page cache for the other.
+  static std::set<std::string> warmed;
+  if (warmed.insert(key).second) {
+    if (auto share = cached_share(b.path)) {
+      b.least_cached = b.least_cached < 0 ? *share : std::min(b.least_cached, *share);
+    }
+    read_through(b.path);
+    std::optional<db::PooledConnection> lease;
+    for (std::size_t k = 0; k < kWarmUpCalls; ++k)
+      if (!ours()) return state.SkipWithError("lookup failed");
+    if (!shared) {
+      auto leased = b.core->db().read();
+      if (!leased) return state.SkipWithError("lease failed");
+      lease.emplace(std::move(*leased));
+    }
+    for (std::size_t k = 0; k < kWarmUpCalls; ++k)
+      if (!baseline(shared ? *shared : lease->get())) return state.SkipWithError("read failed");
+  }
   PairedSeconds total;
   std::int64_t calls = 0;
   for (auto _ : state) {
@@ -574,6 +646,13 @@ int main(int argc, char** argv) {
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
   const double bare = report.seconds("BM_ListProducts_Bare");
+  // How much of the file the disk would have had to give without the read
+  // through: a low share explains a slow machine, not slow code.
+  if (bench().least_cached >= 0) {
+    std::printf("catalog file in the system's page cache: %.1f%% at the start, at least %.1f%% before a lookup "
+                "benchmark (read through before each)\n",
+                std::max(bench().cached_at_start, 0.0) * 100.0, bench().least_cached * 100.0);
+  }
   auto paired = [&](const char* key, const char* label, double goal) {
     const auto& p = g_paired[key];
     report.ratio(label, p.ours, p.baseline, goal);
