@@ -1,6 +1,7 @@
 // The settings against the real core (the test-only host): the printers of
 // a private CUPS server, the printer test reaching one of them, and the
-// catalog's archive and restore of a product that a sale uses.
+// catalog's archive and restore of a product that a sale uses; a refused
+// save that keeps what was typed.
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { LoopbackPrinter } from "./support/loopback-printer";
@@ -109,5 +110,48 @@ it("archiving a sold product makes it inactive with a tombstone; restoring bring
   await expect.poll(() => row(unused).count()).toBe(0);
   expect(sql(`SELECT id FROM products WHERE id = '${unused}'`)).toEqual([]);
   expect((await tombstones(page)).map((t) => t.id)).toEqual([unused]);
+  await context.close();
+});
+
+it("a refused save keeps what was typed: a full browser storage, then a seller identity the core refuses", async () => {
+  const { context, page } = await open("/settings?tab=business");
+  // Storage refuses the settings object while the page says so, as a full disk quota does.
+  await context.addInitScript(() => {
+    const real = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k: string, v: string) {
+      if (k === "pelvaro_store_settings" && (window as unknown as { __full?: boolean }).__full) {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      }
+      return real.call(this, k, v);
+    };
+  });
+  await page.reload();
+  const name = page.locator('input[name="storeName"]');
+  const tax = page.locator('input[name="taxNumber"]');
+  await name.waitFor();
+  const identity = () => sql("SELECT value FROM _system_meta WHERE key = 'seller_identity'");
+  const before = identity();
+  const save = page.getByRole("button", { name: "Kaydet", exact: true });
+  const full = (on: boolean) => page.evaluate((v) => ((window as unknown as { __full: boolean }).__full = v), on);
+
+  await full(true);
+  await name.fill("Yeni Ad");
+  await tax.fill("4830012345");
+  await save.click();
+  await page.locator('[data-notice-type="error"]').filter({ hasText: "Ayarlar Kaydedilemedi" }).waitFor();
+  expect(await name.inputValue()).toBe("Yeni Ad");
+  expect(await tax.inputValue()).toBe("4830012345");
+  expect(identity()).toEqual(before);
+
+  // Storage takes it now; the core refuses the tax number.
+  await full(false);
+  await tax.fill("123");
+  await save.click();
+  const refused = page.locator('[data-notice-type="error"]').filter({ hasText: "Fatura Satıcı Bilgileri Kaydedilemedi" });
+  await refused.waitFor();
+  expect(await refused.locator(".notice-message").textContent()).toMatch(/Vergi kimlik numarası 10 haneli VKN ya da 11 haneli TCKN olmalıdır\.$/);
+  expect(await name.inputValue()).toBe("Yeni Ad");
+  expect(await tax.inputValue()).toBe("123");
+  expect(identity()).toEqual(before);
   await context.close();
 });

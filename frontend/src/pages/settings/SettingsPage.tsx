@@ -69,6 +69,10 @@ function Overlay({ section, banner, onBack, onSave, children }: { section: Secti
 
 const NO_WAREHOUSES: WarehouseRow[] = [];
 const loadWarehouses = async (): Promise<WarehouseRow[]> => (isDesktopShell() ? ((await commands.erpListWarehouses()) ?? []) : SAMPLE_WAREHOUSES);
+// The printers the system lists (none outside the desktop program).
+const NO_PRINTERS: string[] = [];
+const loadPrinters = async (): Promise<string[]> =>
+  isDesktopShell() ? ((await commands.getInstalledPrinters()) ?? []).filter((n) => typeof n === "string" && n !== "") : NO_PRINTERS;
 
 export default function SettingsPage() {
   const toast = useToast();
@@ -77,39 +81,27 @@ export default function SettingsPage() {
   const [params] = useSearchParams();
   const section = sectionOf(params.get("tab"));
   const [draft, setDraft] = useState<StoreSettings>(getSettings);
-  const [version, setVersion] = useState("1.0.0");
+  const version = useLoaded(UpdateService.getCurrentVersion, "1.0.0").data;
   const warehouseList = useLoaded(loadWarehouses, NO_WAREHOUSES);
   const warehouses = warehouseList.data;
-  const [printers, setPrinters] = useState<string[]>([]);
+  const printerList = useLoaded(loadPrinters, NO_PRINTERS);
+  const printers = printerList.data;
   const [banner, setBanner] = useState(false);
   const bannerTimer = useRef<number | undefined>(undefined);
   const update = useAppUpdate();
 
+  // Defaults name Windows printers; here they stand for the first printer
+  // the system lists.
   useEffect(() => {
-    let alive = true;
-    void UpdateService.getCurrentVersion().then((v) => alive && setVersion(v));
-    if (isDesktopShell()) {
-      commands
-        .getInstalledPrinters()
-        .then((names) => {
-          if (!alive) return;
-          const listed = (names ?? []).filter((n) => typeof n === "string" && n !== "");
-          setPrinters(listed);
-          // Defaults name Windows printers; here they stand for the first
-          // printer the system lists.
-          setDraft((d) => ({
-            ...d,
-            printerName: resolvePrinterName(d.printerName, DEFAULT_STORE_SETTINGS.printerName, listed),
-            labelPrinterName: resolvePrinterName(d.labelPrinterName, DEFAULT_STORE_SETTINGS.labelPrinterName, listed),
-          }));
-        })
-        .catch(() => setPrinters([]));
-    }
-    return () => {
-      alive = false;
-      window.clearTimeout(bannerTimer.current);
-    };
-  }, []);
+    if (printers.length === 0) return;
+    setDraft((d) => ({
+      ...d,
+      printerName: resolvePrinterName(d.printerName, DEFAULT_STORE_SETTINGS.printerName, printers),
+      labelPrinterName: resolvePrinterName(d.labelPrinterName, DEFAULT_STORE_SETTINGS.labelPrinterName, printers),
+    }));
+  }, [printers]);
+
+  useEffect(() => () => window.clearTimeout(bannerTimer.current), []);
 
   const edit = useCallback(<K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => setDraft((d) => ({ ...d, [key]: value })), []);
 
@@ -171,7 +163,12 @@ export default function SettingsPage() {
       case "business":
         return <BusinessSection draft={draft} edit={edit} onTestPrint={() => void testPrint()} />;
       case "hardware":
-        return <HardwareSection draft={draft} edit={edit} printers={printers} onTestPrint={() => void testPrint()} />;
+        return (
+          <>
+            <LoadError what="Yazıcı listesi" error={printerList.error} onRetry={() => void printerList.reload()} />
+            <HardwareSection draft={draft} edit={edit} printers={printers} onTestPrint={() => void testPrint()} />
+          </>
+        );
       case "promos":
         return <PromosSection />;
       case "cloud":
