@@ -1,20 +1,13 @@
 // The till with the bridge fake: scanning, the cart, totals, the draft and
 // the completion's commands.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 
 // Each test opens a fresh page; a loaded machine needs the room.
 vi.setConfig({ testTimeout: 90_000 });
-
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const SHIRT = {
   id: "prod-1",
