@@ -155,3 +155,57 @@ it("a refused save keeps what was typed: a full browser storage, then a seller i
   expect(identity()).toEqual(before);
   await context.close();
 });
+
+it("a seller identity the core refuses stays in the form only: the stored settings and the A4 keep the seller it accepted", async () => {
+  const customer = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "CUSTOMER", code: "", name: "Deniz Tekstil", tax_office: "Kadıköy", tax_number: "1234567890", phone: null, email: null, address: "Moda Cad. 1", credit_limit: 0 },
+  });
+  const product = await createProduct("URN-8101", "Keten Gömlek", "8690000081013");
+  await hostCall(host, "erp_save_invoice", {
+    payload: {
+      invoice_type: "SALE", invoice_no: "VRS202600009876", account_id: customer, warehouse_id: "wh-01", issue_date: Math.floor(Date.now() / 1000),
+      due_date: null, notes: null,
+      items: [{ product_id: product, variant_id: null, quantity: 1, unit_price: 45990, discount_rate: 0, tax_rate: 1000, title_snapshot: "Keten Gömlek", code_snapshot: "URN-8101", barcode_snapshot: null }],
+    },
+  });
+
+  const { context, page } = await open("/settings?tab=business");
+  const field = (name: string) => page.locator(`input[name="${name}"]`);
+  const save = page.getByRole("button", { name: "Kaydet", exact: true });
+  const kept = async () => JSON.parse((await page.evaluate(() => localStorage.getItem("pelvaro_store_settings"))) ?? "{}") as Record<string, unknown>;
+  const identity = () => sql<{ value: string }>("SELECT value FROM _system_meta WHERE key = 'seller_identity'").map((r) => JSON.parse(r.value) as Record<string, unknown>);
+
+  // Accepted: the browser keeps it too.
+  await field("legalName").waitFor();
+  await field("legalName").fill("Moda Butik Tekstil Ltd. Şti.");
+  await field("taxNumber").fill("4830012345");
+  await field("taxOffice").fill("Kadıköy");
+  await save.click();
+  await page.locator('[data-notice-type="success"]').getByText("Ayarlar Başarıyla Kaydedildi!").waitFor();
+  expect(identity()[0]).toMatchObject({ legal_name: "Moda Butik Tekstil Ltd. Şti.", tax_number: "4830012345" });
+  expect(await kept()).toMatchObject({ legalName: "Moda Butik Tekstil Ltd. Şti.", taxNumber: "4830012345" });
+
+  // Refused: the typing stays in the form, the rest of the settings are
+  // kept, the seller stays the accepted one.
+  const before = identity();
+  await page.locator('input[name="storeName"]').fill("Moda Butik Moda");
+  await field("legalName").fill("Başka Unvan Ltd.");
+  await field("taxNumber").fill("123");
+  await save.click();
+  await page.locator('[data-notice-type="error"]').filter({ hasText: "Fatura Satıcı Bilgileri Kaydedilemedi" }).waitFor();
+  expect(await field("legalName").inputValue()).toBe("Başka Unvan Ltd.");
+  expect(await field("taxNumber").inputValue()).toBe("123");
+  expect(identity()).toEqual(before);
+  expect(await kept()).toMatchObject({ storeName: "Moda Butik Moda", legalName: "Moda Butik Tekstil Ltd. Şti.", taxNumber: "4830012345" });
+
+  // The A4 names the accepted seller.
+  await page.goto(`${host.url}/#/invoices`);
+  await page.getByTestId("invoice-row").first().click();
+  const seller = page.getByTestId("invoice-seller");
+  await seller.waitFor();
+  const text = await seller.innerText();
+  expect(text).toContain("Moda Butik Tekstil Ltd. Şti.");
+  expect(text).toContain("Kadıköy - VKN: 4830012345");
+  expect(text).not.toContain("Başka Unvan");
+  await context.close();
+});

@@ -12,7 +12,7 @@ import { useToast } from "../../components/notices";
 import { storageFailureText } from "../../services/storage";
 import { DEFAULT_STORE_SETTINGS, defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 import { UpdateService } from "../../services/update";
-import { BusinessSection, saveSellerIdentity } from "./BusinessSection";
+import { BusinessSection, saveSellerIdentity, withSellerOf } from "./BusinessSection";
 import { CatalogSection } from "./CatalogSection";
 import CloudSection from "./CloudSection";
 import { FiscalSection } from "./FiscalSection";
@@ -107,19 +107,35 @@ export default function SettingsPage() {
 
   // Stores next whole. A refusal is told and the form keeps what was typed,
   // so that it can be saved again; the answer says whether it was stored.
-  const store = (next: StoreSettings): boolean => {
+  const write = (next: StoreSettings): boolean => {
     const saved = saveSettings(next);
     if (!saved.ok) {
       toast.error("Ayarlar Kaydedilemedi", `${storageFailureText(saved.error)} Önceki ayarlar geçerliliğini koruyor.`);
       return false;
     }
+    return true;
+  };
+  const store = (next: StoreSettings): boolean => {
+    if (!write(next)) return false;
     setDraft(next);
     return true;
   };
 
-  const sharedSave = () => {
-    if (!store(draft)) return;
-    if (isDesktopShell()) void saveSellerIdentity(draft).then((refused) => refused && toast.error("Fatura Satıcı Bilgileri Kaydedilemedi", refused));
+  // In the desktop program the seller identity is the core's: the browser
+  // keeps the typed one (which the invoices print) only once the core has
+  // accepted it. Until then the rest is stored with the seller last kept,
+  // and a refusal leaves the typing in the form.
+  const sharedSave = async () => {
+    const typed = draft;
+    if (isDesktopShell()) {
+      if (!write(withSellerOf(typed, getSettings()))) return;
+      const refused = await saveSellerIdentity(typed);
+      if (refused) {
+        toast.error("Fatura Satıcı Bilgileri Kaydedilemedi", refused);
+        return;
+      }
+    }
+    if (!write(typed)) return;
     toast.success("Ayarlar Başarıyla Kaydedildi!", "İşletme profili, fiş tasarımı ve donanım parametreleri başarıyla güncellendi.");
     setBanner(true);
     window.clearTimeout(bannerTimer.current);
@@ -189,7 +205,7 @@ export default function SettingsPage() {
 
   if (section) {
     return (
-      <Overlay section={section} banner={banner} onBack={() => navigate("/settings")} onSave={sharedSave}>
+      <Overlay section={section} banner={banner} onBack={() => navigate("/settings")} onSave={() => void sharedSave()}>
         {body(section)}
       </Overlay>
     );
@@ -212,7 +228,7 @@ export default function SettingsPage() {
             <RotateCcw className="size-4" aria-hidden />
             Sıfırla
           </button>
-          <button type="button" className={iconAction} onClick={sharedSave}>
+          <button type="button" className={iconAction} onClick={() => void sharedSave()}>
             <Save className="size-4" aria-hidden />
             Yapılandırmayı Kaydet
           </button>
