@@ -60,7 +60,8 @@ it("imports a spreadsheet by local matching into the core", async () => {
   expect(await dialog.getByTestId("import-row").allInnerTexts()).toHaveLength(3);
   await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
   await page.getByTestId("inventory-status").getByText("3 adet ürün başarıyla sisteme aktarıldı ve kaydedildi!").waitFor();
-  expect(await dialog.count()).toBe(0);
+  // The dialog closes once it has read back the codes the core stored (none changed).
+  await expect.poll(() => dialog.count()).toBe(0);
   await expect.poll(() => page.getByTestId("product-row").count()).toBe(3);
 
   const rows = sql<Record<string, unknown>>(
