@@ -11,6 +11,7 @@ import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { newContext, SESSION, seedStorage, signedIn } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
 import { hostCall, hostSql, installHostAdapter, keepBrowserOpens, openedUrl, type PageHost, startPageHost } from "./support/page-host";
+import { productPayload } from "./support/products";
 import { browser } from "./support/shared-browser";
 import { SyncServer } from "./support/sync-server";
 
@@ -43,22 +44,20 @@ const snapshot = () => ({
 async function shopBOwnsTheFile() {
   await hostCall(host, "bind_local_db_tenant", { uid: SHOP_B });
   if (hostSql(host, "SELECT id FROM products WHERE id = 'b-1'").length === 0) {
-    await hostCall(host, "erp_create_product", {
-      payload: {
+    await hostCall(
+      host,
+      "erp_create_product",
+      productPayload({
         id: "b-1",
         product_type: "TICARI_MAL",
         code: "URN-B1",
         name: "B Mağazası Kazak",
-        category_id: null,
-        brand_id: null,
-        unit_id: "unit-adet",
         vat_rate: 1000,
-        purchase_price: 10000,
         sale_price: 25000,
-        min_stock_level: 0,
         barcodes: ["8690000000903"],
-      },
-    });
+        initial_stock: undefined,
+      }),
+    );
   }
   const before = snapshot();
   expect(before.owner).toEqual([{ value: SHOP_B }]);
