@@ -23,7 +23,10 @@ const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 1_000);
 const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 12);
 const GOAL = 1.2;
 const NAMES = ["Keten Gömlek", "Pamuk Tişört", "Kadife Ceket", "Yün Kazak", "İpek Şal", "Deri Kemer", "Kot Pantolon", "Şifon Bluz", "Triko Hırka", "Poplin Elbise"];
-const SEARCHES = ["pantolon 1", "ceket 2", "kazak 3", "kemer 4"];
+// One text a round, each beginning with a letter of its own, so that no
+// round is answered from the page's memory of an earlier round's searches
+// (the first is the warm-up's); more rounds than texts take them again.
+const SEARCHES = ["kazak 3", "pantolon 1", "ceket 2", "yün 4", "ipek 5", "deri 6", "şifon 7", "triko 8", "gömlek 9", "elbise 1", "bluz 2", "hırka 3", "3 1"];
 
 interface Side {
   products: number;
@@ -117,8 +120,7 @@ async function pressOnBoth(order: Side[], press: (page: Page) => Promise<void>, 
 }
 
 // A round: one search text typed key by key and taken back with Backspace.
-async function round(order: Side[], r: number, measured: boolean) {
-  const text = SEARCHES[r % SEARCHES.length]!;
+async function round(order: Side[], text: string, measured: boolean) {
   for (let n = 0; n < text.length; n++) await pressOnBoth(order, (page) => page.keyboard.type(text[n]!), measured, n === 0);
   for (const side of order) {
     const held = await side.page.getByTestId("inventory-search").inputValue();
@@ -136,8 +138,8 @@ const highest = (xs: number[]) => Math.max(...xs);
 
 it(`inventory search at ${LARGE} against ${SMALL} products: one key press`, async () => {
   // One round unmeasured, so that both pages start warm.
-  await round(sides, 0, false);
-  for (let r = 0; r < ROUNDS; r++) await round(r % 2 === 0 ? sides : [...sides].reverse(), r, true);
+  await round(sides, SEARCHES[0]!, false);
+  for (let r = 0; r < ROUNDS; r++) await round(r % 2 === 0 ? sides : [...sides].reverse(), SEARCHES[1 + (r % (SEARCHES.length - 1))]!, true);
   const [small, large] = sides as [Side, Side];
   const ratio = median(large.keys) / median(small.keys);
   const firstRatio = median(large.firstKeys) / median(small.firstKeys);
@@ -145,7 +147,7 @@ it(`inventory search at ${LARGE} against ${SMALL} products: one key press`, asyn
     `  ${s.products} products: key press ${median(s.keys).toFixed(2)} ms (highest ${highest(s.keys).toFixed(2)} ms), first key into an empty box ${median(s.firstKeys).toFixed(2)} ms`;
   console.log(
     [
-      `inventory search, ${ROUNDS} rounds of ${small.keys.length / ROUNDS} key presses per size (medians):`,
+      `inventory search, ${small.keys.length} key presses per size in ${ROUNDS} rounds (medians):`,
       line(small),
       line(large),
       `  ${LARGE}/${SMALL}: key press ${ratio.toFixed(2)}× (goal ≤ ${GOAL}×), first key ${firstRatio.toFixed(2)}×`,

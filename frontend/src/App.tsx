@@ -8,7 +8,8 @@ import SignInPage from "./pages/signin/SignInPage";
 import { mainRoutes } from "./routes";
 import { clearInterruptedBackup, startPeriodicSync, stopPeriodicSync } from "./services/cloudBackup";
 import { EVENTS } from "./services/keys";
-import { bindTenantDatabase, getCurrentSession, type SessionRecord } from "./services/session";
+import { errorMessage } from "./cloud";
+import { getCurrentSession, logout, requireTenantBinding, type SessionRecord } from "./services/session";
 
 // The customer window: "?window=customer", a fragment naming "customer", or
 // the view labelled so by the desktop program.
@@ -48,23 +49,50 @@ function MainWindow() {
   }, []);
 
   // The local database belongs to the signed-in account, and its backup
-  // runs while it is signed in.
+  // runs while it is signed in. The pages open only once the core has bound
+  // the database to the account: a refused binding (the file belongs to
+  // another shop and cannot be set aside) signs this device out with the
+  // core's text, so nothing of that file is shown, imported or backed up
+  // under this account.
   const uid = session?.uid ?? "";
+  const [boundUid, setBoundUid] = useState("");
+  const [bindError, setBindError] = useState("");
   useEffect(() => {
     if (!uid) {
       stopPeriodicSync();
       return;
     }
-    void bindTenantDatabase(uid);
-    startPeriodicSync();
-    return () => stopPeriodicSync();
+    let current = true;
+    requireTenantBinding(uid).then(
+      () => {
+        if (!current) return;
+        setBindError("");
+        setBoundUid(uid);
+        startPeriodicSync();
+      },
+      (e: unknown) => {
+        if (!current) return;
+        console.error("Kiracı veritabanı bağlanamadı:", e);
+        stopPeriodicSync();
+        setBindError(errorMessage(e) || "Yerel veritabanı bu hesaba bağlanamadı.");
+        void logout();
+      },
+    );
+    return () => {
+      current = false;
+      stopPeriodicSync();
+    };
   }, [uid]);
 
   const handOver = useCallback((s: SessionRecord) => setSession(getCurrentSession() ?? s), []);
 
   return (
     <ToastProvider>
-      <ConfirmProvider>{session ? <SignedIn /> : <SignInPage onLoginSuccess={handOver} />}</ConfirmProvider>
+      <ConfirmProvider>{session ? (
+          boundUid === session.uid && <SignedIn />
+        ) : (
+          <SignInPage onLoginSuccess={handOver} initialError={bindError} />
+        )}</ConfirmProvider>
     </ToastProvider>
   );
 }

@@ -7,6 +7,11 @@ export function vatRateText(basisPoints: number): string {
   return `%${String(percent).replace(".", ",")}`;
 }
 
+// The customer display's form, a plain number with a point: "%10", "%10.5".
+export function vatRatePointText(basisPoints: number): string {
+  return `%${basisPoints / 100}`;
+}
+
 export const VAT_CHOICES = [100, 1000, 2000].map((value) => ({ value, label: vatRateText(value) }));
 
 // A report's ratio with one decimal and a point, whatever the locale: "12.5",

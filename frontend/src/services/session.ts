@@ -43,21 +43,12 @@ export function saveSession(session: SessionRecord): StoredWrite {
 
 // Tells the core which account the local database belongs to (an owner
 // change resets the previous owner's local data there). Nothing for an empty
-// uid or outside the desktop program. `requireTenantBinding` rejects with the
-// core's text when the core refuses (a sign-in stops there);
-// `bindTenantDatabase` logs the refusal and the caller goes on (a start with
-// a stored session).
+// uid or outside the desktop program. Rejects with the core's text when the
+// core refuses: a sign-in stops there, and a start with a stored session
+// signs out.
 export async function requireTenantBinding(uid: string): Promise<void> {
   if (!uid || !isDesktopShell()) return;
   await commands.bindLocalDbTenant(uid);
-}
-
-export async function bindTenantDatabase(uid: string): Promise<void> {
-  try {
-    await requireTenantBinding(uid);
-  } catch (e) {
-    console.warn("Kiracı veritabanı bağlama uyarısı:", e);
-  }
 }
 
 // Steps that other services add to sign-out (stopping the cloud backup,
@@ -91,4 +82,4 @@ export async function logout(): Promise<void> {
   raise(EVENTS.authChange);
 }
 
-export const AuthService = { getCurrentSession, saveSession, logout, addSignOutStep, bindTenantDatabase };
+export const AuthService = { getCurrentSession, saveSession, logout, addSignOutStep, requireTenantBinding };

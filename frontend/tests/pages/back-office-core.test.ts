@@ -186,16 +186,28 @@ it("an .xlsx with bad rows saves only the good ones, as read, and lists each bad
   await page.context().close();
 });
 
-it("a list that fails to load shows its error, not an empty shop", async () => {
-  sql("ALTER TABLE invoices RENAME TO invoices_away");
+// The table that is moved away, and what the page shows once it is back:
+// the shop has no invoices (their empty text), and its products.
+it.each<[string, string, string, string, string, (p: Page) => Locator]>([
+  ["invoices", "/invoices", "Alış & Satış Faturaları", "Fatura listesi", "Kayıtlı fatura evrakı bulunamadı.", (p) => p.getByText("Kayıtlı fatura evrakı bulunamadı.")],
+  ["products", "/inventory", "Depo & Stok Yönetimi", "Ürün listesi", "Henüz kayıtlı ürün bulunmuyor", (p) => p.getByTestId("product-row").first()],
+])("a list that fails to load shows its error, not an empty shop: %s", async (table, route, heading, what, empty, shown) => {
+  sql(`ALTER TABLE ${table} RENAME TO ${table}_away`);
+  let away = true;
   try {
-    const page = await open("/invoices", "Alış & Satış Faturaları");
-    const error = page.getByTestId("load-error").filter({ hasText: "Fatura listesi yüklenemedi" });
+    const page = await open(route, heading);
+    const error = page.getByTestId("load-error").filter({ hasText: `${what} yüklenemedi` });
     await error.waitFor();
     expect(await error.getByTestId("load-error-text").textContent()).not.toBe("");
-    expect(await page.getByText("Kayıtlı fatura evrakı bulunamadı.").count()).toBe(0);
+    expect(await page.getByText(empty).count()).toBe(0);
+    // Once the list can be read again, the retry shows it.
+    sql(`ALTER TABLE ${table}_away RENAME TO ${table}`);
+    away = false;
+    await error.getByRole("button", { name: "Tekrar Dene" }).click();
+    await error.waitFor({ state: "detached" });
+    await shown(page).waitFor();
     await page.context().close();
   } finally {
-    sql("ALTER TABLE invoices_away RENAME TO invoices");
+    if (away) sql(`ALTER TABLE ${table}_away RENAME TO ${table}`);
   }
 });

@@ -4,26 +4,14 @@ import type { BrowserContext, Page } from "playwright-core";
 import { describe, expect, inject, it, vi } from "vitest";
 import { emitCoreEvent, type FakeAnswer } from "./support/bridge-fake";
 import { openApp, signedIn } from "./support/browser";
+import { TILL_SHIRT, tillItem } from "./support/products";
 import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 90_000 });
 
 
-const SHIRT = {
-  variant_id: "prod-1",
-  template_id: "prod-1",
-  model_code: "URN-1001",
-  product_name: "Basic Tişört",
-  brand: null,
-  season: "Genel",
-  sku: "URN-1001",
-  barcode: "8690000000011",
-  attribute_values: "{}",
-  tax_rate: 1050,
-  cost_price: 0,
-  sale_price: 29990,
-  stock_quantity: 5,
-};
+// As the till scans it: the name and the odd rate are what the display shows.
+const SHIRT = tillItem(TILL_SHIRT, { product_name: "Basic Tişört", tax_rate: 1050 });
 const FIXTURES: Record<string, FakeAnswer> = {
   erp_list_products: { ok: [] },
   load_draft_cart: { ok: null },

@@ -52,6 +52,8 @@ it("an expense lowers its paying account, and deleting it gives the amount back"
   const before = (await moneyAccounts()).find((a) => a.id === "cb-01")!.balance;
   await page.getByRole("button", { name: "Masraf / Gider Ekle" }).click();
   const dialog = page.getByTestId("expense-dialog");
+  // The default till is offered, though the bank's code comes first.
+  await expect.poll(() => dialog.locator("select[name=account]").inputValue()).toBe("cb-01");
   await dialog.locator("select[name=account]").selectOption("cb-01");
   await dialog.locator("input[name=amount]").fill("1500");
   await dialog.locator("input[name=receipt_no]").fill("FS-1");

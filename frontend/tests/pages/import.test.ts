@@ -1,21 +1,14 @@
 // The assisted import with the bridge fake: a pasted table by local matching,
 // a partial save that keeps the refused rows, a category that cannot be made,
 // and the user's key in session storage only.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 import { inventoryFixtures } from "./support/inventory-fixtures";
 
 vi.setConfig({ testTimeout: 90_000 });
-
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const PASTE = [
   "Stok Kodu\tÜrün Adı\tBarkod\tKategori\tSatış Fiyatı\tStok",

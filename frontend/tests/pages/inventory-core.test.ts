@@ -2,20 +2,21 @@
 // spreadsheet made here imports by local matching, and a transfer above the
 // source's stock is refused with the core's text and moves nothing.
 import * as XLSX from "@e965/xlsx";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
+import { newContext, seedStorage, signedIn } from "./support/browser";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { productPayload } from "./support/products";
+import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 120_000 });
 
-let browser: Browser;
 let host: PageHost;
 beforeAll(async () => {
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"))]);
+  host = await startPageHost(inject("distDir"));
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close()]);
+  await host?.close();
 });
 
 const sql = <T>(query: string): T[] => hostSql<T>(host, query);
@@ -59,7 +60,8 @@ it("imports a spreadsheet by local matching into the core", async () => {
   expect(await dialog.getByTestId("import-row").allInnerTexts()).toHaveLength(3);
   await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
   await page.getByTestId("inventory-status").getByText("3 adet ürün başarıyla sisteme aktarıldı ve kaydedildi!").waitFor();
-  expect(await dialog.count()).toBe(0);
+  // The dialog closes once it has read back the codes the core stored (none changed).
+  await expect.poll(() => dialog.count()).toBe(0);
   await expect.poll(() => page.getByTestId("product-row").count()).toBe(3);
 
   const rows = sql<Record<string, unknown>>(
@@ -82,20 +84,7 @@ it("imports a spreadsheet by local matching into the core", async () => {
 });
 
 it("a transfer above the source's stock shows the core's text and moves nothing", async () => {
-  await hostCall(host, "erp_create_product", {
-    payload: {
-      product_type: "SIMPLE",
-      code: "TRF-001",
-      name: "Transfer Ceketi",
-      unit_id: "unit-adet",
-      vat_rate: 2000,
-      purchase_price: 10000,
-      sale_price: 20000,
-      min_stock_level: 0,
-      barcodes: ["8690000200015"],
-      initial_stock: 5,
-    },
-  });
+  await hostCall(host, "erp_create_product", productPayload({ code: "TRF-001", name: "Transfer Ceketi", barcodes: ["8690000200015"], initial_stock: 5 }));
   const stockRows = () => sql("SELECT warehouse_id, quantity FROM warehouse_stocks s JOIN products p ON p.id = s.product_id WHERE p.code = 'TRF-001' ORDER BY warehouse_id");
   const before = stockRows();
   expect(before).toEqual([{ warehouse_id: "wh-01", quantity: 5 }]);
@@ -118,9 +107,7 @@ it("a transfer above the source's stock shows the core's text and moves nothing"
 
 it("the number forms table on the stock count and the bulk stock entry: Turkish and plain forms store the same figure; unreadable text is refused in words and nothing is sent", async () => {
   const make = (code: string, name: string, barcode: string) =>
-    hostCall(host, "erp_create_product", {
-      payload: { product_type: "SIMPLE", code, name, unit_id: "unit-metre", vat_rate: 1000, purchase_price: 1000, sale_price: 2000, min_stock_level: 0, barcodes: [barcode], initial_stock: 3 },
-    });
+    hostCall(host, "erp_create_product", productPayload({ code, name, unit_id: "unit-metre", vat_rate: 1000, purchase_price: 1000, sale_price: 2000, barcodes: [barcode], initial_stock: 3 }));
   await make("NUMS-1", "Sayım Kumaşı", "8690000500017");
   await make("NUMS-2", "Toplu Kumaşı", "8690000500024");
   const stock = (code: string) =>

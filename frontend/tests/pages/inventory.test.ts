@@ -1,21 +1,14 @@
 // The inventory page with the bridge fake: the product forms, removal with
 // tombstones, categories and the label preview.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type RecordedCall } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 import { inventoryFixtures, SHIRT } from "./support/inventory-fixtures";
 
 // Each test opens a fresh page; a loaded machine needs the room.
 vi.setConfig({ testTimeout: 90_000 });
-
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 async function openInventory(fixtures = inventoryFixtures(), storage: Record<string, string> = {}) {
   const opened = await openApp(browser, { storage: signedIn(storage), route: "/inventory", fixtures });
@@ -136,6 +129,22 @@ describe("product forms", () => {
     await expect.poll(async () => (await notice(page).textContent()) ?? "").toContain("Sistem barkodu üretilemedi: Barkod sayacı okunamadı.");
     expect(await notice(page).textContent()).toContain("Barkod Üretilemedi");
     expect(await dialog.locator('input[name="barcode"]').inputValue()).toMatch(/^869\d{10}$/);
+    await context.close();
+  });
+
+  it("closes on Esc from its fields and saves nothing", async () => {
+    const { context, page } = await openInventory();
+    await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
+    const dialog = page.getByTestId("product-new-dialog");
+    await dialog.locator('input[name="name"]').fill("Yarım Kalan");
+    await dialog.locator('input[name="name"]').press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    await row(page, "prod-1").getByRole("button", { name: "Ürün Kimlik Kartını Düzenle" }).click();
+    const edit = page.getByTestId("product-edit-dialog");
+    await edit.locator('input[name="name"]').press("Escape");
+    await edit.waitFor({ state: "detached" });
+    expect(await callsOf(page, "erp_create_product")).toHaveLength(0);
+    expect(await callsOf(page, "erp_update_product")).toHaveLength(0);
     await context.close();
   });
 

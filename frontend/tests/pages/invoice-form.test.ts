@@ -106,6 +106,19 @@ describe("invoice form", () => {
     expect(items[1]).toMatchObject({ product_id: "prod-new-1", title_snapshot: "Yün Atkı", unit_price: 10000 });
   });
 
+  it("with an empty catalog, a line left on — is refused before any product is made", async () => {
+    const page = await openForm("Yeni Alış Faturası", { erp_list_products: { ok: [] } });
+    expect(await page.getByTestId("line-product").inputValue()).toBe("");
+    await page.getByRole("button", { name: "+ Yeni Ürün Ekle" }).click();
+    await page.getByTestId("new-name").fill("Yün Atkı");
+    await page.getByTestId("form-line").nth(1).getByTestId("line-price").fill("100");
+    await saveButton(page).click();
+    await expect.poll(() => notice(page, "error").innerText()).toContain("Lütfen 1. satır için bir ürün seçin veya satırı yeni ürün yapın.");
+    expect(await callsOf(page, "erp_create_product")).toHaveLength(0);
+    expect(await callsOf(page, "erp_save_invoice")).toHaveLength(0);
+    expect(await page.getByTestId("invoice-form").isVisible()).toBe(true);
+  });
+
   it("stops at missing information without calling the core", async () => {
     const page = await openForm("Yeni Satış Faturası", { erp_list_accounts: { ok: [account("acc-s1", "SUPPLIER", "Kumaş Tedarik")] } });
     await saveButton(page).click();

@@ -115,6 +115,9 @@ describe("list", () => {
     for (const cmd of ["erp_list_invoices", "erp_list_accounts", "erp_list_warehouses", "erp_list_products", "erp_list_categories", "erp_list_units"])
       expect(calls).toContain(cmd);
     expect((await callsOf(page, "erp_list_accounts"))[0]!.args).toMatchObject({ accountType: null });
+    // Categories only fill a new product's fields: their failure is told, and the list stands.
+    const failed = page.getByTestId("load-error").filter({ hasText: "Kategori ve birim listeleri yüklenemedi" });
+    expect(await failed.getByTestId("load-error-text").textContent()).toBe("kategori yok");
   });
 
   it("calls nothing outside the desktop program", async () => {

@@ -1,44 +1,32 @@
 // The till against the real core (the test-only host): a draft that survives
 // a reload, then a cash sale that lands in the database and on a printer.
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { launchBrowser, newContext, seedStorage, signedIn } from "./support/browser";
+import { newContext, seedStorage, signedIn } from "./support/browser";
 import { LoopbackPrinter } from "./support/loopback-printer";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { productPayload } from "./support/products";
+import { browser } from "./support/shared-browser";
 import { focused, scannerBurst, tabTo, throttleCpu } from "./support/till-keys";
 
 const QUEUE = "Pelvaro_Fis";
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
 let host: PageHost;
 const printer = new LoopbackPrinter();
 
 beforeAll(async () => {
   const port = await printer.listen();
-  [browser, host] = await Promise.all([launchBrowser(), startPageHost(inject("distDir"), { cupsQueues: { [QUEUE]: port } })]);
+  host = await startPageHost(inject("distDir"), { cupsQueues: { [QUEUE]: port } });
   for (const [code, name, barcode, price] of [
     ["URN-7001", "Keten Gömlek", "8690000070017", 45990],
     ["URN-7002", "Kot Pantolon", "8690000070024", 89900],
   ] as const) {
-    await hostCall(host, "erp_create_product", {
-      payload: {
-        product_type: "SIMPLE",
-        code,
-        name,
-        unit_id: "unit-adet",
-        vat_rate: 1000,
-        purchase_price: 20000,
-        sale_price: price,
-        min_stock_level: 0,
-        barcodes: [barcode],
-        initial_stock: 5,
-      },
-    });
+    await hostCall(host, "erp_create_product", productPayload({ code, name, vat_rate: 1000, purchase_price: 20000, sale_price: price, barcodes: [barcode], initial_stock: 5 }));
   }
 });
 afterAll(async () => {
-  await Promise.all([browser?.close(), host?.close(), printer.close()]);
+  await Promise.all([host?.close(), printer.close()]);
 });
 
 const sql = <T>(query: string) => hostSql<T>(host, query);

@@ -1,58 +1,18 @@
 // The till with the bridge fake: scanning, the cart, totals, the draft and
 // the completion's commands.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
+import { TILL_SHIRT, TILL_TROUSERS, tillItem } from "./support/products";
+import { browser } from "./support/shared-browser";
 
 // Each test opens a fresh page; a loaded machine needs the room.
 vi.setConfig({ testTimeout: 90_000 });
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const SHIRT = {
-  id: "prod-1",
-  code: "URN-1001",
-  name: "Basic Tişört Siyah",
-  barcode: "8690000000011",
-  category_name: "Tişört",
-  brand_name: "Pelvaro",
-  sale_price: 29990,
-  vat_rate: 1000,
-  total_stock: 10,
-};
-const TROUSERS = {
-  id: "prod-2",
-  code: "URN-1002",
-  name: "Slim Pantolon",
-  barcode: "8690000000028",
-  category_name: "Pantolon",
-  brand_name: "Pelvaro",
-  sale_price: 89950,
-  vat_rate: 2000,
-  total_stock: 0,
-};
-const item = (p: typeof SHIRT) => ({
-  variant_id: p.id,
-  template_id: p.id,
-  model_code: p.code,
-  product_name: p.name,
-  brand: p.brand_name,
-  season: "Genel",
-  sku: p.code,
-  barcode: p.barcode,
-  attribute_values: "{}",
-  tax_rate: p.vat_rate,
-  cost_price: 1000,
-  sale_price: p.sale_price,
-  stock_quantity: p.total_stock,
-});
+const SHIRT = TILL_SHIRT;
+const TROUSERS = TILL_TROUSERS;
+const item = (p: typeof SHIRT) => tillItem(p);
 // The core's totals for one shirt.
 const SHIRT_TOTALS = {
   gross_total: 29990,

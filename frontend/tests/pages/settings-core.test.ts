@@ -1,6 +1,7 @@
 // The settings against the real core (the test-only host): the printers of
 // a private CUPS server, the printer test reaching one of them, and the
-// catalog's archive and restore of a product that a sale uses.
+// catalog's archive and restore of a product that a sale uses; a refused
+// save that keeps what was typed.
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { LoopbackPrinter } from "./support/loopback-printer";
@@ -109,5 +110,102 @@ it("archiving a sold product makes it inactive with a tombstone; restoring bring
   await expect.poll(() => row(unused).count()).toBe(0);
   expect(sql(`SELECT id FROM products WHERE id = '${unused}'`)).toEqual([]);
   expect((await tombstones(page)).map((t) => t.id)).toEqual([unused]);
+  await context.close();
+});
+
+it("a refused save keeps what was typed: a full browser storage, then a seller identity the core refuses", async () => {
+  const { context, page } = await open("/settings?tab=business");
+  // Storage refuses the settings object while the page says so, as a full disk quota does.
+  await context.addInitScript(() => {
+    const real = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k: string, v: string) {
+      if (k === "pelvaro_store_settings" && (window as unknown as { __full?: boolean }).__full) {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      }
+      return real.call(this, k, v);
+    };
+  });
+  await page.reload();
+  const name = page.locator('input[name="storeName"]');
+  const tax = page.locator('input[name="taxNumber"]');
+  await name.waitFor();
+  const identity = () => sql("SELECT value FROM _system_meta WHERE key = 'seller_identity'");
+  const before = identity();
+  const save = page.getByRole("button", { name: "Kaydet", exact: true });
+  const full = (on: boolean) => page.evaluate((v) => ((window as unknown as { __full: boolean }).__full = v), on);
+
+  await full(true);
+  await name.fill("Yeni Ad");
+  await tax.fill("4830012345");
+  await save.click();
+  await page.locator('[data-notice-type="error"]').filter({ hasText: "Ayarlar Kaydedilemedi" }).waitFor();
+  expect(await name.inputValue()).toBe("Yeni Ad");
+  expect(await tax.inputValue()).toBe("4830012345");
+  expect(identity()).toEqual(before);
+
+  // Storage takes it now; the core refuses the tax number.
+  await full(false);
+  await tax.fill("123");
+  await save.click();
+  const refused = page.locator('[data-notice-type="error"]').filter({ hasText: "Fatura Satıcı Bilgileri Kaydedilemedi" });
+  await refused.waitFor();
+  expect(await refused.locator(".notice-message").textContent()).toMatch(/Vergi kimlik numarası 10 haneli VKN ya da 11 haneli TCKN olmalıdır\.$/);
+  expect(await name.inputValue()).toBe("Yeni Ad");
+  expect(await tax.inputValue()).toBe("123");
+  expect(identity()).toEqual(before);
+  await context.close();
+});
+
+it("a seller identity the core refuses stays in the form only: the stored settings and the A4 keep the seller it accepted", async () => {
+  const customer = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "CUSTOMER", code: "", name: "Deniz Tekstil", tax_office: "Kadıköy", tax_number: "1234567890", phone: null, email: null, address: "Moda Cad. 1", credit_limit: 0 },
+  });
+  const product = await createProduct("URN-8101", "Keten Gömlek", "8690000081013");
+  await hostCall(host, "erp_save_invoice", {
+    payload: {
+      invoice_type: "SALE", invoice_no: "VRS202600009876", account_id: customer, warehouse_id: "wh-01", issue_date: Math.floor(Date.now() / 1000),
+      due_date: null, notes: null,
+      items: [{ product_id: product, variant_id: null, quantity: 1, unit_price: 45990, discount_rate: 0, tax_rate: 1000, title_snapshot: "Keten Gömlek", code_snapshot: "URN-8101", barcode_snapshot: null }],
+    },
+  });
+
+  const { context, page } = await open("/settings?tab=business");
+  const field = (name: string) => page.locator(`input[name="${name}"]`);
+  const save = page.getByRole("button", { name: "Kaydet", exact: true });
+  const kept = async () => JSON.parse((await page.evaluate(() => localStorage.getItem("pelvaro_store_settings"))) ?? "{}") as Record<string, unknown>;
+  const identity = () => sql<{ value: string }>("SELECT value FROM _system_meta WHERE key = 'seller_identity'").map((r) => JSON.parse(r.value) as Record<string, unknown>);
+
+  // Accepted: the browser keeps it too.
+  await field("legalName").waitFor();
+  await field("legalName").fill("Moda Butik Tekstil Ltd. Şti.");
+  await field("taxNumber").fill("4830012345");
+  await field("taxOffice").fill("Kadıköy");
+  await save.click();
+  await page.locator('[data-notice-type="success"]').getByText("Ayarlar Başarıyla Kaydedildi!").waitFor();
+  expect(identity()[0]).toMatchObject({ legal_name: "Moda Butik Tekstil Ltd. Şti.", tax_number: "4830012345" });
+  expect(await kept()).toMatchObject({ legalName: "Moda Butik Tekstil Ltd. Şti.", taxNumber: "4830012345" });
+
+  // Refused: the typing stays in the form, the rest of the settings are
+  // kept, the seller stays the accepted one.
+  const before = identity();
+  await page.locator('input[name="storeName"]').fill("Moda Butik Moda");
+  await field("legalName").fill("Başka Unvan Ltd.");
+  await field("taxNumber").fill("123");
+  await save.click();
+  await page.locator('[data-notice-type="error"]').filter({ hasText: "Fatura Satıcı Bilgileri Kaydedilemedi" }).waitFor();
+  expect(await field("legalName").inputValue()).toBe("Başka Unvan Ltd.");
+  expect(await field("taxNumber").inputValue()).toBe("123");
+  expect(identity()).toEqual(before);
+  expect(await kept()).toMatchObject({ storeName: "Moda Butik Moda", legalName: "Moda Butik Tekstil Ltd. Şti.", taxNumber: "4830012345" });
+
+  // The A4 names the accepted seller.
+  await page.goto(`${host.url}/#/invoices`);
+  await page.getByTestId("invoice-row").first().click();
+  const seller = page.getByTestId("invoice-seller");
+  await seller.waitFor();
+  const text = await seller.innerText();
+  expect(text).toContain("Moda Butik Tekstil Ltd. Şti.");
+  expect(text).toContain("Kadıköy - VKN: 4830012345");
+  expect(text).not.toContain("Başka Unvan");
   await context.close();
 });

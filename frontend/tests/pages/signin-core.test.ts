@@ -1,15 +1,19 @@
 // A sign-in that the real core (the test-only host) refuses to bind: the
 // local database belongs to shop B and the tenant backup folder cannot be
 // made, so signing in as shop A must stop with the core's text, with B's
-// data untouched and nothing of it in A's cloud.
+// data untouched and nothing of it in A's cloud. The same at a start with
+// A's session already saved: the device is signed out with the core's text
+// and no periodic backup runs.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { newContext } from "./support/browser";
+import { newContext, SESSION, seedStorage, signedIn } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
 import { hostCall, hostSql, installHostAdapter, keepBrowserOpens, openedUrl, type PageHost, startPageHost } from "./support/page-host";
+import { productPayload } from "./support/products";
 import { browser } from "./support/shared-browser";
+import { SyncServer } from "./support/sync-server";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -17,44 +21,52 @@ const SHOP_A = "uid-shop-a";
 const SHOP_B = "uid-shop-b";
 let host: PageHost;
 let appData: string;
+const server = new SyncServer();
 beforeAll(async () => {
+  await server.listen();
   // The data folder holds a file where the backup folder should go.
   appData = mkdtempSync(join(tmpdir(), "pelvaro-appdata-"));
   writeFileSync(join(appData, "Pelvaro"), "not a folder");
   host = await startPageHost(inject("distDir"), { env: { LOCALAPPDATA: appData } });
 });
 afterAll(async () => {
+  await server.close();
   await host?.close();
   rmSync(appData, { recursive: true, force: true });
 });
 
-it("a refused tenant binding stops the sign-in: shop B's file stays as it was and nothing reaches A's cloud", async () => {
-  // Shop B owns the file and has a product in it.
+// Shop B owns the file and has a product in it; what the file holds now.
+const snapshot = () => ({
+  owner: hostSql(host, "SELECT value FROM _system_meta WHERE key = 'owner_uid'"),
+  products: hostSql(host, "SELECT id, name, sale_price FROM products ORDER BY id"),
+  accounts: hostSql(host, "SELECT id, name FROM accounts ORDER BY id"),
+});
+async function shopBOwnsTheFile() {
   await hostCall(host, "bind_local_db_tenant", { uid: SHOP_B });
-  await hostCall(host, "erp_create_product", {
-    payload: {
-      id: "b-1",
-      product_type: "TICARI_MAL",
-      code: "URN-B1",
-      name: "B Mağazası Kazak",
-      category_id: null,
-      brand_id: null,
-      unit_id: "unit-adet",
-      vat_rate: 1000,
-      purchase_price: 10000,
-      sale_price: 25000,
-      min_stock_level: 0,
-      barcodes: ["8690000000903"],
-    },
-  });
-  const snapshot = () => ({
-    owner: hostSql(host, "SELECT value FROM _system_meta WHERE key = 'owner_uid'"),
-    products: hostSql(host, "SELECT id, name, sale_price FROM products ORDER BY id"),
-    accounts: hostSql(host, "SELECT id, name FROM accounts ORDER BY id"),
-  });
+  if (hostSql(host, "SELECT id FROM products WHERE id = 'b-1'").length === 0) {
+    await hostCall(
+      host,
+      "erp_create_product",
+      productPayload({
+        id: "b-1",
+        product_type: "TICARI_MAL",
+        code: "URN-B1",
+        name: "B Mağazası Kazak",
+        vat_rate: 1000,
+        sale_price: 25000,
+        barcodes: ["8690000000903"],
+        initial_stock: undefined,
+      }),
+    );
+  }
   const before = snapshot();
   expect(before.owner).toEqual([{ value: SHOP_B }]);
+  expect(before.products).toContainEqual(expect.objectContaining({ id: "b-1" }));
+  return before;
+}
 
+it("a refused tenant binding stops the sign-in: shop B's file stays as it was and nothing reaches A's cloud", async () => {
+  const before = await shopBOwnsTheFile();
   // Shop A's cloud holds products of its own.
   const fake = new CloudFake();
   const spaceA = ["artifacts", "pelvaro-pos", "users", SHOP_A];
@@ -87,6 +99,52 @@ it("a refused tenant binding stops the sign-in: shop B's file stays as it was an
   const writesToA = fake.log.filter((o) => o.op !== "get" && o.op !== "list" && o.path.startsWith(spaceA.join("/")));
   expect(writesToA).toEqual([]);
   expect(fake.authUid).toBeNull();
+
+  await context.close();
+});
+
+it("a refused tenant binding at a start with A's session saved signs out with the core's text: nothing shown, imported or backed up", async () => {
+  const before = await shopBOwnsTheFile();
+  const fake = new CloudFake();
+  const spaceA = ["artifacts", "pelvaro-pos", "users", SHOP_A];
+  fake.seed([...spaceA, "products", "a-1"], { id: "a-1", name: "A Mağazası Gömlek", price: 300, vatRate: 10 });
+  fake.authUid = SHOP_A;
+
+  const context = await newContext(browser);
+  const session = { ...SESSION, uid: SHOP_A, storeName: "A Butik", terminalKeyHash: "c0ffee".repeat(10) + "abcd" };
+  await seedStorage(
+    context,
+    signedIn(
+      {
+        pelvaro_firebase_config: JSON.stringify({ projectId: "pelvaro-test", uid: SHOP_A }),
+        pelvaro_cloud_sync_state: JSON.stringify({ autoSyncEnabled: true, syncIntervalMinutes: 10 }),
+      },
+      session,
+    ),
+  );
+  await installHostAdapter(context, host);
+  await fake.install(context);
+  await server.route(context, ["https://pelvaro.com", "https://app.pelvaro.com"]);
+  const page = await context.newPage();
+  // The page's clock is moved past several backup periods below.
+  await page.clock.install();
+  await page.goto(`${host.url}/#/`);
+
+  const error = page.getByTestId("signin-error");
+  await error.waitFor();
+  expect(await error.textContent()).toMatch(/^IO Hatası: Kiracı yedeği alınamadı: Not a directory/);
+  expect(await page.getByText("Kasaya Giriş Yapın").isVisible()).toBe(true);
+  // B's products were never shown under A's name.
+  expect(await page.getByText("B Mağazası Kazak").count()).toBe(0);
+  expect(await page.evaluate(() => localStorage.getItem("pelvaro_auth_session"))).toBeNull();
+
+  await page.clock.runFor(45 * 60_000);
+  await page.waitForTimeout(1000);
+  expect(snapshot()).toEqual(before);
+  expect(server.log).toEqual([]);
+  expect(fake.list([...spaceA, "products"]).map((d) => d.id)).toEqual(["a-1"]);
+  const writesToA = fake.log.filter((o) => o.op !== "get" && o.op !== "list" && o.path.startsWith(spaceA.join("/")));
+  expect(writesToA).toEqual([]);
 
   await context.close();
 });

@@ -1,20 +1,13 @@
 // The inventory page's warehouse and stock tools with the bridge fake:
 // warehouses, transfers, counts and the bulk stock entry.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 import { bridgeCalls, type FakeAnswer, type RecordedCall } from "./support/bridge-fake";
-import { launchBrowser, openApp, signedIn } from "./support/browser";
+import { openApp, signedIn } from "./support/browser";
+import { browser } from "./support/shared-browser";
 import { inventoryFixtures } from "./support/inventory-fixtures";
 
 vi.setConfig({ testTimeout: 90_000 });
-
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 
 const MULTI = { pelvaro_store_settings: JSON.stringify({ multiWarehouseEnabled: true }) };
 const stocks = (rows: [string, string, number][]) =>

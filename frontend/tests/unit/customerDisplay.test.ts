@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { cleanStoreName, emptySnapshot, receiptUrl, vatRateText } from "../../src/pages/customer-display/displayText";
+import { cleanStoreName, emptySnapshot, receiptUrl } from "../../src/pages/customer-display/displayText";
+import { vatRatePointText } from "../../src/lib/rates";
 import { dwellSeconds } from "../../src/pages/customer-display/usePromoCarousel";
 import { DEFAULT_PROMOS, normalisePromos, PERMANENT_PROMO_ID } from "../../src/lib/promoCards";
 
@@ -21,7 +22,7 @@ describe("display texts", () => {
     [1000, "%10"],
     [1050, "%10.5"],
     [0, "%0"],
-  ])("VAT %d", (bp, text) => expect(vatRateText(bp)).toBe(text));
+  ])("VAT %d", (bp, text) => expect(vatRatePointText(bp)).toBe(text));
   it("receipt address from the net total and the pieces", () => {
     const s = emptySnapshot(1);
     s.totals.net_total_kurus = 12345;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ExpenseRow } from "../../src/bridge/types";
-import { expenseVisible } from "../../src/pages/finance/financeLogic";
+import { defaultTill, expenseVisible } from "../../src/pages/finance/financeLogic";
 
 const e: ExpenseRow = {
   id: "x",
@@ -25,4 +25,15 @@ describe("expense filter", () => {
     [{ categoryId: "ALL", accountId: "ALL", search: " ocak" }, true],
     [{ categoryId: "ALL", accountId: "ALL", search: "   " }, true],
   ])("%j → %s", (f, hit) => expect(expenseVisible(e, f)).toBe(hit));
+});
+
+describe("the till an expense is paid from unless chosen", () => {
+  const row = (id: string, account_type: "CASH" | "BANK" | "POS", is_default = false) => ({ id, account_type, is_default });
+  it.each<[string, ReturnType<typeof row>[], string | undefined]>([
+    ["the default cash till, though a bank comes first by code", [row("cb-00", "BANK"), row("cb-02", "CASH"), row("cb-01", "CASH", true)], "cb-01"],
+    ["a bank marked default is no till", [row("cb-00", "BANK", true), row("cb-03", "CASH")], "cb-03"],
+    ["the first till without a default", [row("cb-00", "BANK"), row("cb-05", "CASH"), row("cb-06", "CASH")], "cb-05"],
+    ["the first account when there is no till", [row("cb-00", "BANK"), row("cb-07", "POS")], "cb-00"],
+    ["nothing without accounts", [], undefined],
+  ])("%s", (_n, rows, id) => expect(defaultTill(rows)?.id).toBe(id));
 });

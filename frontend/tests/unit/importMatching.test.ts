@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { isTotalRow, normaliseText, readNumber, splitPaste, type Table } from "../../src/pages/inventory/import/importText";
 import { assignColumns, headerRowIndex, headerScore, localRows, readLocalRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
-import { importPayloads, refusedRowNumbers } from "../../src/pages/inventory/import/importSave";
+import { changedCodes, importPayloads, refusedRowNumbers } from "../../src/pages/inventory/import/importSave";
 
 describe("text normalisation", () => {
   it.each([
@@ -235,6 +235,36 @@ describe("saving", () => {
       barcodes: ["869"],
       initial_stock: 3,
     });
+  });
+
+  it("finds a category by its name in any case, Turkish letters too", async () => {
+    const made: string[] = [];
+    const payloads = await importPayloads(
+      ["GİYİM", "giyim", "IŞIKLI", "ışıklı", "Işıklı"].map((category_name) => ({ code: "A", name: "Ürün", barcode: "", category_name, unit_code: "", vat_rate: 1000, purchase_price_tl: 1, sale_price_tl: 2, initial_stock: 0, min_stock_level: 0 })),
+      [{ id: "cat-1", name: "Giyim", parent_id: null }],
+      [],
+      async (name) => {
+        made.push(name);
+        return "cat-new";
+      },
+    );
+    expect(payloads.map((p) => p.category_id)).toEqual(["cat-1", "cat-1", "cat-new", "cat-new", "cat-new"]);
+    expect(made).toEqual(["IŞIKLI"]);
+  });
+
+  it("tells the saved rows whose stored code is not the one sent", () => {
+    const placed = (code: string, name: string, source_row: number, position: number) => ({
+      row: { code, name, barcode: "", category_name: "", unit_code: "", vat_rate: 1000, purchase_price_tl: 0, sale_price_tl: 0, initial_stock: 0, min_stock_level: 0, source_row },
+      position,
+    });
+    const saved = [
+      { placed: placed("SRC-2", "Kodu Dolu", 8, 6), id: "p-1" },
+      { placed: placed(" A-1 ", "Aynı Kod", 3, 1), id: "p-2" },
+      { placed: placed("B-1", "Okunmayan", 4, 2), id: "p-3" },
+    ];
+    const codes = new Map([["p-1", "URN-000001-B93F"], ["p-2", "A-1"]]);
+    expect(changedCodes(saved, codes)).toEqual(['Satır 8 (Kodu Dolu): stok kodu "SRC-2" kullanımda olduğundan "URN-000001-B93F" olarak kaydedildi']);
+    expect(changedCodes(saved, new Map())).toEqual([]);
   });
 
   it("reads the refused row numbers of a bulk answer", () => {

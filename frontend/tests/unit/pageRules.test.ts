@@ -1,11 +1,13 @@
-// Rules over the sources of the back-office pages: money and rates are
-// written only by lib/, and what a page shows is loaded through useLoaded.
+// Rules over the sources of the pages: money and rates are written only by
+// lib/, and what a back-office page shows is loaded through useLoaded.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { expect, it } from "vitest";
 
 const PAGES = join(__dirname, "../../src/pages");
 const BACK_OFFICE = ["accounts", "finance", "guide", "inventory", "invoices", "reports", "settings"];
+// The till's page has an issue of its own.
+const OTHER_PAGES = ["customer-display", "signin"];
 
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {
@@ -14,23 +16,21 @@ function sources(dir: string): string[] {
     return /\.tsx?$/.test(name) ? [path] : [];
   });
 }
-const files = BACK_OFFICE.flatMap((d) => sources(join(PAGES, d))).map((path) => ({ name: relative(PAGES, path), text: readFileSync(path, "utf8") }));
+const read = (dirs: string[]) => dirs.flatMap((d) => sources(join(PAGES, d))).map((path) => ({ name: relative(PAGES, path), text: readFileSync(path, "utf8") }));
+const files = read(BACK_OFFICE);
+const allFiles = [...files, ...read(OTHER_PAGES)];
 
 it.each<[string, RegExp]>([
-  ["a lira sign before a template value", /₺\$\{/],
+  ["a lira sign before a value", /₺\$?\{|["'`]₺["'`]/],
   ["a fixed number of decimals", /\.toFixed\(/],
   ["a number formatter of its own", /Intl\.NumberFormat/],
-  ["a rate text of its own", /`%\$\{|%\{[^}]*\/ ?100\}/],
+  ["a rate text of its own", /%\$\{|%\{[^}]*\/ ?100\}/],
 ])("no page writes %s (lib/money.ts and lib/rates.ts do)", (_what, pattern) => {
-  expect(files.filter((f) => pattern.test(f.text)).map((f) => f.name)).toEqual([]);
+  expect(allFiles.filter((f) => pattern.test(f.text)).map((f) => f.name)).toEqual([]);
 });
 
-// Reads made for one action rather than for what a page shows: the codes
-// the core gave an import's rows.
-const ACTION_READS = new Set(["inventory/import/ImportDialog.tsx"]);
-
 it("every page that reads a list loads it through useLoaded", () => {
-  const readers = files.filter((f) => /commands\s*\.erp(List|Get)\w*\(/.test(f.text) && !ACTION_READS.has(f.name));
+  const readers = files.filter((f) => /commands\s*\.(erpList|erpGet|getInstalled)\w*\(/.test(f.text));
   expect(readers.length).toBeGreaterThan(5);
   expect(readers.filter((f) => !/\buseLoaded\b/.test(f.text)).map((f) => f.name)).toEqual([]);
 });

@@ -36,15 +36,15 @@ export function summarize(rows: AccountRow[]): AccountSummary {
   return { receivables, payables, net: receivables - payables, activeCustomers, activeSuppliers };
 }
 
-// "+₺1.234,00" / "-₺50,00".
 export function matchesSearch(row: AccountRow, search: string): boolean {
   return holdsKey(searchKey(search), row.name, row.code, row.phone, row.tax_number);
 }
 
+// "₺1.234,00 (Borçlu)", "₺50,00 (Alacaklı)", "₺0,00".
 export function balanceText(kurus: number): string {
   if (kurus > 0) return `${formatKurus(kurus)} (Borçlu)`;
   if (kurus < 0) return `${formatKurus(-kurus)} (Alacaklı)`;
-  return "₺0,00";
+  return formatKurus(0);
 }
 
 export interface CardForm {

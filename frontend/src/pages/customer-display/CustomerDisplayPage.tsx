@@ -6,7 +6,8 @@ import type { CustomerCartItem, CustomerCartPayload } from "../../bridge";
 import { QrImage } from "../../components/qr/QrImage";
 import { CLOCK_PLACEHOLDER, clockText } from "../../lib/clock";
 import { formatKurusTrailing } from "../../lib/money";
-import { cleanStoreName, receiptUrl, totalPieces, vatRateText } from "./displayText";
+import { vatRatePointText } from "../../lib/rates";
+import { cleanStoreName, receiptUrl, totalPieces } from "./displayText";
 import { PromoCarousel } from "./PromoCarousel";
 import { useCustomerCart } from "./useCustomerCart";
 import { usePageVisible } from "./usePageVisible";
@@ -185,7 +186,7 @@ function CartView({ snapshot, items, highlight }: { snapshot: CustomerCartPayloa
                 <div className="flex items-center gap-2">
                   <span className="text-white/40">{i + 1}.</span>
                   <span className="truncate font-medium">{item.product_name}</span>
-                  <span className="rounded bg-white/10 px-1.5 text-[10px]">{vatRateText(item.tax_rate)} KDV</span>
+                  <span className="rounded bg-white/10 px-1.5 text-[10px]">{vatRatePointText(item.tax_rate)} KDV</span>
                 </div>
                 <div className="text-xs text-white/50">{item.variant_details || item.sku}</div>
               </div>

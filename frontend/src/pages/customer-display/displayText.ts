@@ -1,5 +1,5 @@
-// Texts of the customer display: the store name without the trade's words,
-// VAT rates, and the receipt QR's address.
+// Texts of the customer display: the store name without the trade's words
+// and the receipt QR's address (its VAT rates are lib/rates.ts's).
 import type { CustomerCartPayload } from "../../bridge";
 import { MAKER_WEB_ORIGIN } from "../../config";
 import { kurusPointText } from "../../lib/money";
@@ -21,10 +21,6 @@ export function cleanStoreName(name: unknown): string {
   return s === "" ? FALLBACK_STORE : s;
 }
 
-// "%10", "%10.5".
-export function vatRateText(basisPoints: number): string {
-  return `%${basisPoints / 100}`;
-}
 
 export function totalPieces(snapshot: CustomerCartPayload): number {
   let n = 0;

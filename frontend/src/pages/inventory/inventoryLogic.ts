@@ -3,7 +3,7 @@
 import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from "../../bridge";
 import { editedBarcodes } from "../../lib/barcode";
 import { parseLira } from "../../lib/money";
-import { decimalText, parseDecimal } from "../../lib/numbers";
+import { parseDecimal } from "../../lib/numbers";
 import { searchKey, turkishLower } from "../../lib/turkish";
 
 export const ALL = "ALL";
@@ -226,6 +226,3 @@ export function updatePayload(
     barcodes: editedBarcodes(storedBarcodes, product.barcode ?? "", form.barcode),
   };
 }
-
-// A number typed as lira for a form field, from kuruş: 29990 → "299,9".
-export const kurusToLiraField = (kurus: number | undefined) => decimalText((kurus ?? 0) / 100);

@@ -7,6 +7,7 @@ import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { localEan13 } from "../../lib/barcode";
 import { newProductCode } from "../../lib/ids";
+import { kurusInputText } from "../../lib/money";
 import { printUnderTitle } from "../../lib/print";
 import { recordDeleted } from "../../services/deletedRecords";
 import { EVENTS } from "../../services/keys";
@@ -18,7 +19,6 @@ import {
   DEFAULT_UNIT,
   headerCheck,
   inventorySummary,
-  kurusToLiraField,
   type ProductForm,
   productSearchIndex,
   type SearchMemory,
@@ -132,8 +132,8 @@ export function useInventory() {
     barcode: p.barcode ?? "",
     categoryId: p.category_id || categories[0]?.id || "",
     unitId: p.unit_id || DEFAULT_UNIT,
-    purchaseLira: kurusToLiraField(p.purchase_price),
-    saleLira: kurusToLiraField(p.sale_price),
+    purchaseLira: kurusInputText(p.purchase_price ?? 0),
+    saleLira: kurusInputText(p.sale_price),
     vatRate: p.vat_rate,
     minStock: String(p.min_stock_level ?? 0),
   });

@@ -249,7 +249,7 @@ function InvoiceTotals({ totals }: { totals: ReturnType<typeof documentTotals> }
         {row("KDV Matrahı:", totals.base)}
         {totals.vatByRate.length === 0
           ? row("Hesaplanan KDV:", totals.withVat - totals.base, "invoice-vat-line")
-          : totals.vatByRate.map((v) => row(`Hesaplanan KDV (%${v.rate / 100}):`, v.amount, "invoice-vat-line"))}
+          : totals.vatByRate.map((v) => row(`Hesaplanan KDV (${vatRateText(v.rate)}):`, v.amount, "invoice-vat-line"))}
         {row("Vergiler Dahil Toplam Tutar:", totals.withVat)}
         {row("ÖDENECEK TOPLAM:", totals.payable, undefined, true)}
       </tbody>

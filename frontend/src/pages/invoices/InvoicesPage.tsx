@@ -14,7 +14,7 @@ import { useInvoices } from "./useInvoices";
 
 export default function InvoicesPage() {
   const data = useInvoices();
-  const { invoiceList, refList, invoices, visible, summary, filter, search, syncing } = data;
+  const { invoiceList, refList, newProductList, invoices, visible, summary, filter, search, syncing } = data;
   const loading = invoiceList.loading;
 
   const typeButton = (value: TypeFilter, label: string, count: number) => (
@@ -67,6 +67,7 @@ export default function InvoicesPage() {
 
         <LoadError what="Fatura listesi" error={invoiceList.error} onRetry={() => void invoiceList.reload()} />
         <LoadError what="Cari, depo ve ürün listeleri" error={refList.error} onRetry={() => void refList.reload()} />
+        <LoadError what="Kategori ve birim listeleri" error={newProductList.error} onRetry={() => void newProductList.reload()} />
 
         <div className="grid gap-4 sm:grid-cols-3" data-testid="invoice-cards">
           <SummaryCard title="Toplam Satış Faturaları" badge={`${summary.saleCount} Satış`} value={formatKurus(summary.saleTotal)} note="" testId="invoice-card-sales" />

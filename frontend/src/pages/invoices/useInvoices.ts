@@ -15,24 +15,27 @@ import type { InvoiceView, OpenInvoice } from "./InvoiceDialog";
 import { summarize, type TypeFilter, visibleInvoices, xmlFileName } from "./invoiceLogic";
 import { useInvoiceSave } from "./useInvoiceSave";
 
-const EMPTY_REFS: ReferenceLists = { accounts: [], warehouses: [], products: [], categories: [], units: [] };
+type MainLists = Pick<ReferenceLists, "accounts" | "warehouses" | "products">;
+type NewProductLists = Pick<ReferenceLists, "categories" | "units">;
+const EMPTY_MAIN: MainLists = { accounts: [], warehouses: [], products: [] };
+const EMPTY_NEW_PRODUCT: NewProductLists = { categories: [], units: [] };
 const NO_INVOICES: InvoiceRow[] = [];
 
 const loadInvoiceRows = async (): Promise<InvoiceRow[]> => (isDesktopShell() ? commands.erpListInvoices() : NO_INVOICES);
 
 // The form's lists, read once with the page and again after a saved invoice
-// (which may have made products and moved balances).
-async function loadReferenceLists(): Promise<ReferenceLists> {
-  if (!isDesktopShell()) return EMPTY_REFS;
-  const [accounts, warehouses, products, categories, units] = await Promise.all([
-    commands.erpListAccounts(null),
-    commands.erpListWarehouses(),
-    commands.erpListProducts(),
-    // Categories and units only fill the new-product fields: without them the form still works.
-    commands.erpListCategories().catch(() => []),
-    commands.erpListUnits().catch(() => []),
-  ]);
-  return { accounts, warehouses, products, categories, units };
+// (which may have made products and moved balances). Categories and units
+// only fill the new-product fields: read on their own, so that the form
+// still works when they cannot be read (which the page tells).
+async function loadMainLists(): Promise<MainLists> {
+  if (!isDesktopShell()) return EMPTY_MAIN;
+  const [accounts, warehouses, products] = await Promise.all([commands.erpListAccounts(null), commands.erpListWarehouses(), commands.erpListProducts()]);
+  return { accounts, warehouses, products };
+}
+async function loadNewProductLists(): Promise<NewProductLists> {
+  if (!isDesktopShell()) return EMPTY_NEW_PRODUCT;
+  const [categories, units] = await Promise.all([commands.erpListCategories(), commands.erpListUnits()]);
+  return { categories, units };
 }
 
 // An open invoice's lines and entry with the invoice they belong to, so that
@@ -51,9 +54,10 @@ const NO_ENTRY: Entry = { invoiceId: null, entry: null };
 export function useInvoices() {
   const toast = useToast();
   const invoiceList = useLoaded(loadInvoiceRows, NO_INVOICES);
-  const refList = useLoaded(loadReferenceLists, EMPTY_REFS);
+  const refList = useLoaded(loadMainLists, EMPTY_MAIN);
+  const newProductList = useLoaded(loadNewProductLists, EMPTY_NEW_PRODUCT);
   const invoices = invoiceList.data;
-  const refs = refList.data;
+  const refs: ReferenceLists = useMemo(() => ({ ...refList.data, ...newProductList.data }), [refList.data, newProductList.data]);
   const loadInvoices = invoiceList.reload;
   const loadRefs = refList.reload;
   const [filter, setFilter] = useState<TypeFilter>("ALL");
@@ -212,6 +216,7 @@ export function useInvoices() {
   return {
     invoiceList,
     refList,
+    newProductList,
     invoices,
     refs,
     filter,
@@ -242,6 +247,7 @@ export function useInvoices() {
     reloadAll: () => {
       void loadInvoices();
       void loadRefs();
+      void newProductList.reload();
     },
   };
 }

@@ -27,6 +27,17 @@ export function sellerIdentityOf(s: StoreSettings): SellerIdentity {
   };
 }
 
+// The settings' fields that make up the seller identity.
+const SELLER_FIELDS = ["legalName", "taxNumber", "taxOffice", "address", "district", "city", "phone", "email", "mersisNo"] as const;
+
+// s with the seller identity of stored: what may be kept in the browser
+// before the core has accepted s's own.
+export function withSellerOf(s: StoreSettings, stored: StoreSettings): StoreSettings {
+  const next = { ...s };
+  for (const key of SELLER_FIELDS) next[key] = stored[key];
+  return next;
+}
+
 // Hands the saved settings' seller identity to the core, which names it on
 // every invoice; the answer is the core's refusal text, or null.
 export async function saveSellerIdentity(s: StoreSettings): Promise<string | null> {

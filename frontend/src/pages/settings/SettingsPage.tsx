@@ -12,7 +12,7 @@ import { useToast } from "../../components/notices";
 import { storageFailureText } from "../../services/storage";
 import { DEFAULT_STORE_SETTINGS, defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 import { UpdateService } from "../../services/update";
-import { BusinessSection, saveSellerIdentity } from "./BusinessSection";
+import { BusinessSection, saveSellerIdentity, withSellerOf } from "./BusinessSection";
 import { CatalogSection } from "./CatalogSection";
 import CloudSection from "./CloudSection";
 import { FiscalSection } from "./FiscalSection";
@@ -69,6 +69,10 @@ function Overlay({ section, banner, onBack, onSave, children }: { section: Secti
 
 const NO_WAREHOUSES: WarehouseRow[] = [];
 const loadWarehouses = async (): Promise<WarehouseRow[]> => (isDesktopShell() ? ((await commands.erpListWarehouses()) ?? []) : SAMPLE_WAREHOUSES);
+// The printers the system lists (none outside the desktop program).
+const NO_PRINTERS: string[] = [];
+const loadPrinters = async (): Promise<string[]> =>
+  isDesktopShell() ? ((await commands.getInstalledPrinters()) ?? []).filter((n) => typeof n === "string" && n !== "") : NO_PRINTERS;
 
 export default function SettingsPage() {
   const toast = useToast();
@@ -77,57 +81,61 @@ export default function SettingsPage() {
   const [params] = useSearchParams();
   const section = sectionOf(params.get("tab"));
   const [draft, setDraft] = useState<StoreSettings>(getSettings);
-  const [version, setVersion] = useState("1.0.0");
+  const version = useLoaded(UpdateService.getCurrentVersion, "1.0.0").data;
   const warehouseList = useLoaded(loadWarehouses, NO_WAREHOUSES);
   const warehouses = warehouseList.data;
-  const [printers, setPrinters] = useState<string[]>([]);
+  const printerList = useLoaded(loadPrinters, NO_PRINTERS);
+  const printers = printerList.data;
   const [banner, setBanner] = useState(false);
   const bannerTimer = useRef<number | undefined>(undefined);
   const update = useAppUpdate();
 
+  // Defaults name Windows printers; here they stand for the first printer
+  // the system lists.
   useEffect(() => {
-    let alive = true;
-    void UpdateService.getCurrentVersion().then((v) => alive && setVersion(v));
-    if (isDesktopShell()) {
-      commands
-        .getInstalledPrinters()
-        .then((names) => {
-          if (!alive) return;
-          const listed = (names ?? []).filter((n) => typeof n === "string" && n !== "");
-          setPrinters(listed);
-          // Defaults name Windows printers; here they stand for the first
-          // printer the system lists.
-          setDraft((d) => ({
-            ...d,
-            printerName: resolvePrinterName(d.printerName, DEFAULT_STORE_SETTINGS.printerName, listed),
-            labelPrinterName: resolvePrinterName(d.labelPrinterName, DEFAULT_STORE_SETTINGS.labelPrinterName, listed),
-          }));
-        })
-        .catch(() => setPrinters([]));
-    }
-    return () => {
-      alive = false;
-      window.clearTimeout(bannerTimer.current);
-    };
-  }, []);
+    if (printers.length === 0) return;
+    setDraft((d) => ({
+      ...d,
+      printerName: resolvePrinterName(d.printerName, DEFAULT_STORE_SETTINGS.printerName, printers),
+      labelPrinterName: resolvePrinterName(d.labelPrinterName, DEFAULT_STORE_SETTINGS.labelPrinterName, printers),
+    }));
+  }, [printers]);
+
+  useEffect(() => () => window.clearTimeout(bannerTimer.current), []);
 
   const edit = useCallback(<K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => setDraft((d) => ({ ...d, [key]: value })), []);
 
   // Stores next whole. A refusal is told and the form keeps what was typed,
   // so that it can be saved again; the answer says whether it was stored.
-  const store = (next: StoreSettings): boolean => {
+  const write = (next: StoreSettings): boolean => {
     const saved = saveSettings(next);
     if (!saved.ok) {
       toast.error("Ayarlar Kaydedilemedi", `${storageFailureText(saved.error)} Önceki ayarlar geçerliliğini koruyor.`);
       return false;
     }
+    return true;
+  };
+  const store = (next: StoreSettings): boolean => {
+    if (!write(next)) return false;
     setDraft(next);
     return true;
   };
 
-  const sharedSave = () => {
-    if (!store(draft)) return;
-    if (isDesktopShell()) void saveSellerIdentity(draft).then((refused) => refused && toast.error("Fatura Satıcı Bilgileri Kaydedilemedi", refused));
+  // In the desktop program the seller identity is the core's: the browser
+  // keeps the typed one (which the invoices print) only once the core has
+  // accepted it. Until then the rest is stored with the seller last kept,
+  // and a refusal leaves the typing in the form.
+  const sharedSave = async () => {
+    const typed = draft;
+    if (isDesktopShell()) {
+      if (!write(withSellerOf(typed, getSettings()))) return;
+      const refused = await saveSellerIdentity(typed);
+      if (refused) {
+        toast.error("Fatura Satıcı Bilgileri Kaydedilemedi", refused);
+        return;
+      }
+    }
+    if (!write(typed)) return;
     toast.success("Ayarlar Başarıyla Kaydedildi!", "İşletme profili, fiş tasarımı ve donanım parametreleri başarıyla güncellendi.");
     setBanner(true);
     window.clearTimeout(bannerTimer.current);
@@ -171,7 +179,12 @@ export default function SettingsPage() {
       case "business":
         return <BusinessSection draft={draft} edit={edit} onTestPrint={() => void testPrint()} />;
       case "hardware":
-        return <HardwareSection draft={draft} edit={edit} printers={printers} onTestPrint={() => void testPrint()} />;
+        return (
+          <>
+            <LoadError what="Yazıcı listesi" error={printerList.error} onRetry={() => void printerList.reload()} />
+            <HardwareSection draft={draft} edit={edit} printers={printers} onTestPrint={() => void testPrint()} />
+          </>
+        );
       case "promos":
         return <PromosSection />;
       case "cloud":
@@ -192,7 +205,7 @@ export default function SettingsPage() {
 
   if (section) {
     return (
-      <Overlay section={section} banner={banner} onBack={() => navigate("/settings")} onSave={sharedSave}>
+      <Overlay section={section} banner={banner} onBack={() => navigate("/settings")} onSave={() => void sharedSave()}>
         {body(section)}
       </Overlay>
     );
@@ -215,7 +228,7 @@ export default function SettingsPage() {
             <RotateCcw className="size-4" aria-hidden />
             Sıfırla
           </button>
-          <button type="button" className={iconAction} onClick={sharedSave}>
+          <button type="button" className={iconAction} onClick={() => void sharedSave()}>
             <Save className="size-4" aria-hidden />
             Yapılandırmayı Kaydet
           </button>

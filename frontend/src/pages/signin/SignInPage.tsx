@@ -34,11 +34,18 @@ function startFailureText(e: unknown): string {
 
 // Shown in the main window while no account is signed in on this device: the
 // device sign-in through the web sign-in page, then the cloud-data step.
-export default function SignInPage({ onLoginSuccess }: { onLoginSuccess: (session: SessionRecord) => void }) {
+export default function SignInPage({
+  onLoginSuccess,
+  initialError = "",
+}: {
+  onLoginSuccess: (session: SessionRecord) => void;
+  // A refusal that signed this device out (shown until the next attempt).
+  initialError?: string;
+}) {
   const toast = useToast();
   const [phase, setPhase] = useState<Phase>("rest");
   const [hasCloud] = useState(cloudConfigured);
-  const [error, setError] = useState("");
+  const [error, setError] = useState(initialError);
   const [success, setSuccess] = useState("");
   const [session, setSession] = useState<SessionRecord | null>(null);
   const [check, setCheck] = useState<CloudDataCheck | null>(null);

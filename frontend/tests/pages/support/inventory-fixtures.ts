@@ -1,24 +1,22 @@
 // The inventory page's core answers for the bridge fake: two products, two
 // categories, two units and two warehouses.
 import type { FakeAnswer } from "./bridge-fake";
+import { productRow } from "./products";
 
-export const SHIRT = {
-  id: "prod-1",
+// The one product row (prod-1, URN-1001, 8690000000011 at %10) as the list shows it.
+export const SHIRT = productRow({
   product_type: "SIMPLE",
-  code: "URN-1001",
   name: "Slim Fit Gömlek",
   category_id: "cat-1",
   category_name: "Giyim",
   unit_id: "unit-adet",
   unit_code: "ADET",
-  vat_rate: 1000,
   purchase_price: 15000,
   sale_price: 29990,
   min_stock_level: 2,
   has_variants: false,
   total_stock: 12,
-  barcode: "8690000000011",
-};
+});
 export const BELT = {
   ...SHIRT,
   id: "prod-2",

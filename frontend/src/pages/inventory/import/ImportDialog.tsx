@@ -7,6 +7,7 @@ import { Check, FileSpreadsheet, Loader2, Sparkles, Trash2, X } from "lucide-rea
 import { type DragEvent, type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { type CategoryRow, commands, errorText, isDesktopShell, type UnitRow } from "../../../bridge";
 import { cloud } from "../../../cloud";
+import { LoadError, useLoaded } from "../../../components/loaded";
 import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
 import { formatKurus, liraToKurus } from "../../../lib/money";
 import { readSheet } from "../../../lib/spreadsheet";
@@ -14,8 +15,8 @@ import { KEYS } from "../../../services/keys";
 import { getCurrentSession } from "../../../services/session";
 import { removeKey } from "../../../services/storage";
 import { convertTable, usageText } from "./converter";
-import { type ImportRow, type RefusedRow, rowLabel, splitPaste, type Table } from "./importText";
-import { importPayloads, type PlacedRow, readBulkAnswer, refuseTakenBarcodes } from "./importSave";
+import { type ImportRow, type RefusedRow, splitPaste, type Table } from "./importText";
+import { changedCodes, importPayloads, type PlacedRow, readBulkAnswer, refuseTakenBarcodes, type SavedRow } from "./importSave";
 import { readLocalRows } from "./localMatching";
 
 type Message = { type: "info" | "success" | "error"; text: string } | null;
@@ -51,6 +52,14 @@ function storeSessionKey(key: string, keep: boolean) {
 
 const money = (lira: number) => formatKurus(liraToKurus(lira));
 
+// The stored codes of the last save's rows, with the rows they were read for.
+interface StoredCodes {
+  saved: readonly SavedRow[];
+  codes: ReadonlyMap<string, string>;
+}
+const NO_SAVED: readonly SavedRow[] = [];
+const NO_CODES: StoredCodes = { saved: NO_SAVED, codes: new Map() };
+
 export function ImportDialog({
   open,
   categories,
@@ -75,9 +84,21 @@ export function ImportDialog({
   const [rows, setRows] = useState<KeyedRow[]>([]);
   const [selected, setSelected] = useState<Set<number>>(() => new Set());
   const [message, setMessage] = useState<Message>(null);
-  // Rows that were not (and will not be) saved, and saved rows whose code the core changed.
+  // Rows that were not (and will not be) saved.
   const [refused, setRefused] = useState<RefusedRow[]>([]);
-  const [notes, setNotes] = useState<string[]>([]);
+  // The rows the last save stored. Their stored codes are read afterwards,
+  // the one way pages load: a code the core changed is told as a note, and
+  // a save that left nothing to tell closes the dialog once they are read.
+  const [lastSaved, setLastSaved] = useState<readonly SavedRow[]>(NO_SAVED);
+  const [closeWhenRead, setCloseWhenRead] = useState(false);
+  const loadCodes = useCallback(async (): Promise<StoredCodes> => {
+    if (lastSaved.length === 0 || !isDesktopShell()) return { saved: lastSaved, codes: NO_CODES.codes };
+    const stored = await commands.erpListProducts({ includeInactive: true });
+    return { saved: lastSaved, codes: new Map(stored.map((p) => [p.id, p.code])) };
+  }, [lastSaved]);
+  const storedCodes = useLoaded(loadCodes, NO_CODES);
+  const codesRead = storedCodes.data.saved === lastSaved;
+  const notes = useMemo(() => (codesRead ? changedCodes(lastSaved, storedCodes.data.codes) : []), [codesRead, lastSaved, storedCodes.data.codes]);
   const [analysing, setAnalysing] = useState(false);
   const [saving, setSaving] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -85,6 +106,12 @@ export function ImportDialog({
   const run = useRef(0);
 
   useEffect(() => storeSessionKey(apiKey.trim(), keepKey), [apiKey, keepKey]);
+
+  useEffect(() => {
+    if (!closeWhenRead || !codesRead) return;
+    setCloseWhenRead(false);
+    if (notes.length === 0) onClose();
+  }, [closeWhenRead, codesRead, notes, onClose]);
 
   const show = useCallback((list: ImportRow[]) => {
     const keyed = list.map((row) => ({ key: nextKey.current++, row }));
@@ -95,7 +122,8 @@ export function ImportDialog({
   const analyse = useCallback(
     async (src: Source, ai: boolean) => {
       const mine = ++run.current;
-      setNotes([]);
+      setLastSaved(NO_SAVED);
+      setCloseWhenRead(false);
       if (!ai) {
         const read = readLocalRows(src.table, undefined, { firstRow: src.firstRow, formulas: src.formulas });
         show(read.rows);
@@ -228,7 +256,7 @@ export function ImportDialog({
       }
       // A barcode the core already holds would be dropped from the row without a word.
       const checked = await refuseTakenBarcodes(placed, async (barcode) => (await commands.lookupBarcode(barcode)) != null);
-      let saved: { placed: PlacedRow; id: string }[] = [];
+      let saved: SavedRow[] = [];
       let coreRefused: RefusedRow[] = [];
       if (checked.kept.length > 0) {
         const payloads = await importPayloads(checked.kept.map((p) => p.row), categories, units, makeCategory);
@@ -236,32 +264,15 @@ export function ImportDialog({
         ({ saved, refused: coreRefused } = readBulkAnswer(checked.kept, result.created_ids ?? [], result.errors ?? []));
       }
       const notSaved = [...checked.refused, ...coreRefused];
-      // A code another product holds is saved under a changed one: said, not hidden.
-      const changed: string[] = [];
-      if (saved.length > 0) {
-        const stored = await commands.erpListProducts({ includeInactive: true }).catch((e: unknown) => {
-          problems.push(`Kaydedilen ürünlerin stok kodları okunamadı (${errorText(e)}); değişen kodlar gösterilemiyor.`);
-          return [];
-        });
-        const codes = new Map(stored.map((p) => [p.id, p.code]));
-        for (const { placed: p, id } of saved) {
-          const sent = String(p.row.code ?? "").trim();
-          const kept = codes.get(id);
-          if (kept !== undefined && kept !== sent) changed.push(`${rowLabel(p.row.source_row, p.position)} (${p.row.name}): stok kodu "${sent}" kullanımda olduğundan "${kept}" olarak kaydedildi`);
-        }
-        onSaved(saved.length);
-        if (notSaved.length === 0 && changed.length === 0 && problems.length === 0) {
-          onClose();
-          return;
-        }
-      }
+      if (saved.length > 0) onSaved(saved.length);
+      setLastSaved(saved.length > 0 ? saved : NO_SAVED);
+      setCloseWhenRead(saved.length > 0 && notSaved.length === 0 && problems.length === 0);
       const savedKeys = new Set(saved.map((s) => rows[s.placed.position - 1]?.key));
       // The refused rows stay on the list with their reasons; a save with nothing saved keeps every row.
       const left = saved.length > 0 ? chosen.filter((r) => !savedKeys.has(r.key)) : rows;
       setRows(left);
       setSelected(saved.length > 0 ? new Set(left.map((r) => r.key)) : new Set(chosen.map((r) => r.key)));
       setRefused((before) => [...before, ...notSaved]);
-      setNotes(changed);
       if (saved.length > 0) {
         const unsaved = notSaved.length > 0 ? ` ${notSaved.length} satır kaydedilmedi.` : "";
         const told = problems.map((f) => ` ${f}`).join("");
@@ -454,6 +465,7 @@ export function ImportDialog({
                 </ul>
               </div>
             )}
+            <LoadError what="Kaydedilen ürünlerin stok kodları" error={storedCodes.error} onRetry={() => void storedCodes.reload()} />
             {notes.length > 0 && (
               <div className="rounded-lg border border-sky-200 bg-sky-50 p-3 text-xs text-sky-900" data-testid="import-notes">
                 <p className="font-semibold">Kodu değişen ürünler ({notes.length})</p>

@@ -2,6 +2,7 @@
 // name (or made once per name), units by code, prices in kuruş.
 import type { CategoryRow, CreateProductPayload, UnitRow } from "../../../bridge";
 import { liraToKurus } from "../../../lib/money";
+import { turkishLower } from "../../../lib/turkish";
 import { DEFAULT_UNIT } from "../inventoryLogic";
 import { type ImportRow, type RefusedRow, rowLabel } from "./importText";
 
@@ -14,14 +15,14 @@ export async function importPayloads(
   units: readonly Pick<UnitRow, "id" | "code">[],
   makeCategory: MakeCategory,
 ): Promise<CreateProductPayload[]> {
-  const byName = new Map<string, string | null>(categories.map((c) => [c.name.toLowerCase(), c.id]));
+  const byName = new Map<string, string | null>(categories.map((c) => [turkishLower(c.name), c.id]));
   const byCode = new Map(units.map((u) => [u.code.toUpperCase(), u.id]));
   const out: CreateProductPayload[] = [];
   for (const row of rows) {
     const categoryName = (row.category_name ?? "").trim();
     let categoryId: string | null = null;
     if (categoryName !== "") {
-      const key = categoryName.toLowerCase();
+      const key = turkishLower(categoryName);
       if (byName.has(key)) {
         categoryId = byName.get(key) ?? null;
       } else {
@@ -64,6 +65,12 @@ export interface PlacedRow {
   position: number;
 }
 
+// A saved row with the id the core gave it.
+export interface SavedRow {
+  placed: PlacedRow;
+  id: string;
+}
+
 // Which rows may go to the core: a barcode another product holds, or that an
 // earlier row of the same save carries, refuses its row (the core would drop
 // the barcode without a word). taken answers whether the core knows a barcode.
@@ -98,7 +105,7 @@ export function readBulkAnswer(
   sent: readonly PlacedRow[],
   createdIds: readonly string[],
   errors: readonly string[],
-): { saved: { placed: PlacedRow; id: string }[]; refused: RefusedRow[] } {
+): { saved: SavedRow[]; refused: RefusedRow[] } {
   const refusedAt = new Map<number, string>();
   const loose: string[] = [];
   for (const e of errors) {
@@ -106,7 +113,7 @@ export function readBulkAnswer(
     if (m && Number(m[1]) >= 1 && Number(m[1]) <= sent.length) refusedAt.set(Number(m[1]), m[2]!);
     else loose.push(e);
   }
-  const saved: { placed: PlacedRow; id: string }[] = [];
+  const saved: SavedRow[] = [];
   const refused: RefusedRow[] = [];
   let next = 0;
   sent.forEach((placed, i) => {
@@ -116,4 +123,19 @@ export function readBulkAnswer(
   });
   for (const e of loose) refused.push({ where: "", name: "", reason: e });
   return { saved, refused };
+}
+
+// The saved rows whose stored code is not the one sent (a code another
+// product holds is saved under a changed one), told in the dialog's words;
+// codes maps a product's id to its stored code.
+export function changedCodes(saved: readonly SavedRow[], codes: ReadonlyMap<string, string>): string[] {
+  const out: string[] = [];
+  for (const { placed, id } of saved) {
+    const sent = String(placed.row.code ?? "").trim();
+    const kept = codes.get(id);
+    if (kept !== undefined && kept !== sent) {
+      out.push(`${rowLabel(placed.row.source_row, placed.position)} (${placed.row.name}): stok kodu "${sent}" kullanımda olduğundan "${kept}" olarak kaydedildi`);
+    }
+  }
+  return out;
 }
