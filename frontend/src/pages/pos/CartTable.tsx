@@ -4,6 +4,7 @@ import { Minus, Plus, ShoppingCart, Tag, Trash2, Zap } from "lucide-react";
 import { memo } from "react";
 import type { CartLineInput, CartTotals } from "../../bridge";
 import { formatKurus } from "../../lib/money";
+import { vatRatePointText } from "../../lib/rates";
 import { rowTotal } from "./cart";
 
 // The icons as elements made once: drawn again, a row or panel hands React
@@ -66,11 +67,11 @@ const CartRow = memo(function CartRow(p: CartRowProps) {
           {line.product_name}
         </div>
         <div className="truncate text-xs text-zinc-400" title={`${line.sku} · ${line.variant_id}`}>
-          <span className={`${NARROW} font-mono`}>{line.sku} · %{line.tax_rate / 100} KDV · </span>
+          <span className={`${NARROW} font-mono`}>{line.sku} · {vatRatePointText(line.tax_rate)} KDV · </span>
           {line.variant_id}
         </div>
       </td>
-      <td className={`${WIDE} px-2 py-2 text-xs`}>%{line.tax_rate / 100}</td>
+      <td className={`${WIDE} px-2 py-2 text-xs`}>{vatRatePointText(line.tax_rate)}</td>
       <td className="px-2 py-2">
         <div className="flex items-center justify-center gap-1">
           <button
