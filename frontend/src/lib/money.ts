@@ -84,6 +84,10 @@ export function kurusPointText(kurus: number): string {
   return whole < 0 ? `-${text}` : text;
 }
 
+// "₺" and the point form: "₺1234.50", "₺-0.05". The till's status lines,
+// credit notes and balances show amounts so.
+export const kurusPointMoney = (kurus: number) => `₺${kurusPointText(kurus)}`;
+
 // An amount taken away, as a report's cost rows show it: "-₺1.234,56".
 export const minusMoney = (kurus: number) => `-₺${kurusDigits(kurus)}`;
 

@@ -600,3 +600,46 @@ describe("the barcode field at rest", () => {
     await context.close();
   });
 });
+
+describe("reads that fail", () => {
+  it("a failed product or customer list shows its error and a retry shows the list; a failed draft or totals read is told", async () => {
+    const { context, page } = await openTill({
+      erp_list_products: { err: "Veritabanı kilitli" },
+      erp_list_accounts: { err: "Cari hesaplar okunamadı" },
+      load_draft_cart: { err: "Taslak dosyası okunamadı" },
+    });
+    const products = page.getByTestId("load-error").filter({ hasText: "Ürün listesi yüklenemedi:" });
+    await products.waitFor();
+    expect(await products.getByTestId("load-error-text").textContent()).toBe("Veritabanı kilitli");
+    await expect.poll(() => status(page)).toBe("Kayıtlı sepet okunamadı: Taslak dosyası okunamadı");
+    await setAnswer(page, "erp_list_products", { ok: [SHIRT, TROUSERS] });
+    await products.getByRole("button", { name: "Tekrar Dene" }).click();
+    await expect.poll(() => products.count()).toBe(0);
+    await page.getByText("Elle Satış (İsimle Ara)").click();
+    await page.getByTestId("search-input").fill("pantolon");
+    await expect.poll(() => page.getByTestId("search-entry").count()).toBe(1);
+    await page.getByTestId("search-input").fill("");
+    await page.getByText("Barkod Modu").click();
+
+    await page.getByTitle("Müşteri Seç [F10]").click();
+    const dialog = page.getByTestId("customer-dialog");
+    const customers = dialog.getByTestId("load-error");
+    await customers.waitFor();
+    expect(await customers.textContent()).toContain("Müşteri listesi yüklenemedi:");
+    expect(await customers.getByTestId("load-error-text").textContent()).toBe("Cari hesaplar okunamadı");
+    // Not an empty customer list.
+    expect(await dialog.getByText("Müşteri bulunamadı").count()).toBe(0);
+    await setAnswer(page, "erp_list_accounts", { ok: [CUSTOMER] });
+    await customers.getByRole("button", { name: "Tekrar Dene" }).click();
+    await expect.poll(() => dialog.getByTestId("customer-row").count()).toBe(1);
+    expect(await dialog.getByTestId("customer-row").textContent()).toContain("+₺50.00 (Borçlu)");
+    await page.keyboard.press("Escape");
+
+    await setAnswer(page, "calculate_cart", { err: "Finansal hesaplama taşma hatası" });
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    await expect.poll(() => page.getByTestId("notices").textContent()).toContain("KDV Hesabı Alınamadı");
+    expect(await page.getByTestId("notices").textContent()).toContain("Finansal hesaplama taşma hatası");
+    await context.close();
+  });
+});

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatKurus, formatKurusTrailing, kurusDigits, kurusInputText, kurusPointText, liraToKurus, parseLira } from "../../src/lib/money";
+import { formatKurus, formatKurusTrailing, kurusDigits, kurusInputText, kurusPointMoney, kurusPointText, liraToKurus, parseLira } from "../../src/lib/money";
 
 describe("formatKurus", () => {
   it.each([
@@ -82,5 +82,12 @@ describe("kurusPointText", () => {
     [15050, "150.50"],
   ])("%d kuruş → %s", (k, text) => {
     expect(kurusPointText(k)).toBe(text);
+  });
+  it.each([
+    [0, "₺0.00"],
+    [123450, "₺1234.50"],
+    [-5, "₺-0.05"],
+  ])("with the lira sign: %d kuruş → %s", (k, text) => {
+    expect(kurusPointMoney(k)).toBe(text);
   });
 });

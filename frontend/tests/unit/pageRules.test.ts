@@ -1,12 +1,11 @@
 // Rules over the sources of the pages: money and rates are written only by
-// lib/, and what a back-office page shows is loaded through useLoaded.
+// lib/, and what a back-office page or the till shows is loaded through useLoaded.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { expect, it } from "vitest";
 
 const PAGES = join(__dirname, "../../src/pages");
-const BACK_OFFICE = ["accounts", "finance", "guide", "inventory", "invoices", "reports", "settings"];
-// The till's page has an issue of its own.
+const BACK_OFFICE = ["accounts", "finance", "guide", "inventory", "invoices", "reports", "settings", "pos"];
 const OTHER_PAGES = ["customer-display", "signin"];
 
 function sources(dir: string): string[] {

@@ -3,7 +3,8 @@
 import { Minus, Plus, ShoppingCart, Tag, Trash2, Zap } from "lucide-react";
 import { memo } from "react";
 import type { CartLineInput, CartTotals } from "../../bridge";
-import { formatKurus } from "../../lib/money";
+import { formatKurus, minusMoney } from "../../lib/money";
+import { vatRatePointText } from "../../lib/rates";
 import { rowTotal } from "./cart";
 
 // The icons as elements made once: drawn again, a row or panel hands React
@@ -66,11 +67,11 @@ const CartRow = memo(function CartRow(p: CartRowProps) {
           {line.product_name}
         </div>
         <div className="truncate text-xs text-zinc-400" title={`${line.sku} · ${line.variant_id}`}>
-          <span className={`${NARROW} font-mono`}>{line.sku} · %{line.tax_rate / 100} KDV · </span>
+          <span className={`${NARROW} font-mono`}>{line.sku} · {vatRatePointText(line.tax_rate)} KDV · </span>
           {line.variant_id}
         </div>
       </td>
-      <td className={`${WIDE} px-2 py-2 text-xs`}>%{line.tax_rate / 100}</td>
+      <td className={`${WIDE} px-2 py-2 text-xs`}>{vatRatePointText(line.tax_rate)}</td>
       <td className="px-2 py-2">
         <div className="flex items-center justify-center gap-1">
           <button
@@ -110,12 +111,12 @@ const CartRow = memo(function CartRow(p: CartRowProps) {
         </div>
       </td>
       <td className="truncate px-2 py-2 text-right">{formatKurus(line.unit_price)}</td>
-      <td className={`${WIDE} truncate px-2 py-2 text-right text-red-600`}>{p.discount > 0 ? `-${formatKurus(p.discount)}` : "-"}</td>
+      <td className={`${WIDE} truncate px-2 py-2 text-right text-red-600`}>{p.discount > 0 ? minusMoney(p.discount) : "-"}</td>
       <td className="px-2 py-2 text-right">
         <div className="truncate font-semibold" data-testid="cart-line-total">
           {formatKurus(p.net)}
         </div>
-        {p.discount > 0 && <div className={`${NARROW} truncate text-xs text-red-600`}>-{formatKurus(p.discount)}</div>}
+        {p.discount > 0 && <div className={`${NARROW} truncate text-xs text-red-600`}>{minusMoney(p.discount)}</div>}
       </td>
       <td className="px-1 py-2">
         <button

@@ -1,10 +1,11 @@
 // Choosing the customer of a sale, or opening a new customer account on the
 // spot.
 import { Plus, Search, UserRound } from "lucide-react";
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { type AccountRow, commands, errorText, isDesktopShell } from "../../bridge";
+import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
-import { kurusPointText } from "../../lib/money";
+import { kurusPointMoney } from "../../lib/money";
 import { textMatches } from "../../lib/turkish";
 import { PosDialog } from "./PosDialog";
 
@@ -47,9 +48,9 @@ export function matchesCustomer(c: AccountRow, text: string): boolean {
 }
 
 function balanceText(balance: number): { text: string; tone: string } {
-  if (balance > 0) return { text: `+₺${kurusPointText(balance)} (Borçlu)`, tone: "text-red-600" };
-  if (balance < 0) return { text: `₺${kurusPointText(balance)}`, tone: "text-emerald-600" };
-  return { text: "₺0.00", tone: "text-zinc-500" };
+  if (balance > 0) return { text: `+${kurusPointMoney(balance)} (Borçlu)`, tone: "text-red-600" };
+  if (balance < 0) return { text: kurusPointMoney(balance), tone: "text-emerald-600" };
+  return { text: kurusPointMoney(0), tone: "text-zinc-500" };
 }
 
 export const CustomerDialog = memo(function CustomerDialog({
@@ -64,8 +65,14 @@ export const CustomerDialog = memo(function CustomerDialog({
   onClose: () => void;
 }) {
   const toast = useToast();
-  const [list, setList] = useState<AccountRow[]>([]);
-  const [loading, setLoading] = useState(false);
+  // The active customers, read each time the dialog opens.
+  const loadCustomers = useCallback(async (): Promise<AccountRow[]> => {
+    if (!isOpen) return [];
+    if (!isDesktopShell()) return SAMPLE_CUSTOMERS;
+    const rows = await commands.erpListAccounts("CUSTOMER");
+    return rows.filter((r) => r.is_active);
+  }, [isOpen]);
+  const { data: list, error: loadError, loading, reload } = useLoaded(loadCustomers, []);
   const [search, setSearch] = useState("");
   const [highlight, setHighlight] = useState(0);
   const [formOpen, setFormOpen] = useState(false);
@@ -80,21 +87,7 @@ export const CustomerDialog = memo(function CustomerDialog({
     setSearch("");
     setHighlight(0);
     const focus = window.setTimeout(() => searchRef.current?.focus(), 50);
-    let live = true;
-    if (isDesktopShell()) {
-      setLoading(true);
-      commands
-        .erpListAccounts("CUSTOMER")
-        .then((rows) => live && setList(rows.filter((r) => r.is_active)))
-        .catch((e: unknown) => console.error("Müşteri listesi alınamadı:", e))
-        .finally(() => live && setLoading(false));
-    } else {
-      setList(SAMPLE_CUSTOMERS);
-    }
-    return () => {
-      live = false;
-      window.clearTimeout(focus);
-    };
+    return () => window.clearTimeout(focus);
   }, [isOpen]);
 
   if (!isOpen) return null;
@@ -217,6 +210,8 @@ export const CustomerDialog = memo(function CustomerDialog({
           </button>
         </div>
 
+        {!formOpen && <LoadError what="Müşteri listesi" error={loadError} onRetry={() => void reload()} />}
+
         {formOpen ? (
           <form
             className="space-y-2 rounded-xl border border-zinc-200 p-4"
@@ -240,7 +235,7 @@ export const CustomerDialog = memo(function CustomerDialog({
           </form>
         ) : loading ? (
           <p className="p-4 text-center text-sm text-zinc-500">Müşteriler yükleniyor...</p>
-        ) : shown.length === 0 ? (
+        ) : shown.length === 0 && loadError !== null ? null : shown.length === 0 ? (
           <div className="p-4 text-center text-sm text-zinc-500">
             <p className="font-semibold text-zinc-700">Müşteri bulunamadı</p>
             <p>"{search}" için arama sonucu yok. Yukarıdaki "Yeni Müşteri" butonuyla hızlıca ekleyebilirsiniz.</p>

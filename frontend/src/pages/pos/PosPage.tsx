@@ -2,7 +2,8 @@
 // hands the cashier's presses to the hook's actions.
 import { Barcode, LayoutGrid, Search, UserRound, X, Zap } from "lucide-react";
 import { memo } from "react";
-import { kurusPointText } from "../../lib/money";
+import { LoadError } from "../../components/loaded";
+import { kurusPointMoney } from "../../lib/money";
 import { CartTable } from "./CartTable";
 import { CatalogDialog } from "./CatalogDialog";
 import { CustomerDialog } from "./CustomerDialog";
@@ -79,7 +80,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
             <div className="flex items-center gap-2 rounded-xl border border-[#A66B49]/30 bg-[#A66B49]/5 px-2 py-1 text-sm" data-testid="topbar-customer">
               <span className="flex size-6 items-center justify-center rounded-full bg-[#A66B49] text-xs font-bold text-white">{c.name.charAt(0)}</span>
               <span className="font-medium">{c.name}</span>
-              <span className="text-xs text-zinc-500">(₺{kurusPointText(c.current_balance)})</span>
+              <span className="text-xs text-zinc-500">({kurusPointMoney(c.current_balance)})</span>
               <button type="button" title="Müşteri seçimini kaldır" onClick={a.clearCustomer} className="text-zinc-400">
                 {smallClearIcon}
               </button>
@@ -186,6 +187,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
           {state.status}
         </div>
       </div>
+      <LoadError what="Ürün listesi" error={till.productsError} onRetry={till.reloadProducts} />
 
       <div className="flex min-h-0 min-w-0 flex-1 gap-3">
         <CartTable

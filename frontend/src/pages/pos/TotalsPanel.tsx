@@ -3,7 +3,7 @@ import { Banknote, CreditCard, Percent, UserRound, X } from "lucide-react";
 import { forwardRef, memo, useEffect, useState } from "react";
 import type { AccountRow, CartTotals } from "../../bridge";
 import { NumberField } from "../../components/NumberField";
-import { formatKurus, kurusPointText } from "../../lib/money";
+import { formatKurus, kurusPointMoney, minusMoney } from "../../lib/money";
 import { decimalText } from "../../lib/numbers";
 import { readDiscountEntry } from "./cart";
 
@@ -77,7 +77,7 @@ export const TotalsPanel = memo(
           <div className="flex justify-between gap-2">
             <dt className="shrink-0 text-zinc-500">Toplam İskonto:</dt>
             <dd className="min-w-0 truncate text-red-600" data-testid="discount-total">
-              {t && t.total_discount > 0 ? `-${formatKurus(t.total_discount)}` : "₺0,00"}
+              {t && t.total_discount > 0 ? minusMoney(t.total_discount) : formatKurus(0)}
             </dd>
           </div>
           <div className="flex justify-between gap-2">
@@ -95,9 +95,9 @@ export const TotalsPanel = memo(
             {t.tax_groups.map((g) => (
               <div key={g.tax_rate} className="flex justify-between text-zinc-500">
                 <span>
-                  KDV {g.tax_rate_percent} (Matrah: ₺{kurusPointText(g.taxable_amount)})
+                  KDV {g.tax_rate_percent} (Matrah: {kurusPointMoney(g.taxable_amount)})
                 </span>
-                <span>₺{kurusPointText(g.tax_amount)}</span>
+                <span>{kurusPointMoney(g.tax_amount)}</span>
               </div>
             ))}
           </div>
@@ -130,7 +130,7 @@ export const TotalsPanel = memo(
         <div className="flex items-center justify-between rounded-2xl border border-[#A66B49]/30 bg-[#A66B49]/5 p-3 text-sm" data-testid="panel-customer">
           <div>
             <div className="font-semibold text-zinc-900">{c.name}</div>
-            <div className="text-xs text-zinc-500">Mevcut Borç: ₺{kurusPointText(c.current_balance)}</div>
+            <div className="text-xs text-zinc-500">Mevcut Borç: {kurusPointMoney(c.current_balance)}</div>
           </div>
           <button type="button" title="Müşteri seçimini kaldır" onClick={p.onClearCustomer} className="rounded p-1 text-zinc-400 hover:bg-zinc-100">
             {clearIcon}

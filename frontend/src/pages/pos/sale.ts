@@ -13,7 +13,7 @@ import type {
   SaleRecord,
 } from "../../bridge";
 import { MAKER_WEB_ORIGIN } from "../../config";
-import { kurusPointText } from "../../lib/money";
+import { kurusPointMoney, kurusPointText } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
 import { CASHIER_CAPTION, FALLBACK_STORE_NAME, roundDiv } from "./cart";
 
@@ -203,8 +203,8 @@ export function creditLimitExcess(customer: AccountRow | null, net: number): num
 
 export function creditLimitMessage(customer: AccountRow, newBalance: number): string {
   return (
-    `"${customer.name}" carisinin tanımlı kredi limiti (₺${kurusPointText(customer.credit_limit)}) bu satışla birlikte ` +
-    `₺${kurusPointText(newBalance)} seviyesine çıkarak aşılacaktır.\n\nSatışı yine de onaylıyor musunuz?`
+    `"${customer.name}" carisinin tanımlı kredi limiti (${kurusPointMoney(customer.credit_limit)}) bu satışla birlikte ` +
+    `${kurusPointMoney(newBalance)} seviyesine çıkarak aşılacaktır.\n\nSatışı yine de onaylıyor musunuz?`
   );
 }
 

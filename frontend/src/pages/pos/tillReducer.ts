@@ -2,7 +2,7 @@
 // the cashier's: scan, add from the list, change a quantity, discount, pay,
 // and the answers that come back for them.
 import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, PaymentMethod, ProductListRow } from "../../bridge";
-import { kurusPointText } from "../../lib/money";
+import { kurusPointMoney } from "../../lib/money";
 import {
   addOrIncrement,
   lineFromLookup,
@@ -130,7 +130,7 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       const p = a.product;
       const { lines, index } = addOrIncrement(s.lines, sameProduct(p), () => lineFromProduct(p, productLineId(a.now)));
       return withLines(s, lines, index, {
-        status: `✓ ${p.name} eklendi (₺${kurusPointText(p.sale_price)})`,
+        status: `✓ ${p.name} eklendi (${kurusPointMoney(p.sale_price)})`,
         searchOpen: false,
       });
     }

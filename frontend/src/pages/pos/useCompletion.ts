@@ -15,7 +15,7 @@ import {
 } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
-import { kurusPointText } from "../../lib/money";
+import { kurusPointMoney } from "../../lib/money";
 import { getSettings } from "../../services/storeSettings";
 import { REGISTER_CODE } from "./cart";
 import type { DraftSaver } from "./draftSaver";
@@ -236,7 +236,7 @@ export function useCompletion(deps: CompletionDeps) {
         if (method === "VERESIYE") {
           toast.success(
             "Veresiye Satış Başarılı!",
-            `${customer?.name || "Müşteri"} cari hesabına ₺${kurusPointText(totals.net_total)} borç işlendi. Fiş #${receiptNo}`,
+            `${customer?.name || "Müşteri"} cari hesabına ${kurusPointMoney(totals.net_total)} borç işlendi. Fiş #${receiptNo}`,
             totals.net_total,
           );
         } else {

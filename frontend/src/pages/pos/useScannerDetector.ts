@@ -21,6 +21,8 @@ const GIVE_BACK_MS = 120;
 
 export interface ScannerDetectorOptions {
   onScan: (code: string) => void;
+  // A code whose handling threw: the till tells the cashier.
+  onFailure?: (error: unknown) => void;
   maxIntervalMs?: number;
   minBarcodeLength?: number;
   enabled?: boolean;
@@ -153,6 +155,7 @@ export function useScanStatus(store: ScanStatusStore): ScanStatus {
 
 export function useScannerDetector({
   onScan,
+  onFailure,
   maxIntervalMs = SCAN_MAX_INTERVAL_MS,
   minBarcodeLength = SCAN_MIN_LENGTH,
   enabled = true,
@@ -160,6 +163,8 @@ export function useScannerDetector({
   const status = useMemo(() => new ScanStatusStore(), []);
   const onScanRef = useRef(onScan);
   onScanRef.current = onScan;
+  const onFailureRef = useRef(onFailure);
+  onFailureRef.current = onFailure;
 
   useEffect(() => {
     if (!enabled) return;
@@ -183,7 +188,7 @@ export function useScannerDetector({
         try {
           onScanRef.current(decision.scan.code);
         } catch (err) {
-          console.error("Barkod okuma işlenemedi:", err);
+          onFailureRef.current?.(err);
         }
         return;
       }

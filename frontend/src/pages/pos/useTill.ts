@@ -8,6 +8,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, u
 import { flushSync } from "react-dom";
 import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type PaymentMethod, type ProductListRow } from "../../bridge";
 import { toggleCustomerWindow } from "../../components/layout/windowControls";
+import { useLoaded } from "../../components/loaded";
+import { useToast } from "../../components/notices";
 import { getSettings } from "../../services/storeSettings";
 import { buildSnapshot, cappedDiscountKurus, discountKurus, localTotals } from "./cart";
 import { sendCustomerSnapshot } from "./customerSnapshot";
@@ -20,17 +22,20 @@ import { useCompletion } from "./useCompletion";
 import { useScannerDetector } from "./useScannerDetector";
 import { useTillKeys } from "./useTillKeys";
 
-// The totals of a cart: the core's, or the page's own when the core cannot.
-export async function computeTotals(lines: CartLineInput[], discount: number): Promise<CartTotals> {
+// The totals of a cart: the core's, or the page's own when the core cannot
+// (the cashier is told through onFailure).
+export async function computeTotals(lines: CartLineInput[], discount: number, onFailure: (error: unknown) => void): Promise<CartTotals> {
   if (isDesktopShell()) {
     try {
       return await commands.calculateCart(lines, discount);
     } catch (e) {
-      console.error("KDV hesaplama hatası:", e);
+      onFailure(e);
     }
   }
   return localTotals(lines, discount);
 }
+
+const loadProducts = (): Promise<ProductListRow[]> => (isDesktopShell() ? commands.erpListProducts() : Promise.resolve([]));
 
 const round2 = (ms: number) => Math.round(ms * 100) / 100;
 
@@ -78,7 +83,19 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   stateRef.current = state;
   const inShell = useMemo(isDesktopShell, []);
 
-  const [products, setProducts] = useState<ProductListRow[]>([]);
+  const toast = useToast();
+  const toastRef = useRef(toast);
+  toastRef.current = toast;
+  // A failure on the way of a scan is told without holding the scan up.
+  const totalsFailed = useCallback(
+    (e: unknown) => toastRef.current.warning("KDV Hesabı Alınamadı", `Tutarlar kasanın kendi hesabıyla gösteriliyor: ${errorText(e)}`),
+    [],
+  );
+  const scanFailed = useCallback((e: unknown) => dispatch({ type: "lookupFailed", error: errorText(e) }), []);
+
+  // The product list of the name search and the catalog.
+  const productList = useLoaded(loadProducts, []);
+  const products = productList.data;
   const productsRef = useRef(products);
   productsRef.current = products;
   const index = useMemo(() => indexProducts(products), [products]);
@@ -107,14 +124,11 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   );
 
   const productsStale = useRef(false);
+  const reloadProductList = productList.reload;
   const reloadProducts = useCallback(() => {
     productsStale.current = false;
-    if (!isDesktopShell()) return;
-    commands
-      .erpListProducts()
-      .then(setProducts)
-      .catch((e: unknown) => console.error("Katalog ürünleri yüklenemedi:", e));
-  }, []);
+    void reloadProductList();
+  }, [reloadProductList]);
   // After a sale the list's stock figures are old. Reading a large catalog
   // again takes the page for a while, so it is read when the list is next
   // shown (name search and catalog), not while the cashier scans the next
@@ -124,19 +138,21 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     if (stateRef.current.mode === "MANUAL") reloadProducts();
   }, [reloadProducts]);
 
-  // Opening: the product list, the draft, the focus.
+  // Opening (the product list loads by itself): the draft, the focus.
   useEffect(() => {
-    reloadProducts();
     if (inShell) {
       commands
         .loadDraftCart()
         .then((d) => dispatch({ type: "draftLoaded", items: d?.items ?? null, globalDiscount: d?.global_discount ?? 0 }))
-        .catch(() => dispatch({ type: "draftLoaded", items: null, globalDiscount: 0 }));
+        .catch((e: unknown) => {
+          dispatch({ type: "draftLoaded", items: null, globalDiscount: 0 });
+          dispatch({ type: "status", text: `Kayıtlı sepet okunamadı: ${errorText(e)}` });
+        });
     } else {
       dispatch({ type: "draftLoaded", items: null, globalDiscount: 0 });
     }
     barcodeRef.current?.focus();
-  }, [inShell, reloadProducts]);
+  }, [inShell]);
 
   // Totals after every change of the lines or the discount that came
   // without its own, asked for as soon as the change is on screen (not a
@@ -144,14 +160,14 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   useLayoutEffect(() => {
     const { lines, discountTl, rev, totalsRev } = stateRef.current;
     if (lines.length === 0 || totalsRev === rev) return;
-    void computeTotals(lines, cappedDiscountKurus(lines, discountTl)).then((totals) => dispatch({ type: "totals", rev, totals }));
+    void computeTotals(lines, cappedDiscountKurus(lines, discountTl), totalsFailed).then((totals) => dispatch({ type: "totals", rev, totals }));
   }, [state.rev]);
 
   const currentTotals = useCallback(async () => {
     const s = stateRef.current;
     if (s.totals && s.totalsRev === s.rev) return s.totals;
-    return computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl));
-  }, []);
+    return computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl), totalsFailed);
+  }, [totalsFailed]);
 
   // The draft follows every change once the stored one has been read. It is
   // written once the change's totals are in, so the totals the cashier waits
@@ -218,7 +234,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
         dispatch(action);
         return;
       }
-      const totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl));
+      const totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl), totalsFailed);
       const unchanged = stateRef.current === before;
       // The row and its totals are drawn in the answer's own task, not in a
       // later one that a busy machine may start late.
@@ -234,9 +250,9 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
       barcodeText.current = "";
       if (barcodeRef.current) barcodeRef.current.value = "";
     }
-  }, []);
+  }, [totalsFailed]);
 
-  const scanner = useScannerDetector({ onScan: (code) => void addByCode(code, true) });
+  const scanner = useScannerDetector({ onScan: (code) => void addByCode(code, true), onFailure: scanFailed });
 
   const switchMode = useCallback(
     (mode: InputMode) => {
@@ -387,6 +403,8 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     category,
     setCategory,
     scanStatus: scanner.status,
+    productsError: productList.error,
+    reloadProducts,
     selectedLine: state.lines[state.selected] ?? null,
     freshTotals: state.totalsRev === state.rev ? state.totals : null,
   };
