@@ -2,7 +2,10 @@
 // writer job, sale transaction with its documents, JSON out) against the
 // same SQL statements run directly in one transaction on one connection.
 // Each runs on its own file, migrated and seeded alike, with the same
-// pragmas, so both meet the same growth and the same checkpoints: once with
+// pragmas, and the bare connection keeps the dashboard's stock figures
+// through the same TEMP triggers as the writer's (they run inside the
+// sale's stock updates: statements of the sale like the others), so both
+// meet the same growth and the same checkpoints: once with
 // synchronous=FULL as the shop runs (an acknowledged sale survives a power
 // cut; the disk's flush then dominates and varies from sale to sale), and
 // once with synchronous=NORMAL, which leaves the flush out so that the
@@ -38,6 +41,7 @@
 #include "core/headless_app.hpp"
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
+#include "db/stock_totals.hpp"
 #include "db/transaction.hpp"
 #include "json/json.hpp"
 #include "json/types/sale_types.hpp"
@@ -211,7 +215,8 @@ bool setup(Key key) {
     migrated->close();
   }
   auto conn = db::Connection::open(direct_path);
-  if (!conn || !db::apply_connection_pragmas(*conn, durability) || !seed(*conn, stock_rows, key.by_variant != 0)) {
+  if (!conn || !db::apply_connection_pragmas(*conn, durability) || !seed(*conn, stock_rows, key.by_variant != 0) ||
+      !db::keep_stock_totals(*conn) || !db::kept_stock_totals(*conn)) {
     return false;
   }
   bench.direct = std::move(*conn);
@@ -275,6 +280,12 @@ db::DbResult<void> direct_sale(db::Connection& c, const SaleRecord& s, const std
             "retry_count, created_at) VALUES (?1, ?2, 'SALE', ?3, ?4, 'PENDING', 0, ?5)",
             "evt_" + platform::uuid_v4(), "SALE:" + s.receipt_no, s.id, payload, now));
 
+  // The e-Archive link names the saved seller's tax number.
+  auto seller = one_text(c,
+                         "SELECT CASE WHEN json_valid(value) "
+                         "THEN COALESCE(CAST(json_extract(value, '$.tax_number') AS TEXT), '') ELSE '' END "
+                         "FROM _system_meta WHERE key = 'seller_identity'");
+  if (!seller) return std::unexpected(seller.error());
   const std::string invoice_id = "INV-" + s.id;
   CHECK(one_int(c, "SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ?1 OR invoice_no = ?2);", invoice_id, s.receipt_no));
   CHECK(run(c, "SAVEPOINT sale_documents"));

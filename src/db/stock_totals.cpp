@@ -32,6 +32,30 @@ std::string row_share(const std::string& q, const std::string& pid, const std::s
          "FROM main.products p WHERE p.id = " + pid + " AND p.is_active = 1;";
 }
 
+// The change of a row whose product stays the same: the share of its old
+// quantity taken back and that of its new one added in one statement (a
+// sale's stock update, once per line), with the values two statements of
+// `row_share` would leave.
+std::string requantified_share() {
+  auto cost = [](const std::string& q) {
+    return "CASE WHEN " + q + " > 0 THEN COALESCE(CAST(ROUND(" + q + " * p.purchase_price) AS INTEGER), 0) ELSE 0 END";
+  };
+  auto critical = [](const std::string& q) {
+    return "CASE WHEN p.min_stock_level > 0 AND " + q +
+           " <= p.min_stock_level AND NOT EXISTS (SELECT 1 FROM main.warehouse_stocks o WHERE o.product_id = "
+           "NEW.product_id AND o.quantity <= p.min_stock_level AND o.rowid <> NEW.rowid) THEN 1 ELSE 0 END";
+  };
+  const std::string before = "OLD.quantity";
+  const std::string after = "NEW.quantity";
+  return "UPDATE kept_stock_totals SET "
+         "whole_quantity = whole_quantity - CAST(" + before + " AS INTEGER) + CAST(" + after + " AS INTEGER), "
+         "fraction_quantity = fraction_quantity - (" + before + " - CAST(" + before + " AS INTEGER)) + (" + after +
+         " - CAST(" + after + " AS INTEGER)), "
+         "stock_cost = stock_cost - " + cost(before) + " + " + cost(after) + ", "
+         "critical_products = critical_products - " + critical(before) + " + " + critical(after) + " "
+         "FROM main.products p WHERE p.id = NEW.product_id AND p.is_active = 1;";
+}
+
 // A product's share over all its stock rows, with the product's values
 // `row` (OLD or NEW).
 std::string product_share(const std::string& row, const std::string& sign) {
@@ -52,10 +76,15 @@ std::string product_share(const std::string& row, const std::string& sign) {
 }
 
 constexpr const char* kTrusted = " WHEN (SELECT trusted FROM kept_stock_totals) = 1 BEGIN ";
+constexpr const char* kTrustedSameProduct =
+    " WHEN (SELECT trusted FROM kept_stock_totals) = 1 AND OLD.product_id IS NEW.product_id BEGIN ";
+constexpr const char* kTrustedOtherProduct =
+    " WHEN (SELECT trusted FROM kept_stock_totals) = 1 AND OLD.product_id IS NOT NEW.product_id BEGIN ";
 
 // The triggers' names, in the order keeping_sql creates them.
-constexpr std::array kTriggers{"kept_stock_row_added",     "kept_stock_row_changed",     "kept_stock_row_removed",
-                               "kept_stock_product_added", "kept_stock_product_changed", "kept_stock_product_removed"};
+constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_changed",     "kept_stock_row_removed",
+                               "kept_stock_product_added",   "kept_stock_product_changed", "kept_stock_product_removed",
+                               "kept_stock_row_requantified"};
 
 std::string keeping_sql() {
   return std::string(
@@ -67,7 +96,7 @@ std::string keeping_sql() {
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, quantity "
-         "ON main.warehouse_stocks" + kTrusted +
+         "ON main.warehouse_stocks" + kTrustedOtherProduct +
          row_share("OLD.quantity", "OLD.product_id", "NEW.rowid", "-1") +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[2] + " AFTER DELETE ON main.warehouse_stocks" + kTrusted +
@@ -80,7 +109,9 @@ std::string keeping_sql() {
          // Before the row goes: its stock rows are still there to take back
          // (the rows that go with it then find no product and add nothing).
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[5] + " BEFORE DELETE ON main.products" + kTrusted +
-         product_share("OLD", "-1") + " END;";
+         product_share("OLD", "-1") + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, quantity "
+         "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;";
 }
 
 std::string dropping_sql() {

@@ -295,27 +295,35 @@ db::DbResult<void> validate_sale(const SaleRecord& sale) {
   return check_totals(sale);
 }
 
-db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
-                                      const VerificationSettings& verification) {
-  TRY_VOID(validate_sale(sale));
+namespace {
+
+// The transaction of a record that validate_sale accepted, with its payload
+// text.
+[[nodiscard]] db::DbResult<OutboxEvent> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
+                                                   const VerificationSettings& verification) {
   const std::string method = platform::normalize_kind(sale.payment_method);
   const std::int64_t net = sale.total_gross - sale.total_discount;  // 0 <= net <= gross after validation
   const std::int64_t now = platform::unix_now();
 
-  std::string payload = TRY(payload_of(sale));
-
   auto tx = TRY(db::Transaction::begin(conn));
-  // Read inside the write lock: a second process cannot store the sale in between.
-  if (auto earlier = TRY(earlier_answer(conn, sale, payload))) return std::move(*earlier);
-
   const std::string warehouse_id =
       TRY(queries::or_default(queries::first_active_warehouse_id(conn), queries::kFallbackWarehouseId));
 
-  TRY_VOID(db::execute(conn,
-                         "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, "
-                         "account_id, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'COMPLETED', ?8)",
-                         sale.id, sale.receipt_no, sale.total_gross, sale.total_vat, sale.total_discount,
-                         sale.payment_method, sale.account_id, sale.created_at));
+  // The sale's own row first: its id and its receipt number are each unique,
+  // so a sale stored before under either is met here, inside the write lock
+  // (a second process cannot store it in between), without a search ahead of
+  // every sale. Nothing is written yet when it is.
+  auto inserted = db::execute(conn,
+                              "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, "
+                              "account_id, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'COMPLETED', ?8)",
+                              sale.id, sale.receipt_no, sale.total_gross, sale.total_vat, sale.total_discount,
+                              sale.payment_method, sale.account_id, sale.created_at);
+  if (!inserted) {
+    if (inserted.error().is_unique()) {
+      if (auto earlier = TRY(earlier_answer(conn, sale, payload))) return std::move(*earlier);
+    }
+    return std::unexpected(std::move(inserted).error());
+  }
 
   for (const SaleItemRecord& item : sale.items) TRY_VOID(write_line(conn, sale, item, warehouse_id, now));
 
@@ -338,9 +346,21 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
   return event;
 }
 
+}  // namespace
+
+db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
+                                      const VerificationSettings& verification) {
+  TRY_VOID(validate_sale(sale));
+  return write_sale(conn, sale, TRY(payload_of(sale)), verification);
+}
+
 db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale) {
+  // The checks and the payload need no database: they are done on the
+  // caller's thread, and the writer only writes.
+  TRY_VOID(validate_sale(sale));
+  std::string payload = TRY(payload_of(sale));
   // The call waits for the job's reply, so the record outlives the job.
-  return db.write([&sale](db::Connection& c) { return commit_sale(c, sale); });
+  return db.write([&sale, &payload](db::Connection& c) { return write_sale(c, sale, std::move(payload), {}); });
 }
 
 }  // namespace pelvaro::sales
