@@ -51,6 +51,7 @@ class ServedApi {
   std::string get(const std::string& target) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(30, 0);
+    client.set_url_encode(false);  // targets are sent exactly as written
     auto r = client.Get(target.c_str(), httplib::Headers{{"x-local-token", kToken}});
     EXPECT_TRUE(r) << target;
     if (!r) return {};
@@ -193,6 +194,11 @@ TEST_F(MonthFiguresCliTest, EveryFigureOfTheReportsAndTheApiHasTwoDecimalsAtMost
       "/api/v1/reports/financial-summary",
   };
   for (const auto& target : routes) answers.emplace_back(target, api.get(target));
+
+  // The till's lines were sold without a barcode: none was stored, and a
+  // blank code finds no product.
+  EXPECT_EQ(test::inspect_int(path_, "SELECT count(*) FROM barcodes WHERE trim(barcode) = ''"), 0);
+  EXPECT_EQ(api.get("/api/v1/warehouse/wh-01/products/%20"), R"({"found":false,"quantity":0.0,"warehouse_id":"wh-01"})");
 
   int checked = 0;
   for (const auto& [what, body] : answers) {
