@@ -200,13 +200,14 @@ TEST_F(MonthFiguresCliTest, EveryFigureOfTheReportsAndTheApiHasTwoDecimalsAtMost
   EXPECT_EQ(test::inspect_int(path_, "SELECT count(*) FROM barcodes WHERE trim(barcode) = ''"), 0);
   EXPECT_EQ(api.get("/api/v1/warehouse/wh-01/products/%20"), R"({"found":false,"quantity":0.0,"warehouse_id":"wh-01"})");
 
+  // The fabric's stock, 1.1 + 2.2 - 0.7 - 3 m, is -0.4 m wherever the API
+  // says it, not the sum the doubles hold.
+  EXPECT_EQ(json::parse(answers[3].second)["product"]["quantity"], -0.4) << answers[3].second;
+  EXPECT_EQ(json::parse(api.get("/api/v1/warehouse/wh-01/stock?code=KM-1&only_qty=true"))["quantity"], -0.4);
+
   int checked = 0;
   for (const auto& [what, body] : answers) {
-    const bool report = what.find("/reports/") != std::string::npos || what == "erp_get_dashboard_metrics";
     for (const Number& n : numbers_of(body)) {
-      // A stock row's quantity is written as the stock holds it; every
-      // other figure, and every figure of a report, is the program's own.
-      if (!report && (n.key == "quantity" || n.key == "stock_quantity")) continue;
       ++checked;
       EXPECT_TRUE(at_most_two_decimals(n.text)) << what << ": \"" << n.key << "\":" << n.text << " in " << body;
     }
