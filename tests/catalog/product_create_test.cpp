@@ -187,7 +187,7 @@ TEST_F(ProductCreateTest, DatabaseRefusalsLeaveNothing) {
     const char* message;
   } cases[] = {
       {[](auto& p) { p.warehouse_id = "wh-yok"; }, "Kayıt Bulunamadı: Depo bulunamadı: wh-yok"},
-      {[](auto& p) { p.brand_id = "marka-yok"; }, "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed"},
+      {[](auto& p) { p.brand_id = "marka-yok"; }, "Kayıt Bulunamadı: Marka bulunamadı: marka-yok"},
   };
   for (const auto& c : cases) {
     CreateProductPayload p = card("K-5");
