@@ -1,11 +1,14 @@
 #include "catalog/categories.hpp"
 
+#include <fmt/format.h>
+
 #include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/clock.hpp"
 #include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::catalog {
 
@@ -14,6 +17,9 @@ CategoryRow prepare_category(const std::string& name, std::optional<std::string>
 }
 
 db::DbResult<CategoryRow> create_category_job(db::Connection& c, const CategoryRow& row) {
+  if (row.parent_id && !TRY(queries::category_exists(c, *row.parent_id))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Üst kategori bulunamadı: {}", *row.parent_id)));
+  }
   TRY_VOID(execute(c, "INSERT INTO categories (id, name, parent_id) VALUES (?1, ?2, ?3)", row.id, row.name,
                    row.parent_id));
   return row;

@@ -1,5 +1,7 @@
 #include "catalog/product_reactivate.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "db/execute.hpp"
@@ -28,7 +30,11 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
   const std::int64_t now = platform::unix_now();
   const std::string& id = in.product_id;
 
-  TRY_VOID(execute(c, kActivate, id, now));
+  // A product deleted meanwhile: said as such, not as the stock row's
+  // foreign key refusal below.
+  if (TRY(execute_changes(c, kActivate, id, now)) == 0) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", id)));
+  }
   const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id));
 
   if (in.initial_stock) {

@@ -11,6 +11,7 @@
 #include "inventory/stock_row_insert.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
+#include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -47,6 +48,17 @@ std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {
   auto tx = TRY(db::Transaction::begin(c));
   const std::int64_t now = platform::unix_now();
+
+  // The card's references said in words when no row holds them.
+  if (!TRY(queries::unit_exists(c, p.unit_id))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Birim bulunamadı: {}", p.unit_id)));
+  }
+  if (p.category_id && !TRY(queries::category_exists(c, *p.category_id))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Kategori bulunamadı: {}", *p.category_id)));
+  }
+  if (p.brand_id && !TRY(queries::brand_exists(c, *p.brand_id))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Marka bulunamadı: {}", *p.brand_id)));
+  }
 
   const std::int64_t changed =
       TRY(execute_changes(c, kUpdateProduct, p.product_type, platform::trim(p.code), platform::trim(p.name),

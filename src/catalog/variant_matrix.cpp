@@ -82,7 +82,8 @@ db::DbResult<BatchCreateVariantsResult> batch_upsert_matrix_variants(db::Connect
                                                                      const BatchCreateVariantsRequest& request) {
   const auto started = std::chrono::steady_clock::now();
   const std::int64_t now = platform::unix_now();
-  auto model = TRY(queries::model_code_and_price(conn, request.template_id));
+  auto model = TRY(queries::or_not_found(queries::model_code_and_price(conn, request.template_id),
+                                         fmt::format("Model bulunamadı: {}", request.template_id)));
   std::int64_t default_cost = 0;
   if (__builtin_mul_overflow(model.base_price, std::int64_t{40}, &default_cost)) {
     return std::unexpected(db::DbError::validation("Model fiyatı izin verilen aralığın dışında"));
@@ -195,11 +196,12 @@ db::DbResult<std::vector<ProductModelSummary>> list_product_models(db::Connectio
 }
 
 db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const std::string& template_id) {
-  auto model = TRY(queries::query_row(
-      conn,
-      "\n        SELECT id, model_code, name, brand, season, base_price, tax_rate\n        "
-      "FROM product_templates WHERE id = ?1 LIMIT 1;\n    ",
-      [](const queries::Row& r) { return map_model(r, false); }, template_id));
+  auto model = TRY(queries::or_not_found(
+      queries::query_row(conn,
+                         "\n        SELECT id, model_code, name, brand, season, base_price, tax_rate\n        "
+                         "FROM product_templates WHERE id = ?1 LIMIT 1;\n    ",
+                         [](const queries::Row& r) { return map_model(r, false); }, template_id),
+      fmt::format("Model bulunamadı: {}", template_id)));
   auto lines = TRY(queries::query_list(
       conn,
       "\n        SELECT \n            v.id, v.sku, v.attribute_values, v.stock_quantity,\n            "

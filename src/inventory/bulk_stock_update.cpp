@@ -10,12 +10,14 @@
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
 
 db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const std::vector<BulkStockUpdateItem>& items,
                                                   const std::optional<std::string>& warehouse_id) {
+  if (items.empty()) return 0;  // nothing to write, wherever it was meant to go
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
   // No default flagged gives wh-01; a failed read must not send the rows to
@@ -24,6 +26,9 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
   const std::string warehouse = std::move(chosen);
   std::int64_t count = 0;
   for (const auto& item : items) {
+    if (!TRY(queries::product_exists(conn, item.product_id))) {
+      return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", item.product_id)));
+    }
     if (auto del = conn.prepare(
             "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL")) {
       if (del->bind_all(warehouse, item.product_id)) (void)del->run();

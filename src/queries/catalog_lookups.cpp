@@ -17,6 +17,10 @@ namespace pelvaro::queries {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)", boolean_column, product_id);
 }
 
+[[nodiscard]] db::DbResult<bool> brand_exists(db::Connection& conn, std::string_view brand_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM brands WHERE id = ?1)", boolean_column, brand_id);
+}
+
 [[nodiscard]] db::DbResult<std::optional<ProductCodeHolder>> product_holding_code(db::Connection& conn, std::string_view code) {
   return or_absent(query_row(
       conn, "SELECT id, is_active FROM products WHERE code = ?1",

@@ -14,6 +14,7 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<bool> unit_exists(db::Connection& conn, std::string_view unit_id);
 [[nodiscard]] db::DbResult<bool> category_exists(db::Connection& conn, std::string_view category_id);
 [[nodiscard]] db::DbResult<bool> product_exists(db::Connection& conn, std::string_view product_id);
+[[nodiscard]] db::DbResult<bool> brand_exists(db::Connection& conn, std::string_view brand_id);
 
 // The product that holds a stock code, with its active flag as stored.
 struct ProductCodeHolder {

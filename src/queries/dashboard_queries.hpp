@@ -8,7 +8,8 @@
 namespace pelvaro::queries {
 
 // Monthly figures count from local midnight of the first day of the current
-// month and have no upper bound. Any failing statement fails the whole read
+// month up to, not including, local midnight of the next month's first day,
+// in the shop's zone. Any failing statement fails the whole read
 // (a zero that only looks real is never answered); an empty shop gives zeros.
 [[nodiscard]] db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db);
 

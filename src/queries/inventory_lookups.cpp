@@ -1,5 +1,8 @@
 #include "queries/inventory_lookups.hpp"
 
+#include <fmt/format.h>
+
+#include "db/try.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 
@@ -15,13 +18,19 @@ namespace pelvaro::queries {
                    text_column);
 }
 
-[[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn, const std::optional<std::string>& given) {
-  if (given && !platform::is_blank(*given)) return platform::trim(*given);
-  return or_default(default_warehouse_id(conn), kFallbackWarehouseId);
-}
-
 [[nodiscard]] db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)", boolean_column, warehouse_id);
+}
+
+[[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn, const std::optional<std::string>& given) {
+  if (given && !platform::is_blank(*given)) {
+    std::string id = platform::trim(*given);
+    if (!TRY(warehouse_exists(conn, id))) {
+      return std::unexpected(db::DbError::not_found(fmt::format("Depo bulunamadı: {}", id)));
+    }
+    return id;
+  }
+  return or_default(default_warehouse_id(conn), kFallbackWarehouseId);
 }
 
 [[nodiscard]] db::DbResult<bool> warehouse_is_active(db::Connection& conn, std::string_view warehouse_id) {
@@ -65,7 +74,9 @@ namespace pelvaro::queries {
 }
 
 db::DbResult<std::int64_t> variant_stock(db::Connection& conn, std::string_view variant_id) {
-  return query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;", integer_column, variant_id);
+  return or_not_found(
+      query_row(conn, "SELECT stock_quantity FROM product_variants WHERE id = ?1;", integer_column, variant_id),
+      fmt::format("Varyant bulunamadı: {}", variant_id));
 }
 
 [[nodiscard]] db::DbResult<std::int64_t> variant_movements_since(db::Connection& conn, std::string_view variant_id,

@@ -18,8 +18,9 @@ namespace pelvaro::queries {
 // "Query returned no rows" when none is active.
 [[nodiscard]] db::DbResult<std::string> first_active_warehouse_id(db::Connection& conn);
 
-// The warehouse a write goes to: `given`, trimmed, when it is not blank;
-// else the default warehouse, or kFallbackWarehouseId when none is flagged.
+// The warehouse a write goes to: `given`, trimmed, when it is not blank (an
+// unknown one is NotFound, "Depo bulunamadı: <id>"); else the default
+// warehouse, or kFallbackWarehouseId when none is flagged.
 [[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn,
                                                                    const std::optional<std::string>& given);
 
@@ -45,7 +46,7 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<std::optional<double>> product_stock_total(db::Connection& conn,
                                                                       std::string_view product_id);
 
-// A variant's stock; an unknown variant is "Query returned no rows".
+// A variant's stock; an unknown variant is NotFound, said with its id.
 [[nodiscard]] db::DbResult<std::int64_t> variant_stock(db::Connection& conn, std::string_view variant_id);
 // The sum of the variant's movements strictly after `since`, reconciliation
 // rows left out.

@@ -81,7 +81,7 @@ db::DbResult<std::vector<WarehouseStockRow>> pooled_warehouse_stocks(const db::D
 
 db::DbResult<std::int64_t> pooled_variant_stock(const db::DbState& db, std::string variant_id) {
   return pooled(db, [&](db::Connection& c) {
-    return query_row(c, "SELECT stock_quantity FROM product_variants WHERE id = ?1;", integer_column, variant_id);
+    return variant_stock(c, variant_id);
   });
 }
 

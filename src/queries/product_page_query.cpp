@@ -7,6 +7,7 @@
 #include "db/try.hpp"
 #include "platform/text.hpp"
 #include "queries/bound_values.hpp"
+#include "queries/report_queries.hpp"
 #include "queries/row_fallbacks.hpp"
 #include "queries/runner.hpp"
 #include "queries/search_pattern.hpp"
@@ -150,7 +151,7 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
     p.purchase_price = or_value(r.integer(9), std::int64_t{0});
     p.sale_price = or_value(r.integer(10), std::int64_t{0});
     p.min_stock_level = or_value(r.real(11), 0.0);
-    p.stock_quantity = or_value(r.real(12), 0.0);
+    p.stock_quantity = report_quantity(or_value(r.real(12), 0.0));
     auto barcodes = TRY(r.opt_text(13));
     if (barcodes) p.barcodes = collect_barcode_list(*barcodes);
     auto active = r.integer(14);

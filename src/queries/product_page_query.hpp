@@ -31,7 +31,7 @@ struct ProductPageRow {
   std::int64_t sale_price = 0;
   double min_stock_level = 0.0;
   std::vector<std::string> barcodes;  // oldest first
-  double stock_quantity = 0.0;        // in the warehouse, else in every one
+  double stock_quantity = 0.0;        // in the warehouse, else in every one; two decimals
   bool is_active = true;
 };
 

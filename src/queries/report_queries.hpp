@@ -11,6 +11,11 @@
 
 namespace pelvaro::queries {
 
+// A sum of stored stock quantities as the reports show it: to two decimals,
+// without the binary noise that adding fractions in doubles leaves (1.1 and
+// 2.2 give 3.3, not 3.3000000000000003).
+double report_quantity(double sum);
+
 struct VatPeriodSums {
   std::int64_t sales_invoices_vat = 0;
   std::int64_t pos_sales_vat = 0;

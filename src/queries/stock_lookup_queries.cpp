@@ -4,6 +4,7 @@
 
 #include "db/try.hpp"
 #include "platform/text.hpp"
+#include "queries/report_queries.hpp"
 #include "queries/row_fallbacks.hpp"
 #include "queries/runner.hpp"
 #include "queries/search_pattern.hpp"
@@ -47,7 +48,7 @@ db::DbResult<WarehouseProductRow> warehouse_product_row(const Row& r, int first)
   p.purchase_price = or_value(r.integer(first + 7), std::int64_t{0});
   p.sale_price = or_value(r.integer(first + 8), std::int64_t{0});
   p.min_stock_level = or_value(r.real(first + 9), 0.0);
-  p.quantity = or_value(r.real(first + 10), 0.0);
+  p.quantity = report_quantity(or_value(r.real(first + 10), 0.0));
   p.updated_at = or_value(r.integer(first + 11), std::int64_t{0});
   return p;
 }
@@ -111,7 +112,7 @@ db::DbResult<std::vector<WarehouseProductBriefRow>> search_warehouse_products(db
         b.barcode = TRY(r.opt_text(1));
         b.name = TRY(r.text(2));
         b.sale_price = or_value(r.integer(3), std::int64_t{0});
-        b.quantity = or_value(r.real(4), 0.0);
+        b.quantity = report_quantity(or_value(r.real(4), 0.0));
         return b;
       },
       warehouse_id, search_pattern(platform::trim(term)));

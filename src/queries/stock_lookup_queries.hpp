@@ -30,7 +30,7 @@ struct WarehouseProductRow {
   std::int64_t purchase_price = 0;
   std::int64_t sale_price = 0;
   double min_stock_level = 0.0;
-  double quantity = 0.0;
+  double quantity = 0.0;  // to two decimals, as the reports round a stock figure
   std::int64_t updated_at = 0;
 };
 
@@ -60,7 +60,7 @@ struct WarehouseProductBriefRow {
   std::optional<std::string> barcode;
   std::string name;
   std::int64_t sale_price = 0;
-  double quantity = 0.0;
+  double quantity = 0.0;  // to two decimals, as the reports round a stock figure
 };
 // Up to 100 active products whose name or code holds the trimmed term
 // (Turkish case folded; "%" and "_" stay wildcards), by name.

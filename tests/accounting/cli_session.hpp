@@ -29,6 +29,33 @@ class CliSession : public ::testing::Test {
     while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
     return r.out;
   }
+  // The record_sale argument of a sale of one line: `quantity` × `unit`
+  // kuruş of `variant` (`name`) sold under `barcode`, `vat` inside it.
+  static json one_line_sale(const std::string& id, const std::string& method, const std::string& variant,
+                            const std::string& name, const std::string& barcode, std::int64_t unit, std::int64_t quantity, std::int64_t rate,
+                            std::int64_t vat, const json& account, std::int64_t at) {
+    const std::int64_t total = unit * quantity;
+    return json{{"sale",
+                 {{"id", id},
+                  {"receipt_no", "R-" + id},
+                  {"total_gross", total},
+                  {"total_vat", vat},
+                  {"total_discount", 0},
+                  {"payment_method", method},
+                  {"account_id", account},
+                  {"items",
+                   {{{"id", id + "-1"},
+                     {"variant_id", variant},
+                     {"barcode", barcode},
+                     {"item_name", name},
+                     {"quantity", quantity},
+                     {"unit_price", unit},
+                     {"vat_rate", rate},
+                     {"vat_amount", vat},
+                     {"line_total", total}}}},
+                  {"created_at", at}}}};
+  }
+
   // A cash, bank or terminal account's balance as the listing shows it.
   std::int64_t cash(const std::string& id) {
     for (const auto& a : ok("erp_list_cash_bank_accounts"))

@@ -84,6 +84,27 @@ TEST_F(DashboardTest, FiguresOfAFixture) {
             R"("monthly_sales_vat_kurus":230,"monthly_purchases_vat_kurus":72})");
 }
 
+// Stock quantities whose sum no double holds exactly are shown as the sum
+// to two decimals, as the API's report shows them.
+TEST_F(DashboardTest, TheStockQuantityCarriesTwoDecimalsAtMost) {
+  struct Case {
+    const char* quantities;
+    const char* shown;
+  };
+  const Case cases[] = {{"(1.1), (2.2)", "3.3"}, {"(0.1), (0.2), (-0.7)", "-0.4"}, {"(2.5), (0.125)", "2.63"}};
+  exec("INSERT INTO products (id, code, name, unit_id, purchase_price, is_active, created_at) VALUES "
+       "('pK', 'K', 'Kumaş', 'unit-adet', 100, 1, 0)");
+  for (const Case& c : cases) {
+    exec(std::string("DELETE FROM warehouse_stocks; WITH q(v) AS (VALUES ") + c.quantities +
+         ") INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+         "SELECT 's' || n, 'wh-0' || n, 'pK', v, 0 FROM (SELECT ROW_NUMBER() OVER () AS n, v FROM q)");
+    auto r = call("erp_get_dashboard_metrics");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_NE(r->find(std::string("\"total_stock_quantity\":") + c.shown + ","), std::string::npos)
+        << c.quantities << ": " << *r;
+  }
+}
+
 TEST_F(DashboardTest, SalesTotalsSaturate) {
   exec(R"sql(
     INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('c1', 'CUSTOMER', 'C1', 'C1', 0);

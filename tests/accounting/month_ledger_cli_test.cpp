@@ -27,25 +27,7 @@ class MonthLedgerCliTest : public test::CliSession {
 
   static json sale(const std::string& id, const std::string& method, std::int64_t total, std::int64_t vat,
                    const json& account, std::int64_t at) {
-    return json{{"sale",
-                 {{"id", id},
-                  {"receipt_no", "R-" + id},
-                  {"total_gross", total},
-                  {"total_vat", vat},
-                  {"total_discount", 0},
-                  {"payment_method", method},
-                  {"account_id", account},
-                  {"items",
-                   {{{"id", id + "-1"},
-                     {"variant_id", "v-gomlek"},
-                     {"barcode", "8690000000101"},
-                     {"item_name", "Gömlek"},
-                     {"quantity", 1},
-                     {"unit_price", total},
-                     {"vat_rate", 2000},
-                     {"vat_amount", vat},
-                     {"line_total", total}}}},
-                  {"created_at", at}}}};
+    return one_line_sale(id, method, "v-gomlek", "Gömlek", "8690000000101", total, 1, 2000, vat, account, at);
   }
 
   // The lines of a journal entry as "code|name|debit|credit|description",
@@ -213,6 +195,16 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
                          {"cash_bank_account_id", "cb-99"}}}}
            .dump(),
        "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
+      {"erp_record_account_payment",
+       json{{"payload", {{"account_id", supplier}, {"payment_type", "PAYMENT"}, {"amount", 100},
+                         {"cash_bank_account_id", "cb-99"}}}}
+           .dump(),
+       "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
+      {"erp_update_cheque_status",
+       json{{"id", cheque}, {"newStatus", "COLLECTED"}, {"cashBankAccountId", "cb-99"}}.dump(),
+       "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
+      {"erp_delete_cash_bank_account", R"({"accountId":"cb-03"})",
+       "Doğrulama Hatası: Hareket kaydı bulunan kasa/banka hesabı silinemez"},
       {"erp_record_expense", R"({"categoryId":"exp-kira","cashBankAccountId":"cb-99","amount":100})",
        "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
       {"erp_execute_virman", R"({"payload":{"from_account_id":"cb-99","to_account_id":"cb-01","amount":100}})",

@@ -24,10 +24,10 @@ TEST_F(CategoriesTest, CreateTrimsAndTakesTheParentAsGiven) {
   ASSERT_TRUE(blank);
   EXPECT_EQ(blank->name, "");
 
-  for (const char* parent : {"cat-yok", ""}) {
-    auto orphan = create_category(state(), "Yetim", std::string(parent));
+  for (const std::string parent : {"cat-yok", ""}) {
+    auto orphan = create_category(state(), "Yetim", parent);
     ASSERT_FALSE(orphan);
-    EXPECT_EQ(orphan.error().display(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+    EXPECT_EQ(orphan.error().display(), "Kayıt Bulunamadı: Üst kategori bulunamadı: " + parent);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM categories WHERE name = 'Yetim'"), 0);
 }

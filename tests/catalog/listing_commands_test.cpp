@@ -116,7 +116,7 @@ TEST_F(ListingCommandsTest, VariantStockAndItsNoRowText) {
   exec(test::model_sql({.id = "tm", .model_code = "M", .name = "Ceket"}) +
        test::variant_sql({.id = "v-1", .template_id = "tm", .sku = "S", .stock_quantity = 0}));
   EXPECT_EQ(ok("get_variant_stock", R"({"variantId":"v-1"})"), "0");
-  EXPECT_EQ(fails("get_variant_stock", R"({"variantId":"v-1 "})"), "SQLite Veritabanı Hatası: Query returned no rows");
+  EXPECT_EQ(fails("get_variant_stock", R"({"variantId":"v-1 "})"), "Kayıt Bulunamadı: Varyant bulunamadı: v-1 ");
   EXPECT_EQ(fails("erp_get_warehouse_stocks", "{}"),
             "invalid args `warehouseId` for command `erp_get_warehouse_stocks`: command erp_get_warehouse_stocks "
             "missing required key warehouseId");
@@ -143,9 +143,7 @@ TEST(ListingCliTest, UnitsFromTheShell) {
   EXPECT_EQ(r.out.rfind(R"([{"id":"unit-adet","name":"Adet","code":"ADET"},)", 0), 0u) << r.out;
   auto missing = test::run_cli(dir.file("cli.db"), {"call", "get_variant_stock", R"({"variantId":"yok"})"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.out.find("SQLite Veritabanı Hatası: Query returned no rows") + missing.err.find(
-                "SQLite Veritabanı Hatası: Query returned no rows"),
-            2 * std::string::npos);
+  EXPECT_EQ(missing.out, "Kayıt Bulunamadı: Varyant bulunamadı: yok\n") << missing.err;
 }
 
 TEST_F(ListingCommandsTest, ProductBarcodesListTheShownOneFirst) {

@@ -184,16 +184,17 @@ TEST_F(ProductCreateTest, UnitCategoryBarcodesAndWarehouses) {
 TEST_F(ProductCreateTest, DatabaseRefusalsLeaveNothing) {
   struct Case {
     void (*change)(CreateProductPayload&);
+    const char* message;
   } cases[] = {
-      {[](auto& p) { p.warehouse_id = "wh-yok"; }},
-      {[](auto& p) { p.brand_id = "marka-yok"; }},
+      {[](auto& p) { p.warehouse_id = "wh-yok"; }, "Kayıt Bulunamadı: Depo bulunamadı: wh-yok"},
+      {[](auto& p) { p.brand_id = "marka-yok"; }, "Kayıt Bulunamadı: Marka bulunamadı: marka-yok"},
   };
   for (const auto& c : cases) {
     CreateProductPayload p = card("K-5");
     c.change(p);
     auto r = create_product(state(), p);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+    EXPECT_EQ(r.error(), c.message);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes"), 0);

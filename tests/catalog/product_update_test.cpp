@@ -101,8 +101,10 @@ TEST_F(ProductUpdateTest, RefusalsWriteNothing) {
       {" p1", [](auto&) {}, "Kayıt Bulunamadı: Ürün bulunamadı:  p1"},
       {"yok", [](auto&) {}, "Kayıt Bulunamadı: Ürün bulunamadı: yok"},
       {"p1", [](auto& p) { p.code = "K-2"; }, "SQLite Veritabanı Hatası: UNIQUE constraint failed: products.code"},
-      {"p1", [](auto& p) { p.unit_id = ""; }, "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed"},
-      {"p1", [](auto& p) { p.warehouse_id = "wh-yok"; }, "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed"},
+      {"p1", [](auto& p) { p.unit_id = ""; }, "Kayıt Bulunamadı: Birim bulunamadı: "},
+      {"p1", [](auto& p) { p.category_id = "cat-yok"; }, "Kayıt Bulunamadı: Kategori bulunamadı: cat-yok"},
+      {"p1", [](auto& p) { p.brand_id = "marka-yok"; }, "Kayıt Bulunamadı: Marka bulunamadı: marka-yok"},
+      {"p1", [](auto& p) { p.warehouse_id = "wh-yok"; }, "Kayıt Bulunamadı: Depo bulunamadı: wh-yok"},
   };
   for (const auto& c : cases) {
     UpdateProductPayload p = edit(c.id, "K-1", "Değişti");
@@ -165,7 +167,7 @@ TEST_F(ProductReactivateTest, Refusals) {
 
   auto unknown = reactivate_product(state(), "yok", 1.0, "B9", std::nullopt);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(unknown.error(), "Kayıt Bulunamadı: Ürün bulunamadı: yok");
   EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes"), 0);
   EXPECT_EQ(count("SELECT is_active FROM products WHERE id = 'p1'"), 0);
 }

@@ -95,7 +95,7 @@ TEST_F(MatrixTest, BarcodesShownAreAlwaysOwned) {
 
 TEST_F(MatrixTest, UnknownModelAndEmptyList) {
   EXPECT_EQ(fails("batch_create_matrix_variants", R"({"request":{"template_id":"nope","variants":[]}})"),
-            "SQLite Veritabanı Hatası: Query returned no rows");
+            "Kayıt Bulunamadı: Model bulunamadı: nope");
   auto r = matrix("");
   EXPECT_EQ(r.rfind(R"({"success":true,"total_processed":0,"total_stock_added":0,"duration_ms":)", 0), 0u) << r;
   EXPECT_NE(r.find(R"("updated_variants":[]})"), std::string::npos);
@@ -113,7 +113,7 @@ TEST_F(MatrixTest, ModelListAndMatrixView) {
   EXPECT_EQ(view.rfind(R"({"template":{"id":"t1","model_code":"TS-100","name":"Tişört","brand":null,"season":null,"base_price":35000,"tax_rate":1000,"variant_count":0,"total_stock":0},"existing_variants":[)", 0), 0u) << view;
   EXPECT_NE(view.find(R"("available_colors":["Beyaz","Red","Siyah"],"available_sizes":["L","M"]})"), std::string::npos) << view;
   EXPECT_NE(view.find(R"({"variant_id":"v-bad","sku":"BAD","barcode":"","color":"","size":"","stock_quantity":0})"), std::string::npos);
-  EXPECT_EQ(fails("get_model_matrix", R"({"templateId":"x"})"), "SQLite Veritabanı Hatası: Query returned no rows");
+  EXPECT_EQ(fails("get_model_matrix", R"({"templateId":"x"})"), "Kayıt Bulunamadı: Model bulunamadı: x");
 }
 
 }  // namespace

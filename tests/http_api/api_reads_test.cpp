@@ -15,6 +15,7 @@
 
 #include "api_fixture.hpp"
 #include "db/database.hpp"
+#include "support/api_health.hpp"
 #include "support/child_process.hpp"
 #include "support/loopback_port.hpp"
 #include "support/core_fixture.hpp"
@@ -270,15 +271,7 @@ TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
   env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
   env["PELVARO_LOG"] = "off";
   ChildProcess serve({PELVARO_CLI_PATH, "--db", path_, "serve"}, env, dir_.path().string(), "serve");
-  bool up = false;
-  for (int i = 0; i < 200 && !up; ++i) {  // up to 20 s for the start
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(0, 100'000);
-    auto r = client.Get("/api/v1/health");
-    up = r && r->status == 200;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(up) << serve.err();
+  ASSERT_TRUE(wait_for_api_health(static_cast<std::uint16_t>(port), std::chrono::seconds(20))) << serve.err();
   std::vector<std::future<int>> heavy;
   for (int i = 0; i < 4; ++i) {
     heavy.push_back(std::async(std::launch::async, [port, i] {

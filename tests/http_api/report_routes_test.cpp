@@ -206,7 +206,16 @@ class ReportMonthBounds : public ApiFixture {
          "created_at) VALUES ('s-" + tag + "', 'R-" + tag + "', " + k(77) + ", " + k(7) + ", 0, 'CASH', 'COMPLETED', " +
          t + ");"
          "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at) VALUES "
-         "('e-" + tag + "', 'exp-kira', 'cb-01', " + k(1234) + ", " + t + ", 0);");
+         "('e-" + tag + "', 'exp-kira', 'cb-01', " + k(1234) + ", " + t + ", 0);"
+         // What they sold cost 2,50 TL a piece.
+         "INSERT OR IGNORE INTO products (id, code, name, unit_id, purchase_price, sale_price, created_at) VALUES "
+         "('p-ay', 'AY', 'Kazak', 'unit-adet', 250, 700, 0);"
+         "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, tax_rate, taxable_amount, "
+         "tax_amount, total_amount) VALUES ('fl-" + tag + "', 'fs-" + tag + "', 'p-ay', " + std::to_string(times) +
+         ", 1010, 1000, " + k(1010) + ", " + k(101) + ", " + k(1111) + ");"
+         "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, "
+         "vat_amount, line_total) VALUES ('sl-" + tag + "', 's-" + tag + "', 'p-ay', '', 'Kazak', " +
+         std::to_string(times) + ", 77, 1000, " + k(7) + ", " + k(77) + ");");
   }
 
   std::optional<std::string> saved_zone_;
@@ -221,22 +230,32 @@ void expect_two_decimals_at_most(const std::string& body) {
 }
 
 // The VAT summary of January holds January's records only, February's
-// February's; so do the financial summary's revenue and expenses.
+// February's; so does every period figure of the financial summary (revenue,
+// cost of what was sold, profits and margins, expenses).
 struct MonthFigures {
   const char* month;
   const char* vat;
   const char* revenue;
   const char* expenses;
+  const char* finance;  // the whole financial summary
 };
 constexpr MonthFigures kMonths[] = {
     {"2026-01", R"({"calculated_vat":1.08,"deductible_vat":0.33,"details":{"pos_sales_vat":0.07,)"
                 R"("purchase_invoices_vat":0.33,"sales_invoices_vat":1.01},"end_date":"2026-01-31",)"
                 R"("period":"2026-01","start_date":"2026-01-01","status":"PAYABLE","vat_payable_or_carried":0.75})",
-     R"("net_revenue":10.8,)", R"("operating_expenses":12.34,)"},
+     R"("net_revenue":10.8,)", R"("operating_expenses":12.34,)",
+     R"({"cogs":5.0,"end_date":"2026-01-31","gross_margin_percent":53.7,"gross_profit":5.8,"gross_revenue":11.88,)"
+     R"("inventory_quantity":0.0,"inventory_value":0.0,"net_current_difference":0.0,"net_profit":-6.54,)"
+     R"("net_profit_percent":-60.56,"net_revenue":10.8,"operating_expenses":12.34,"payables_total":0.0,)"
+     R"("period":"2026-01","receivables_total":0.0,"start_date":"2026-01-01","total_cash_and_banks":0.0})"},
     {"2026-02", R"({"calculated_vat":10.8,"deductible_vat":3.3,"details":{"pos_sales_vat":0.7,)"
                 R"("purchase_invoices_vat":3.3,"sales_invoices_vat":10.1},"end_date":"2026-02-28",)"
                 R"("period":"2026-02","start_date":"2026-02-01","status":"PAYABLE","vat_payable_or_carried":7.5})",
-     R"("net_revenue":108.0,)", R"("operating_expenses":123.4,)"},
+     R"("net_revenue":108.0,)", R"("operating_expenses":123.4,)",
+     R"({"cogs":50.0,"end_date":"2026-02-28","gross_margin_percent":53.7,"gross_profit":58.0,"gross_revenue":118.8,)"
+     R"("inventory_quantity":0.0,"inventory_value":0.0,"net_current_difference":0.0,"net_profit":-65.4,)"
+     R"("net_profit_percent":-60.56,"net_revenue":108.0,"operating_expenses":123.4,"payables_total":0.0,)"
+     R"("period":"2026-02","receivables_total":0.0,"start_date":"2026-02-01","total_cash_and_banks":0.0})"},
 };
 
 TEST_F(ReportMonthBounds, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
@@ -249,6 +268,14 @@ TEST_F(ReportMonthBounds, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
       const auto summary = get("/api/v1/reports/financial-summary?" + query);
       EXPECT_NE(summary.body.find(m.revenue), std::string::npos) << query << ": " << summary.body;
       EXPECT_NE(summary.body.find(m.expenses), std::string::npos) << query << ": " << summary.body;
+      // Given by its days, the period is labelled by them.
+      std::string finance = m.finance;
+      if (!query.starts_with("period=")) {
+        const std::string label = "\"period\":\"" + month + "\"";
+        finance.replace(finance.find(label), label.size(),
+                        "\"period\":\"" + month + "-01 - " + month + "-" + last_day + "\"");
+      }
+      EXPECT_EQ(summary.body, finance) << query;
       expect_two_decimals_at_most(summary.body);
     }
   }
@@ -283,6 +310,7 @@ TEST(ReportMonthClock, CurrentMonthEndsAtLocalMidnightOfTheFirst) {
     const std::string body = r.out.substr(finance, r.out.find('\n', finance) - finance);
     EXPECT_NE(body.find(c.month.revenue), std::string::npos) << c.clock << ": " << body;
     EXPECT_NE(body.find(c.month.expenses), std::string::npos) << c.clock << ": " << body;
+    EXPECT_EQ(body, std::string("FINANCE ") + c.month.finance) << c.clock;
     expect_two_decimals_at_most(body);
   }
 }

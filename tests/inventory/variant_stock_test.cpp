@@ -61,7 +61,7 @@ TEST_F(VariantStockTest, ReasonsAndReferences) {
 
 TEST_F(VariantStockTest, UnknownVariantAndOverflowWriteNothing) {
   EXPECT_EQ(fails("record_stock_adjustment", R"({"variantId":"v1 ","delta":1})"),
-            "SQLite Veritabanı Hatası: Query returned no rows");
+            "Kayıt Bulunamadı: Varyant bulunamadı: v1 ");
   exec("UPDATE product_variants SET stock_quantity = 9223372036854775807");
   EXPECT_EQ(fails("record_stock_adjustment", R"({"variantId":"v1","delta":1})").rfind("Doğrulama Hatası: ", 0), 0u);
   EXPECT_EQ(query_int("SELECT (SELECT count(*) FROM stock_movements) + (SELECT count(*) FROM outbox_events)"), 0);

@@ -153,7 +153,7 @@ TEST_F(InventoryTest, BulkUpdateWritesEveryItemOrNone) {
   EXPECT_EQ(stock("wh-02", "p-a"), 1.0);
   auto err = fails("erp_bulk_update_stocks",
                    R"({"items":[{"product_id":"p-a","quantity":9},{"product_id":"p-b","quantity":9},{"product_id":"zz","quantity":9}]})");
-  EXPECT_EQ(err, "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(err, "Kayıt Bulunamadı: Ürün bulunamadı: zz");
   EXPECT_EQ(stock("wh-01", "p-a"), 7.0);
   EXPECT_EQ(stock("wh-01", "p-b"), -5.0);
 }

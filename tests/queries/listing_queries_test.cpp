@@ -95,7 +95,8 @@ TEST_F(ListingQueriesTest, VariantStockReadsTheVariantStoreOnly) {
   EXPECT_EQ(pooled_variant_stock(state(), "v-5").value_or(99), -5);
   auto missing = pooled_variant_stock(state(), "v-9");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display(), "SQLite Veritabanı Hatası: Query returned no rows");
+  EXPECT_EQ(missing.error().kind, db::DbErrorKind::NotFound);
+  EXPECT_EQ(missing.error().display(), "Kayıt Bulunamadı: Varyant bulunamadı: v-9");
 }
 
 TEST(ListingPoolTest, AFifthReadTimesOutWhileFourAreHeldThenFourRunTogether) {

@@ -75,7 +75,7 @@ TEST_F(LookupFailureTest, AFailingLookupEndsTheCommandAndChangesNothing) {
        "SQLite Veritabanı Hatası: no such table: cash_bank_accounts"},
       {"inventory: warehouse of a card", "DROP TABLE warehouses", "erp_create_product",
        std::string(kCard) + R"("warehouse_id":"wh-02"}})",
-       "SQLite Veritabanı Hatası: no such table: main.warehouses"},
+       "SQLite Veritabanı Hatası: no such table: warehouses"},
       {"inventory: destination stock row of a transfer",
        "CREATE TRIGGER refuse_stock BEFORE INSERT ON warehouse_stocks BEGIN SELECT RAISE(ABORT, 'stok yazılamadı'); END",
        "erp_execute_stock_transfer",

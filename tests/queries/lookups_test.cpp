@@ -65,7 +65,7 @@ TEST_F(LookupsTest, AnswersOnTheSeededCatalog) {
       {"active", outcome(warehouse_is_active(conn_, "wh-03")), "true"},
       {"unknown inactive", outcome(warehouse_is_active(conn_, "wh-99")), "false"},
       {"variant stock", outcome(variant_stock(conn_, "v-1")), "0"},
-      {"unknown variant", outcome(variant_stock(conn_, "v-9")), "error: Query returned no rows"},
+      {"unknown variant", outcome(variant_stock(conn_, "v-9")), "error: Varyant bulunamadı: v-9"},
       {"after the snapshot", outcome(variant_movements_since(conn_, "v-1", 100)), "-2"},
       {"all but reconciliation", outcome(variant_movements_since(conn_, "v-1", 0)), "12"},
   };

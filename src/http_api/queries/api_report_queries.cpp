@@ -107,8 +107,7 @@ db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& co
   const std::int64_t cash = sums.cash_and_banks;
   FinancialSummary f;
   f.inventory_value = platform::lira_number(sums.inventory_value);
-  // A sum of stored quantities, without the binary noise of the sum.
-  f.inventory_quantity = std::round(sums.inventory_quantity * 100.0) / 100.0;
+  f.inventory_quantity = queries::report_quantity(sums.inventory_quantity);
   f.period = period.label;
   f.start_date = format_epoch_date(period.start, DateZone::Local);
   f.end_date = format_epoch_date(period.end, DateZone::Local);
