@@ -100,6 +100,15 @@ std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db,
   }
   std::string id = fmt::format("chk-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
   auto done = db.write([doc = std::move(doc), id](db::Connection& c) -> db::DbResult<std::string> {
+    // An unknown account is the user's mistake: said in words, not as the
+    // foreign key's refusal.
+    if (doc.account_id) {
+      TRY_VOID(queries::or_not_found(
+          queries::query_row(
+              c, "SELECT 1 FROM accounts WHERE id = ?1",
+              [](const queries::Row& r) -> db::DbResult<std::int64_t> { return r.integer(0); }, *doc.account_id),
+          fmt::format("Cari hesap bulunamadı: {}", *doc.account_id)));
+    }
     TRY_VOID(db::execute(c,
                          "INSERT INTO cheques_promissory (id, doc_direction, doc_type, portfolio_no, due_date, amount, "
                          "bank_name, branch_name, drawer, account_id, status, created_at) "

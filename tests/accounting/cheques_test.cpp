@@ -79,7 +79,7 @@ TEST_F(ChequesTest, RecordingRefusals) {
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":" P-1 ")", 100,
        "SQLite Veritabanı Hatası: UNIQUE constraint failed: cheques_promissory.portfolio_no"},
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-3","account_id":"yok")", 100,
-       "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed"},
+       "Kayıt Bulunamadı: Cari hesap bulunamadı: yok"},
   };
   for (const auto& c : cases) {
     auto r = create(c.fields + "}", c.amount);
