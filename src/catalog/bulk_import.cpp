@@ -106,6 +106,22 @@ struct RowContext {
   db::StockTotalsBatch& stock_totals;
 };
 
+// What a row refused by the database is told: a brand or a warehouse that
+// no row holds is said in words with its id, as the product form says it;
+// any other refusal keeps the database's own text. Asked only after a
+// failure, so the rows that go in pay nothing for it.
+[[nodiscard]] db::DbResult<std::string> refusal_text(db::Connection& c, const CreateProductPayload& p,
+                                                    const std::string& default_warehouse, const db::DbError& error) {
+  if (!error.is_foreign_key()) return error.message;
+  if (p.brand_id && !TRY(queries::brand_exists(c, *p.brand_id))) {
+    return fmt::format("Marka bulunamadı: {}", *p.brand_id);
+  }
+  const std::string warehouse =
+      p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
+  if (!TRY(queries::warehouse_exists(c, warehouse))) return fmt::format("Depo bulunamadı: {}", warehouse);
+  return error.message;
+}
+
 // The writes of one checked row; answers the product id. The caller holds the
 // savepoint that undoes them on failure.
 [[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
@@ -291,7 +307,8 @@ struct ImportJob {
         // A failure that took the whole transaction with it cannot be
         // confined to this row.
         if (!c.in_transaction()) return std::unexpected(std::move(written).error());
-        result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, written.error().message));
+        const std::string why = TRY(refusal_text(c, p, fallback_warehouse, written.error()));
+        result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, why));
         continue;
       }
       result.created_ids.push_back(std::move(*written));

@@ -104,8 +104,8 @@ TEST_F(BulkImportTest, FailingStatementsRollBackOnlyTheirRow) {
   rows[2].barcodes = {"TAKEN", "BC"};
   rows[3].warehouse_id = " wh-02 ";
   auto r = import(rows);
-  EXPECT_EQ(r.errors, (std::vector<std::string>{"1. satır (Bir): FOREIGN KEY constraint failed",
-                                                 "2. satır (İki): FOREIGN KEY constraint failed"}));
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"1. satır (Bir): Marka bulunamadı: marka-yok",
+                                                 "2. satır (İki): Depo bulunamadı: wh-yok"}));
   ASSERT_EQ(r.success_count, 2u);
   EXPECT_EQ(r.created_ids.size(), 2u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code IN ('A', 'B')"), 0);
@@ -133,10 +133,10 @@ TEST_F(BulkImportTest, AFailingRowInALongImportLeavesOutOnlyItself) {
   rows[100].brand_id = "marka-yok";
   rows[149].brand_id = "marka-yok";
   auto r = import(rows);
-  EXPECT_EQ(r.errors, (std::vector<std::string>{"10. satır (Satır 9): FOREIGN KEY constraint failed",
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"10. satır (Satır 9): Marka bulunamadı: marka-yok",
                                                  "71. satır: Ürün adı boş",
-                                                 "101. satır (Satır 100): FOREIGN KEY constraint failed",
-                                                 "150. satır (Satır 149): FOREIGN KEY constraint failed"}));
+                                                 "101. satır (Satır 100): Marka bulunamadı: marka-yok",
+                                                 "150. satır (Satır 149): Marka bulunamadı: marka-yok"}));
   EXPECT_EQ(r.success_count, 146u);
   ASSERT_EQ(r.created_ids.size(), 146u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 146);

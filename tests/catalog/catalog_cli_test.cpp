@@ -129,7 +129,7 @@ TEST_F(CatalogCliTest, BulkImport) {
   const std::string out = ok("erp_bulk_create_products", json);
   const std::regex shape(
       R"(\{"success_count":2,"created_ids":\["prod-[0-9]+-[0-9a-f]{8}","p5"\],"errors":\["2\. satır: Ürün adı boş",)"
-      R"("3\. satır \(Üç\): Geçersiz KDV oranı","4\. satır \(Dört\): FOREIGN KEY constraint failed"\]\})");
+      R"("3\. satır \(Üç\): Geçersiz KDV oranı","4\. satır \(Dört\): Depo bulunamadı: wh-yok"\]\})");
   EXPECT_TRUE(std::regex_match(out, shape)) << out;
   EXPECT_TRUE(std::regex_match(text("SELECT code FROM products WHERE id = 'p5'"), std::regex("A-[0-9A-F]{4}")));
   EXPECT_EQ(text("SELECT COUNT(*) FROM products"), "2");
