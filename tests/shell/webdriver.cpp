@@ -1,25 +1,17 @@
 #include "webdriver.hpp"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "support/loopback_port.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace pelvaro::test {
 namespace {
 
-int free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
+// A machine busy with other tests starts the driver, the program and its
+// web processes slowly; these bounds only end a wait that is stuck.
+constexpr double kDriverStartSeconds = 30.0 * test::kSlowBuildFactor;
+constexpr double kPageReadySeconds = 60.0 * test::kSlowBuildFactor;
 
 }  // namespace
 
@@ -40,7 +32,7 @@ std::unique_ptr<WebDriverSession> WebDriverSession::start(const DesktopSession& 
                                                           const std::map<std::string, std::string>& env,
                                                           std::string& why, const std::string& binary) {
   std::unique_ptr<WebDriverSession> s(new WebDriverSession());
-  s->port_ = free_loopback_port();
+  s->port_ = unused_loopback_port();
   s->driver_ = desktop.spawn({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(s->port_)},
                              "webdriver", env);
   const bool up = DesktopSession::eventually(
@@ -48,7 +40,7 @@ std::unique_ptr<WebDriverSession> WebDriverSession::start(const DesktopSession& 
         httplib::Client c("127.0.0.1", s->port_);
         return static_cast<bool>(c.Get("/status"));
       },
-      10);
+      kDriverStartSeconds);
   if (!up) {
     why = "WebKitWebDriver başlamadı: " + s->driver_->err();
     return nullptr;
@@ -71,7 +63,7 @@ std::unique_ptr<WebDriverSession> WebDriverSession::start(const DesktopSession& 
             "done(document.readyState === 'complete' && !!window.__pelvaro && location.protocol === 'pelvaro:');");
         return r.is_boolean() && r.get<bool>();
       },
-      20);
+      kPageReadySeconds);
   if (!ready) {
     why = "sayfa yüklenmedi";
     return nullptr;
