@@ -113,13 +113,18 @@ struct RowContext {
 [[nodiscard]] db::DbResult<std::string> refusal_text(db::Connection& c, const CreateProductPayload& p,
                                                     const std::string& default_warehouse, const db::DbError& error) {
   if (!error.is_foreign_key()) return error.message;
-  if (p.brand_id && !TRY(queries::brand_exists(c, *p.brand_id))) {
-    return fmt::format("Marka bulunamadı: {}", *p.brand_id);
-  }
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
-  if (!TRY(queries::warehouse_exists(c, warehouse))) return fmt::format("Depo bulunamadı: {}", warehouse);
-  return error.message;
+  // The lookups the product form refuses with give the text.
+  db::DbResult<void> known = queries::require_known_brand(c, p.brand_id);
+  if (known) {
+    if (auto stocked = queries::given_or_default_warehouse(c, warehouse); !stocked) {
+      known = std::unexpected(std::move(stocked).error());
+    }
+  }
+  if (known) return error.message;
+  if (known.error().kind == db::DbErrorKind::NotFound) return known.error().message;
+  return std::unexpected(std::move(known).error());
 }
 
 // The writes of one checked row; answers the product id. The caller holds the

@@ -89,9 +89,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
   const std::string unit = TRY(queries::unit_exists(c, p.unit_id)) ? p.unit_id : std::string(kFallbackUnit);
   std::optional<std::string> category;
   if (p.category_id && TRY(queries::category_exists(c, *p.category_id))) category = p.category_id;
-  if (p.brand_id && !TRY(queries::brand_exists(c, *p.brand_id))) {
-    return std::unexpected(db::DbError::not_found(fmt::format("Marka bulunamadı: {}", *p.brand_id)));
-  }
+  TRY_VOID(queries::require_known_brand(c, p.brand_id));
 
   std::string code = platform::trim(p.code);
   if (code.empty()) code = new_stock_code();

@@ -56,9 +56,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   if (p.category_id && !TRY(queries::category_exists(c, *p.category_id))) {
     return std::unexpected(db::DbError::not_found(fmt::format("Kategori bulunamadı: {}", *p.category_id)));
   }
-  if (p.brand_id && !TRY(queries::brand_exists(c, *p.brand_id))) {
-    return std::unexpected(db::DbError::not_found(fmt::format("Marka bulunamadı: {}", *p.brand_id)));
-  }
+  TRY_VOID(queries::require_known_brand(c, p.brand_id));
 
   const std::int64_t changed =
       TRY(execute_changes(c, kUpdateProduct, p.product_type, platform::trim(p.code), platform::trim(p.name),

@@ -1,5 +1,7 @@
 #include "queries/catalog_lookups.hpp"
 
+#include <fmt/format.h>
+
 #include "db/try.hpp"
 #include "queries/runner.hpp"
 
@@ -19,6 +21,13 @@ namespace pelvaro::queries {
 
 [[nodiscard]] db::DbResult<bool> brand_exists(db::Connection& conn, std::string_view brand_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM brands WHERE id = ?1)", boolean_column, brand_id);
+}
+
+[[nodiscard]] db::DbResult<void> require_known_brand(db::Connection& conn, const std::optional<std::string>& brand_id) {
+  if (brand_id && !TRY(brand_exists(conn, *brand_id))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Marka bulunamadı: {}", *brand_id)));
+  }
+  return {};
 }
 
 [[nodiscard]] db::DbResult<std::optional<ProductCodeHolder>> product_holding_code(db::Connection& conn, std::string_view code) {

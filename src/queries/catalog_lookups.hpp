@@ -15,6 +15,9 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<bool> category_exists(db::Connection& conn, std::string_view category_id);
 [[nodiscard]] db::DbResult<bool> product_exists(db::Connection& conn, std::string_view product_id);
 [[nodiscard]] db::DbResult<bool> brand_exists(db::Connection& conn, std::string_view brand_id);
+// A card's brand, when it names one, is a brand that exists: an unknown one
+// is NotFound, "Marka bulunamadı: <id>".
+[[nodiscard]] db::DbResult<void> require_known_brand(db::Connection& conn, const std::optional<std::string>& brand_id);
 
 // The product that holds a stock code, with its active flag as stored.
 struct ProductCodeHolder {
