@@ -14,6 +14,7 @@
 #include "support/core_fixture.hpp"
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
+#include "support/wall_clock.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pelvaro {
@@ -155,8 +156,8 @@ TEST(DashboardCliTest, MonthStartsAtLocalMidnight) {
                          "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at) "
                          "VALUES ('e-in', 'exp-kira', 'cb-01', 40, " + std::to_string(inside) + ", 0), "
                          "('e-out', 'exp-kira', 'cb-01', 90, " + std::to_string(before) + ", 0);");
-  auto r = test::run_process({"/usr/bin/faketime", "2026-03-15 12:00:00", PELVARO_CLI_PATH, "--db", db, "call",
-                              "erp_get_dashboard_metrics"},
+  auto r = test::run_process(test::at_wall_clock("2026-03-15 12:00:00",
+                                                {PELVARO_CLI_PATH, "--db", db, "call", "erp_get_dashboard_metrics"}),
                              {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const json m = json::parse(r.out);
@@ -198,8 +199,8 @@ TEST(DashboardCliTest, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
     std::int64_t amount;
   };
   for (const Case c : {Case{"2026-01-31 23:59:30", 1}, Case{"2026-02-01 00:01:30", 7}}) {
-    auto r = test::run_process({"/usr/bin/faketime", c.clock, PELVARO_CLI_PATH, "--db", db, "call",
-                                "erp_get_dashboard_metrics"},
+    auto r = test::run_process(test::at_wall_clock(c.clock, {PELVARO_CLI_PATH, "--db", db, "call",
+                                                            "erp_get_dashboard_metrics"}),
                                {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"},
                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

@@ -19,6 +19,7 @@
 #include "support/inspect_db.hpp"
 #include "support/loopback_port.hpp"
 #include "support/run_process.hpp"
+#include "support/wall_clock.hpp"
 
 namespace pelvaro {
 namespace {
@@ -34,7 +35,7 @@ class ServedApi {
   ServedApi(const std::string& db, const char* clock = nullptr, const char* zone = "Europe/Istanbul")
       : port_(test::unused_loopback_port()) {
     std::vector<std::string> argv = {PELVARO_CLI_PATH, "--db", db, "serve"};
-    if (clock) argv.insert(argv.begin(), {"/usr/bin/faketime", clock});
+    if (clock) argv = test::at_wall_clock(clock, argv);
     serve_.emplace(argv, std::map<std::string, std::string>{{"PELVARO_LOG", "off"},
                                                             {"PELVARO_HTTP_PORT", std::to_string(port_)},
                                                             {"PELVARO_LOCAL_API_TOKEN", kToken},
@@ -264,8 +265,8 @@ TEST_F(MonthFiguresCliTest, TheShopsZoneDecidesTheMonthOfTheDashboardAndTheRepor
     for (const Clock c : {Clock{z.last_day, "2026-01", expected[i].january},
                           Clock{z.last_day + 120, "2026-02", expected[i].february}}) {
       const std::string clock = "@" + std::to_string(c.at);
-      auto r = test::run_process({"/usr/bin/faketime", clock, PELVARO_CLI_PATH, "--db", path_, "call",
-                                  "erp_get_dashboard_metrics"},
+      auto r = test::run_process(test::at_wall_clock(clock, {PELVARO_CLI_PATH, "--db", path_, "call",
+                                                            "erp_get_dashboard_metrics"}),
                                  {{"TZ", z.tz ? z.tz : "\x01unset"}, {"PELVARO_LOG", "off"},
                                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
       ASSERT_EQ(r.exit_code, 0) << name << " " << r.out << r.err;

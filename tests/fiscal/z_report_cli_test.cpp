@@ -6,6 +6,7 @@
 
 #include "fiscal_fixture.hpp"
 #include "support/run_process.hpp"
+#include "support/wall_clock.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pelvaro::fiscal {
@@ -13,11 +14,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
-
 test::ProcessResult cli_at(const std::string& when, const std::string& db, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {kFaketime, when, PELVARO_CLI_PATH, "--db", db};
+  std::vector<std::string> argv = {PELVARO_CLI_PATH, "--db", db};
   argv.insert(argv.end(), args.begin(), args.end());
+  argv = test::at_wall_clock(when, argv);
   // faketime preloads its library; a sanitizer build must not object to it.
   return test::run_process(
       argv, {{"TZ", "Europe/Istanbul"}, {"PELVARO_LOG", "off"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});

@@ -7,6 +7,7 @@
 #include "api_fixture.hpp"
 #include "http_api/queries/api_dates.hpp"
 #include "support/run_process.hpp"
+#include "support/wall_clock.hpp"
 
 namespace pelvaro::test {
 namespace {
@@ -299,8 +300,7 @@ TEST(ReportMonthClock, CurrentMonthEndsAtLocalMidnightOfTheFirst) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (const auto& c : cases) {
     auto r = test::run_process(
-        {"/usr/bin/faketime", c.clock, self,
-         "--gtest_filter=ReportMonthBounds.CurrentMonthUnderTheClockOfTheParentTest"},
+        test::at_wall_clock(c.clock, {self, "--gtest_filter=ReportMonthBounds.CurrentMonthUnderTheClockOfTheParentTest"}),
         {{"TZ", "Europe/Istanbul"}, {"PELVARO_REPORT_CLOCK_CHILD", "1"}, {"PELVARO_LOG", "off"},
          {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
