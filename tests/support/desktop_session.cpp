@@ -111,11 +111,28 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
   base["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus.string();
   s->env_ = base;
 
-  s->wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, base,
-                                          s->dir().string(), "openbox");
-  if (!eventually([&] { return s->tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
-                  30)) {
-    why = "pencere yöneticisi başlamadı: " + s->wm_->err();
+  // On a machine busy with a whole test run the window manager can take long
+  // to claim the screen, or end before it does: it is started again then.
+  const auto start_wm = [&] {
+    s->wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, base,
+                                            s->dir().string(), "openbox");
+  };
+  start_wm();
+  int wm_starts = 1;
+  if (!eventually(
+          [&] {
+            if (s->tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) {
+              return true;
+            }
+            if (!s->wm_->running() && wm_starts < 3) {
+              start_wm();
+              ++wm_starts;
+            }
+            return false;
+          },
+          90)) {
+    why = "pencere yöneticisi başlamadı (" + std::to_string(wm_starts) + " kez başlatıldı, " +
+          (s->wm_->running() ? "çalışıyor" : "sona erdi") + "): " + s->wm_->err();
     return nullptr;
   }
   return s;
