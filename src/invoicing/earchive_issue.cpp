@@ -15,6 +15,7 @@
 #include "invoicing/earchive_records.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
+#include "json/json.hpp"
 #include "platform/random_id.hpp"
 #include "queries/columns.hpp"
 #include "queries/invoicing_lookups.hpp"
@@ -45,9 +46,13 @@ constexpr std::string_view kUpsertQueued =
     "updated_at = excluded.updated_at";
 
 constexpr const char* kAlreadyApprovedMessage = "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.";
+constexpr const char* kAlreadySubmittedMessage =
+    "Bu satışın e-Arşiv faturası entegratöre zaten gönderildi, onayı bekleniyor.";
 constexpr const char* kApprovedMessage = "e-Arşiv Faturası GİB onaylı olarak başarıyla düzenlendi.";
 constexpr const char* kQueuedMessage =
     "Ağ kesintisi nedeniyle fatura kuyruğa alındı. İnternet bağlandığında otomatik imzalanacak. (Hata: {})";
+constexpr const char* kStillQueuedMessage =
+    "Bu satışın e-Arşiv faturası zaten kuyrukta; entegratöre yine ulaşılamadı. (Hata: {})";
 
 [[nodiscard]] db::DbResult<SaleRecord> map_sale(const queries::Row& r) {
   SaleRecord s = TRY(queries::read_sale_totals(r));
@@ -61,38 +66,62 @@ constexpr const char* kQueuedMessage =
                                &I::vat_rate, &I::vat_amount, &I::line_total);
 }
 
-struct ApprovedRow {
+struct IssuedRow {
   std::string invoice_uuid;
   std::string invoice_no;
+  std::string status;
   std::optional<std::string> pdf_url, qr_code_url, signed_hash;
 };
 
-// The answer of an approved invoice: a new one or the one the sale had.
-EArchiveIssueResult approved_result(const ApprovedRow& row, const char* message) {
+// The answer of an invoice of the sale: a new one or the one it had.
+EArchiveIssueResult issued_result(const IssuedRow& row, std::string message) {
   EArchiveIssueResult r;
   r.success = true;
   r.invoice_uuid = row.invoice_uuid;
   r.invoice_no = row.invoice_no;
-  r.status = "APPROVED";
+  r.status = row.status;
   r.pdf_url = row.pdf_url;
   r.qr_code_url = row.qr_code_url;
   r.signed_hash = row.signed_hash;
-  r.message = message;
-  r.queued_in_outbox = false;
+  r.message = std::move(message);
+  r.queued_in_outbox = row.status == "QUEUED";
   return r;
+}
+
+IssuedRow issued_row(const EArchiveInvoiceRecord& record) {
+  return {record.invoice_uuid, record.invoice_no, record.status, record.pdf_url, record.qr_code_url,
+          record.signed_hash};
 }
 
 // Everything the issue knows before it asks the integrator.
 struct PreparedIssue {
-  std::optional<EArchiveIssueResult> existing;  // the sale's approved invoice, when it has one
+  std::optional<EArchiveIssueResult> existing;     // the sale's invoice, answered as it is
+  std::optional<EArchiveInvoiceRecord> queued;     // the sale's queued invoice, sent again
   std::int64_t now = 0;
   std::string sale_id;
   std::string row_id;
-  EArchiveDocument doc;
-  std::string xml;
   std::string digest;
   IntegratorInvoiceRequest request;
 };
+
+// The request of a queued invoice: its stored document with its buyer and
+// totals, and the e-mail its queued event carries (the row keeps none).
+[[nodiscard]] db::DbResult<IntegratorInvoiceRequest> queued_request(db::Connection& conn,
+                                                                    const EArchiveInvoiceRecord& record) {
+  IntegratorInvoiceRequest request;
+  request.invoice_uuid = record.invoice_uuid;
+  request.invoice_no = record.invoice_no;
+  request.ubl_xml = record.ubl_xml;
+  request.customer_title = record.customer_title;
+  request.customer_tax_id = record.customer_tax_id;
+  request.total_gross = record.total_payable;
+  request.total_vat = record.total_vat;
+  if (auto event = TRY(sync::find_outbox_event(conn, "EARSIV:" + record.invoice_no))) {
+    auto queued = json::read_straight<IntegratorInvoiceRequest>(event->payload);
+    if (queued && queued->invoice_uuid == record.invoice_uuid) request.customer_email = std::move(queued->customer_email);
+  }
+  return request;
+}
 
 [[nodiscard]] db::DbResult<PreparedIssue> prepare_issue(db::Connection& conn, const std::string& sale_id,
                                           const std::string& invoice_no, std::optional<EArchiveBuyerParty> buyer,
@@ -103,71 +132,79 @@ struct PreparedIssue {
   if (!sale) return std::unexpected(db::DbError::not_found(fmt::format("Satış bulunamadı: {}", sale_id)));
   p.sale_id = sale->id;
 
-  // One approved invoice per sale: a second issue answers the first. The
-  // sale's own retail invoice is stored at the sale without its document; it
-  // gets it here, for the buyer asked for, under its number and UUID.
-  if (auto approved = TRY(find_approved_earchive_invoice_of_sale(conn, sale->id))) {
-    if (!holds_document(approved->ubl_xml)) {
-      auto doc = TRY(build_earchive_document(*sale, approved->invoice_no, std::move(buyer),
+  // One e-Archive invoice per sale: a second issue answers the first, under
+  // its number and UUID, whatever number and buyer it names. The sale's own
+  // retail invoice is stored at the sale without its document; it gets it
+  // here, for the buyer asked for. A queued invoice is sent again, the same
+  // document, and approved in its own row.
+  if (auto standing = TRY(find_earchive_invoice_of_sale(conn, sale->id))) {
+    if (!holds_document(standing->ubl_xml)) {
+      auto doc = TRY(build_earchive_document(*sale, standing->invoice_no, std::move(buyer),
                                              seller ? std::move(*seller) : TRY(configured_seller_party(conn))));
-      doc.invoice_uuid = approved->invoice_uuid;
+      doc.invoice_uuid = standing->invoice_uuid;
       TRY_VOID(store_earchive_document(conn, doc, build_ubl_tr_invoice_xml(doc), p.now));
-      if (auto stored = TRY(find_earchive_invoice_by_uuid(conn, doc.invoice_uuid))) approved = std::move(stored);
+      if (auto stored = TRY(find_earchive_invoice_by_uuid(conn, doc.invoice_uuid))) standing = std::move(stored);
     }
-    p.existing = approved_result({approved->invoice_uuid, approved->invoice_no, approved->pdf_url,
-                                  approved->qr_code_url, approved->signed_hash},
-                                 kAlreadyApprovedMessage);
+    if (standing->status == "QUEUED") {
+      p.row_id = standing->id;
+      p.request = TRY(queued_request(conn, *standing));
+      p.queued = std::move(standing);
+    } else {
+      p.existing = issued_result(issued_row(*standing), standing->status == "APPROVED" ? kAlreadyApprovedMessage
+                                                                                        : kAlreadySubmittedMessage);
+    }
     return p;
   }
 
-  p.doc = TRY(build_earchive_document(*sale, invoice_no, std::move(buyer),
-                                      seller ? std::move(*seller) : TRY(configured_seller_party(conn))));
+  const EArchiveDocument doc = TRY(build_earchive_document(
+      *sale, invoice_no, std::move(buyer), seller ? std::move(*seller) : TRY(configured_seller_party(conn))));
 
   // An invoice the integrator has accepted must also be storable here: a
   // number already held by another e-Archive invoice is refused first, with
   // the error the insert would give.
-  if (TRY(queries::earchive_number_taken(conn, p.doc.invoice_no)))
+  if (TRY(queries::earchive_number_taken(conn, doc.invoice_no)))
     return std::unexpected(
         db::DbError::sqlite("UNIQUE constraint failed: earchive_invoices.invoice_no", SQLITE_CONSTRAINT_UNIQUE));
 
-  p.xml = build_ubl_tr_invoice_xml(p.doc);
-  p.digest = sha256_lower_hex(p.xml);
-  p.row_id = "einv-" + p.doc.invoice_uuid;
-  p.request.invoice_uuid = p.doc.invoice_uuid;
-  p.request.invoice_no = p.doc.invoice_no;
-  p.request.ubl_xml = p.xml;
-  p.request.customer_title = p.doc.buyer.name;
-  p.request.customer_tax_id = p.doc.buyer.tax_id;
-  p.request.customer_email = p.doc.buyer.email;
-  p.request.total_gross = payable_total(p.doc);
-  p.request.total_vat = p.doc.total_vat;
+  p.request.ubl_xml = build_ubl_tr_invoice_xml(doc);
+  p.digest = sha256_lower_hex(p.request.ubl_xml);
+  p.row_id = "einv-" + doc.invoice_uuid;
+  p.request.invoice_uuid = doc.invoice_uuid;
+  p.request.invoice_no = doc.invoice_no;
+  p.request.customer_title = doc.buyer.name;
+  p.request.customer_tax_id = doc.buyer.tax_id;
+  p.request.customer_email = doc.buyer.email;
+  p.request.total_gross = payable_total(doc);
+  p.request.total_vat = doc.total_vat;
   return p;
 }
 
+// The row of the invoice sent, new or the queued one.
 [[nodiscard]] db::DbResult<EArchiveIssueResult> store_approved(db::Connection& conn, const PreparedIssue& p,
                                                  const IntegratorResponse& response) {
-  const EArchiveDocument& d = p.doc;
+  const IntegratorInvoiceRequest& q = p.request;
   // One statement, committed on its own.
-  TRY_VOID(db::execute(conn, kUpsertApproved, p.row_id, p.sale_id, d.invoice_uuid, d.invoice_no, d.buyer.name,
-                       d.buyer.tax_id, p.request.total_gross, d.total_vat, p.xml, response.signed_hash,
+  TRY_VOID(db::execute(conn, kUpsertApproved, p.row_id, p.sale_id, q.invoice_uuid, q.invoice_no, q.customer_title,
+                       q.customer_tax_id, q.total_gross, q.total_vat, q.ubl_xml, response.signed_hash,
                        response.qr_code_url, response.pdf_url, p.now));
-  return approved_result({d.invoice_uuid, d.invoice_no, response.pdf_url, response.qr_code_url, response.signed_hash},
-                         kApprovedMessage);
+  return issued_result({q.invoice_uuid, q.invoice_no, "APPROVED", response.pdf_url, response.qr_code_url,
+                        response.signed_hash},
+                       kApprovedMessage);
 }
 
 [[nodiscard]] db::DbResult<EArchiveIssueResult> store_queued(db::Connection& conn, const PreparedIssue& p,
                                                const db::DbError& failure) {
-  const EArchiveDocument& d = p.doc;
+  const IntegratorInvoiceRequest& q = p.request;
   const std::string error_text = failure.display();
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY_VOID(db::execute(conn, kUpsertQueued, p.row_id, p.sale_id, d.invoice_uuid, d.invoice_no, d.buyer.name,
-                       d.buyer.tax_id, p.request.total_gross, d.total_vat, p.xml, p.digest, error_text, p.now));
+  TRY_VOID(db::execute(conn, kUpsertQueued, p.row_id, p.sale_id, q.invoice_uuid, q.invoice_no, q.customer_title,
+                       q.customer_tax_id, q.total_gross, q.total_vat, q.ubl_xml, p.digest, error_text, p.now));
   OutboxEvent event;
   event.event_id = "evt-" + platform::uuid_v4();
-  event.idempotency_key = "EARSIV:" + d.invoice_no;
+  event.idempotency_key = "EARSIV:" + q.invoice_no;
   event.aggregate_type = "EARSIV_INVOICE";
-  event.aggregate_id = d.invoice_uuid;
-  event.payload = serialize_integrator_invoice_request(p.request);
+  event.aggregate_id = q.invoice_uuid;
+  event.payload = serialize_integrator_invoice_request(q);
   event.status = "PENDING";
   event.retry_count = 0;
   event.last_error = error_text;
@@ -176,15 +213,8 @@ struct PreparedIssue {
   TRY(sync::insert_outbox_event(conn, event, sync::OutboxConflict::Ignore));
   TRY_VOID(db::commit_transaction(tx));
 
-  EArchiveIssueResult r;
-  r.success = true;
-  r.invoice_uuid = d.invoice_uuid;
-  r.invoice_no = d.invoice_no;
-  r.status = "QUEUED";
-  r.signed_hash = p.digest;
-  r.message = fmt::format(kQueuedMessage, error_text);
-  r.queued_in_outbox = true;
-  return r;
+  return issued_result({q.invoice_uuid, q.invoice_no, "QUEUED", std::nullopt, std::nullopt, p.digest},
+                       fmt::format(kQueuedMessage, error_text));
 }
 
 }  // namespace
@@ -221,6 +251,11 @@ asio::awaitable<db::DbResult<EArchiveIssueResult>> issue_earchive_for_sale(
   if (prepared->existing) co_return std::move(*prepared->existing);
   // The only wait of the flow; every failure of the integrator is an outage.
   auto response = co_await client.send_invoice(prepared->request);
+  // A queued invoice that still cannot be sent stays as it is, its one
+  // event still waiting in the outbox.
+  if (!response && prepared->queued)
+    co_return issued_result(issued_row(*prepared->queued),
+                            fmt::format(kStillQueuedMessage, response.error().display()));
   if (!response) co_return store_queued(conn, *prepared, response.error());
   co_return store_approved(conn, *prepared, *response);
 }

@@ -34,7 +34,10 @@ std::optional<EArchiveBuyerParty> earchive_buyer_from_arguments(const std::optio
 
 // The flow on the writer's connection. An invoice number that an e-Archive
 // invoice already carries is refused with the table's unique-constraint
-// error before the integrator hears of it.
+// error before the integrator hears of it. A sale that has its invoice
+// gets no second one: an approved (or submitted) one is answered as it is,
+// a queued one is sent again and, accepted, approved in its own row; still
+// unsent, it is answered unchanged.
 asio::awaitable<db::DbResult<EArchiveIssueResult>> issue_earchive_for_sale(
     db::Connection& conn, const IntegratorClient& client, std::string sale_id, std::string invoice_no,
     std::optional<EArchiveBuyerParty> buyer, std::optional<EArchiveSellerParty> seller);

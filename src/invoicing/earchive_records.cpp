@@ -18,8 +18,9 @@ namespace {
   "status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, updated_at FROM earchive_invoices "
 constexpr std::string_view kRecent = PELVARO_EARCHIVE_COLUMNS "ORDER BY created_at DESC LIMIT ?1";
 constexpr std::string_view kByUuid = PELVARO_EARCHIVE_COLUMNS "WHERE invoice_uuid = ?1 LIMIT 1";
-constexpr std::string_view kApprovedOfSale =
-    PELVARO_EARCHIVE_COLUMNS "WHERE sale_id = ?1 AND status = 'APPROVED' ORDER BY created_at ASC, id ASC LIMIT 1";
+constexpr std::string_view kInvoiceOfSale =
+    PELVARO_EARCHIVE_COLUMNS "WHERE sale_id = ?1 AND status IN ('APPROVED', 'QUEUED', 'SUBMITTED') "
+    "ORDER BY status = 'APPROVED' DESC, created_at ASC, id ASC LIMIT 1";
 #undef PELVARO_EARCHIVE_COLUMNS
 constexpr std::string_view kStoreDocument =
     "UPDATE earchive_invoices SET ubl_xml = ?1, signed_hash = COALESCE(signed_hash, ?2), updated_at = ?3, "
@@ -47,9 +48,9 @@ constexpr std::int64_t kDefaultListLimit = 20;
   return queries::or_absent(queries::query_row(conn, kByUuid, map_record, uuid));
 }
 
-[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_approved_earchive_invoice_of_sale(
+[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_of_sale(
     db::Connection& conn, const std::string& sale_id) {
-  return queries::or_absent(queries::query_row(conn, kApprovedOfSale, map_record, sale_id));
+  return queries::or_absent(queries::query_row(conn, kInvoiceOfSale, map_record, sale_id));
 }
 
 bool holds_document(std::string_view ubl_xml) { return ubl_xml.starts_with("<?xml"); }

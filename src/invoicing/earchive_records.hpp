@@ -22,9 +22,10 @@ namespace pelvaro::invoicing {
 [[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_by_uuid(
     db::Connection& conn, const std::string& uuid);
 
-// The sale's approved e-Archive invoice (the first written); none when it
-// has none.
-[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_approved_earchive_invoice_of_sale(
+// The sale's one e-Archive invoice: its approved one (the first written),
+// else the one still waiting to be approved (QUEUED or SUBMITTED, the first
+// written); none when it has neither. A FAILED row is no invoice of the sale.
+[[nodiscard]] db::DbResult<std::optional<EArchiveInvoiceRecord>> find_earchive_invoice_of_sale(
     db::Connection& conn, const std::string& sale_id);
 
 // Whether a record's text is its invoice's document: a record written at a

@@ -159,10 +159,11 @@ struct SaleAmounts {
   amounts.net = saturating_sub(sale.total_gross, sale.total_discount);
   amounts.taxable = saturating_sub(amounts.net, sale.total_vat);
   const std::string invoice_id = "INV-" + sale.id;
-  // A sale already given its approved e-Archive invoice keeps it as its only
-  // one: the invoice takes its UUID and its number (the receipt number when
-  // another invoice holds that number), and no placeholder is written.
-  const auto issued = TRY(find_approved_earchive_invoice_of_sale(conn, sale.id));
+  // A sale already given its e-Archive invoice (approved, or queued until the
+  // integrator can be reached) keeps it as its only one: the invoice takes
+  // its UUID and its number (the receipt number when another invoice holds
+  // that number), and no placeholder is written.
+  const auto issued = TRY(find_earchive_invoice_of_sale(conn, sale.id));
   const std::string uuid = issued ? issued->invoice_uuid : platform::uuid_v4();
   SaleRecord invoiced = sale;
   if (issued && !TRY(queries::invoice_exists(conn, invoice_id, issued->invoice_no)))

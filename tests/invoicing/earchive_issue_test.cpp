@@ -4,6 +4,9 @@
 #include "invoicing/seller_identity.hpp"
 #include "json/json.hpp"
 #include "sale_seed.hpp"
+#include "sync/http_sync_transport.hpp"
+#include "sync/sync_test_support.hpp"
+#include "sync/sync_worker.hpp"
 #include "ubl_check.hpp"
 
 namespace pelvaro {
@@ -159,6 +162,136 @@ TEST_F(EArchiveIssue, ASaleHasOneApprovedInvoice) {
   EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
 }
 
+// A queued invoice is the sale's one invoice too: a second issue while the
+// integrator is still unreachable answers it unchanged (no row, number or
+// outbox event more); once it can be reached, the queued document is sent
+// and approved in its own row, and later issues answer that approval.
+TEST_F(EArchiveIssue, AQueuedInvoiceIsTheSalesOneInvoice) {
+  plant(three_line_sale("S-1", "R-1"));
+  const json first = json::parse(ok("send_earchive_invoice",
+                                    send_args("S-1", "EA-1",
+                                              {{"simulateOffline", true},
+                                               {"customerTitle", "Ali Veli"},
+                                               {"customerEmail", "a@v.tr"}})));
+  const std::string uuid = first["invoice_uuid"];
+  const std::string uuid_arg = json{{"uuid", uuid}}.dump();
+  const std::string queued_row = ok("get_earchive_invoice", uuid_arg);
+  const auto sale_rows = [&] {
+    return query_text("SELECT group_concat(invoice_no || ':' || status || ':' || customer_title) FROM "
+                      "earchive_invoices WHERE sale_id = 'S-1'");
+  };
+  const auto events = [&] {
+    return query_text("SELECT group_concat(idempotency_key || ':' || aggregate_id) FROM outbox_events");
+  };
+
+  const json again = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-9",
+                                                                        {{"simulateOffline", true},
+                                                                         {"customerTitle", "Başka"}})));
+  EXPECT_EQ(again.size(), 9u);
+  EXPECT_EQ(again["success"], true);
+  EXPECT_EQ(again["invoice_uuid"], uuid);
+  EXPECT_EQ(again["invoice_no"], "EA-1");
+  EXPECT_EQ(again["status"], "QUEUED");
+  EXPECT_EQ(again["signed_hash"], first["signed_hash"]);
+  EXPECT_TRUE(again["pdf_url"].is_null());
+  EXPECT_TRUE(again["qr_code_url"].is_null());
+  EXPECT_EQ(again["queued_in_outbox"], true);
+  EXPECT_EQ(again["message"], std::string("Bu satışın e-Arşiv faturası zaten kuyrukta; entegratöre yine "
+                                          "ulaşılamadı. (Hata: ") +
+                                  kOfflineText + ")");
+  EXPECT_EQ(ok("get_earchive_invoice", uuid_arg), queued_row);
+  EXPECT_EQ(sale_rows(), "EA-1:QUEUED:Ali Veli");
+  EXPECT_EQ(events(), "EARSIV:EA-1:" + uuid);
+
+  // The sync worker carries the one queued event to the backend once that
+  // is up; the invoice stays as it is, queued and alone.
+  const int port = test::closed_port();
+  auto worker = sync::start_sync_worker(
+      db(), sync::new_http_sync_transport(fmt::format("http://127.0.0.1:{}/push", port), "tok"),
+      sync::SyncWorkerMode::OnTrigger);
+  ASSERT_TRUE(worker) << worker.error();
+  EXPECT_EQ((*worker)->run_cycle(), sync::CycleOutcome::Unreachable);
+  test::HttpSink backend(port);
+  EXPECT_EQ((*worker)->run_cycle(), sync::CycleOutcome::Synced);
+  EXPECT_EQ((*worker)->run_cycle(), sync::CycleOutcome::Idle);
+  const auto pushed = backend.received();
+  ASSERT_EQ(pushed.size(), 1u);
+  const json pushed_events = json::parse(pushed[0].body);
+  ASSERT_EQ(pushed_events.size(), 1u);
+  EXPECT_EQ(pushed_events[0]["aggregate_type"], "EARSIV_INVOICE");
+  EXPECT_EQ(pushed_events[0]["aggregate_id"], uuid);
+  EXPECT_EQ(ok("get_earchive_invoice", uuid_arg), queued_row);
+  EXPECT_EQ(sale_rows(), "EA-1:QUEUED:Ali Veli");
+
+  // The integrator reached: the queued document itself is approved.
+  const json sent = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-9", {{"customerTitle", "Başka"}})));
+  EXPECT_EQ(sent["invoice_uuid"], uuid);
+  EXPECT_EQ(sent["invoice_no"], "EA-1");
+  EXPECT_EQ(sent["status"], "APPROVED");
+  EXPECT_EQ(sent["queued_in_outbox"], false);
+  EXPECT_EQ(sent["message"], "e-Arşiv Faturası GİB onaylı olarak başarıyla düzenlendi.");
+  EXPECT_EQ(sent["pdf_url"], "https://earsivportal.efatura.gov.tr/earsiv-okuma/download?uuid=" + uuid + "&token=sandbox");
+  EXPECT_EQ(sent["qr_code_url"],
+            "https://earsivportal.efatura.gov.tr/earsiv-sorgu?uuid=" + uuid + "&faturano=EA-1&tutar=1000");
+  const json approved = json::parse(ok("get_earchive_invoice", uuid_arg));
+  const json queued = json::parse(queued_row);
+  EXPECT_EQ(approved["id"], queued["id"]);
+  EXPECT_EQ(approved["ubl_xml"], queued["ubl_xml"]);
+  EXPECT_EQ(approved["signed_hash"], invoicing::sha256_lower_hex(approved["ubl_xml"].get<std::string>()));
+  EXPECT_EQ(approved["pdf_url"], sent["pdf_url"]);
+  EXPECT_EQ(sale_rows(), "EA-1:APPROVED:Ali Veli");
+  EXPECT_EQ(events(), "EARSIV:EA-1:" + uuid);
+
+  // Sent once: from now on the approval is answered, offline or not.
+  for (const json& offline : {json(false), json(true)}) {
+    const json later =
+        json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-8", {{"simulateOffline", offline}})));
+    EXPECT_EQ(later["invoice_uuid"], uuid);
+    EXPECT_EQ(later["status"], "APPROVED");
+    EXPECT_EQ(later["pdf_url"], sent["pdf_url"]);
+    EXPECT_EQ(later["message"], "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.");
+  }
+  EXPECT_EQ(json::parse(ok("get_earchive_invoice", uuid_arg)), approved);
+  EXPECT_EQ(sale_rows(), "EA-1:APPROVED:Ali Veli");
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 1);
+  EXPECT_EQ(events(), "EARSIV:EA-1:" + uuid);
+  EXPECT_EQ((*worker)->run_cycle(), sync::CycleOutcome::Idle);
+  EXPECT_EQ(backend.count(), 1u);
+  (*worker)->stop();
+}
+
+// A row that failed is no invoice of the sale; one the integrator holds
+// unanswered is, and is not sent again.
+TEST_F(EArchiveIssue, FailedAndSubmittedRows) {
+  plant(three_line_sale("S-1", "R-1"));
+  plant(three_line_sale("S-2", "R-2"));
+  struct Row {
+    const char* sale;
+    const char* uuid;
+    const char* no;
+    const char* status;
+  };
+  for (const Row& r : {Row{"S-1", "f", "F-0", "FAILED"}, Row{"S-2", "s", "S-0", "SUBMITTED"}})
+    exec(fmt::format("INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, "
+                     "customer_tax_id, total_payable, total_vat, status, ubl_xml, created_at, updated_at) VALUES "
+                     "('einv-{1}', '{0}', '{1}', '{2}', 'Nihai Tüketici', '11111111111', 1000, 160, '{3}', "
+                     "'<?xml version=\"1.0\"?><Invoice/>', 1, 1)",
+                     r.sale, r.uuid, r.no, r.status));
+  const json fresh = json::parse(ok("send_earchive_invoice", send_args("S-1", "EA-1")));
+  EXPECT_EQ(fresh["invoice_no"], "EA-1");
+  EXPECT_EQ(fresh["status"], "APPROVED");
+  const json submitted = json::parse(ok("send_earchive_invoice", send_args("S-2", "EA-2")));
+  EXPECT_EQ(submitted["invoice_uuid"], "s");
+  EXPECT_EQ(submitted["invoice_no"], "S-0");
+  EXPECT_EQ(submitted["status"], "SUBMITTED");
+  EXPECT_EQ(submitted["queued_in_outbox"], false);
+  EXPECT_EQ(submitted["message"], "Bu satışın e-Arşiv faturası entegratöre zaten gönderildi, onayı bekleniyor.");
+  EXPECT_EQ(query_text("SELECT group_concat(invoice_no || ':' || status, ' ') FROM (SELECT * FROM earchive_invoices "
+                       "ORDER BY invoice_no)"),
+            "EA-1:APPROVED F-0:FAILED S-0:SUBMITTED");
+  EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events"), 0);
+}
+
 // The document carries the shop's wall clock: a sale at 01:30 on the 1st in
 // Istanbul is dated the 1st, though it is still the 31st in UTC.
 TEST_F(EArchiveIssue, DatesAreTheShopsLocalTime) {
@@ -213,7 +346,10 @@ TEST_F(EArchiveIssue, RefusalsAndBuyerArguments) {
   for (const auto& c : cases) {
     json extra = c.extra;
     extra["simulateOffline"] = true;
-    const json r = json::parse(ok("send_earchive_invoice", send_args("S-1", "B-" + std::to_string(++n), extra)));
+    // A sale of its own for each: a sale's second issue answers its first.
+    const std::string sale = "S-B" + std::to_string(++n);
+    plant(three_line_sale(sale, "R-B" + std::to_string(n)));
+    const json r = json::parse(ok("send_earchive_invoice", send_args(sale, "B-" + std::to_string(n), extra)));
     const json row = json::parse(ok("get_earchive_invoice", json{{"uuid", r["invoice_uuid"]}}.dump()));
     EXPECT_EQ(row["customer_title"], c.title);
     EXPECT_EQ(row["customer_tax_id"], c.tax_id);

@@ -216,6 +216,34 @@ TEST_F(PastSales, TheInvoiceIsTheSalesOneEArchiveInvoice) {
   EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 2);
 }
 
+// A sale whose e-Archive invoice waits in the queue keeps it as its one
+// invoice too: the past sale's invoice takes it, and once sent it is the
+// one approved invoice of the sale, answered by the GİB issue.
+TEST_F(PastSales, AQueuedEArchiveInvoiceIsTheSalesOneInvoice) {
+  ok("save_seller_identity", R"({"identity":)" + pelvaro::json::to_json(test::shop_identity()) + "}");
+  plant(three_line_sale("S-1", "RS-1"));
+  const json queued =
+      json::parse(ok("send_earchive_invoice", R"({"saleId":"S-1","invoiceNo":"EA-1","simulateOffline":true})"));
+  const std::string uuid = queued["invoice_uuid"];
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  const std::string rows_sql = "SELECT group_concat(invoice_uuid || ':' || invoice_no || ':' || status, ' ') FROM "
+                               "earchive_invoices WHERE sale_id = 'S-1'";
+  EXPECT_EQ(query_text(rows_sql), uuid + ":EA-1:QUEUED");
+  EXPECT_EQ(query_text("SELECT invoice_no || '|' || gib_uuid FROM invoices WHERE id = 'INV-S-1'"), "EA-1|" + uuid);
+
+  const json sent = json::parse(ok("send_earchive_invoice", R"({"saleId":"S-1","invoiceNo":"EA-2"})"));
+  EXPECT_EQ(sent["invoice_uuid"], uuid);
+  EXPECT_EQ(sent["status"], "APPROVED");
+  EXPECT_EQ(query_text(rows_sql), uuid + ":EA-1:APPROVED");
+  const json gib = json::parse(ok("erp_issue_gib_invoice", R"({"invoiceId":"INV-S-1"})"));
+  EXPECT_EQ(gib["invoice_no"], "EA-1");
+  EXPECT_EQ(gib["gib_uuid"], uuid);
+  EXPECT_EQ(gib["ubl_xml"], query_text("SELECT ubl_xml FROM earchive_invoices WHERE sale_id = 'S-1'"));
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices"), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events WHERE aggregate_type = 'EARSIV_INVOICE'"), 1);
+}
+
 // The headless host invoices past sales by itself at start, silently.
 TEST(PastSalesAtStart, ServeInvoicesThemOnce) {
   test::TempDir dir;
