@@ -214,6 +214,16 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
       {"erp_delete_cash_bank_account", R"({"accountId":"cb-02"})",
        "Doğrulama Hatası: Hareket kaydı bulunan kasa/banka hesabı silinemez"},
       {"erp_issue_gib_invoice", R"({"invoiceId":"INV-yok"})", "Kayıt Bulunamadı: Fatura bulunamadı: INV-yok"},
+      {"erp_update_account",
+       R"({"payload":{"id":"acc-yok","account_type":"CUSTOMER","code":"M-9","name":"Yok","tax_office":null,)"
+       R"("tax_number":null,"phone":null,"email":null,"address":null,"credit_limit":0}})",
+       "Kayıt Bulunamadı: Cari hesap bulunamadı: acc-yok"},
+      {"erp_delete_account", R"({"accountId":"acc-yok"})", "Kayıt Bulunamadı: Cari hesap bulunamadı: acc-yok"},
+      {"erp_reactivate_account", R"({"accountId":"acc-yok"})", "Kayıt Bulunamadı: Cari hesap bulunamadı: acc-yok"},
+      {"erp_create_cheque",
+       R"({"payload":{"doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"C-9","due_date":1800000000,)"
+       R"("amount":100,"bank_name":"Ziraat","account_id":"acc-yok"}})",
+       "Kayıt Bulunamadı: Cari hesap bulunamadı: acc-yok"},
       {"erp_save_invoice",
        json{{"payload",
              {{"invoice_type", "SALE"},
