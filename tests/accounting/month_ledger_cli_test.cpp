@@ -224,6 +224,9 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
        R"({"payload":{"doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"C-9","due_date":1800000000,)"
        R"("amount":100,"bank_name":"Ziraat","account_id":"acc-yok"}})",
        "Kayıt Bulunamadı: Cari hesap bulunamadı: acc-yok"},
+      {"erp_record_expense", R"({"categoryId":"exp-yok","cashBankAccountId":"cb-01","amount":100})",
+       "Kayıt Bulunamadı: Gider kategorisi bulunamadı: exp-yok"},
+      {"erp_delete_expense", R"({"expenseId":"EXP-yok"})", "Kayıt Bulunamadı: Gider bulunamadı: EXP-yok"},
       {"erp_save_invoice",
        json{{"payload",
              {{"invoice_type", "SALE"},
