@@ -227,6 +227,8 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
       {"erp_record_expense", R"({"categoryId":"exp-yok","cashBankAccountId":"cb-01","amount":100})",
        "Kayıt Bulunamadı: Gider kategorisi bulunamadı: exp-yok"},
       {"erp_delete_expense", R"({"expenseId":"EXP-yok"})", "Kayıt Bulunamadı: Gider bulunamadı: EXP-yok"},
+      {"erp_delete_cash_bank_account", R"({"accountId":"cb-99"})",
+       "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-99"},
       {"erp_save_invoice",
        json{{"payload",
              {{"invoice_type", "SALE"},
