@@ -3,6 +3,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::accounting {
@@ -46,6 +47,7 @@ db::DbResult<void> delete_account_job(db::Connection& conn, const std::string& a
     return std::unexpected(db::DbError::validation(
         "Varsayılan 'Perakende Müşteri' kartı sistem genel satış carisi olduğu için silinemez."));
   // Each statement stands alone: no transaction is opened.
+  TRY_VOID(queries::require_known_account(conn, account_id));
   const bool in_use = TRY(account_in_use(conn, account_id));
   if (!in_use && db::execute(conn, kDeleteSql, account_id)) return {};
   // A refused delete (a reference the look-ups missed) falls back to

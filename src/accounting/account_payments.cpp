@@ -8,6 +8,7 @@
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::accounting {
@@ -27,7 +28,7 @@ struct AccountHead {
         auto balance = TRY(r.integer(1));
         return AccountHead{std::move(type), balance};
       },
-      id), fmt::format("Cari hesap bulunamadı: {}", id));
+      id), queries::unknown_account_text(id));
 }
 
 }  // namespace

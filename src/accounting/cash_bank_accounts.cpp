@@ -34,12 +34,15 @@ db::DbResult<std::int64_t> cash_bank_account_balance(db::Connection& conn, const
                             id);
 }
 
+db::DbError unknown_cash_bank_account(std::string_view id) {
+  return db::DbError::validation(fmt::format("Seçilen kasa/banka hesabı bulunamadı: {}", id));
+}
+
 db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection& conn, std::string_view requested) {
   std::string chosen = platform::trim(requested);
   if (chosen.empty()) return default_cash_bank_account_id(conn);
   auto exists = cash_bank_account_exists(conn, chosen);
-  if (!exists || !*exists)
-    return std::unexpected(db::DbError::validation(fmt::format("Seçilen kasa/banka hesabı bulunamadı: {}", chosen)));
+  if (!exists || !*exists) return std::unexpected(unknown_cash_bank_account(chosen));
   return std::optional<std::string>(std::move(chosen));
 }
 
@@ -108,8 +111,8 @@ db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std
   auto tx = TRY(db::Transaction::begin(conn));
   auto is_default = TRY(queries::or_absent(queries::query_row(
       conn, "SELECT is_default FROM cash_bank_accounts WHERE id = ?1", queries::integer_column, account_id)));
-  if (is_default && *is_default == 1)
-    return std::unexpected(db::DbError::validation("Varsayılan kasa/banka hesabı silinemez"));
+  if (!is_default) return std::unexpected(unknown_cash_bank_account(account_id));
+  if (*is_default == 1) return std::unexpected(db::DbError::validation("Varsayılan kasa/banka hesabı silinemez"));
   // A failing read ends the job: guessing "no expenses" would only lead to
   // a delete that the expenses' references refuse anyway.
   const bool has_expenses =
@@ -124,10 +127,9 @@ db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std
                              queries::boolean_column, account_id));
   if (has_movements)
     return std::unexpected(db::DbError::validation("Hareket kaydı bulunan kasa/banka hesabı silinemez"));
-  const std::int64_t deleted =
-      TRY(db::execute_changes(conn, "DELETE FROM cash_bank_accounts WHERE id = ?1", account_id));
+  TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_accounts WHERE id = ?1", account_id));
   TRY_VOID(db::commit_transaction(tx));
-  return deleted > 0;
+  return true;
 }
 
 }  // namespace pelvaro::accounting

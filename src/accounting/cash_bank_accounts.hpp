@@ -19,9 +19,14 @@ inline constexpr std::string_view kMainCashAccountId = "cb-01";
 [[nodiscard]] db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& conn,
                                                                const CreateCashBankAccountPayload& payload);
 
-// True when an account row was deleted, false when no account had the id.
+// True when the account row was deleted; an id that no account has is
+// refused with unknown_cash_bank_account.
 [[nodiscard]] db::DbResult<bool> erp_delete_cash_bank_account(const db::DbState& db, const std::string& account_id);
 [[nodiscard]] db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std::string& account_id);
+
+// "Seçilen kasa/banka hesabı bulunamadı: {id}", what every command says of a
+// money account that no row holds.
+[[nodiscard]] db::DbError unknown_cash_bank_account(std::string_view id);
 
 // Run on the caller's open transaction.
 [[nodiscard]] db::DbResult<bool> cash_bank_account_exists(db::Connection& conn, const std::string& id);

@@ -11,6 +11,7 @@
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::accounting {
@@ -102,13 +103,7 @@ std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db,
   auto done = db.write([doc = std::move(doc), id](db::Connection& c) -> db::DbResult<std::string> {
     // An unknown account is the user's mistake: said in words, not as the
     // foreign key's refusal.
-    if (doc.account_id) {
-      TRY_VOID(queries::or_not_found(
-          queries::query_row(
-              c, "SELECT 1 FROM accounts WHERE id = ?1",
-              [](const queries::Row& r) -> db::DbResult<std::int64_t> { return r.integer(0); }, *doc.account_id),
-          fmt::format("Cari hesap bulunamadı: {}", *doc.account_id)));
-    }
+    if (doc.account_id) TRY_VOID(queries::require_known_account(c, *doc.account_id));
     TRY_VOID(db::execute(c,
                          "INSERT INTO cheques_promissory (id, doc_direction, doc_type, portfolio_no, due_date, amount, "
                          "bank_name, branch_name, drawer, account_id, status, created_at) "

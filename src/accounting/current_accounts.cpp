@@ -106,6 +106,9 @@ db::DbResult<std::string> create_account_job(db::Connection& conn, const CreateA
 }
 
 db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountPayload& p) {
+  // Jobs run one at a time on the writer: the card cannot go between the
+  // look-up and the update.
+  TRY_VOID(queries::require_known_account(conn, p.id));
   const std::int64_t now = platform::unix_now();
   return db::execute(conn,
                      "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
@@ -115,6 +118,7 @@ db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountP
 }
 
 db::DbResult<void> reactivate_account_job(db::Connection& conn, const std::string& account_id) {
+  TRY_VOID(queries::require_known_account(conn, account_id));
   return db::execute(conn, "UPDATE accounts SET is_active = 1, updated_at = ?2 WHERE id = ?1", account_id,
                      platform::unix_now());
 }

@@ -7,6 +7,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::accounting {
@@ -15,16 +16,16 @@ namespace {
 
 constexpr std::string_view kCatchAllCategoryId = "exp-diger";
 
-// The given category when it exists, else any category, else the catch-all
-// row (brought back when the table is empty). A failing read ends the job:
-// booking the expense under a guessed category is worse than refusing it.
+// The given category when it exists. An id that no category holds is
+// refused: booking the expense under another category would misstate both.
+// Only a file whose category table is empty books it under the catch-all
+// row, brought back here. A failing read ends the job.
 [[nodiscard]] db::DbResult<std::string> resolve_category(db::Connection& conn, const std::string& category_id) {
-  if (TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM expense_categories WHERE id = ?1)",
-                             queries::boolean_column, category_id)))
-    return category_id;
-  auto any = TRY(queries::or_absent(
-      queries::query_row(conn, "SELECT id FROM expense_categories LIMIT 1", queries::text_column)));
-  if (any) return std::move(*any);
+  if (TRY(queries::expense_category_exists(conn, category_id))) return category_id;
+  const bool any = TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM expense_categories)",
+                                          queries::boolean_column));
+  if (any)
+    return std::unexpected(db::DbError::not_found(fmt::format("Gider kategorisi bulunamadı: {}", category_id)));
   {
     // Best effort: if the row cannot be written the expense's reference
     // fails on its own.
@@ -103,12 +104,11 @@ db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& 
         return s;
       },
       expense_id)));
-  if (stored) {
-    // An account that is gone gets nothing back; the expense still goes.
-    (void)TRY(move_cash_bank_balance(conn, stored->account, stored->amount));
-    TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE reference_id = ?1", expense_id));
-    TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
-  }
+  if (!stored) return std::unexpected(db::DbError::not_found(fmt::format("Gider bulunamadı: {}", expense_id)));
+  // An account that is gone gets nothing back; the expense still goes.
+  (void)TRY(move_cash_bank_balance(conn, stored->account, stored->amount));
+  TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE reference_id = ?1", expense_id));
+  TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
   return db::commit_transaction(tx);
 }
 

@@ -1,5 +1,7 @@
 #include "queries/accounting_lookups.hpp"
 
+#include <fmt/format.h>
+
 #include "db/try.hpp"
 #include "queries/runner.hpp"
 
@@ -16,6 +18,21 @@ namespace pelvaro::queries {
 
 [[nodiscard]] db::DbResult<bool> account_exists(db::Connection& conn, std::string_view account_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1)", boolean_column, account_id);
+}
+
+[[nodiscard]] std::string unknown_account_text(std::string_view account_id) {
+  return fmt::format("Cari hesap bulunamadı: {}", account_id);
+}
+
+[[nodiscard]] db::DbResult<void> require_known_account(db::Connection& conn, std::string_view account_id) {
+  if (!TRY(account_exists(conn, account_id)))
+    return std::unexpected(db::DbError::not_found(unknown_account_text(account_id)));
+  return {};
+}
+
+[[nodiscard]] db::DbResult<bool> expense_category_exists(db::Connection& conn, std::string_view category_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM expense_categories WHERE id = ?1)", boolean_column,
+                   category_id);
 }
 
 [[nodiscard]] db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id) {

@@ -20,6 +20,14 @@ struct CashAccountRow {
                                                                               std::string_view account_type);
 
 [[nodiscard]] db::DbResult<bool> account_exists(db::Connection& conn, std::string_view account_id);
+// "Cari hesap bulunamadı: <id>", what every command says of a current
+// account that no row holds.
+[[nodiscard]] std::string unknown_account_text(std::string_view account_id);
+// A card that a command names exists: an unknown one is NotFound with
+// unknown_account_text.
+[[nodiscard]] db::DbResult<void> require_known_account(db::Connection& conn, std::string_view account_id);
+
+[[nodiscard]] db::DbResult<bool> expense_category_exists(db::Connection& conn, std::string_view category_id);
 
 struct CreditAccountRow {
   std::int64_t current_balance = 0;

@@ -128,11 +128,14 @@ TEST_F(AccountCardsTest, UpdateAndReactivate) {
   EXPECT_NE(clash.find("UNIQUE"), std::string::npos) << clash;
   EXPECT_EQ(col(id, "name"), "B");
 
-  EXPECT_EQ(ok("erp_update_account", R"({"payload":{"id":"nope","account_type":"","code":"Z","name":"C",)"
-                                     R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
-                                     R"("address":null,"credit_limit":0}})"),
-            "null");
-  EXPECT_EQ(ok("erp_reactivate_account", R"({"accountId":"nope"})"), "null");
+  // An id that no card holds is said in words and changes nothing.
+  const std::int64_t cards = query_int("SELECT count(*) FROM accounts");
+  EXPECT_EQ(fails("erp_update_account", R"({"payload":{"id":"nope","account_type":"","code":"Z","name":"C",)"
+                                        R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
+                                        R"("address":null,"credit_limit":0}})"),
+            "Kayıt Bulunamadı: Cari hesap bulunamadı: nope");
+  EXPECT_EQ(fails("erp_reactivate_account", R"({"accountId":"nope"})"), "Kayıt Bulunamadı: Cari hesap bulunamadı: nope");
+  EXPECT_EQ(query_int("SELECT count(*) FROM accounts"), cards);
   EXPECT_EQ(ok("erp_reactivate_account", R"({"accountId":"u1"})"), "null");
   EXPECT_EQ(col(id, "is_active"), "1");
 }

@@ -49,8 +49,11 @@ TEST_F(AccountDeletionTest, DeleteOrDeactivateOneCard) {
   // A deactivated card that is still referenced stays deactivated.
   EXPECT_EQ(ok("erp_delete_account", R"({"accountId":"posted"})"), "null");
   EXPECT_EQ(state("posted"), "0");
-  EXPECT_EQ(ok("erp_delete_account", R"({"accountId":"nobody"})"), "null");
-  EXPECT_EQ(ok("erp_delete_account", R"({"accountId":"acc-retail-generic "})"), "null");
+  // An id that no card holds, the retail card's with a blank among them.
+  EXPECT_EQ(fails("erp_delete_account", R"({"accountId":"nobody"})"), "Kayıt Bulunamadı: Cari hesap bulunamadı: nobody");
+  EXPECT_EQ(fails("erp_delete_account", R"({"accountId":"acc-retail-generic "})"),
+            "Kayıt Bulunamadı: Cari hesap bulunamadı: acc-retail-generic ");
+  EXPECT_EQ(state("acc-retail-generic"), "1");
 }
 
 TEST_F(AccountDeletionTest, RetailCardIsProtected) {

@@ -99,8 +99,9 @@ TEST_F(CashBankAccountsTest, Delete) {
       // Its movements are its history: the account stays with them.
       {"cb-02", "Doğrulama Hatası: Hareket kaydı bulunan kasa/banka hesabı silinemez", false},
       {"cb-04", "true", true},
-      {"cb-04", "false", true},
-      {" cb-03", "false", true},
+      // Gone already, or never there: said in words.
+      {"cb-04", "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı: cb-04", false},
+      {" cb-03", "Doğrulama Hatası: Seçilen kasa/banka hesabı bulunamadı:  cb-03", false},
   };
   for (const auto& c : cases) {
     auto r = call("erp_delete_cash_bank_account", std::string(R"({"accountId":")") + c.id + "\"}");

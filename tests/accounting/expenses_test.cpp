@@ -94,13 +94,19 @@ TEST_F(ExpensesTest, NonPositiveAmountsOverflowAndUnknownAccountsAreRefused) {
   EXPECT_EQ(balance("cb-01"), 0);
 }
 
-TEST_F(ExpensesTest, UnknownCategoryFallsBackABlankAccountTakesTheDefault) {
-  const std::string first_category = query_text("SELECT id FROM expense_categories LIMIT 1");
-  std::string id = recorded(10, "", "yok", "cb-01");
-  EXPECT_EQ(expense(id, "category_id || '|' || cash_bank_account_id"), first_category + "|cb-01");
+TEST_F(ExpensesTest, UnknownCategoryIsRefusedABlankAccountTakesTheDefault) {
+  // Never booked under another category: the id is said back in words.
+  for (const char* category : {"yok", "EXP-KIRA", ""}) {
+    auto r = record(10, "", category, "cb-01");
+    ASSERT_FALSE(r) << category;
+    EXPECT_EQ(r.error(), std::string("Kayıt Bulunamadı: Gider kategorisi bulunamadı: ") + category);
+  }
+  EXPECT_EQ(count("expenses"), 0);
+  EXPECT_EQ(count("cash_bank_transactions"), 0);
+  EXPECT_EQ(balance("cb-01"), 0);
 
   exec("UPDATE cash_bank_accounts SET is_default = (id = 'cb-02')");
-  id = recorded(10, "", "exp-kira", "");
+  std::string id = recorded(10, "", "exp-kira", "");
   EXPECT_EQ(expense(id, "cash_bank_account_id"), "cb-02");
 
   // No flagged account: the main cash box.
@@ -133,9 +139,9 @@ TEST_F(ExpensesTest, DeletingGivesTheAmountBackAndRemovesTheMovement) {
   EXPECT_EQ(balance("cb-01"), 4700);
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions WHERE reference_id = '" + id + "'"), 0);
   EXPECT_EQ(query_int("SELECT count(*) FROM expenses WHERE id = '" + id + "'"), 0);
-  // Twice, or an id nobody has: no error, nothing changes.
-  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + id + R"("})"), "null");
-  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":"EXP-0-yok"})"), "null");
+  // Twice, or an id nobody has: said in words, nothing changes.
+  EXPECT_EQ(fails("erp_delete_expense", R"({"expenseId":")" + id + R"("})"), "Kayıt Bulunamadı: Gider bulunamadı: " + id);
+  EXPECT_EQ(fails("erp_delete_expense", R"({"expenseId":"EXP-0-yok"})"), "Kayıt Bulunamadı: Gider bulunamadı: EXP-0-yok");
   EXPECT_EQ(balance("cb-01"), 4700);
   EXPECT_EQ(count("cash_bank_transactions"), 1);
 
