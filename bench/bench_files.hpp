@@ -4,6 +4,8 @@
 // still hold what they were filled with.
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -52,5 +54,10 @@ std::string reusable_file(const std::string& name, std::string_view count_sql, s
   }
   return path;
 }
+
+// Waits until what the set-up wrote (and what earlier benchmarks left) is on
+// the disk: otherwise the system writes it back while the timed part runs,
+// and its writer threads take processors from the threads being measured.
+inline void flush_written_files() { ::sync(); }
 
 }  // namespace pelvaro::benchmarks

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_files.hpp"
 #include "bench_report.hpp"
 #include "sale_seed.hpp"
 #include "core/core.hpp"
@@ -463,6 +464,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  benchmarks::flush_written_files();
   benchmarks::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
   std::printf("%-56s %10s %10s %10s %10s %12s\n", "5-line sale", "sales/s", "mean µs", "p50 µs", "p99 µs",

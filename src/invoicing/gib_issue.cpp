@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/columns.hpp"
 #include "queries/runner.hpp"
 #include "sales/retail_invoice.hpp"
@@ -133,7 +134,7 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
   // Only the shop's own sales go to GİB; a supplier's invoice stays as it is.
   if (header.invoice_type != "SALE") return std::unexpected(db::DbError::validation(kPurchaseRefused));
   const auto account = TRY(queries::or_not_found(queries::query_row(conn, kAccount, map_account, header.account_id),
-                                                 fmt::format("Cari hesap bulunamadı: {}", header.account_id)));
+                                                 queries::unknown_account_text(header.account_id)));
 
   EArchiveDocument doc;
   doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
