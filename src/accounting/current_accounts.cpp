@@ -105,22 +105,33 @@ db::DbResult<std::string> create_account_job(db::Connection& conn, const CreateA
   return id;
 }
 
+namespace {
+
+// An update that met no row named a card that no row holds: said in words,
+// and nothing changed.
+db::DbResult<void> one_card_changed(std::int64_t changed, std::string_view account_id) {
+  if (changed == 0) return std::unexpected(db::DbError::not_found(queries::unknown_account_text(account_id)));
+  return {};
+}
+
+}  // namespace
+
 db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountPayload& p) {
-  // Jobs run one at a time on the writer: the card cannot go between the
-  // look-up and the update.
-  TRY_VOID(queries::require_known_account(conn, p.id));
   const std::int64_t now = platform::unix_now();
-  return db::execute(conn,
-                     "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
-                     "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, updated_at = ?11 WHERE id = ?1",
-                     p.id, p.account_type, platform::trim(p.code), platform::trim(p.name), p.tax_office, p.tax_number,
-                     p.phone, p.email, p.address, p.credit_limit, now);
+  return one_card_changed(
+      TRY(db::execute_changes(
+          conn,
+          "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
+          "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, updated_at = ?11 WHERE id = ?1",
+          p.id, p.account_type, platform::trim(p.code), platform::trim(p.name), p.tax_office, p.tax_number, p.phone,
+          p.email, p.address, p.credit_limit, now)),
+      p.id);
 }
 
 db::DbResult<void> reactivate_account_job(db::Connection& conn, const std::string& account_id) {
-  TRY_VOID(queries::require_known_account(conn, account_id));
-  return db::execute(conn, "UPDATE accounts SET is_active = 1, updated_at = ?2 WHERE id = ?1", account_id,
-                     platform::unix_now());
+  return one_card_changed(TRY(db::execute_changes(conn, "UPDATE accounts SET is_active = 1, updated_at = ?2 WHERE id = ?1",
+                                                  account_id, platform::unix_now())),
+                          account_id);
 }
 
 }  // namespace pelvaro::accounting

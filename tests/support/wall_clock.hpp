@@ -16,13 +16,16 @@
 namespace pelvaro::test {
 
 // The preloaded library, under the platform's multiarch folder.
-inline std::string faketime_library() {
-  std::error_code ec;
-  for (const auto& arch : std::filesystem::directory_iterator("/usr/lib", ec)) {
-    const auto lib = arch.path() / "faketime" / "libfaketime.so.1";
-    if (std::filesystem::exists(lib, ec)) return lib.string();
-  }
-  return "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+inline const std::string& faketime_library() {
+  static const std::string found = [] {
+    std::error_code ec;
+    for (const auto& arch : std::filesystem::directory_iterator("/usr/lib", ec)) {
+      const auto lib = arch.path() / "faketime" / "libfaketime.so.1";
+      if (std::filesystem::exists(lib, ec)) return lib.string();
+    }
+    return std::string("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+  }();
+  return found;
 }
 
 // `argv` run from `when` on: a local time of the command's zone
