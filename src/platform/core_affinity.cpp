@@ -1,13 +1,8 @@
 #include "platform/core_affinity.hpp"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <utility>
 
 namespace pelvaro::platform {
-
-ThreadId current_thread_id() { return static_cast<ThreadId>(::syscall(SYS_gettid)); }
 
 std::optional<CoreSet> CoreSet::of_this_thread() {
   CoreSet set;

@@ -14,11 +14,9 @@
 
 #include <optional>
 
-namespace pelvaro::platform {
+#include "platform/thread_id.hpp"
 
-// The kernel's id of a thread (Linux: its task id).
-using ThreadId = int;
-[[nodiscard]] ThreadId current_thread_id();
+namespace pelvaro::platform {
 
 // The cores a thread may run on.
 class CoreSet {
