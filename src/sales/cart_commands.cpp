@@ -4,9 +4,10 @@
 
 namespace pelvaro::sales {
 
-db::DbResult<void> save_draft_cart(const db::DbState& db, std::vector<CartLineInput> items, std::int64_t global_discount) {
-  return db.write([items = std::move(items), global_discount](db::Connection& c) {
-    return write_draft_cart(c, items, global_discount);
+db::DbResult<void> save_draft_cart(const db::DbState& db, std::vector<CartLineInput> items, std::int64_t global_discount,
+                                   std::optional<std::string> sale_id) {
+  return db.write([items = std::move(items), global_discount, sale_id = std::move(sale_id)](db::Connection& c) {
+    return write_draft_cart(c, items, global_discount, sale_id);
   });
 }
 

@@ -10,7 +10,8 @@
 
 namespace pelvaro::sales {
 
-[[nodiscard]] db::DbResult<void> save_draft_cart(const db::DbState& db, std::vector<CartLineInput> items, std::int64_t global_discount);
+[[nodiscard]] db::DbResult<void> save_draft_cart(const db::DbState& db, std::vector<CartLineInput> items, std::int64_t global_discount,
+                                                  std::optional<std::string> sale_id);
 [[nodiscard]] db::DbResult<std::optional<DraftCart>> load_draft_cart(const db::DbState& db);
 [[nodiscard]] db::DbResult<void> clear_draft_cart(const db::DbState& db);
 

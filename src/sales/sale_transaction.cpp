@@ -20,6 +20,7 @@
 #include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
+#include "sales/draft_cart.hpp"
 #include "sales/generic_model.hpp"
 #include "sales/vat_calculator.hpp"
 #include "sync/outbox_repository.hpp"
@@ -240,17 +241,18 @@ struct StoredSale {
       sale.id, sale.receipt_no));
 }
 
-// A sale sent again, typically because the answer of its commit was lost: the
-// very same record gets the answer of its first call (its SALE event as it was
-// written), a different record under the same id or receipt number is refused.
-// None when neither is stored yet.
-[[nodiscard]] db::DbResult<std::optional<OutboxEvent>> earlier_answer(db::Connection& conn, const SaleRecord& sale,
-                                                                      const std::string& payload) {
+// A sale sent again, typically because the answer of its commit was lost: a
+// record under a stored sale's id gets that sale's answer (its SALE event as
+// it was written), whatever the record holds now, since the till may have
+// changed the payment before it learned that the first call went through; the
+// page tells the two apart by the answer. Another sale under a stored receipt
+// number is refused. None when neither is stored yet.
+[[nodiscard]] db::DbResult<std::optional<OutboxEvent>> earlier_answer(db::Connection& conn, const SaleRecord& sale) {
   const auto stored = TRY(stored_sale(conn, sale));
   if (!stored) return std::nullopt;
-  if (stored->id == sale.id && stored->receipt_no == sale.receipt_no) {
-    auto event = TRY(sync::find_outbox_event(conn, "SALE:" + sale.receipt_no));
-    if (event && event->aggregate_type == "SALE" && event->aggregate_id == sale.id && event->payload == payload) {
+  if (stored->id == sale.id) {
+    auto event = TRY(sync::find_outbox_event(conn, "SALE:" + stored->receipt_no));
+    if (event && event->aggregate_type == "SALE" && event->aggregate_id == sale.id) {
       // The delivery state the sync worker has added since is not part of the answer.
       event->status = std::string(sync::outbox_status_text(sync::OutboxStatus::Pending));
       event->retry_count = 0;
@@ -320,7 +322,7 @@ namespace {
                               sale.payment_method, sale.account_id, sale.created_at);
   if (!inserted) {
     if (inserted.error().is_unique()) {
-      if (auto earlier = TRY(earlier_answer(conn, sale, payload))) return std::move(*earlier);
+      if (auto earlier = TRY(earlier_answer(conn, sale))) return std::move(*earlier);
     }
     return std::unexpected(std::move(inserted).error());
   }
@@ -341,6 +343,7 @@ namespace {
   VerificationSettings link = verification;
   if (link.seller_tax_number.empty()) link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
   TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method, now, link}));
+  TRY_VOID(forget_draft_of_sale(conn, sale.id));
 
   TRY_VOID(tx.commit());
   return event;

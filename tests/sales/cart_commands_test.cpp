@@ -55,13 +55,15 @@ TEST_F(CartCommandsTest, DraftCartRoundTrip) {
   const std::string lines = line_json("L1", 100, 1, 2000) + "," + line_json("L2", 200, 2, 1000, 5);
   EXPECT_EQ(ok("save_draft_cart", "{\"items\":[" + lines + "],\"globalDiscount\":-100}"), "null");
   const std::string saved_at = query_text("SELECT created_at FROM draft_cart_items LIMIT 1");
-  EXPECT_EQ(ok("load_draft_cart"), "{\"items\":[" + lines + "],\"global_discount\":-100,\"updated_at\":" + saved_at + "}");
+  EXPECT_EQ(ok("load_draft_cart"),
+            "{\"items\":[" + lines + "],\"global_discount\":-100,\"updated_at\":" + saved_at + ",\"sale_id\":null}");
 
   // A failing save keeps the draft as it was.
   EXPECT_EQ(fails("save_draft_cart", "{\"items\":[" + line_json("X", 1, 1, 0) + "," + line_json("X", 1, 1, 0) +
                                          "],\"globalDiscount\":7}"),
             "SQLite Veritabanı Hatası: UNIQUE constraint failed: draft_cart_items.line_id");
-  EXPECT_EQ(ok("load_draft_cart"), "{\"items\":[" + lines + "],\"global_discount\":-100,\"updated_at\":" + saved_at + "}");
+  EXPECT_EQ(ok("load_draft_cart"),
+            "{\"items\":[" + lines + "],\"global_discount\":-100,\"updated_at\":" + saved_at + ",\"sale_id\":null}");
 
   EXPECT_EQ(ok("save_draft_cart", R"({"items":[],"globalDiscount":500})"), "null");
   EXPECT_EQ(ok("load_draft_cart"), "null");

@@ -459,9 +459,11 @@ TEST_F(SaleTransactionTest, AnUnreadableLookupEndsTheSaleInsteadOfGuessing) {
   ok("record_sale", args(amount_sale("R-1", 100, "CASH")));
 }
 
-// A sale whose answer was lost after its commit comes again: the same record
-// answers the first call's event and writes nothing; another record under the
-// same id or receipt number is refused, also after the event was delivered.
+// A sale whose answer was lost after its commit comes again: a record under
+// the stored sale's id answers the first call's event and writes nothing,
+// whatever the till changed meanwhile (the payment, the lines, the time);
+// another sale under the same receipt number is refused, also after the
+// event was delivered.
 TEST_F(SaleTransactionTest, ARetriedSaleAnswersAsTheFirstCallAndOtherContentIsRefused) {
   const std::string first = ok("record_sale", args(two_line_sale("R-1")));
   exec("UPDATE outbox_events SET status = 'SYNCED', synced_at = 1700000100");
@@ -470,21 +472,53 @@ TEST_F(SaleTransactionTest, ARetriedSaleAnswersAsTheFirstCallAndOtherContentIsRe
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(query_text("SELECT count(*) || ' ' || min(status) FROM outbox_events"), "1 SYNCED");
 
-  SaleRecord same_id = two_line_sale("R-2");
-  same_id.id = "S-R-1";
-  SaleRecord same_receipt = two_line_sale("R-1");
-  same_receipt.id = "S-other";
+  SaleRecord by_card = two_line_sale("R-1", "CARD");
   SaleRecord other_lines = two_line_sale("R-1");
   other_lines.items[1].item_name = "Başka ürün";
   SaleRecord other_time = two_line_sale("R-1");
   other_time.created_at += 1;
-  const std::string refused =
-      "Doğrulama Hatası: Bu fiş zaten kayıtlı: R-1 numaralı fiş başka içerikle kaydedilmiş. Satışı yeni bir fiş "
-      "numarasıyla kaydedin.";
-  for (const SaleRecord& s : {same_id, same_receipt, other_lines, other_time}) {
-    EXPECT_EQ(fails("record_sale", args(s)), refused) << s.id << " " << s.receipt_no;
+  SaleRecord other_number = two_line_sale("R-2");
+  other_number.id = "S-R-1";
+  for (const SaleRecord& s : {by_card, other_lines, other_time, other_number}) {
+    EXPECT_EQ(ok("record_sale", args(s)), first) << s.payment_method << " " << s.receipt_no;
   }
+  SaleRecord same_receipt = two_line_sale("R-1");
+  same_receipt.id = "S-other";
+  EXPECT_EQ(fails("record_sale", args(same_receipt)),
+            "Doğrulama Hatası: Bu fiş zaten kayıtlı: R-1 numaralı fiş başka içerikle kaydedilmiş. Satışı yeni bir fiş "
+            "numarasıyla kaydedin.");
   EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(query_text("SELECT payment_method FROM sales"), "CASH");
+}
+
+// The draft keeps the id its cart's sale is recorded under; the sale clears
+// it in its own transaction, and neither a late save nor a load brings the
+// sold cart back.
+TEST_F(SaleTransactionTest, ASoldCartsDraftIsGoneWithTheSale) {
+  const std::string draft_line =
+      R"({"line_id":"L1","variant_id":"v1","sku":"SKU-1","product_name":"Gömlek","unit_price":354,"quantity":1,"tax_rate":2000,"line_discount":0})";
+  const std::string save = R"({"items":[)" + draft_line + R"(],"globalDiscount":0,"saleId":"S-R-1"})";
+  EXPECT_EQ(ok("save_draft_cart", save), "null");
+  EXPECT_NE(ok("load_draft_cart").find(R"("sale_id":"S-R-1")"), std::string::npos);
+
+  // Another cart's sale leaves the draft alone.
+  ok("record_sale", args(two_line_sale("R-9")));
+  EXPECT_NE(ok("load_draft_cart"), "null");
+
+  ok("record_sale", args(two_line_sale("R-1")));
+  EXPECT_EQ(ok("load_draft_cart"), "null");
+  EXPECT_EQ(query_int("SELECT count(*) FROM draft_cart_items"), 0);
+
+  // A save that crossed the sale on its way clears instead of keeping it.
+  EXPECT_EQ(ok("save_draft_cart", save), "null");
+  EXPECT_EQ(query_int("SELECT count(*) FROM draft_cart_items"), 0);
+  EXPECT_EQ(ok("load_draft_cart"), "null");
+
+  // A draft already stored with a recorded sale's id loads as none.
+  exec("INSERT INTO draft_cart_items (line_id, variant_id, sku, product_name, unit_price, quantity, tax_rate, "
+       "line_discount, sort_order, created_at) VALUES ('L1', 'v1', 'SKU-1', 'Gömlek', 354, 1, 2000, 0, 0, 1);"
+       "INSERT INTO draft_cart_meta (key, value, updated_at) VALUES ('sale_id', 'S-R-1', 1)");
+  EXPECT_EQ(ok("load_draft_cart"), "null");
 }
 
 TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {

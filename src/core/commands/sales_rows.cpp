@@ -18,7 +18,7 @@ void add_sales_rows(CommandTable& t) {
                            arg<std::int64_t>("globalDiscount")));
   t.push_back(in_lane(draft_lane, task_command("save_draft_cart", sales::save_draft_cart, db_handle,
                                                arg<std::vector<CartLineInput>>("items"),
-                                               arg<std::int64_t>("globalDiscount"))));
+                                               arg<std::int64_t>("globalDiscount"), arg<OptText>("saleId"))));
   t.push_back(task_command("load_draft_cart", sales::load_draft_cart, db_handle));
   t.push_back(in_lane(draft_lane, task_command("clear_draft_cart", sales::clear_draft_cart, db_handle)));
   t.push_back(task_command("create_customer", customers::create_customer, db_handle, arg<NewCustomer>("customer")));

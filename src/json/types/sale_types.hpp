@@ -101,6 +101,9 @@ struct DraftCart {
   std::vector<CartLineInput> items;
   std::int64_t global_discount = 0;
   std::int64_t updated_at = 0;
+  // The id the cart's sale is recorded under, kept so that a retry after a
+  // restart is the same sale.
+  std::optional<std::string> sale_id;
   friend bool operator==(const DraftCart&, const DraftCart&) = default;
 };
 
@@ -293,6 +296,7 @@ struct Record<DraftCart> {
       field("items", &DraftCart::items),
       field("global_discount", &DraftCart::global_discount),
       field("updated_at", &DraftCart::updated_at),
+      field("sale_id", &DraftCart::sale_id),
   };
 };
 
