@@ -110,8 +110,8 @@ export const lookupBarcode = (barcode: string) => invoke<BarcodeItem | null>("lo
 export const calculateCart = (lines: CartLineInput[], globalDiscount: number) =>
   invoke<CartTotals>("calculate_cart", { lines, globalDiscount });
 export const loadDraftCart = () => invoke<DraftCart | null>("load_draft_cart");
-export const saveDraftCart = (items: CartLineInput[], globalDiscount: number) =>
-  invoke<null>("save_draft_cart", { items, globalDiscount });
+export const saveDraftCart = (items: CartLineInput[], globalDiscount: number, saleId?: string | null) =>
+  invoke<null>("save_draft_cart", saleId ? { items, globalDiscount, saleId } : { items, globalDiscount });
 export const clearDraftCart = () => invoke<null>("clear_draft_cart");
 export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale", { sale });
 

@@ -1,4 +1,4 @@
-export { invoke, CommandError, errorText, NO_SHELL_TEXT } from "./invoke";
+export { invoke, CommandError, errorText, NO_SHELL_TEXT, refusedByCore } from "./invoke";
 export { listen } from "./listen";
 export { isDesktopShell, windowLabel, type WindowLabel } from "./shell";
 export * as commands from "./commands";

@@ -5,12 +5,19 @@ import { type BridgeMessage, commandHandler } from "./shell";
 
 export class CommandError extends Error {
   readonly command: string;
-  constructor(command: string, message: string) {
+  // The core answered with this refusal; false when no answer came (the
+  // call may or may not have taken effect).
+  readonly answered: boolean;
+  constructor(command: string, message: string, answered = false) {
     super(message);
     this.name = "CommandError";
     this.command = command;
+    this.answered = answered;
   }
 }
+
+// Whether a failed call was refused by the core, so that it surely changed nothing.
+export const refusedByCore = (e: unknown): boolean => e instanceof CommandError && e.answered;
 
 export const NO_SHELL_TEXT = "Bu işlem yalnızca masaüstü uygulamasında yapılabilir.";
 
@@ -43,7 +50,7 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   }
   const answer = readAnswer(raw);
   if (answer === null) throw new CommandError(cmd, `Komut yanıtı okunamadı: ${cmd}`);
-  if ("err" in answer) throw new CommandError(cmd, String(answer.err));
+  if ("err" in answer) throw new CommandError(cmd, String(answer.err), true);
   return (answer.ok ?? null) as T;
 }
 

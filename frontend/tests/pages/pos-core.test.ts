@@ -233,8 +233,9 @@ it("thirty carts by keyboard on a slowed machine: one sale each, the draft kept 
         break;
       }
       case 3: {
-        // Credit over the limit: the page asks, the core refuses, the cart
-        // stays and goes as a quick cash sale of the same customer.
+        // Credit over the limit: the page says why and offers only to go
+        // back; the cart stays and goes as a quick cash sale of the same
+        // customer.
         await chooseCustomer("Limitli");
         await scan(A!);
         await draftFollows(0);
@@ -243,11 +244,13 @@ it("thirty carts by keyboard on a slowed machine: one sale each, the draft kept 
         await tabTo(page, '[data-testid="payment-confirm"]');
         await page.keyboard.press("Enter");
         await page.getByRole("alertdialog").waitFor();
+        expect(await page.locator('[role="alertdialog"] [data-confirm="yes"]').count()).toBe(0);
+        expect(await page.getByRole("alertdialog").textContent()).toContain("kredi limiti");
+        expect(await page.getByRole("alertdialog").textContent()).not.toContain("LIMIT_EXCEEDED");
         await focused(page, '[role="alertdialog"] button:last-child');
         await page.keyboard.press("Enter");
-        await expect.poll(status, { timeout: 20_000 }).toContain("LIMIT_EXCEEDED");
+        await expect.poll(() => page.getByRole("alertdialog").count()).toBe(0);
         expect(await page.getByTestId("cart-row").count()).toBe(1);
-        await page.keyboard.press("Escape");
         await page.keyboard.press("F8");
         await saleDone();
         break;

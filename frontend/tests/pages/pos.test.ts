@@ -242,25 +242,37 @@ describe("quantities, discount and totals", () => {
     await context.close();
   });
 
-  it("shows the core's totals, falls back to the page's own, and caps the discount at the gross amount", async () => {
+  it("shows the core's totals; when they fail the last good ones stay greyed with a retry; the discount is capped at the gross amount", async () => {
     const { context, page } = await openTill();
     await scanShirt(page);
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
-    expect(await page.getByTestId("vat-groups").textContent()).toContain("KDV %10 (Matrah: ₺272.64)₺27.26");
+    expect(await page.getByTestId("vat-groups").textContent()).toContain("KDV %10 (Matrah: ₺272,64)₺27,26");
     expect((await callsOf(page, "calculate_cart")).at(-1)?.args).toMatchObject({ globalDiscount: 0, lines: [{ sku: "URN-1001", quantity: 1, line_discount: 0 }] });
 
+    // The core cannot price the next change: the page invents no totals.
     await setAnswer(page, "calculate_cart", { err: "Finansal hesaplama taşma hatası" });
     await enterCode(page, TROUSERS.barcode);
-    // Local: 299,90 + 899,50 = 1.199,40; VAT 27,26 + 149,92; no VAT groups.
+    await expect.poll(() => rows(page).count()).toBe(2);
+    await page.getByTestId("totals-error").waitFor();
+    expect(await page.getByTestId("totals-error").textContent()).toContain("Finansal hesaplama taşma hatası");
+    expect(await page.getByTestId("net-total").getAttribute("data-stale")).toBe("true");
+    expect(await page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    // F8 asks for the totals first and records nothing without them.
+    await page.keyboard.press("F8");
+    await expect.poll(() => status(page)).toContain("Sepet tutarları alınamadı, satış kaydedilmedi");
+    expect(await commandsOf(page)).not.toContain("record_sale");
+
+    const both = { ...SHIRT_TOTALS, gross_total: 119940, net_total: 119940, tax_total: 10904, tax_exclusive_total: 109036 };
+    await setAnswer(page, "calculate_cart", { ok: both });
+    await page.getByTestId("totals-error").getByRole("button", { name: "Tekrar Dene" }).click();
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺1.199,40");
-    expect(await page.getByTestId("tax-total").textContent()).toBe("₺177,18");
-    expect(await page.getByTestId("vat-groups").count()).toBe(0);
+    expect(await page.getByTestId("totals-error").count()).toBe(0);
+    expect(await page.getByTestId("net-total").getAttribute("data-stale")).toBeNull();
 
     const discount = page.locator("#global-discount-input");
-    for (const [typed, kurus, shown] of [["5000", 119940, "₺0,00"], ["-3", 0, "₺1.199,40"], ["12.5", 1250, "₺1.186,90"]] as const) {
+    for (const [typed, kurus] of [["5000", 119940], ["-3", 0], ["12.5", 1250]] as const) {
       await discount.fill(typed);
       await expect.poll(async () => (await callsOf(page, "calculate_cart")).at(-1)?.args.globalDiscount).toBe(kurus);
-      await expect.poll(() => page.getByTestId("net-total").textContent()).toBe(shown);
     }
     await context.close();
   });
@@ -292,9 +304,12 @@ describe("layout", () => {
       tax_rate: 1000,
       line_discount: 0,
     }));
+    const gross = items.reduce((a, l) => a + l.unit_price * l.quantity, 0);
     const { context, page } = await openTill({
       load_draft_cart: { ok: { items, global_discount: 123456789, updated_at: 1 } },
-      calculate_cart: { err: "yok" },
+      calculate_cart: {
+        ok: { ...SHIRT_TOTALS, gross_total: gross, global_discount: 99999999, total_discount: 99999999, net_total: gross - 99999999, lines: [] },
+      },
     });
     await page.setViewportSize({ width, height });
     await expect.poll(() => rows(page).count()).toBe(12);
@@ -438,7 +453,7 @@ describe("completion", () => {
     await context.close();
   });
 
-  it("credit sale: customer dialog, limit confirmation, the core's LIMIT_EXCEEDED text keeps the cart", async () => {
+  it("credit sale: customer dialog; over the limit only Vazgeç is offered; the core's refusal is told without its marker and keeps the cart", async () => {
     const limitText = "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 349.90 TL, Limit: 100.00 TL).";
     const { context, page } = await openTill({ record_sale: { err: limitText } });
     await scanShirt(page);
@@ -454,24 +469,37 @@ describe("completion", () => {
     await page.getByTestId("payment-confirm").click();
     const question = page.getByRole("alertdialog");
     await question.waitFor();
-    expect(await question.locator("#confirm-title").textContent()).toBe("Kredi Limiti Aşımı Uyarısı");
-    expect(await question.locator(".confirm-message").textContent()).toBe(
-      '"Zeynep Aksoy" carisinin tanımlı kredi limiti (₺100.00) bu satışla birlikte ₺349.90 seviyesine çıkarak aşılacaktır.\n\nSatışı yine de onaylıyor musunuz?',
-    );
-    await page.getByRole("button", { name: "Onayla ve Veresiye Yaz" }).click();
-    await expect.poll(() => status(page)).toBe(`Tahsilat Hatası: ${limitText}`);
-    expect(await page.locator("[data-notice-type=error] .notice-message").textContent()).toBe(limitText);
+    expect(await question.locator("#confirm-title").textContent()).toBe("Kredi Limiti Aşımı");
+    expect(await question.locator(".confirm-message").textContent()).toContain('"Zeynep Aksoy" carisinin tanımlı kredi limiti');
+    expect(await question.locator('[data-confirm="yes"]').count()).toBe(0);
+    await question.getByRole("button", { name: "Vazgeç" }).click();
+    await expect.poll(() => page.getByRole("alertdialog").count()).toBe(0);
+    expect(await commandsOf(page)).not.toContain("record_sale");
+    expect(await rows(page).count()).toBe(1);
+
+    // A customer the page lets through but the core refuses: the reason
+    // without the core's marker, the cart kept.
+    await setAnswer(page, "erp_list_accounts", { ok: [{ ...CUSTOMER, credit_limit: 0 }] });
+    await page.keyboard.press("F10");
+    await page.getByTestId("customer-dialog").waitFor();
+    await expect.poll(() => page.getByTestId("customer-row").count()).toBe(1);
+    await page.getByTestId("customer-row").click();
+    await expect.poll(() => page.getByTestId("customer-dialog").count()).toBe(0);
+    await page.getByRole("button", { name: "Veresiye Yaz: Zeynep Aksoy" }).click();
+    await page.getByTestId("payment-confirm").click();
+    const shown = "Doğrulama Hatası: Müşteri kredi limiti aşıldı (Yeni Bakiye: 349.90 TL, Limit: 100.00 TL).";
+    await expect.poll(() => status(page)).toBe(`Tahsilat Hatası: ${shown}`);
+    expect(await page.locator("[data-notice-type=error] .notice-message").textContent()).toBe(shown);
     const sale = (await callsOf(page, "record_sale"))[0]!.args.sale as Record<string, unknown>;
     expect(sale).toMatchObject({ payment_method: "VERESIYE", account_id: "acc-1" });
     expect(await rows(page).count()).toBe(1);
     expect(await page.getByTestId("topbar-customer").textContent()).toContain("Zeynep Aksoy");
     expect(await commandsOf(page)).not.toContain("print_receipt");
 
-    // Accepted the next time: the receipt title names the customer.
+    // Accepted the next time (the payment stays open after a refusal): the
+    // receipt title names the customer.
     await setAnswer(page, "record_sale", { ok: { event_id: "e" } });
-    await page.getByRole("button", { name: "Veresiye Yaz: Zeynep Aksoy" }).click();
     await page.getByTestId("payment-confirm").click();
-    await page.getByRole("button", { name: "Onayla ve Veresiye Yaz" }).click();
     await awaitSale(page);
     expect((await callsOf(page, "print_receipt"))[0]!.args.job).toMatchObject({ title: "PERAKENDE SATIŞ FİŞİ (VERESIYE - Zeynep Aksoy)", open_drawer: false });
     expect(await page.locator("[data-notice-type=success] .notice-message").textContent()).toBe(
@@ -520,7 +548,7 @@ describe("completion", () => {
     await context.close();
   });
 
-  it("a retry after a failed answer sends the same sale under the same number; a changed cart is a new sale", async () => {
+  it("a retry after a failed answer sends the same sale under the same number and id, also after the cart changed", async () => {
     const { context, page } = await openTill({ record_sale: { err: "bridge HTTP 502" } });
     await scanShirt(page);
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
@@ -529,18 +557,22 @@ describe("completion", () => {
     await page.keyboard.press("F8");
     await expect.poll(async () => (await callsOf(page, "record_sale")).length).toBe(2);
     await expect.poll(() => status(page)).toBe("Tahsilat Hatası: bridge HTTP 502");
-    // The cart changes: a sale of other content, under a new number.
-    await setAnswer(page, "calculate_cart", { err: "yok" });
+    // The cart changes: still the same cart's sale, under the same number
+    // (the core answers a sale it already holds under the id).
+    const two = { ...SHIRT_TOTALS, gross_total: 59980, net_total: 59980, tax_total: 5452, tax_exclusive_total: 54528 };
+    await setAnswer(page, "calculate_cart", { ok: two });
     await scanShirt(page);
     await expect.poll(() => quantities(page)).toEqual(["2"]);
     await setAnswer(page, "record_sale", { ok: { event_id: "e" } });
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺599,80");
     await page.keyboard.press("F8");
     await awaitSale(page);
-    const sales = (await callsOf(page, "record_sale")).map((c) => c.args.sale as { id: string; receipt_no: string; created_at: number });
+    const sales = (await callsOf(page, "record_sale")).map((c) => c.args.sale as { id: string; receipt_no: string; created_at: number; total_gross: number });
     expect(sales[1]).toEqual(sales[0]);
-    expect(sales[2]!.id).not.toBe(sales[0]!.id);
-    expect((await callsOf(page, "get_next_invoice_number")).length).toBe(2);
+    expect(sales[2]).toMatchObject({ id: sales[0]!.id, receipt_no: sales[0]!.receipt_no, total_gross: 59980 });
+    expect((await callsOf(page, "get_next_invoice_number")).length).toBe(1);
+    // The draft carried the sale's id.
+    expect((await callsOf(page, "save_draft_cart")).at(-1)?.args).toMatchObject({ saleId: sales[0]!.id });
     // The stock check asked about the cart's own line; the catalog was read
     // only when the till opened.
     expect((await callsOf(page, "lookup_barcode")).map((c) => c.args.barcode)).toContain(SHIRT.code);
@@ -637,7 +669,7 @@ describe("reads that fail", () => {
 
     await setAnswer(page, "calculate_cart", { err: "Finansal hesaplama taşma hatası" });
     await scanShirt(page);
-    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    await page.getByTestId("totals-error").waitFor();
     await expect.poll(() => page.getByTestId("notices").textContent()).toContain("KDV Hesabı Alınamadı");
     expect(await page.getByTestId("notices").textContent()).toContain("Finansal hesaplama taşma hatası");
     await context.close();

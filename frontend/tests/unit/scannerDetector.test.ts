@@ -25,6 +25,14 @@ describe("scanner detector", () => {
     ["NumpadEnter ends a code", [["Digit1", 0], ["Digit2", 5], ["Digit3", 10], ["NumpadEnter", 15]], "123"],
     ["a key without character after 35 ms empties the buffer", [["Digit1", 0], ["Digit2", 5], ["Digit3", 10], ["F7", 50], ["Enter", 52]], null],
     ["a key without character within 35 ms keeps it", [["Digit1", 0], ["Digit2", 5], ["Digit3", 10], ["F7", 20], ["Enter", 25]], "123"],
+    // A pause inside a scanner's burst never cuts the code: the whole code is looked up.
+    [
+      "a 40 ms pause before the last four digits",
+      [...burst(["Digit8", "Digit6", "Digit9", "Digit1"], 5).slice(0, 4), ["Digit4", 55], ["Digit0", 60], ["Digit0", 65], ["Digit2", 70], ["Enter", 75]],
+      "86914002",
+    ],
+    ["two pauses", [["Digit8", 0], ["Digit6", 5], ["Digit9", 60], ["Digit1", 65], ["Digit4", 140], ["Digit2", 145], ["Enter", 150]], "869142"],
+    ["a pause before the Enter alone", [["Digit8", 0], ["Digit6", 5], ["Digit9", 10], ["Enter", 60]], "869"],
   ])("%s", (_, keys, code) => {
     expect(run(keys).scan?.code ?? null).toBe(code);
   });
@@ -43,12 +51,16 @@ describe("scanner detector", () => {
     expect(d.key("Digit1", 0)).toMatchObject({ burstLength: 1, dropped: false, scanning: false });
     expect(d.key("ShiftLeft", 3)).toMatchObject({ burstLength: 1, dropped: false });
     expect(d.key("Digit2", 5)).toMatchObject({ burstLength: 2, dropped: false, scanning: true });
-    // A gap: the buffer starts again from this key.
-    expect(d.key("Digit3", 60)).toMatchObject({ burstLength: 1, dropped: true });
-    expect(d.key("Digit4", 65)).toMatchObject({ burstLength: 2 });
+    // A pause inside a burst: what was read stays, a new run begins.
+    expect(d.key("Digit3", 60)).toMatchObject({ burstLength: 3, runLength: 1, dropped: false, paused: true, scanning: false });
+    expect(d.key("Digit4", 65)).toMatchObject({ burstLength: 4, runLength: 2, scanning: true });
+    // A lone key after a pause is a person's: the buffer starts again from the next one.
+    expect(d.key("Enter", 200).scan).toBeUndefined();
+    expect(d.key("Digit5", 300)).toMatchObject({ burstLength: 1, dropped: false });
+    expect(d.key("Digit6", 400)).toMatchObject({ burstLength: 1, dropped: true });
     // An Enter that ends no scan drops what was held.
-    expect(d.key("Enter", 70)).toMatchObject({ burstLength: 0, dropped: true });
-    expect(d.key("Enter", 71)).toMatchObject({ burstLength: 0, dropped: false });
+    expect(d.key("Enter", 500)).toMatchObject({ burstLength: 0, dropped: true });
+    expect(d.key("Enter", 501)).toMatchObject({ burstLength: 0, dropped: false });
   });
 
   it.each([

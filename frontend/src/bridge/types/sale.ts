@@ -55,6 +55,8 @@ export interface DraftCart {
   items: CartLineInput[];
   global_discount: number;
   updated_at: number;
+  // The id the cart's sale is recorded under; null for a draft saved without one.
+  sale_id?: string | null;
 }
 
 // The sellable item behind a scanned code.

@@ -17,6 +17,7 @@ const LOOK: Record<ConfirmType, { icon: typeof Info; tint: string; button: strin
 export function ConfirmProvider({ children }: { children: ReactNode }) {
   const [queue, setQueue] = useState<Pending[]>([]);
   const confirmRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
   const current = queue[0];
 
   const confirm = useCallback<ConfirmFn>(
@@ -38,7 +39,7 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     if (!current) return;
-    const t = window.setTimeout(() => confirmRef.current?.focus(), 50);
+    const t = window.setTimeout(() => (confirmRef.current ?? cancelRef.current)?.focus(), 50);
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
         e.preventDefault();
@@ -99,21 +100,24 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
             </div>
             <div className="mt-6 flex justify-end gap-2">
               <button
+                ref={cancelRef}
                 type="button"
                 className="rounded-lg border border-zinc-200 px-4 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-50"
                 onClick={() => answer(false)}
               >
                 {current.request.cancelText}
               </button>
-              <button
-                ref={confirmRef}
-                type="button"
-                data-confirm="yes"
-                className={`rounded-lg px-4 py-2 text-sm font-semibold text-white ${look.button}`}
-                onClick={() => answer(true)}
-              >
-                {current.request.confirmText}
-              </button>
+              {!current.request.cancelOnly && (
+                <button
+                  ref={confirmRef}
+                  type="button"
+                  data-confirm="yes"
+                  className={`rounded-lg px-4 py-2 text-sm font-semibold text-white ${look.button}`}
+                  onClick={() => answer(true)}
+                >
+                  {current.request.confirmText}
+                </button>
+              )}
             </div>
           </div>
         </div>

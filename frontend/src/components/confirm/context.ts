@@ -9,6 +9,8 @@ export interface ConfirmRequest {
   cancelText?: string;
   type?: ConfirmType;
   customContent?: ReactNode;
+  // Only the cancel button: the dialog tells, it offers nothing to confirm.
+  cancelOnly?: boolean;
 }
 
 export type ConfirmFn = (request: ConfirmRequest | string) => Promise<boolean>;
@@ -22,8 +24,8 @@ export function useConfirm(): { confirm: ConfirmFn } {
 }
 
 // The request with its defaults filled in.
-export function resolveRequest(request: ConfirmRequest | string): Required<Omit<ConfirmRequest, "customContent">> &
-  Pick<ConfirmRequest, "customContent"> {
+export function resolveRequest(request: ConfirmRequest | string): Required<Omit<ConfirmRequest, "customContent" | "cancelOnly">> &
+  Pick<ConfirmRequest, "customContent" | "cancelOnly"> {
   const r = typeof request === "string" ? { message: request } : request;
   const type = r.type ?? "warning";
   return {
@@ -33,5 +35,6 @@ export function resolveRequest(request: ConfirmRequest | string): Required<Omit<
     confirmText: r.confirmText ?? (type === "danger" ? "Sil" : "Onayla"),
     cancelText: r.cancelText ?? "Vazgeç",
     customContent: r.customContent,
+    cancelOnly: r.cancelOnly,
   };
 }

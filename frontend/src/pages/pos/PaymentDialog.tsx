@@ -9,12 +9,21 @@ import { formatKurus, kurusDigits, parseLira } from "../../lib/money";
 import { PosDialog } from "./PosDialog";
 import { fastPayUrl } from "./sale";
 
-const METHODS: { code: PaymentMethod; label: string; icon: typeof CreditCard }[] = [
-  { code: "CARD", label: "Kredi Kartı", icon: CreditCard },
-  { code: "CASH", label: "Nakit [F8]", icon: Banknote },
-  { code: "QR", label: "Karekod / FAST", icon: QrCode },
-  { code: "VERESIYE", label: "Veresiye", icon: UserRound },
+// Each method with the key that chooses it while the dialog is open.
+const METHODS: { code: PaymentMethod; label: string; key: string; icon: typeof CreditCard }[] = [
+  { code: "CARD", label: "Kredi Kartı", key: "1", icon: CreditCard },
+  { code: "CASH", label: "Nakit", key: "2", icon: Banknote },
+  { code: "QR", label: "Karekod / FAST", key: "3", icon: QrCode },
+  { code: "VERESIYE", label: "Veresiye", key: "4", icon: UserRound },
 ];
+
+// The method a key chooses: the digit keys above the letters or on the pad.
+function methodOfKey(code: string): PaymentMethod | null {
+  const m = /^(?:Digit|Numpad)([1-4])$/.exec(code);
+  return m ? (METHODS.find((x) => x.key === m[1])?.code ?? null) : null;
+}
+
+const inTextField = (t: EventTarget | null) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement;
 const INSTALMENTS = [1, 2, 3, 6];
 const CASH_PRESETS = [100, 200, 500, 1000];
 
@@ -53,6 +62,16 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
   }, [p.isOpen, p.isProcessing]);
 
   const net = p.netTotalKurus;
+  // The method keys choose a method and Enter confirms, wherever the focus is
+  // in the dialog (a method picked with the mouse included); in the amount
+  // field the digits are the amount's.
+  const keysRef = useRef<(e: KeyboardEvent) => void>(() => {});
+  useEffect(() => {
+    if (!p.isOpen) return;
+    const onKey = (e: KeyboardEvent) => keysRef.current(e);
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [p.isOpen]);
   const qrText = useMemo(() => (p.isOpen && method === "QR" ? fastPayUrl(net) : ""), [p.isOpen, method, net]);
   if (!p.isOpen) return null;
 
@@ -65,6 +84,25 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
       return;
     }
     p.onConfirm(method, instalments, method === "CASH" ? receivedKurus : undefined, c?.id);
+  };
+  const choose = (m: PaymentMethod) => {
+    setMethod(m);
+    // Enter after a choice confirms: the focus leaves the method's button.
+    window.setTimeout(() => confirmRef.current?.focus(), 0);
+  };
+  keysRef.current = (e) => {
+    if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === "Enter") {
+      if (inTextField(e.target)) return; // the amount field's own Enter confirms
+      e.preventDefault();
+      if (!p.isProcessing && !short) confirm();
+      return;
+    }
+    const m = inTextField(e.target) ? null : methodOfKey(e.code);
+    if (m) {
+      e.preventDefault();
+      choose(m);
+    }
   };
 
   return (
@@ -84,11 +122,12 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
               type="button"
               data-method={m.code}
               aria-pressed={method === m.code}
-              onClick={() => setMethod(m.code)}
+              aria-keyshortcuts={m.key}
+              onClick={() => choose(m.code)}
               className={`flex flex-col items-center gap-1 rounded-xl border p-2 text-xs font-semibold ${method === m.code ? "border-[#A66B49] bg-[#A66B49]/10 text-[#7d4d33]" : "border-zinc-200 text-zinc-600"}`}
             >
               <m.icon className="size-4" aria-hidden />
-              {m.label}
+              {m.label} [{m.key}]
             </button>
           ))}
         </div>
@@ -134,7 +173,7 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
             <div className="flex gap-2">
               {CASH_PRESETS.map((n) => (
                 <button key={n} type="button" onClick={() => setReceived(`${n},00`)} className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm">
-                  +{n}
+                  {formatKurus(n * 100)}
                 </button>
               ))}
             </div>

@@ -205,6 +205,8 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
         <TotalsPanel
           ref={refs.discount}
           receiptTotals={state.totals}
+          totalsError={state.totalsError}
+          onRetryTotals={till.retryTotals}
           globalDiscountTl={state.discountTl}
           itemCount={state.lines.length}
           isProcessing={state.processing}
@@ -219,7 +221,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
         />
       </div>
 
-      <QuantityDialog isOpen={state.quantityOpen} item={till.selectedLine} onConfirm={a.setQuantity} onClose={a.closeQuantity} />
+      <QuantityDialog isOpen={state.quantityOpen} item={till.quantityLine} onConfirm={a.setQuantity} onClose={a.closeQuantity} />
       <CatalogDialog
         isOpen={state.catalogOpen}
         index={till.index}

@@ -3,7 +3,7 @@ import { Banknote, CreditCard, Percent, UserRound, X } from "lucide-react";
 import { forwardRef, memo, useEffect, useState } from "react";
 import type { AccountRow, CartTotals } from "../../bridge";
 import { NumberField } from "../../components/NumberField";
-import { formatKurus, kurusPointMoney, minusMoney } from "../../lib/money";
+import { formatKurus, minusMoney } from "../../lib/money";
 import { decimalText } from "../../lib/numbers";
 import { readDiscountEntry } from "./cart";
 
@@ -17,6 +17,10 @@ const customerIcon = <UserRound className="size-4" aria-hidden />;
 
 export interface TotalsPanelProps {
   receiptTotals: CartTotals | null;
+  // The core could not price the last change: the amounts shown are the last
+  // good ones, greyed, until a retry prices the cart.
+  totalsError?: string | null;
+  onRetryTotals?: () => void;
   globalDiscountTl: number;
   itemCount: number;
   isProcessing: boolean;
@@ -51,6 +55,7 @@ export const TotalsPanel = memo(
   }, [p.globalDiscountTl]);
   const payOff = p.isProcessing || p.itemCount === 0;
   const c = p.selectedCustomer;
+  const stale = Boolean(p.totalsError) && p.itemCount > 0;
 
   return (
     <aside className="flex w-[320px] shrink-0 flex-col gap-2 overflow-y-auto 2xl:w-[380px]" data-testid="totals-panel">
@@ -59,16 +64,29 @@ export const TotalsPanel = memo(
           <span>Ödenecek Tutar</span>
           <span>{p.itemCount} Ürün</span>
         </div>
-        <div className="mt-1 text-3xl font-bold tracking-tight break-all 2xl:text-4xl" data-testid="net-total">
+        <div
+          className={`mt-1 text-3xl font-bold tracking-tight break-all 2xl:text-4xl ${stale ? "opacity-40" : ""}`}
+          data-testid="net-total"
+          data-stale={stale ? "true" : undefined}
+        >
           {formatKurus(t?.net_total ?? 0)}
         </div>
         <div className="mt-1 flex items-center justify-between text-xs text-zinc-400">
           <span>KDV Dahil Toplam</span>
-          <span className="text-emerald-400">Fiş Kesilmeye Hazır</span>
+          {stale ? <span className="text-amber-300">Tutar Güncel Değil</span> : <span className="text-emerald-400">Fiş Kesilmeye Hazır</span>}
         </div>
       </div>
+      {stale && (
+        <div className="rounded-2xl border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900" role="alert" data-testid="totals-error">
+          <div className="font-semibold">Tutarlar hesaplanamadı</div>
+          <div className="text-xs">{p.totalsError}</div>
+          <button type="button" onClick={p.onRetryTotals} className="mt-1 rounded-lg bg-amber-600 px-3 py-1 text-xs font-semibold text-white hover:bg-amber-700">
+            Tekrar Dene
+          </button>
+        </div>
+      )}
 
-      <div className="rounded-2xl border border-zinc-200 bg-white px-4 py-3 text-sm">
+      <div className={`rounded-2xl border border-zinc-200 bg-white px-4 py-3 text-sm ${stale ? "opacity-50" : ""}`}>
         <dl className="space-y-1">
           <div className="flex justify-between gap-2">
             <dt className="shrink-0 text-zinc-500">Ara Toplam (Brüt):</dt>
@@ -95,9 +113,9 @@ export const TotalsPanel = memo(
             {t.tax_groups.map((g) => (
               <div key={g.tax_rate} className="flex justify-between text-zinc-500">
                 <span>
-                  KDV {g.tax_rate_percent} (Matrah: {kurusPointMoney(g.taxable_amount)})
+                  KDV {g.tax_rate_percent} (Matrah: {formatKurus(g.taxable_amount)})
                 </span>
-                <span>{kurusPointMoney(g.tax_amount)}</span>
+                <span>{formatKurus(g.tax_amount)}</span>
               </div>
             ))}
           </div>
@@ -130,7 +148,7 @@ export const TotalsPanel = memo(
         <div className="flex items-center justify-between rounded-2xl border border-[#A66B49]/30 bg-[#A66B49]/5 p-3 text-sm" data-testid="panel-customer">
           <div>
             <div className="font-semibold text-zinc-900">{c.name}</div>
-            <div className="text-xs text-zinc-500">Mevcut Borç: {kurusPointMoney(c.current_balance)}</div>
+            <div className="text-xs text-zinc-500">Mevcut Borç: {formatKurus(c.current_balance)}</div>
           </div>
           <button type="button" title="Müşteri seçimini kaldır" onClick={p.onClearCustomer} className="rounded p-1 text-zinc-400 hover:bg-zinc-100">
             {clearIcon}

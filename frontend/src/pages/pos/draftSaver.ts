@@ -2,10 +2,10 @@
 // newer wish replaces one that has not been sent yet, so the last state the
 // cashier left is the one that is stored, and nothing older lands after it.
 
-export type DraftWish = { kind: "save"; items: unknown[]; globalDiscount: number } | { kind: "clear" };
+export type DraftWish = { kind: "save"; items: unknown[]; globalDiscount: number; saleId?: string | null } | { kind: "clear" };
 
 export interface DraftWriter {
-  save(items: unknown[], globalDiscount: number): Promise<unknown>;
+  save(items: unknown[], globalDiscount: number, saleId: string | null): Promise<unknown>;
   clear(): Promise<unknown>;
 }
 
@@ -18,12 +18,31 @@ export class DraftSaver {
   private waiters: (() => void)[] = [];
   // Whether the stored draft is known to be empty (the last write cleared it).
   private clearedLast = false;
+  // Counts the wishes made, so that a reader of the stored draft can tell
+  // whether a write of this page's own went out while it read.
+  private wishes = 0;
 
   constructor(private readonly writer: DraftWriter) {}
+
+  // No write waiting or on its way.
+  get idle(): boolean {
+    return !this.draining && this.pending === null;
+  }
+
+  get generation(): number {
+    return this.wishes;
+  }
+
+  // The last write failed: the stored draft may be older than the page's cart.
+  get lastFailed(): boolean {
+    return this.failedLast;
+  }
+  private failedLast = false;
 
   // Resolves once this wish, or one made after it, has been written (or has
   // failed: failures are ignored).
   submit(wish: DraftWish): Promise<void> {
+    this.wishes += 1;
     this.pending = wish;
     const done = new Promise<void>((resolve) => this.waiters.push(resolve));
     if (!this.draining) {
@@ -42,13 +61,15 @@ export class DraftSaver {
       try {
         if (wish.kind === "save") {
           this.clearedLast = false;
-          await this.writer.save(wish.items, wish.globalDiscount);
+          await this.writer.save(wish.items, wish.globalDiscount, wish.saleId ?? null);
         } else if (!this.clearedLast) {
           await this.writer.clear();
           this.clearedLast = true;
         }
+        this.failedLast = false;
       } catch {
         // The next change writes the draft again.
+        this.failedLast = true;
       }
       for (const w of waiters) w();
     }

@@ -20,19 +20,64 @@ import { CASHIER_CAPTION, FALLBACK_STORE_NAME, roundDiv } from "./cart";
 export const DEFAULT_SPOOLER_PRINTER = "Microsoft Print to PDF";
 export const DEFAULT_RECEIPT_TITLE = "PERAKENDE SATIŞ FİŞİ";
 
-// The sale's unique part: a random UUID, or the clock and eight random
-// base-36 characters where the web view has none.
-export function saleUniquePart(nowSeconds: number): string {
-  const c = globalThis.crypto;
-  if (c && typeof c.randomUUID === "function") return c.randomUUID();
-  let tail = "";
-  while (tail.length < 8) tail += Math.random().toString(36).slice(2);
-  return `${nowSeconds}-${tail.slice(0, 8)}`;
-}
-
+// The label of a sale shown outside the desktop program, where nothing is
+// recorded and no number is drawn.
 export function fallbackReceiptNo(nowSeconds: number): string {
   return `REC-${nowSeconds}`;
 }
+
+// The sale a record_sale answer stands for: the record as the core stored it.
+export function recordedSaleOf(event: { payload: string } | null | undefined): SaleRecord | null {
+  if (!event || typeof event.payload !== "string") return null;
+  try {
+    const v: unknown = JSON.parse(event.payload);
+    return v !== null && typeof v === "object" && typeof (v as SaleRecord).id === "string" ? (v as SaleRecord) : null;
+  } catch {
+    return null;
+  }
+}
+
+// Whether the stored sale is the record just sent, or one recorded earlier
+// under the same id with other content (the answer of an earlier call was
+// lost, and the cashier changed the payment meanwhile).
+export function sameSaleContent(stored: SaleRecord, sent: SaleRecord): boolean {
+  if (
+    stored.receipt_no !== sent.receipt_no ||
+    stored.payment_method !== sent.payment_method ||
+    (stored.account_id ?? null) !== (sent.account_id ?? null) ||
+    stored.total_gross !== sent.total_gross ||
+    stored.total_discount !== sent.total_discount ||
+    stored.total_vat !== sent.total_vat ||
+    stored.items.length !== sent.items.length
+  ) {
+    return false;
+  }
+  return stored.items.every((it, k) => {
+    const o = sent.items[k]!;
+    return it.variant_id === o.variant_id && it.barcode === o.barcode && it.quantity === o.quantity && it.unit_price === o.unit_price;
+  });
+}
+
+const METHOD_WORDS: Record<string, string> = {
+  CASH: "nakit",
+  CARD: "kredi kartı",
+  CREDIT_CARD: "kredi kartı",
+  POS: "kredi kartı",
+  QR: "QR / havale",
+  BANK: "havale",
+  VERESIYE: "veresiye",
+  MIXED: "karma ödeme",
+};
+
+export const methodWords = (method: string): string => METHOD_WORDS[method] ?? method;
+
+// A core refusal as the cashier reads it: without the marker the core puts in
+// front of a credit-limit refusal for the page to recognise it.
+export const LIMIT_MARKER = "LIMIT_EXCEEDED:";
+export function cashierText(text: string): string {
+  return text.replace(/LIMIT_EXCEEDED:\s*/g, "").trim();
+}
+export const isLimitRefusal = (text: string): boolean => text.includes(LIMIT_MARKER);
 
 // VAT inside a VAT-inclusive amount: amount − round(amount ÷ (1 + rate)).
 function vatOf(gross: number, rate: number): number {
@@ -181,17 +226,6 @@ export function stockShortfalls(lines: readonly CartLineInput[], products: reado
     groups,
     groups.map((g) => listedStock(g, products)),
   );
-}
-
-// A sale's content apart from its number, id and time: a retry with the same
-// content is the same sale.
-export function saleContentKey(input: {
-  method: PaymentMethod;
-  accountId: string | null;
-  lines: readonly CartLineInput[];
-  totals: CartTotals;
-}): string {
-  return JSON.stringify([input.method, input.accountId, input.lines, input.totals]);
 }
 
 // The new balance when a credit sale takes a customer past a limit above 0.

@@ -34,20 +34,31 @@ export function classifyKey(code: string): KeyKind {
 }
 
 export interface ScanDecision {
-  // A finished scan: the code and the burst's time from first key to Enter.
+  // A finished scan: the code and the time from its first key to Enter.
   scan?: { code: string; durationMs: number };
-  // The key belongs to a burst in progress (two characters or more).
+  // The key belongs to a burst in progress (two fast characters or more).
   scanning: boolean;
-  // Characters in the buffer after this key (1: this key may begin a burst).
+  // Characters in the buffer after this key (1: this key may begin a code).
   burstLength: number;
-  // This key emptied a buffer that held characters (a gap, or an Enter that
-  // ended no scan): the burst that was building is over.
+  // Characters of the buffer typed since its last pause (1: this key began a run).
+  runLength: number;
+  // This key emptied a buffer that held characters (a person's keys, or an
+  // Enter that ended no scan): what was building is over.
   dropped: boolean;
+  // A pause inside a burst: the characters read so far stay in the buffer and
+  // the code goes on with this key.
+  paused: boolean;
 }
 
+// A code is never cut by a pause: once keys came as a burst (two fast
+// characters or more), a pause that follows keeps them, and the Enter that
+// ends the burst's last run looks up everything read since the last lookup.
+// Lone keys a person types are not kept across a pause.
 export class ScannerDetector {
   private chars: string[] = [];
   private firstAt = 0;
+  private runStart = 0;
+  private runFirstAt = 0;
   private lastAt = 0;
 
   constructor(
@@ -58,7 +69,14 @@ export class ScannerDetector {
   private reset(): void {
     this.chars = [];
     this.firstAt = 0;
+    this.runStart = 0;
+    this.runFirstAt = 0;
     this.lastAt = 0;
+  }
+
+  private decision(extra: Partial<ScanDecision> = {}): ScanDecision {
+    const run = this.chars.length - this.runStart;
+    return { scanning: run >= 2, burstLength: this.chars.length, runLength: run, dropped: false, paused: false, ...extra };
   }
 
   // One key press at time `now` (milliseconds): the key event's own time
@@ -68,35 +86,50 @@ export class ScannerDetector {
     const held = this.chars.length;
     switch (k.kind) {
       case "modifier":
-        return { scanning: false, burstLength: held, dropped: false };
+        return this.decision({ scanning: false });
       case "char": {
         let dropped = false;
+        let paused = false;
         if (held > 0 && now - this.lastAt > this.maxIntervalMs) {
-          this.reset();
-          dropped = true;
+          if (held - this.runStart >= 2) {
+            // The burst paused: its keys stay, a new run begins.
+            paused = true;
+            this.runStart = held;
+            this.runFirstAt = now;
+          } else {
+            this.reset();
+            dropped = true;
+          }
         }
-        if (this.chars.length === 0) this.firstAt = now;
+        if (this.chars.length === 0) {
+          this.firstAt = now;
+          this.runStart = 0;
+          this.runFirstAt = now;
+        }
         this.chars.push(k.char);
         this.lastAt = now;
-        return { scanning: this.chars.length >= 2, burstLength: this.chars.length, dropped };
+        return this.decision({ dropped, paused });
       }
       case "other": {
-        const dropped = held > 0 && now - this.lastAt > this.maxIntervalMs;
-        if (now - this.lastAt > this.maxIntervalMs) this.reset();
-        return { scanning: false, burstLength: this.chars.length, dropped };
+        const late = now - this.lastAt > this.maxIntervalMs;
+        const dropped = held > 0 && late;
+        if (late) this.reset();
+        return this.decision({ scanning: false, dropped });
       }
       case "end": {
         const n = this.chars.length;
+        const run = n - this.runStart;
         let scan: ScanDecision["scan"];
-        if (n >= this.minLength) {
-          const total = now - this.firstAt;
-          const average = total / (n - 1);
+        if (n >= this.minLength && run >= 1) {
+          // The last run's keys and its Enter came at a scanner's pace.
+          const total = now - this.runFirstAt;
+          const average = total / Math.max(1, run - (this.runStart === 0 ? 1 : 0));
           if (average <= this.maxIntervalMs * SCAN_AVERAGE_FACTOR) {
-            scan = { code: this.chars.join(""), durationMs: Math.round(total * 10) / 10 };
+            scan = { code: this.chars.join(""), durationMs: Math.round((now - this.firstAt) * 10) / 10 };
           }
         }
         this.reset();
-        return scan ? { scanning: false, scan, burstLength: 0, dropped: false } : { scanning: false, burstLength: 0, dropped: n > 0 };
+        return scan ? this.decision({ scan }) : this.decision({ dropped: n > 0 });
       }
     }
   }

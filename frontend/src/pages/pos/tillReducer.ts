@@ -16,6 +16,28 @@ import {
 export type InputMode = "BARCODE" | "MANUAL";
 
 export const BUSY_TEXT = "Tahsilat sürerken sepet değiştirilemez.";
+export const QUEUED_TEXT = "Tahsilat sürüyor: okutulan ürün sıraya alındı, ardından sepete eklenecek.";
+export const CARRIED_TEXT = "Önceki satış tamamlanırken okutulan ürün yeni sepete eklendi";
+export const RETURNED_TEXT = "Tahsilat sırasında okutulan ürün sepete eklendi";
+export const REPLACED_TEXT = "Sepet başka bir pencerede değişti; güncel hali yüklendi.";
+
+// A scan read while the cart could not take it (a sale completing, the
+// payment asking): it waits for the next cart.
+export interface QueuedScan {
+  item: BarcodeItem;
+  now: number;
+}
+
+// The id a cart's sale is recorded under: made when the cart gets its first
+// line, kept with the draft, freed when the sale is recorded or the cart is
+// emptied.
+export function newSaleId(nowMs = Date.now()): string {
+  const c = globalThis.crypto;
+  if (c && typeof c.randomUUID === "function") return `sale-${c.randomUUID()}`;
+  let tail = "";
+  while (tail.length < 12) tail += Math.random().toString(36).slice(2);
+  return `sale-${Math.floor(nowMs / 1000)}-${tail.slice(0, 12)}`;
+}
 
 export interface TillState {
   lines: CartLineInput[];
@@ -41,6 +63,15 @@ export interface TillState {
   completing: boolean;
   // The sale is being recorded: the payment buttons are off.
   processing: boolean;
+  // The id this cart's sale is recorded under ("sale-…"); null for an empty cart.
+  saleId: string | null;
+  // Scans waiting for the next cart.
+  queued: QueuedScan[];
+  // The core could not price the cart's last change: the totals shown are the
+  // last good ones, greyed, and the cart cannot be sold until it is priced.
+  totalsError: string | null;
+  // The line the quantity dialog was opened for.
+  quantityLineId: string | null;
 }
 
 export const initialTill: TillState = {
@@ -63,6 +94,10 @@ export const initialTill: TillState = {
   customerOpen: false,
   completing: false,
   processing: false,
+  saleId: null,
+  queued: [],
+  totalsError: null,
+  quantityLineId: null,
 };
 
 export type TillAction =
@@ -77,8 +112,10 @@ export type TillAction =
   | { type: "discount"; tl: number }
   | { type: "select"; index: number }
   | { type: "navigate"; delta: number }
-  | { type: "draftLoaded"; items: CartLineInput[] | null; globalDiscount: number }
+  | { type: "draftLoaded"; items: CartLineInput[] | null; globalDiscount: number; saleId?: string | null }
+  | { type: "draftReplaced"; items: CartLineInput[] | null; globalDiscount: number; saleId: string | null }
   | { type: "totals"; rev: number; totals: CartTotals }
+  | { type: "totalsFailed"; rev: number; error: string }
   | { type: "mode"; mode: InputMode }
   | { type: "status"; text: string | null }
   | { type: "searchOpen"; open: boolean }
@@ -91,7 +128,7 @@ export type TillAction =
   | { type: "selectCustomer"; customer: AccountRow | null }
   | { type: "completionStarted" }
   | { type: "recording" }
-  | { type: "saleRecorded"; receiptNo: string }
+  | { type: "saleRecorded"; receiptNo: string; text?: string }
   | { type: "saleFailed"; error: string }
   | { type: "completionEnded" };
 
@@ -100,7 +137,7 @@ export type TillAction =
 function withLines(s: TillState, lines: CartLineInput[], selected: number, extra: Partial<TillState> = {}): TillState {
   const rev = s.rev + 1;
   const empty = lines.length === 0;
-  return {
+  const next: TillState = {
     ...s,
     ...extra,
     lines,
@@ -109,17 +146,39 @@ function withLines(s: TillState, lines: CartLineInput[], selected: number, extra
     totals: empty ? null : s.totals,
     totalsRev: empty ? rev : s.totalsRev,
   };
+  if (empty) {
+    next.saleId = null;
+    next.totalsError = null;
+  } else if (!next.saleId) {
+    next.saleId = newSaleId();
+  }
+  return next;
+}
+
+// The queued scans added to the lines, in the order they were read.
+function withQueued(lines: readonly CartLineInput[], queued: readonly QueuedScan[]): { lines: CartLineInput[]; index: number } {
+  let out = lines.slice();
+  let index = Math.max(0, out.length - 1);
+  for (const q of queued) {
+    const added = addOrIncrement(out, sameSku(q.item.sku), () => lineFromLookup(q.item, scanLineId(out, q.now)));
+    out = added.lines;
+    index = added.index;
+  }
+  return { lines: out, index };
 }
 
 export function tillReducer(s: TillState, a: TillAction): TillState {
   switch (a.type) {
     case "scanned": {
-      if (s.completing) return { ...s, status: BUSY_TEXT };
+      // Nothing read is thrown away: while the sale completes or the payment
+      // asks, the scan waits for the next cart.
+      if (s.completing || s.paymentOpen) return { ...s, queued: [...s.queued, { item: a.item, now: a.now }], status: QUEUED_TEXT };
       const { lines, index } = addOrIncrement(s.lines, sameSku(a.item.sku), () =>
         lineFromLookup(a.item, scanLineId(s.lines, a.now)),
       );
       const prefix = a.hardware ? "⚡ Donanım: " : "";
-      return withLines(s, lines, index, { status: `${prefix}${a.item.product_name} eklendi (${a.ms} ms)` });
+      // A dialog opened for a line stays on that line.
+      return withLines(s, lines, s.quantityOpen ? s.selected : index, { status: `${prefix}${a.item.product_name} eklendi (${a.ms} ms)` });
     }
     case "notFound":
       return { ...s, status: `"${a.code}" barkodlu ürün bulunamadı${a.inShell ? "" : "."}` };
@@ -145,12 +204,13 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       return withLines(s, lines, s.selected);
     }
     case "setQuantity": {
-      if (s.completing) return { ...s, quantityOpen: false };
-      const line = s.lines[s.selected];
-      if (!line) return { ...s, quantityOpen: false };
+      if (s.completing) return { ...s, quantityOpen: false, quantityLineId: null };
+      const at = s.quantityLineId !== null ? s.lines.findIndex((l) => l.line_id === s.quantityLineId) : s.selected;
+      const line = s.lines[at];
+      if (!line) return { ...s, quantityOpen: false, quantityLineId: null };
       const lines = s.lines.slice();
-      lines[s.selected] = { ...line, quantity: a.quantity };
-      return withLines(s, lines, s.selected, { quantityOpen: false });
+      lines[at] = { ...line, quantity: a.quantity };
+      return withLines(s, lines, at, { quantityOpen: false, quantityLineId: null });
     }
     case "remove": {
       if (s.completing || !s.lines[a.index]) return s;
@@ -177,12 +237,31 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
         draftLoaded: true,
         draftRecovered: true,
         discountTl: Math.max(0, a.globalDiscount) / 100,
+        saleId: a.saleId || s.saleId,
+      });
+    }
+    case "draftReplaced": {
+      // The stored draft changed under this page (another window sold it or
+      // changed it): the page shows the stored one.
+      if (s.completing) return s;
+      const items = a.items ?? [];
+      return withLines(s, items, 0, {
+        discountTl: items.length > 0 ? Math.max(0, a.globalDiscount) / 100 : 0,
+        saleId: items.length > 0 ? a.saleId : null,
+        draftRecovered: false,
+        quantityOpen: false,
+        quantityLineId: null,
+        paymentOpen: false,
+        status: REPLACED_TEXT,
       });
     }
     case "totals":
       // Answers come in call order; an older one never replaces a newer one.
       if (a.rev < s.totalsRev || a.rev > s.rev || s.lines.length === 0) return s;
-      return { ...s, totals: a.totals, totalsRev: a.rev };
+      return { ...s, totals: a.totals, totalsRev: a.rev, totalsError: a.rev === s.rev ? null : s.totalsError };
+    case "totalsFailed":
+      if (a.rev !== s.rev || s.lines.length === 0) return s;
+      return { ...s, totalsError: a.error };
     case "mode":
       return {
         ...s,
@@ -194,36 +273,60 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       return { ...s, status: a.text };
     case "searchOpen":
       return s.searchOpen === a.open ? s : { ...s, searchOpen: a.open };
-    case "quantityDialog":
-      return { ...s, quantityOpen: a.open && s.lines[s.selected] != null };
+    case "quantityDialog": {
+      const line = a.open ? s.lines[s.selected] : undefined;
+      return { ...s, quantityOpen: line != null, quantityLineId: line ? line.line_id : null };
+    }
     case "catalogDialog":
       return { ...s, catalogOpen: a.open };
     case "pay":
       if (s.lines.length === 0) return s;
       return { ...s, paymentOpen: true, paymentMethod: a.method };
-    case "paymentDialog":
-      return { ...s, paymentOpen: a.open };
+    case "paymentDialog": {
+      if (a.open || s.queued.length === 0 || s.completing) return { ...s, paymentOpen: a.open };
+      // The payment was left: what was scanned meanwhile joins the cart.
+      const { lines, index } = withQueued(s.lines, s.queued);
+      return withLines({ ...s, paymentOpen: false }, lines, index, { queued: [], status: `${RETURNED_TEXT}.` });
+    }
     case "customerDialog":
       return { ...s, customerOpen: a.open };
-    case "closeDialogs":
-      return { ...s, quantityOpen: false, paymentOpen: false, catalogOpen: false, customerOpen: false, searchOpen: false };
+    case "closeDialogs": {
+      const closed = { ...s, quantityOpen: false, quantityLineId: null, paymentOpen: false, catalogOpen: false, customerOpen: false, searchOpen: false };
+      if (s.queued.length === 0 || s.completing) return closed;
+      const { lines, index } = withQueued(s.lines, s.queued);
+      return withLines(closed, lines, index, { queued: [], status: `${RETURNED_TEXT}.` });
+    }
     case "selectCustomer":
       return { ...s, customer: a.customer };
     case "completionStarted":
       return { ...s, completing: true };
     case "recording":
       return { ...s, processing: true };
-    case "saleRecorded":
-      return withLines(s, [], 0, {
+    case "saleRecorded": {
+      const done = a.text ?? `Fiş #${a.receiptNo} başarıyla kesildi.`;
+      const sold = { ...s, saleId: null };
+      if (s.queued.length === 0) {
+        return withLines(sold, [], 0, { discountTl: 0, draftRecovered: false, paymentOpen: false, customer: null, status: done });
+      }
+      // The scans read meanwhile open the next cart.
+      const { lines, index } = withQueued([], s.queued);
+      return withLines(sold, lines, index, {
         discountTl: 0,
         draftRecovered: false,
         paymentOpen: false,
         customer: null,
-        status: `Fiş #${a.receiptNo} başarıyla kesildi.`,
+        queued: [],
+        status: `${done} ${CARRIED_TEXT}.`,
       });
+    }
     case "saleFailed":
       return { ...s, status: `Tahsilat Hatası: ${a.error}` };
-    case "completionEnded":
-      return { ...s, completing: false, processing: false };
+    case "completionEnded": {
+      const ended = { ...s, completing: false, processing: false };
+      if (s.queued.length === 0 || s.paymentOpen) return ended;
+      // No sale was recorded: the cart is still the next one.
+      const { lines, index } = withQueued(s.lines, s.queued);
+      return withLines(ended, lines, index, { queued: [], status: `${RETURNED_TEXT}.` });
+    }
   }
 }

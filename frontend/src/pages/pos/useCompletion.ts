@@ -1,13 +1,21 @@
 // Completing a sale: the checks (amount received, customer, credit limit,
 // stock), then the receipt number, the sale, the draft and the receipt, one
 // after another. One completion at a time.
+//
+// A cart's sale has one id for its whole life (kept with the draft), so
+// every call for it, whatever the payment became meanwhile, is the same sale
+// to the core: the core answers a sale it already holds under that id with
+// the stored one, and the page shows that one as done instead of selling
+// the cart again.
 import { type Dispatch, createElement, type RefObject, useCallback, useRef } from "react";
 import {
   type CartTotals,
   commands,
   errorText,
   isDesktopShell,
+  type OutboxEvent,
   type PaymentMethod,
+  refusedByCore,
   type ProductListRow,
   type ReceiptPrintJob,
   type SaleRecord,
@@ -19,16 +27,19 @@ import { kurusPointMoney } from "../../lib/money";
 import { getSettings } from "../../services/storeSettings";
 import { REGISTER_CODE } from "./cart";
 import type { DraftSaver } from "./draftSaver";
+import { holdReceipt, releaseReceipt, reusableReceipt } from "./receiptHold";
 import {
   buildReceiptJob,
   buildSaleRecord,
+  cashierText,
   creditLimitExcess,
   creditLimitMessage,
   fallbackReceiptNo,
   itemStock,
   listedStock,
-  saleContentKey,
-  saleUniquePart,
+  methodWords,
+  recordedSaleOf,
+  sameSaleContent,
   type Shortfall,
   shortfallsOf,
   type StockGroup,
@@ -104,8 +115,8 @@ export function useCompletion(deps: CompletionDeps) {
   const { confirm } = useConfirm();
   const toast = useToast();
   const running = useRef(false);
-  // The last sale sent whose recording was not confirmed, by its content.
-  const unanswered = useRef<{ key: string; sale: SaleRecord } | null>(null);
+  // The last sale sent whose recording was not confirmed, by its cart's sale id.
+  const unanswered = useRef<{ saleId: string; sale: SaleRecord } | null>(null);
   const depsRef = useRef(deps);
   depsRef.current = deps;
 
@@ -155,19 +166,32 @@ export function useCompletion(deps: CompletionDeps) {
       d.dispatch({ type: "completionStarted" });
       const inShell = isDesktopShell();
       try {
+        // The totals first: the core's, never the page's own; without them
+        // nothing is asked and nothing is recorded.
+        let totals: CartTotals;
+        try {
+          totals = await d.currentTotals();
+        } catch (e) {
+          const text = `Sepet tutarları alınamadı, satış kaydedilmedi: ${errorText(e)}`;
+          d.dispatch({ type: "saleFailed", error: text });
+          toast.error("Tutarlar Alınamadı", text);
+          return;
+        }
         const customer = s.customer;
         if (method === "VERESIYE") {
-          const over = creditLimitExcess(customer, net);
+          const over = creditLimitExcess(customer, totals.net_total);
           if (customer && over !== null) {
+            // The core refuses a credit sale past the limit: the cashier is
+            // told why, and nothing is offered that would only be refused.
             d.dispatch({ type: "paymentDialog", open: false });
-            const ok = await confirm({
-              title: "Kredi Limiti Aşımı Uyarısı",
+            await confirm({
+              title: "Kredi Limiti Aşımı",
               message: creditLimitMessage(customer, over),
-              confirmText: "Onayla ve Veresiye Yaz",
               cancelText: "Vazgeç",
+              cancelOnly: true,
               type: "warning",
             });
-            if (!ok) return;
+            return;
           }
         }
 
@@ -188,48 +212,74 @@ export function useCompletion(deps: CompletionDeps) {
         d.dispatch({ type: "recording" });
         const now = Math.floor(Date.now() / 1000);
         const year = new Date().getFullYear();
-        let receiptNo = fallbackReceiptNo(now);
         // The cart cannot change while a completion runs, so these are the
         // totals of the lines being sold.
         const lines = d.stateRef.current.lines;
-        const totals = await d.currentTotals();
+        // Outside the desktop program nothing is recorded: the number only
+        // labels what the page shows.
+        let receiptNo = inShell ? "" : fallbackReceiptNo(now);
         let printFailure: { job: ReceiptPrintJob | null; error: string } | null = null;
+        let earlier: SaleRecord | null = null;
 
         if (inShell) {
+          const saleId = d.stateRef.current.saleId ?? s.saleId;
+          if (!saleId) return;
           // A retry of a sale whose answer did not arrive (or was a failure)
-          // sends the very same record: same id, number and time, so the
-          // core, which may hold it already, records it once.
-          const key = saleContentKey({ method, accountId, lines, totals });
-          let sale = unanswered.current?.key === key ? unanswered.current.sale : null;
-          if (!sale) {
+          // keeps its id, number and time.
+          const before = unanswered.current?.saleId === saleId ? unanswered.current.sale : null;
+          receiptNo = before?.receipt_no ?? reusableReceipt(saleId) ?? "";
+          if (receiptNo === "") {
             try {
               receiptNo = await commands.getNextInvoiceNumber(REGISTER_CODE, year);
-            } catch {
-              // The sale goes under the clock's number.
+            } catch (e) {
+              const text = `Fiş numarası alınamadı, satış kaydedilmedi: ${errorText(e)}`;
+              d.dispatch({ type: "saleFailed", error: text });
+              toast.error("Fiş Numarası Alınamadı", text);
+              return;
             }
-            sale = buildSaleRecord({ unique: saleUniquePart(now), receiptNo, method, accountId, nowSeconds: now, lines, totals });
-            unanswered.current = { key, sale };
           }
-          receiptNo = sale.receipt_no;
+          const sale = buildSaleRecord({ unique: saleId.replace(/^sale-/, ""), receiptNo, method, accountId, nowSeconds: before?.created_at ?? now, lines, totals });
+          unanswered.current = { saleId, sale };
+          holdReceipt({ receiptNo, saleId, uncertain: true });
+          let answer: OutboxEvent;
           try {
-            await commands.recordSale(sale);
-            unanswered.current = null;
+            answer = await commands.recordSale(sale);
           } catch (e) {
-            const text = errorText(e);
+            // A refusal changed nothing: the number waits for the next sale.
+            if (refusedByCore(e)) holdReceipt({ receiptNo, saleId, uncertain: false });
+            const text = cashierText(errorText(e));
             d.dispatch({ type: "saleFailed", error: text });
             toast.error("Satış / Tahsilat Hatası", text);
             return;
           }
+          unanswered.current = null;
+          const stored = recordedSaleOf(answer);
+          receiptNo = stored?.receipt_no ?? receiptNo;
+          releaseReceipt(receiptNo);
+          if (stored && !sameSaleContent(stored, sale)) earlier = stored;
           await d.draft.submit({ kind: "clear" });
-          let job: ReceiptPrintJob | null = null;
-          try {
-            job = buildReceiptJob({ settings: getSettings(), receiptNo, method, customer, lines, totals });
-            await commands.printReceipt(job);
-          } catch (e) {
-            printFailure = { job, error: errorText(e) };
+          if (!earlier) {
+            let job: ReceiptPrintJob | null = null;
+            try {
+              job = buildReceiptJob({ settings: getSettings(), receiptNo, method, customer, lines, totals });
+              await commands.printReceipt(job);
+            } catch (e) {
+              printFailure = { job, error: errorText(e) };
+            }
           }
         }
 
+        if (earlier) {
+          // The first call went through after all: that sale stands, and the
+          // cart is done without a second one.
+          const text = `Bu sepet zaten satıldı: Fiş #${receiptNo} (${methodWords(earlier.payment_method)}, ${kurusPointMoney(
+            earlier.total_gross - earlier.total_discount,
+          )}). Yeni tahsilat yapılmadı.`;
+          d.dispatch({ type: "saleRecorded", receiptNo, text });
+          d.reloadProducts();
+          toast.warning("Satış Zaten Kayıtlı", text);
+          return;
+        }
         d.dispatch({ type: "saleRecorded", receiptNo });
         d.onSaleSuccess?.(receiptNo, totals.net_total);
         d.reloadProducts();

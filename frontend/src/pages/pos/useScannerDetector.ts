@@ -174,6 +174,7 @@ export function useScannerDetector({
     const onKey = (e: KeyboardEvent) => {
       const decision = detector.key(e.code, e.timeStamp);
       if (decision.dropped) guard.forget();
+      else if (decision.paused) guard.giveBack();
       if (decision.scanning) {
         status.set({ isScanning: true });
         window.clearTimeout(hold);
@@ -196,6 +197,7 @@ export function useScannerDetector({
       const char = e.key.length === 1;
       if (decision.burstLength === 1 && decision.scanning === false && char) guard.begin(keyPlace(e));
       else if (decision.scanning && char) guard.hold(e);
+      else if (decision.paused && char) return; // the run's first key reaches the field, as a person's would
       else if (!char && e.code !== "" && !/^(Shift|Control|Alt|Meta|CapsLock)/.test(e.code)) guard.giveBack();
     };
     window.addEventListener("keydown", onKey, true);

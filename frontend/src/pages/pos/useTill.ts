@@ -22,17 +22,21 @@ import { useCompletion } from "./useCompletion";
 import { useScannerDetector } from "./useScannerDetector";
 import { useTillKeys } from "./useTillKeys";
 
-// The totals of a cart: the core's, or the page's own when the core cannot
-// (the cashier is told through onFailure).
-export async function computeTotals(lines: CartLineInput[], discount: number, onFailure: (error: unknown) => void): Promise<CartTotals> {
-  if (isDesktopShell()) {
-    try {
-      return await commands.calculateCart(lines, discount);
-    } catch (e) {
-      onFailure(e);
-    }
-  }
+// The totals of a cart: the core's. The page never makes its own for a sale:
+// outside the desktop program (no core, nothing is recorded) it shows its own
+// sums; in it, a failure is the caller's to show.
+export async function computeTotals(lines: CartLineInput[], discount: number): Promise<CartTotals> {
+  if (isDesktopShell()) return commands.calculateCart(lines, discount);
   return localTotals(lines, discount);
+}
+
+// Another window of the same till tells the others when it wrote or sold the
+// draft; a window that comes back into view looks for itself.
+const DRAFT_CHANNEL = "pelvaro-draft-cart";
+
+// What identifies a stored draft's content.
+function draftSignature(items: readonly CartLineInput[] | null, discount: number, saleId: string | null): string {
+  return items && items.length > 0 ? JSON.stringify([saleId, items, discount]) : "none";
 }
 
 const loadProducts = (): Promise<ProductListRow[]> => (isDesktopShell() ? commands.erpListProducts() : Promise.resolve([]));
@@ -86,11 +90,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   const toast = useToast();
   const toastRef = useRef(toast);
   toastRef.current = toast;
-  // A failure on the way of a scan is told without holding the scan up.
-  const totalsFailed = useCallback(
-    (e: unknown) => toastRef.current.warning("KDV Hesabı Alınamadı", `Tutarlar kasanın kendi hesabıyla gösteriliyor: ${errorText(e)}`),
-    [],
-  );
+  // A failure on the way of a scan is told without holding the scan up: the
+  // last good totals stay on screen, greyed, with a retry.
+  const totalsFailed = useCallback((rev: number, e: unknown) => {
+    const text = errorText(e);
+    dispatch({ type: "totalsFailed", rev, error: text });
+    toastRef.current.warning("KDV Hesabı Alınamadı", `Sepet tutarları hesaplanamadı: ${text}. Tekrar deneyin; satış tutarlar alınmadan tamamlanamaz.`);
+  }, []);
   const scanFailed = useCallback((e: unknown) => dispatch({ type: "lookupFailed", error: errorText(e) }), []);
 
   // The product list of the name search and the catalog.
@@ -117,12 +123,14 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   const draft = useMemo(
     () =>
       new DraftSaver({
-        save: (items, globalDiscount) => commands.saveDraftCart(items as CartLineInput[], globalDiscount),
+        save: (items, globalDiscount, saleId) => commands.saveDraftCart(items as CartLineInput[], globalDiscount, saleId),
         clear: () => commands.clearDraftCart(),
       }),
     [],
   );
 
+  // The stored draft as this page last wrote or read it.
+  const draftSeen = useRef<string | null>(null);
   const productsStale = useRef(false);
   const reloadProductList = productList.reload;
   const reloadProducts = useCallback(() => {
@@ -143,7 +151,10 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     if (inShell) {
       commands
         .loadDraftCart()
-        .then((d) => dispatch({ type: "draftLoaded", items: d?.items ?? null, globalDiscount: d?.global_discount ?? 0 }))
+        .then((d) => {
+          draftSeen.current = draftSignature(d?.items ?? null, d?.global_discount ?? 0, d?.sale_id ?? null);
+          dispatch({ type: "draftLoaded", items: d?.items ?? null, globalDiscount: d?.global_discount ?? 0, saleId: d?.sale_id ?? null });
+        })
         .catch((e: unknown) => {
           dispatch({ type: "draftLoaded", items: null, globalDiscount: 0 });
           dispatch({ type: "status", text: `Kayıtlı sepet okunamadı: ${errorText(e)}` });
@@ -160,14 +171,31 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   useLayoutEffect(() => {
     const { lines, discountTl, rev, totalsRev } = stateRef.current;
     if (lines.length === 0 || totalsRev === rev) return;
-    void computeTotals(lines, cappedDiscountKurus(lines, discountTl), totalsFailed).then((totals) => dispatch({ type: "totals", rev, totals }));
+    computeTotals(lines, cappedDiscountKurus(lines, discountTl)).then(
+      (totals) => dispatch({ type: "totals", rev, totals }),
+      (e: unknown) => totalsFailed(rev, e),
+    );
   }, [state.rev]);
 
+  // The totals of the cart as it stands now, from the core; a failure is
+  // thrown to the caller (a sale is never made with totals of the page's own).
   const currentTotals = useCallback(async () => {
     const s = stateRef.current;
     if (s.totals && s.totalsRev === s.rev) return s.totals;
-    return computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl), totalsFailed);
+    const rev = s.rev;
+    try {
+      const totals = await computeTotals(s.lines, cappedDiscountKurus(s.lines, s.discountTl));
+      dispatch({ type: "totals", rev, totals });
+      return totals;
+    } catch (e) {
+      totalsFailed(rev, e);
+      throw e;
+    }
   }, [totalsFailed]);
+
+  const retryTotals = useCallback(() => {
+    void currentTotals().catch(() => {});
+  }, [currentTotals]);
 
   // The draft follows every change once the stored one has been read. It is
   // written once the change's totals are in, so the totals the cashier waits
@@ -177,10 +205,61 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   useEffect(() => {
     if (!state.draftLoaded || !inShell || draftRev.current === state.rev || !totalsFresh) return;
     draftRev.current = state.rev;
-    const { lines, discountTl } = stateRef.current;
-    const wish: DraftWish = lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl) } : { kind: "clear" };
-    afterDrawing(() => void draft.submit(wish));
+    const { lines, discountTl, saleId } = stateRef.current;
+    const wish: DraftWish =
+      lines.length > 0 ? { kind: "save", items: lines, globalDiscount: discountKurus(discountTl), saleId } : { kind: "clear" };
+    draftSeen.current = wish.kind === "save" ? draftSignature(lines, wish.globalDiscount, saleId) : "none";
+    afterDrawing(() =>
+      void draft.submit(wish).then(() => {
+        try {
+          channel.current?.postMessage("changed");
+        } catch {
+          // A closed channel: the other windows look by themselves.
+        }
+      }),
+    );
   }, [state.rev, state.draftLoaded, inShell, draft, totalsFresh]);
+
+  // Another window of the same till (a second tab) may change or sell the
+  // one stored draft: this page then shows the stored one, and a cart whose
+  // sale was recorded is never shown as open.
+  const channel = useRef<BroadcastChannel | null>(null);
+  useEffect(() => {
+    if (!inShell) return;
+    let stopped = false;
+    let reading = false;
+    const look = async () => {
+      const s = stateRef.current;
+      if (stopped || reading || !s.draftLoaded || s.completing || !draft.idle || draft.lastFailed) return;
+      reading = true;
+      const generation = draft.generation;
+      try {
+        const d = await commands.loadDraftCart();
+        const now = stateRef.current;
+        if (stopped || !draft.idle || draft.lastFailed || draft.generation !== generation || now.completing) return;
+        const seen = draftSignature(d?.items ?? null, d?.global_discount ?? 0, d?.sale_id ?? null);
+        if (seen === draftSeen.current) return;
+        draftSeen.current = seen;
+        dispatch({ type: "draftReplaced", items: d?.items ?? null, globalDiscount: d?.global_discount ?? 0, saleId: d?.sale_id ?? null });
+      } catch {
+        // The next look tries again.
+      } finally {
+        reading = false;
+      }
+    };
+    const onVisible = () => document.visibilityState === "visible" && void look();
+    document.addEventListener("visibilitychange", onVisible);
+    if (typeof BroadcastChannel === "function") {
+      channel.current = new BroadcastChannel(DRAFT_CHANNEL);
+      channel.current.onmessage = () => void look();
+    }
+    return () => {
+      stopped = true;
+      document.removeEventListener("visibilitychange", onVisible);
+      channel.current?.close();
+      channel.current = null;
+    };
+  }, [inShell, draft]);
 
   // The customer display follows the lines, totals, discount and selection;
   // a change of the lines is shown with its own totals, once they are in.
@@ -234,14 +313,24 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
         dispatch(action);
         return;
       }
-      const totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl), totalsFailed);
+      let totals: CartTotals | null = null;
+      let failure: unknown = null;
+      try {
+        totals = await computeTotals(after.lines, cappedDiscountKurus(after.lines, after.discountTl));
+      } catch (e) {
+        failure = e;
+      }
       const unchanged = stateRef.current === before;
       // The row and its totals are drawn in the answer's own task, not in a
       // later one that a busy machine may start late.
       flushSync(() => {
         dispatch(action);
-        if (unchanged) dispatch({ type: "totals", rev: after.rev, totals });
+        if (unchanged && totals) dispatch({ type: "totals", rev: after.rev, totals });
       });
+      if (failure !== null) {
+        if (unchanged) totalsFailed(after.rev, failure);
+        else retryTotals();
+      }
     } catch (e) {
       dispatch({ type: "lookupFailed", error: errorText(e) });
     } finally {
@@ -250,7 +339,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
       barcodeText.current = "";
       if (barcodeRef.current) barcodeRef.current.value = "";
     }
-  }, [totalsFailed]);
+  }, [totalsFailed, retryTotals]);
 
   const scanner = useScannerDetector({ onScan: (code) => void addByCode(code, true), onFailure: scanFailed });
 
@@ -406,6 +495,8 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     productsError: productList.error,
     reloadProducts,
     selectedLine: state.lines[state.selected] ?? null,
+    quantityLine: (state.quantityLineId !== null ? state.lines.find((l) => l.line_id === state.quantityLineId) : state.lines[state.selected]) ?? null,
+    retryTotals,
     freshTotals: state.totalsRev === state.rev ? state.totals : null,
   };
 }

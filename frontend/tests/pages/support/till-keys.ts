@@ -13,12 +13,14 @@ function keyOf(ch: string): { code: string; key: string; text?: string; windowsV
 // A scanner burst: every key of the code and Enter, `gapMs` apart by the
 // events' own time stamps, all sent at once as a scanner's device does (the
 // operating system stamps each key when it arrives, however busy the page).
-export async function scannerBurst(cdp: CDPSession, code: string, gapMs = 8): Promise<void> {
+// A pause of `pause.ms` before the key at `pause.at` stands for a scanner
+// or a machine that stalls inside the code.
+export async function scannerBurst(cdp: CDPSession, code: string, gapMs = 8, pause?: { at: number; ms: number }): Promise<void> {
   const start = Date.now() / 1000;
   const sends: Promise<unknown>[] = [];
   [...code, "\r"].forEach((ch, i) => {
     const k = keyOf(ch);
-    const at = start + (i * gapMs) / 1000;
+    const at = start + (i * gapMs + (pause && i >= pause.at ? pause.ms : 0)) / 1000;
     sends.push(cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...k, timestamp: at }));
     sends.push(cdp.send("Input.dispatchKeyEvent", { type: "keyUp", code: k.code, key: k.key, windowsVirtualKeyCode: k.windowsVirtualKeyCode, timestamp: at + 0.001 }));
   });
