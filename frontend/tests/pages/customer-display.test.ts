@@ -19,7 +19,19 @@ const FIXTURES: Record<string, FakeAnswer> = {
   clear_draft_cart: { ok: null },
   broadcast_cart_to_customer: { ok: true },
   lookup_barcode: { ok: SHIRT },
-  calculate_cart: { err: "yok" },
+  calculate_cart: {
+    ok: {
+      gross_total: 29990,
+      line_discounts_total: 0,
+      global_discount: 0,
+      total_discount: 0,
+      net_total: 29990,
+      tax_exclusive_total: 27140,
+      tax_total: 2850,
+      tax_groups: [{ tax_rate: 1050, tax_rate_percent: "%10.5", gross_amount: 29990, discount_amount: 0, net_amount: 29990, taxable_amount: 27140, tax_amount: 2850 }],
+      lines: [],
+    },
+  },
 };
 
 const snapshot = (over: Record<string, unknown> = {}) => ({
