@@ -509,7 +509,7 @@ describe("completion", () => {
     await context.close();
   });
 
-  it("one completion at a time; a failed receipt keeps the sale and offers to print again", async () => {
+  it("one completion at a time; a failed receipt keeps the sale and offers to print again without a dialog", async () => {
     const { context, page } = await openTill({
       record_sale: { ok: { event_id: "e" }, delayMs: 300 },
       print_receipt: { err: "CUPS Yazdırma Hatası: Yazıcı açılamadı" },
@@ -518,13 +518,16 @@ describe("completion", () => {
     await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
     await page.keyboard.press("F8");
     await page.keyboard.press("F8");
-    const question = page.getByRole("alertdialog");
-    await question.waitFor();
-    expect(await question.locator(".confirm-message").textContent()).toContain("CUPS Yazdırma Hatası: Yazıcı açılamadı");
+    // A notice beside the cart, not a dialog in the way of the next sale.
+    const notice = page.getByTestId("print-failure");
+    await notice.waitFor();
+    expect(await notice.textContent()).toContain("CUPS Yazdırma Hatası: Yazıcı açılamadı");
+    expect(await page.getByRole("alertdialog").count()).toBe(0);
     expect((await callsOf(page, "record_sale")).length).toBe(1);
     expect(await rows(page).count()).toBe(0);
     await setAnswer(page, "print_receipt", { ok: { success: true } });
-    await page.getByRole("button", { name: "Tekrar Yazdır" }).click();
+    await notice.getByRole("button", { name: "Tekrar Yazdır" }).click();
+    await expect.poll(() => page.getByTestId("print-failure").count()).toBe(0);
     await expect.poll(async () => (await callsOf(page, "print_receipt")).length).toBe(2);
     const jobs = (await callsOf(page, "print_receipt")).map((c) => c.args.job);
     expect(jobs[1]).toEqual(jobs[0]);

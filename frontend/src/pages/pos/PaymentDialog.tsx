@@ -87,8 +87,15 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
   };
   const choose = (m: PaymentMethod) => {
     setMethod(m);
-    // Enter after a choice confirms: the focus leaves the method's button.
-    window.setTimeout(() => confirmRef.current?.focus(), 0);
+    // Enter after a choice confirms: the focus leaves the method's button,
+    // for cash to the amount received (whose Enter confirms too).
+    window.setTimeout(() => {
+      const amount = m === "CASH" ? document.getElementById("cash-received") : null;
+      if (amount instanceof HTMLInputElement) {
+        amount.focus();
+        amount.select();
+      } else confirmRef.current?.focus();
+    }, 0);
   };
   keysRef.current = (e) => {
     if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;

@@ -50,7 +50,11 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
   const c = state.customer;
 
   return (
-    <section className="flex h-full min-w-0 flex-col gap-3 bg-[#f7f7f5] p-3 2xl:p-4" data-testid="pos-page">
+    <section
+      className="flex h-full min-w-0 flex-col gap-3 bg-[#f7f7f5] p-3 2xl:p-4"
+      data-testid="pos-page"
+      data-draft-loaded={state.draftLoaded ? "true" : undefined}
+    >
       <h1 className="sr-only">Hızlı Satış (Kasa)</h1>
       <div className="rounded-2xl border border-zinc-200 bg-white p-3">
         <div className="flex flex-wrap items-center gap-2">
@@ -186,6 +190,21 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
         <div className="mt-1 min-h-5 truncate text-sm text-zinc-600" data-testid="pos-status" role="status">
           {state.status}
         </div>
+        {state.printFailure && (
+          <div className="mt-1 flex items-center gap-2 rounded-lg border border-amber-300 bg-amber-50 px-3 py-1.5 text-sm text-amber-900" data-testid="print-failure" role="alert">
+            <span className="min-w-0 flex-1 truncate">
+              Satış kaydedildi (Fiş #{state.printFailure.receiptNo}), ancak fiş yazdırılamadı: {state.printFailure.error}
+            </span>
+            {state.printFailure.job && (
+              <button type="button" onClick={() => void till.reprint()} className="shrink-0 rounded-md bg-amber-600 px-2 py-1 text-xs font-semibold text-white hover:bg-amber-700">
+                Tekrar Yazdır
+              </button>
+            )}
+            <button type="button" aria-label="Kapat" onClick={till.dismissPrintFailure} className="shrink-0 rounded-md px-2 py-1 text-xs text-amber-800 hover:bg-amber-100">
+              Kapat
+            </button>
+          </div>
+        )}
       </div>
       <LoadError what="Ürün listesi" error={till.productsError} onRetry={till.reloadProducts} />
 

@@ -1,7 +1,7 @@
 // The till's one state, shared by the cart and the payment. Its actions are
 // the cashier's: scan, add from the list, change a quantity, discount, pay,
 // and the answers that come back for them.
-import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, PaymentMethod, ProductListRow } from "../../bridge";
+import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, PaymentMethod, ProductListRow, ReceiptPrintJob } from "../../bridge";
 import { kurusPointMoney } from "../../lib/money";
 import {
   addOrIncrement,
@@ -72,6 +72,9 @@ export interface TillState {
   totalsError: string | null;
   // The line the quantity dialog was opened for.
   quantityLineId: string | null;
+  // A recorded sale whose receipt did not print: told beside the cart, with a
+  // reprint, never in the way of the next sale.
+  printFailure: { receiptNo: string; error: string; job: ReceiptPrintJob | null } | null;
 }
 
 export const initialTill: TillState = {
@@ -98,6 +101,7 @@ export const initialTill: TillState = {
   queued: [],
   totalsError: null,
   quantityLineId: null,
+  printFailure: null,
 };
 
 export type TillAction =
@@ -130,7 +134,9 @@ export type TillAction =
   | { type: "recording" }
   | { type: "saleRecorded"; receiptNo: string; text?: string }
   | { type: "saleFailed"; error: string }
-  | { type: "completionEnded" };
+  | { type: "completionEnded" }
+  | { type: "printFailed"; receiptNo: string; error: string; job: ReceiptPrintJob | null }
+  | { type: "printDone" };
 
 // A change of the lines (and maybe the discount): a new revision; an empty
 // cart has no totals.
@@ -321,6 +327,10 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
     }
     case "saleFailed":
       return { ...s, status: `Tahsilat Hatası: ${a.error}` };
+    case "printFailed":
+      return { ...s, printFailure: { receiptNo: a.receiptNo, error: a.error, job: a.job } };
+    case "printDone":
+      return s.printFailure ? { ...s, printFailure: null } : s;
     case "completionEnded": {
       const ended = { ...s, completing: false, processing: false };
       if (s.queued.length === 0 || s.paymentOpen) return ended;

@@ -120,31 +120,6 @@ export function useCompletion(deps: CompletionDeps) {
   const depsRef = useRef(deps);
   depsRef.current = deps;
 
-  // A receipt that did not print: the sale stands; the cashier may try again.
-  const offerReprint = useCallback(
-    async (job: ReceiptPrintJob, receiptNo: string, firstError: string) => {
-      let error = firstError;
-      for (;;) {
-        const again = await confirm({
-          title: "Fiş Yazdırılamadı",
-          message: `Satış kaydedildi (Fiş #${receiptNo}), ancak fiş yazdırılamadı: ${error}\n\nFişi yeniden yazdırmak ister misiniz?`,
-          confirmText: "Tekrar Yazdır",
-          cancelText: "Kapat",
-          type: "warning",
-        });
-        if (!again) return;
-        try {
-          await commands.printReceipt(job);
-          toast.success("Fiş Yazdırıldı", `Fiş #${receiptNo} yazıcıya gönderildi.`);
-          return;
-        } catch (e) {
-          error = errorText(e);
-        }
-      }
-    },
-    [confirm, toast],
-  );
-
   return useCallback(
     async (method: PaymentMethod, cashReceived?: number, customerId?: string) => {
       const d = depsRef.current;
@@ -296,15 +271,14 @@ export function useCompletion(deps: CompletionDeps) {
             totals.net_total,
           );
         }
-        if (printFailure) {
-          if (printFailure.job) void offerReprint(printFailure.job, receiptNo, printFailure.error);
-          else toast.warning("Fiş Yazdırılamadı", `Satış kaydedildi (Fiş #${receiptNo}), ancak fiş hazırlanamadı: ${printFailure.error}`);
-        }
+        // A receipt that did not print: the sale stands; the till says so
+        // beside the cart with a reprint, and the next sale goes on.
+        if (printFailure) d.dispatch({ type: "printFailed", receiptNo, error: printFailure.error, job: printFailure.job });
       } finally {
         running.current = false;
         d.dispatch({ type: "completionEnded" });
       }
     },
-    [confirm, toast, offerReprint],
+    [confirm, toast],
   );
 }

@@ -368,6 +368,19 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     }
   }, []);
 
+  // The receipt of the last recorded sale printed again, on the cashier's word.
+  const reprint = useCallback(async () => {
+    const failure = stateRef.current.printFailure;
+    if (!failure?.job) return;
+    try {
+      await commands.printReceipt(failure.job);
+      dispatch({ type: "printDone" });
+      toastRef.current.success("Fiş Yazdırıldı", `Fiş #${failure.receiptNo} yazıcıya gönderildi.`);
+    } catch (e) {
+      dispatch({ type: "printFailed", receiptNo: failure.receiptNo, job: failure.job, error: errorText(e) });
+    }
+  }, []);
+
   const actions = useMemo<TillActions>(() => {
     const focusDiscount = () => discountRef.current?.focus();
     return {
@@ -497,6 +510,8 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     selectedLine: state.lines[state.selected] ?? null,
     quantityLine: (state.quantityLineId !== null ? state.lines.find((l) => l.line_id === state.quantityLineId) : state.lines[state.selected]) ?? null,
     retryTotals,
+    reprint,
+    dismissPrintFailure: () => dispatch({ type: "printDone" }),
     freshTotals: state.totalsRev === state.rev ? state.totals : null,
   };
 }
