@@ -66,9 +66,8 @@ const CartRow = memo(function CartRow(p: CartRowProps) {
         <div className="truncate font-medium text-zinc-900" title={line.product_name} data-testid="cart-name">
           {line.product_name}
         </div>
-        <div className="truncate text-xs text-zinc-400" title={`${line.sku} · ${line.variant_id}`}>
-          <span className={`${NARROW} font-mono`}>{line.sku} · {vatRatePointText(line.tax_rate)} KDV · </span>
-          {line.variant_id}
+        <div className={`${NARROW} truncate text-xs text-zinc-400`} title={line.sku}>
+          <span className="font-mono">{line.sku}</span> · {vatRatePointText(line.tax_rate)} KDV
         </div>
       </td>
       <td className={`${WIDE} px-2 py-2 text-xs`}>{vatRatePointText(line.tax_rate)}</td>

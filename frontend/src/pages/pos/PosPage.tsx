@@ -44,6 +44,9 @@ const ScannerChip = memo(function ScannerChip({ store }: { store: ScanStatusStor
   );
 });
 
+// A code not found or a failure stands out from the line's usual notes.
+const statusLooksWrong = (text: string | null) => text !== null && (text.includes("bulunamadı") || /Hata(sı)?:/.test(text));
+
 export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string, netTotal: number) => void } = {}) {
   const till = useTill({ onSaleSuccess });
   const { state, actions: a, refs, results, highlight, searchText } = till;
@@ -187,7 +190,11 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
             <SearchList results={results} searchText={searchText} highlighted={highlight} onHighlight={till.setHighlight} onPick={a.addProduct} />
           )}
         </div>
-        <div className="mt-1 min-h-5 truncate text-sm text-zinc-600" data-testid="pos-status" role="status">
+        <div
+          className={`mt-1 min-h-5 truncate ${statusLooksWrong(state.status) ? "text-base font-semibold text-red-600" : "text-sm text-zinc-600"}`}
+          data-testid="pos-status"
+          role="status"
+        >
           {state.status}
         </div>
         {state.printFailure && (
