@@ -36,6 +36,11 @@ constexpr std::string_view kRecordFailure =
 
 constexpr std::string_view kStats = "SELECT status, COUNT(*) FROM outbox_events GROUP BY status;";
 
+// The (status, created_at) index read backwards; rowid breaks ties as in the fetch.
+constexpr std::string_view kNewestDeadLetterError =
+    "SELECT last_error FROM outbox_events WHERE status = 'DEAD_LETTER' AND last_error IS NOT NULL "
+    "ORDER BY created_at DESC, rowid DESC LIMIT 1";
+
 [[nodiscard]] db::DbResult<OutboxEvent> read_event(const queries::Row& row) {
   OutboxEvent e;
   e.event_id = TRY(row.text(0));
@@ -139,6 +144,10 @@ db::DbResult<OutboxStats> outbox_stats(db::Connection& conn) {
     } else if (status == "DEAD_LETTER") {
       stats.dead_letter_count = count;
     }
+  }
+  if (stats.dead_letter_count > 0) {
+    stats.last_error = TRY(queries::or_absent(queries::query_row(
+        conn, kNewestDeadLetterError, [](const queries::Row& row) { return row.text(0); })));
   }
   return stats;
 }

@@ -62,7 +62,8 @@ struct NewOutboxEvent {
 [[nodiscard]] db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std::string& event_id,
                                                  const std::string& error_text, std::uint32_t max_attempts);
 
-// Events counted by status; total_count is every row.
+// Events counted by status; total_count is every row. last_error is the
+// error of the newest dead letter, if there is one.
 [[nodiscard]] db::DbResult<OutboxStats> outbox_stats(db::Connection& conn);
 
 // The reads above on a leased pool connection.
