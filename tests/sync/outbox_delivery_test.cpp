@@ -72,8 +72,30 @@ class OutboxDeliveryTest : public test::SaleFixture {
   }
   bool all_left() { return events("status = 'PENDING'") == 0; }
 
+  // Six lines priced by calculate_cart, as the till sends them: an event
+  // of about 1.5 KB, as a shop's sales are.
+  SaleRecord wide_sale(const std::string& receipt) {
+    if (!wide_totals_) {
+      std::string lines;
+      for (int k = 1; k <= 6; ++k) {
+        lines += fmt::format(
+            R"({}{{"line_id":"l{}","variant_id":"v{}","sku":"869v{}","product_name":"Keten gömlek, uzun kol, beden {}",)"
+            R"("unit_price":{},"quantity":{},"tax_rate":2000,"line_discount":0}})",
+            k > 1 ? "," : "", k, 1 + k % 2, 1 + k % 2, k, 35490 + k, k);
+      }
+      auto totals = json::read_straight<CartTotals>(
+          ok("calculate_cart", R"({"lines":[)" + lines + R"(],"globalDiscount":0})"));
+      EXPECT_TRUE(totals) << totals.error();
+      wide_totals_ = totals ? *totals : CartTotals{};
+    }
+    SaleRecord s = cart_sale(receipt, *wide_totals_, "CASH");
+    for (std::size_t k = 0; k < s.items.size(); ++k) s.items[k].id = fmt::format("{}-{}", receipt, k);
+    return s;
+  }
+
   std::shared_ptr<SyncWorker> worker_;
   int sold_ = 0;
+  std::optional<CartTotals> wide_totals_;
 };
 
 struct Outage {
@@ -173,19 +195,6 @@ TEST_F(OutboxDeliveryTest, APoisonedEventIsTheOnlyDeadLetter) {
   EXPECT_EQ(ok("get_outbox_stats"),
             R"({"pending_count":0,"synced_count":19,"failed_count":0,"dead_letter_count":1,"total_count":20,)"
             R"("last_error":"Sunucu HTTP 400 Bad Request döndürdü: zehirli olay"})");
-}
-
-// Six lines: an event of about 1.5 KB, as a shop's sales are.
-SaleRecord wide_sale(const std::string& receipt) {
-  SaleRecord s = test::SaleFixture::two_line_sale(receipt);
-  const std::vector<SaleItemRecord> two = s.items;
-  for (int k = 3; k <= 6; ++k) {
-    s.items.push_back(two[k % 2]);
-    s.items.back().id = fmt::format("{}-{}", receipt, k);
-  }
-  s.total_gross += 2 * 590;
-  s.total_vat += 2 * 98;
-  return s;
 }
 
 TEST_F(OutboxDeliveryTest, AFourKilobytesASecondUplinkDeliversWithinAMinute) {
