@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ostream>
 #include <map>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "sales/sale_support.hpp"
 #include "sync/http_sync_transport.hpp"
 #include "sync/sync_worker.hpp"
+#include "pushed_ids.hpp"
 #include "sync_test_support.hpp"
 
 namespace pelvaro::sync {
@@ -22,14 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> ids_in(const std::string& body) {
-  auto events = json::read_straight<std::vector<OutboxEvent>>(body);
-  EXPECT_TRUE(events) << events.error();
-  std::vector<std::string> ids;
-  if (events)
-    for (const auto& e : *events) ids.push_back(e.event_id);
-  return ids;
-}
+using test::ids_in;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -105,6 +101,8 @@ struct Outage {
   std::chrono::milliseconds retry_after{0};
 };
 
+void PrintTo(const Outage& outage, std::ostream* os) { *os << outage.name; }
+
 class OutageTest : public OutboxDeliveryTest, public ::testing::WithParamInterface<Outage> {};
 
 TEST_P(OutageTest, EveryEventArrivesAfterTheOutageWithoutAnAttemptCounted) {
@@ -144,6 +142,8 @@ TEST_P(OutageTest, EveryEventArrivesAfterTheOutageWithoutAnAttemptCounted) {
   }
   std::string gaps;
   for (std::size_t i = 1; i < refused.size(); ++i) gaps += fmt::format(" {:.2f}", seconds(refused[i] - refused[i - 1]));
+  std::printf("%s: %zu pushes in the 25 s outage, %zu in the 3 s after it; waits (s):%s\n", outage.name,
+              refused.size(), after_recovery, gaps.c_str());
   // Every 100 ms without the backoff: about 250 pushes in 25 s.
   ASSERT_GE(refused.size(), 4u) << gaps;
   EXPECT_LE(refused.size(), outage.retry_after.count() > 0 ? 10u : 16u) << gaps;

@@ -2,11 +2,12 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <limits>
-#include <thread>
 #include <map>
+#include <thread>
 
 #include "json/json.hpp"
 #include "platform/http_text.hpp"
@@ -14,6 +15,7 @@
 #include "sync/http_sync_transport.hpp"
 #include "sync/offline_sync_transport.hpp"
 #include "sync/sync_worker.hpp"
+#include "pushed_ids.hpp"
 #include "sync_test_support.hpp"
 
 namespace pelvaro::sync {
@@ -46,14 +48,7 @@ class SyncWorkerTest : public test::DbFixture {
   std::shared_ptr<SyncWorker> worker_;
 };
 
-std::vector<std::string> ids_in(const std::string& body) {
-  auto events = json::read_straight<std::vector<OutboxEvent>>(body);
-  EXPECT_TRUE(events) << events.error();
-  std::vector<std::string> ids;
-  if (events)
-    for (const auto& e : *events) ids.push_back(e.event_id);
-  return ids;
-}
+using test::ids_in;
 
 TEST_F(SyncWorkerTest, EachCyclePushesTheFiftyOldestAndMarksThemSynced) {
   test::HttpSink sink;
@@ -295,8 +290,11 @@ TEST_F(SyncWorkerTest, APushThatRunsOutOfTimeIsFollowedBySmallerOnes) {
     outcomes.push_back(worker.run_cycle());
   }
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'SYNCED' AND retry_count = 0"), 4);
+  // In the order the pushes arrived (a held one is recorded when it is answered).
+  auto pushes = sink.received();
+  std::sort(pushes.begin(), pushes.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
   std::vector<std::size_t> sizes;
-  for (const auto& p : sink.received()) sizes.push_back(ids_in(p.body).size());
+  for (const auto& p : pushes) sizes.push_back(ids_in(p.body).size());
   ASSERT_GE(sizes.size(), 3u);
   // Four (6 KB) ran out, then two (3 KB), then one was delivered.
   EXPECT_EQ(std::vector<std::size_t>(sizes.begin(), sizes.begin() + 3), (std::vector<std::size_t>{4, 2, 1}));
