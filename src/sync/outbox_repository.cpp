@@ -126,6 +126,17 @@ db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std
   return status;
 }
 
+db::DbResult<void> record_outbox_failures(db::Connection& conn, const std::vector<OutboxFailure>& failures,
+                                          std::uint32_t max_attempts) {
+  if (failures.empty()) return {};
+  auto tx = TRY(db::Transaction::begin(conn));
+  for (const auto& f : failures) {
+    auto counted = record_outbox_failure(conn, f.event_id, f.error_text, max_attempts);
+    if (!counted && !counted.error().is_no_rows()) return std::unexpected(counted.error());
+  }
+  return tx.commit();
+}
+
 db::DbResult<OutboxStats> outbox_stats(db::Connection& conn) {
   auto groups = TRY(queries::query_list(
       conn, kStats,

@@ -126,7 +126,7 @@ CycleOutcome SyncWorker::run_cycle() {
 // What one cycle's pushes came to.
 struct SyncWorker::Delivery {
   std::size_t synced = 0;
-  std::size_t refused = 0;
+  std::vector<OutboxFailure> refusals;  // counted together when the cycle ends
   bool mark_failed = false;
   std::optional<std::string> last_refusal;
   std::optional<PushFailure> stopped_by;  // the transient failure or missing answer that ended the cycle
@@ -167,13 +167,17 @@ void SyncWorker::deliver(std::span<const OutboxEvent> events, Delivery& d) {
     return;
   }
   log->warn("SyncWorker ağ/aktarım hatası aldı: {}. Hata sayaçları güncelleniyor.", failure.text);
-  // The outcome is not looked at: an event whose count did not stick is
-  // simply pushed again.
-  (void)s.db.write([id = events.front().event_id, text = failure.text, max = s.max_attempts](db::Connection& c) {
-    return record_outbox_failure(c, id, text, max);
+  d.last_refusal = failure.text;
+  d.refusals.push_back({events.front().event_id, std::move(failure.text)});
+}
+
+void SyncWorker::count_refusals(Delivery& d) {
+  if (d.refusals.empty()) return;
+  // One job for the cycle's refusals. The outcome is not looked at: an
+  // event whose count did not stick is simply pushed again.
+  (void)settings_.db.write([refusals = std::move(d.refusals), max = settings_.max_attempts](db::Connection& c) {
+    return record_outbox_failures(c, refusals, max);
   });
-  d.refused += 1;
-  d.last_refusal = std::move(failure.text);
 }
 
 CycleOutcome SyncWorker::cycle_locked() {
@@ -193,6 +197,8 @@ CycleOutcome SyncWorker::cycle_locked() {
 
   Delivery d;
   deliver(batch, d);
+  const std::size_t refused = d.refusals.size();
+  count_refusals(d);
   if (d.synced > 0) log->info("SyncWorker {} olay başarıyla merkezi sunucuya aktarıldı (SYNCED)", d.synced);
 
   if (d.stopped_by) {
@@ -224,7 +230,7 @@ CycleOutcome SyncWorker::cycle_locked() {
       s.status->cleared();
     }
   }
-  if (d.refused > 0) return CycleOutcome::Refused;
+  if (refused > 0) return CycleOutcome::Refused;
   return d.mark_failed ? CycleOutcome::MarkFailed : CycleOutcome::Synced;
 }
 

@@ -5,7 +5,8 @@
 // records the outcome with writer jobs. A delivered batch is marked SYNCED.
 // A batch the endpoint refuses for good is split in halves and each pushed
 // again, so the refusal lands on the events that cause it: a single refused
-// event has its failure counted and becomes DEAD_LETTER at its fifth. A
+// event has its failure counted (the cycle's refusals in one writer job) and
+// becomes DEAD_LETTER at its fifth. A
 // push that got no answer or a transient one (sync_transport.hpp) counts for
 // no event: the cycle ends, the events wait, and the worker backs off.
 //
@@ -144,6 +145,8 @@ class SyncWorker {
   CycleOutcome cycle_locked();
   // Pushes `events`, splitting a refused batch; stops at a transient failure.
   void deliver(std::span<const OutboxEvent> events, Delivery& d);
+  // Counts the failures of the events refused in a cycle, in one writer job.
+  void count_refusals(Delivery& d);
 
   SyncWorkerSettings settings_;
   SyncWorkerHandle handle_;
