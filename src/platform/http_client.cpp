@@ -75,6 +75,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     hop->has_location = !loc->empty();
   } else if (auto type = header_value(line, "content-type")) {
     if (!hop->head.content_type) hop->head.content_type = std::string(*type);
+  } else if (auto after = header_value(line, "retry-after")) {
+    if (!hop->head.retry_after) hop->head.retry_after = std::string(*after);
   }
   return n;
 }
@@ -233,6 +235,7 @@ std::expected<HttpAnswer, std::string> HttpClient::fetch(const HttpRequest& requ
   receiver.on_head = [&](const HttpHead& head) {
     answer.status = head.status;
     answer.content_type = head.content_type;
+    answer.retry_after = head.retry_after;
     reading = rules.read_non_2xx_body || answer.ok_status();
     return reading;
   };

@@ -67,6 +67,7 @@ struct HttpHead {
   long status = 0;
   std::optional<std::uint64_t> content_length;  // as announced; none for a chunked body
   std::optional<std::string> content_type;      // the first Content-Type, blanks trimmed
+  std::optional<std::string> retry_after;       // the first Retry-After, blanks trimmed
 };
 
 struct HttpReceiver {
@@ -100,6 +101,7 @@ enum class BodyEnd { Whole, NotRead, TooLarge, Broken };
 struct HttpAnswer {
   long status = 0;
   std::optional<std::string> content_type;
+  std::optional<std::string> retry_after;
   std::string body;     // what was kept
   BodyEnd body_end = BodyEnd::Whole;
   std::string body_error;  // TooLarge: "yanıt gövdesi {cap} baytı aşıyor"; Broken: why

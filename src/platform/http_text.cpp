@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/civil_time.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::platform {
@@ -350,6 +352,56 @@ std::string decode_body_text(std::string_view body, std::optional<std::string_vi
     body.remove_prefix(2);
   }
   return decode_as(encoding, body);
+}
+
+}  // namespace pelvaro::platform
+
+namespace pelvaro::platform {
+namespace {
+
+// "06" of "Sun, 06 Nov 1994 08:49:37 GMT": exactly two digits.
+std::optional<std::uint32_t> two_digits(std::string_view s) {
+  if (s.size() != 2 || s[0] < '0' || s[0] > '9' || s[1] < '0' || s[1] > '9') return std::nullopt;
+  return static_cast<std::uint32_t>((s[0] - '0') * 10 + (s[1] - '0'));
+}
+
+// The Unix seconds of an IMF-fixdate, the HTTP date form senders must use.
+std::optional<std::int64_t> imf_fixdate(std::string_view s) {
+  static constexpr std::string_view kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // "Sun, 06 Nov 1994 08:49:37 GMT"
+  if (s.size() != 29 || s.substr(3, 2) != ", " || s[7] != ' ' || s[11] != ' ' || s[16] != ' ' || s[19] != ':' ||
+      s[22] != ':' || s.substr(25) != " GMT") {
+    return std::nullopt;
+  }
+  bool day_name = false;
+  for (auto d : kDays) day_name = day_name || s.substr(0, 3) == d;
+  std::uint32_t month = 0;
+  for (std::uint32_t m = 0; m < 12; ++m) {
+    if (s.substr(8, 3) == kMonths[m]) month = m + 1;
+  }
+  const auto day = two_digits(s.substr(5, 2));
+  const auto year = read_decimal(s.substr(12, 4), 0, 9999);
+  const auto hour = two_digits(s.substr(17, 2));
+  const auto minute = two_digits(s.substr(20, 2));
+  const auto second = two_digits(s.substr(23, 2));
+  if (!day_name || month == 0 || !day || *day < 1 || *day > 31 || !year || s[12] == '+' || !hour || *hour > 23 ||
+      !minute || *minute > 59 || !second || *second > 60) {
+    return std::nullopt;
+  }
+  const std::int64_t days = days_from_civil({static_cast<std::int32_t>(*year), month, *day});
+  return days * 86'400 + *hour * 3'600 + *minute * 60 + *second;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> retry_after_seconds(std::string_view value, std::int64_t now_unix) {
+  const std::string_view v = trim_http(value);
+  if (!v.empty() && v.front() >= '0' && v.front() <= '9') return read_decimal(v, 0);
+  auto at = imf_fixdate(v);
+  if (!at) return std::nullopt;
+  return *at > now_unix ? *at - now_unix : 0;
 }
 
 }  // namespace pelvaro::platform

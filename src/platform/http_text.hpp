@@ -5,6 +5,7 @@
 // charset parameter of Content-Type picks the encoding by its WHATWG label
 // (UTF-8 when absent or unknown), a leading byte-order mark overrides it and
 // is removed, and malformed sequences become U+FFFD. The result is UTF-8.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,5 +38,10 @@ std::optional<MediaType> parse_media_type(std::string_view content_type);
 std::optional<std::string> content_type_charset(std::string_view content_type);
 
 std::string decode_body_text(std::string_view body, std::optional<std::string_view> content_type);
+
+// The wait a Retry-After value asks for, in seconds from `now_unix`: its
+// delay-seconds ("120"), or the time until its HTTP date ("Sun, 06 Nov 1994
+// 08:49:37 GMT"; 0 for a date already past). None for any other text.
+std::optional<std::int64_t> retry_after_seconds(std::string_view value, std::int64_t now_unix);
 
 }  // namespace pelvaro::platform

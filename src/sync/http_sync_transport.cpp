@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/clock.hpp"
 #include "platform/http_text.hpp"
 #include "platform/text.hpp"
 
@@ -59,9 +60,15 @@ std::string HttpSyncTransport::scrub(std::string text) const {
   return text;
 }
 
+std::chrono::milliseconds push_timeout(std::size_t body_bytes, std::chrono::milliseconds base) {
+  const auto pieces = static_cast<std::int64_t>((body_bytes + 8 * 1024 - 1) / (8 * 1024));
+  return base + pieces * kSyncPushTimeoutPer8KiB;
+}
+
 PushResult HttpSyncTransport::push_events(std::span<const OutboxEvent> batch) {
-  auto no_answer = [this](std::string why) {
-    return std::unexpected(PushFailure{scrub("Ağ/Bağlantı hatası: " + std::move(why)), false});
+  auto no_answer = [this](std::string why, bool timed_out = false) {
+    return std::unexpected(PushFailure{scrub("Ağ/Bağlantı hatası: " + std::move(why)), PushFailureKind::NoAnswer,
+                                       std::nullopt, timed_out});
   };
   std::lock_guard lock(mu_);
   if (!client_) return no_answer("HTTP istemcisi oluşturulamadı");
@@ -69,7 +76,6 @@ PushResult HttpSyncTransport::push_events(std::span<const OutboxEvent> batch) {
   platform::HttpRequest request;
   request.url = sync_url_;
   request.schemes = platform::HttpSchemes::HttpOrHttps;
-  request.limits.total = timeout_;
   request.headers.push_back("Content-Type: application/json");
   if (token_) {
     // A line break in the token would smuggle further headers into the request.
@@ -79,18 +85,31 @@ PushResult HttpSyncTransport::push_events(std::span<const OutboxEvent> batch) {
   // curl would otherwise announce large bodies with "Expect: 100-continue".
   request.headers.push_back("Expect:");
   request.post_body = push_body(batch);
+  request.limits.total = push_timeout(request.post_body->size(), timeout_);
 
   // The rest of a long body is read and dropped, so the connection stays usable.
+  const auto started = std::chrono::steady_clock::now();
   auto answer = client_->fetch(request, {.cap = kBodyReadCap, .keep_first_on_overflow = true});
-  if (!answer) return no_answer(std::move(answer).error());
+  if (!answer) {
+    // A failure this close to the limit is the limit (curl's own words vary).
+    const bool timed_out = std::chrono::steady_clock::now() - started >= request.limits.total * 9 / 10;
+    return no_answer(std::move(answer).error(), timed_out);
+  }
   if (answer->ok_status()) return {};
   // A body cut off by the time-out or a lost connection counts as empty.
   std::string text = answer->body_end == platform::BodyEnd::Whole
                          ? platform::cut_utf8(platform::decode_body_text(answer->body, answer->content_type),
                                               kMaxStoredBodyBytes)
                          : "";
-  return std::unexpected(PushFailure{
-      scrub(fmt::format("Sunucu HTTP {} döndürdü: {}", platform::status_with_reason(answer->status), text)), true});
+  PushFailure failure{
+      scrub(fmt::format("Sunucu HTTP {} döndürdü: {}", platform::status_with_reason(answer->status), text)),
+      is_permanent_refusal(answer->status) ? PushFailureKind::Refused : PushFailureKind::Transient};
+  if (answer->retry_after) {
+    if (auto wait = platform::retry_after_seconds(*answer->retry_after, platform::unix_now())) {
+      failure.retry_after = std::chrono::seconds(*wait);
+    }
+  }
+  return std::unexpected(std::move(failure));
 }
 
 std::shared_ptr<HttpSyncTransport> new_http_sync_transport(std::string sync_url, std::optional<std::string> token,

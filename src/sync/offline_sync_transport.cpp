@@ -4,7 +4,7 @@ namespace pelvaro::sync {
 
 PushResult OfflineSyncTransport::push_events(std::span<const OutboxEvent>) {
   if (online_.load()) return {};
-  return std::unexpected(PushFailure{kOfflineRefusal, false});
+  return std::unexpected(PushFailure{kOfflineRefusal, PushFailureKind::NoAnswer});
 }
 
 }  // namespace pelvaro::sync

@@ -36,6 +36,11 @@ constexpr std::string_view kRecordFailure =
 
 constexpr std::string_view kStats = "SELECT status, COUNT(*) FROM outbox_events GROUP BY status;";
 
+// The (status, created_at) index read backwards; rowid breaks ties as in the fetch.
+constexpr std::string_view kNewestDeadLetterError =
+    "SELECT last_error FROM outbox_events WHERE status = 'DEAD_LETTER' AND last_error IS NOT NULL "
+    "ORDER BY created_at DESC, rowid DESC LIMIT 1";
+
 [[nodiscard]] db::DbResult<OutboxEvent> read_event(const queries::Row& row) {
   OutboxEvent e;
   e.event_id = TRY(row.text(0));
@@ -121,6 +126,17 @@ db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std
   return status;
 }
 
+db::DbResult<void> record_outbox_failures(db::Connection& conn, const std::vector<OutboxFailure>& failures,
+                                          std::uint32_t max_attempts) {
+  if (failures.empty()) return {};
+  auto tx = TRY(db::Transaction::begin(conn));
+  for (const auto& f : failures) {
+    auto counted = record_outbox_failure(conn, f.event_id, f.error_text, max_attempts);
+    if (!counted && !counted.error().is_no_rows()) return std::unexpected(counted.error());
+  }
+  return tx.commit();
+}
+
 db::DbResult<OutboxStats> outbox_stats(db::Connection& conn) {
   auto groups = TRY(queries::query_list(
       conn, kStats,
@@ -139,6 +155,10 @@ db::DbResult<OutboxStats> outbox_stats(db::Connection& conn) {
     } else if (status == "DEAD_LETTER") {
       stats.dead_letter_count = count;
     }
+  }
+  if (stats.dead_letter_count > 0) {
+    stats.last_error = TRY(queries::or_absent(queries::query_row(
+        conn, kNewestDeadLetterError, [](const queries::Row& row) { return row.text(0); })));
   }
   return stats;
 }

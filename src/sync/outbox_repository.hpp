@@ -62,7 +62,18 @@ struct NewOutboxEvent {
 [[nodiscard]] db::DbResult<OutboxStatus> record_outbox_failure(db::Connection& conn, const std::string& event_id,
                                                  const std::string& error_text, std::uint32_t max_attempts);
 
-// Events counted by status; total_count is every row.
+// record_outbox_failure for each (event id, error text) in one transaction,
+// so a batch refused event by event costs the writer one commit. An event
+// without a row is passed over.
+struct OutboxFailure {
+  std::string event_id;
+  std::string error_text;
+};
+[[nodiscard]] db::DbResult<void> record_outbox_failures(db::Connection& conn, const std::vector<OutboxFailure>& failures,
+                                                        std::uint32_t max_attempts);
+
+// Events counted by status; total_count is every row. last_error is the
+// error of the newest dead letter, if there is one.
 [[nodiscard]] db::DbResult<OutboxStats> outbox_stats(db::Connection& conn);
 
 // The reads above on a leased pool connection.

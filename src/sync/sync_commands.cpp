@@ -1,6 +1,8 @@
 #include "sync/sync_commands.hpp"
 
+#include "db/try.hpp"
 #include "sync/outbox_repository.hpp"
+#include "sync/push_status.hpp"
 #include "sync/sync_transport.hpp"
 #include "sync/trigger_channel.hpp"
 
@@ -11,7 +13,13 @@ bool trigger_sync(SyncWorkerHandle& worker) {
   return true;
 }
 
-db::DbResult<OutboxStats> get_outbox_stats(const db::DbState& db) { return pooled_outbox_stats(db); }
+db::DbResult<OutboxStats> get_outbox_stats(const db::DbState& db, SyncWorkerHandle& worker) {
+  auto stats = TRY(pooled_outbox_stats(db));
+  if (worker.status) {
+    if (auto failing = worker.status->last_failure()) stats.last_error = std::move(failing);
+  }
+  return stats;
+}
 
 bool get_sync_online_status(SyncWorkerHandle& worker) { return worker.transport->is_online(); }
 

@@ -11,7 +11,9 @@ namespace pelvaro::sync {
 // waiting for the cycle; also true when the worker no longer receives.
 bool trigger_sync(SyncWorkerHandle& worker);
 
-[[nodiscard]] db::DbResult<OutboxStats> get_outbox_stats(const db::DbState& db);
+// The counts by status, with the failure of the worker's latest push while
+// it fails, else the newest dead letter's error.
+[[nodiscard]] db::DbResult<OutboxStats> get_outbox_stats(const db::DbState& db, SyncWorkerHandle& worker);
 
 // Always true for the HTTP transport; the switch of the offline transport.
 bool get_sync_online_status(SyncWorkerHandle& worker);

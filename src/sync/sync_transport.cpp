@@ -10,4 +10,25 @@ std::string push_body(std::span<const OutboxEvent> batch) {
   return std::move(w).take();
 }
 
+std::size_t events_within(std::span<const OutboxEvent> events, std::size_t max_bytes) {
+  // The body written as push_body writes it, one event after another, until
+  // the next would make it too long.
+  json::Writer w;
+  w.begin_array();
+  std::size_t n = 0;
+  for (const auto& event : events) {
+    w.value(event);
+    if (n > 0 && w.size() + 1 > max_bytes) break;  // + 1: the closing bracket
+    ++n;
+  }
+  return n;
+}
+
+bool is_permanent_refusal(long status) {
+  switch (status) {
+    case 400: case 401: case 403: case 404: case 409: case 410: case 413: case 422: return true;
+    default: return false;
+  }
+}
+
 }  // namespace pelvaro::sync

@@ -2,7 +2,10 @@
 // The one road by which outbox events leave the machine. One transport exists
 // per process; the sync worker pushes batches through it and the online-status
 // commands read and flip its switch.
+#include <chrono>
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,14 +13,30 @@
 
 namespace pelvaro::sync {
 
-// Why a batch was not delivered. `answered` tells whether the endpoint gave an
-// HTTP answer outside 2xx: only such a refusal counts as a delivery attempt.
-// A push that got no answer (no connection, time-out, offline switch) leaves
-// the events as they were.
+// Why a batch was not delivered, and what that means for its events.
+enum class PushFailureKind {
+  // Nothing came back: no connection, a time-out, the offline switch.
+  NoAnswer,
+  // An answer that says "not now": 3xx, 408, 425, 429, 5xx and every other
+  // status that is no permanent refusal. Like no answer, it is no delivery
+  // attempt: the events wait and the worker backs off.
+  Transient,
+  // A permanent refusal of what was sent: 400, 401, 403, 404, 409, 410, 413,
+  // 422. Only this counts as an attempt toward the dead letter.
+  Refused,
+};
+
 struct PushFailure {
   std::string text;
-  bool answered = false;
+  PushFailureKind kind = PushFailureKind::NoAnswer;
+  // The wait the answer asked for (Retry-After), when it named one.
+  std::optional<std::chrono::seconds> retry_after;
+  // No answer because the exchange ran out of its time.
+  bool timed_out = false;
 };
+
+// Whether an answer's status refuses what was sent for good.
+bool is_permanent_refusal(long status);
 
 using PushResult = std::expected<void, PushFailure>;
 
@@ -33,5 +52,9 @@ class SyncTransport {
 
 // The push body: the batch as one compact JSON array of events.
 std::string push_body(std::span<const OutboxEvent> batch);
+
+// How many of the first events fit one push body of at most `max_bytes`;
+// at least one when there is any.
+std::size_t events_within(std::span<const OutboxEvent> events, std::size_t max_bytes);
 
 }  // namespace pelvaro::sync

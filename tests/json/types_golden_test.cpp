@@ -96,7 +96,7 @@ TEST(JsonTypes, ResultsWriteAllKeysInDeclarationOrder) {
        R"("payload":"{\"id\":\"s-1\"}","status":"PENDING","retry_count":0,"last_error":null,"created_at":3,)"
        R"("synced_at":null})"},
       {"OutboxStats", [] { return json::to_json(OutboxStats{2, 3, 0, 0, 5}); },
-       R"({"pending_count":2,"synced_count":3,"failed_count":0,"dead_letter_count":0,"total_count":5})"},
+       R"({"pending_count":2,"synced_count":3,"failed_count":0,"dead_letter_count":0,"total_count":5,"last_error":null})"},
       {"CatalogImportResult",
        [nan] { return json::to_json(CatalogImportResult{true, 6, 1, 2, 3, nan, "Tamam"}); },
        R"({"success":true,"total_records_imported":6,"templates_imported":1,"variants_imported":2,)"

@@ -118,6 +118,23 @@ TEST_F(OutboxRepositoryTest, RecordFailureForAMissingEventFailsAndWritesNothing)
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE retry_count = 0 AND last_error IS NULL"), 1);
 }
 
+TEST_F(OutboxRepositoryTest, RecordFailuresCountsEachInOneTransactionAndPassesOverAMissingEvent) {
+  exec(test::insert_event_sql("a", 1) + test::insert_event_sql("b", 2, 4));
+  auto r = write([](db::Connection& c) {
+    return record_outbox_failures(c, {{"a", "birinci"}, {"missing", "yok"}, {"b", "ikinci"}}, 5);
+  });
+  ASSERT_TRUE(r) << r.error().display();
+  EXPECT_EQ(query_text("SELECT group_concat(event_id || ':' || status || ':' || retry_count || ':' || last_error, ' ') "
+                       "FROM (SELECT * FROM outbox_events ORDER BY event_id)"),
+            "a:PENDING:1:birinci b:DEAD_LETTER:5:ikinci");
+  // A failure other than a missing row takes the whole set back.
+  exec("CREATE TRIGGER refuse BEFORE UPDATE ON outbox_events WHEN NEW.event_id = 'a' BEGIN "
+       "SELECT RAISE(ABORT, 'kilitli'); END;");
+  exec(test::insert_event_sql("c", 3));
+  EXPECT_FALSE(write([](db::Connection& c) { return record_outbox_failures(c, {{"c", "x"}, {"a", "y"}}, 5); }));
+  EXPECT_EQ(query_int("SELECT retry_count FROM outbox_events WHERE event_id = 'c'"), 0);
+}
+
 TEST_F(OutboxRepositoryTest, StatsCountEveryStatusAndTheTotal) {
   EXPECT_EQ(stats(), (OutboxStats{0, 0, 0, 0, 0}));
   exec(test::insert_event_sql("p1", 1) + test::insert_event_sql("p2", 2) +

@@ -12,13 +12,25 @@ namespace {
 // here, so the transport is the offline one.
 class SyncCommandsTest : public test::CoreFixture {};
 
-TEST_F(SyncCommandsTest, OutboxStatsAnswerTheFiveCounts) {
+TEST_F(SyncCommandsTest, OutboxStatsAnswerTheFiveCountsAndTheNewestDeadLettersError) {
   EXPECT_EQ(ok("get_outbox_stats"),
-            R"({"pending_count":0,"synced_count":0,"failed_count":0,"dead_letter_count":0,"total_count":0})");
+            R"({"pending_count":0,"synced_count":0,"failed_count":0,"dead_letter_count":0,"total_count":0,)"
+            R"("last_error":null})");
   exec(test::insert_event_sql("p1", 1) + test::insert_event_sql("p2", 2) +
        test::insert_event_sql("d", 3, 5, "DEAD_LETTER") + test::insert_event_sql("s", 4, 0, "SYNCED"));
   EXPECT_EQ(ok("get_outbox_stats"),
-            R"({"pending_count":2,"synced_count":1,"failed_count":0,"dead_letter_count":1,"total_count":4})");
+            R"({"pending_count":2,"synced_count":1,"failed_count":0,"dead_letter_count":1,"total_count":4,)"
+            R"("last_error":null})");
+  // The newest dead letter's error, whatever order the rows were written in.
+  exec(test::insert_event_sql("d2", 9, 5, "DEAD_LETTER") + test::insert_event_sql("d1", 8, 5, "DEAD_LETTER") +
+       "UPDATE outbox_events SET last_error = 'Sunucu HTTP 400 Bad Request döndürdü: ' || event_id "
+       "WHERE event_id IN ('d1', 'd2');"
+       "UPDATE outbox_events SET last_error = 'Sunucu HTTP 503 Service Unavailable döndürdü: ' WHERE event_id = 'p1';");
+  EXPECT_EQ(ok("get_outbox_stats"),
+            R"({"pending_count":2,"synced_count":1,"failed_count":0,"dead_letter_count":3,"total_count":6,)"
+            R"("last_error":"Sunucu HTTP 400 Bad Request döndürdü: d2"})");
+  // Still there, never deleted.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'DEAD_LETTER'"), 3);
 }
 
 TEST_F(SyncCommandsTest, OfflineSwitchAndTriggerDeliverThroughTheOfflineTransport) {
@@ -71,7 +83,8 @@ TEST(SyncCliTest, CallTriggerSyncPushesOnceThroughTheConfiguredAddress) {
   ASSERT_EQ(sink.count(), 1u);
   EXPECT_FALSE(sink.received()[0].has_authorization);
   auto s = test::run_cli(db, {"call", "get_outbox_stats"}, env);
-  EXPECT_EQ(s.out, R"({"pending_count":0,"synced_count":2,"failed_count":0,"dead_letter_count":0,"total_count":2})"
+  EXPECT_EQ(s.out, R"({"pending_count":0,"synced_count":2,"failed_count":0,"dead_letter_count":0,"total_count":2,)"
+                   R"("last_error":null})"
                    "\n");
   // An address with an HTTP transport is always online.
   EXPECT_EQ(test::run_cli(db, {"call", "get_sync_online_status"}, env).out, "true\n");

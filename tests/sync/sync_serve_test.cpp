@@ -67,6 +67,38 @@ TEST(SyncServeTest, ServeDeliversTheBacklogInBatchesOfFifty) {
   EXPECT_LE(stmt->get_int64(1), 3);
 }
 
+// The test host's backoff switch: a sink answering 503 for three seconds is
+// pushed to at 100, 200 and then 400 ms waits (less the jitter), not every
+// 100 ms, and the events wait without an attempt counted.
+TEST(SyncServeTest, TheTestHostBacksOffAsItsSwitchSays) {
+  test::TempDir dir;
+  const std::string db = dir.file("pelvaro.db");
+  plant_backlog(db);
+  test::HttpSink sink;
+  sink.answer(503, "bakım");
+  // The sanitized build gets longer, and as many more pushes at most.
+  const int seconds = 3 * test::kSlowBuildFactor;
+  auto r = test::run_test_cli(db, {"serve", "--seconds", std::to_string(seconds)},
+                              {{"PELVARO_SYNC_URL", sink.url()},
+                               {"PELVARO_SYNC_INTERVAL_MS", "100"},
+                               {"PELVARO_SYNC_BACKOFF_MS", "100,400"},
+                               {"PELVARO_LOG", "info"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("SyncWorker sunucudan geçici yanıt aldı: Sunucu HTTP 503 Service Unavailable döndürdü: bakım. "
+                       "Olaylar bekliyor"),
+            std::string::npos)
+      << r.err;
+  // Every 100 ms: about 29 pushes in three seconds.
+  EXPECT_GE(sink.count(), 3u);
+  EXPECT_LE(sink.count(), 12u * static_cast<std::size_t>(test::kSlowBuildFactor));
+  auto conn = db::Connection::open(db);
+  ASSERT_TRUE(conn);
+  auto stmt = conn->prepare("SELECT COUNT(*) FROM outbox_events WHERE status = 'PENDING' AND retry_count = 0");
+  ASSERT_TRUE(stmt);
+  ASSERT_TRUE(stmt->step());
+  EXPECT_EQ(stmt->get_int64(0), 120);
+}
+
 // The program itself has no short interval: the variable the test host reads
 // changes nothing, and three seconds hold at most one push cycle.
 TEST(SyncServeTest, TheProgramIgnoresTheTestInterval) {

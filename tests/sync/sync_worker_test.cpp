@@ -2,14 +2,20 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
+#include <limits>
+#include <map>
+#include <thread>
 
 #include "json/json.hpp"
+#include "platform/http_text.hpp"
 #include "support/db_fixture.hpp"
 #include "sync/http_sync_transport.hpp"
 #include "sync/offline_sync_transport.hpp"
 #include "sync/sync_worker.hpp"
+#include "pushed_ids.hpp"
 #include "sync_test_support.hpp"
 
 namespace pelvaro::sync {
@@ -42,14 +48,7 @@ class SyncWorkerTest : public test::DbFixture {
   std::shared_ptr<SyncWorker> worker_;
 };
 
-std::vector<std::string> ids_in(const std::string& body) {
-  auto events = json::read_straight<std::vector<OutboxEvent>>(body);
-  EXPECT_TRUE(events) << events.error();
-  std::vector<std::string> ids;
-  if (events)
-    for (const auto& e : *events) ids.push_back(e.event_id);
-  return ids;
-}
+using test::ids_in;
 
 TEST_F(SyncWorkerTest, EachCyclePushesTheFiftyOldestAndMarksThemSynced) {
   test::HttpSink sink;
@@ -74,10 +73,10 @@ TEST_F(SyncWorkerTest, EachCyclePushesTheFiftyOldestAndMarksThemSynced) {
 
 TEST_F(SyncWorkerTest, RefusingAnswersCountAttemptsUntilTheDeadLetter) {
   test::HttpSink sink;
-  sink.answer(503);
+  sink.answer(422);
   auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt));
   insert_events(2);
-  const std::string text = "Sunucu HTTP 503 Service Unavailable döndürdü: ";
+  const std::string text = "Sunucu HTTP 422 Unprocessable Entity döndürdü: ";
   EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
   EXPECT_EQ(row("e000"), "PENDING:1:" + text);
   EXPECT_EQ(row("e001"), "PENDING:1:" + text);
@@ -88,12 +87,73 @@ TEST_F(SyncWorkerTest, RefusingAnswersCountAttemptsUntilTheDeadLetter) {
   EXPECT_EQ(row("e001"), "DEAD_LETTER:5:" + text);
   // Dead letters are never read again.
   EXPECT_EQ(worker.run_cycle(), CycleOutcome::Idle);
-  EXPECT_EQ(sink.count(), 5u);
+  // Each cycle: the pair, refused, then each event alone.
+  EXPECT_EQ(sink.count(), 15u);
 }
 
+TEST_F(SyncWorkerTest, OnlyPermanentRefusalsCountAsAttempts) {
+  struct Case {
+    int status;
+    CycleOutcome outcome;
+  };
+  const Case cases[] = {
+      {400, CycleOutcome::Refused},  {401, CycleOutcome::Refused},  {403, CycleOutcome::Refused},
+      {404, CycleOutcome::Refused},  {409, CycleOutcome::Refused},  {410, CycleOutcome::Refused},
+      {413, CycleOutcome::Refused},  {422, CycleOutcome::Refused},  {302, CycleOutcome::Deferred},
+      {307, CycleOutcome::Deferred}, {408, CycleOutcome::Deferred}, {425, CycleOutcome::Deferred},
+      {429, CycleOutcome::Deferred}, {500, CycleOutcome::Deferred}, {502, CycleOutcome::Deferred},
+      {503, CycleOutcome::Deferred}, {504, CycleOutcome::Deferred}, {418, CycleOutcome::Deferred},
+  };
+  test::HttpSink sink;
+  auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt));
+  for (const auto& c : cases) {
+    exec("DELETE FROM outbox_events");
+    insert_events(1);
+    sink.answer(c.status, "neden");
+    EXPECT_EQ(worker.run_cycle(), c.outcome) << c.status;
+    const std::string expected =
+        c.outcome == CycleOutcome::Refused
+            ? fmt::format("PENDING:1:Sunucu HTTP {} döndürdü: neden", platform::status_with_reason(c.status))
+            : "PENDING:0:-";
+    EXPECT_EQ(row("e000"), expected) << c.status;
+  }
+}
+
+// The endpoint refuses every batch that holds e003: halves go again until
+// the refusal lands on e003 alone; every other event is delivered once.
+TEST_F(SyncWorkerTest, ARefusedBatchIsSplitUntilTheRefusalLandsOnItsEvent) {
+  test::HttpSink sink;
+  sink.answer_with([](const test::ReceivedPush& p) {
+    return p.body.find("\"e003\"") == std::string::npos ? test::SinkAnswer{} : test::SinkAnswer{400, "bozuk olay"};
+  });
+  auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt));
+  insert_events(7);
+  EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
+  const std::string text = "Sunucu HTTP 400 Bad Request döndürdü: bozuk olay";
+  EXPECT_EQ(row("e003"), "PENDING:1:" + text);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'SYNCED' AND retry_count = 0"), 6);
+  for (int i = 2; i <= 5; ++i) EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
+  EXPECT_EQ(row("e003"), "DEAD_LETTER:5:" + text);
+  EXPECT_EQ(worker.run_cycle(), CycleOutcome::Idle);
+
+  std::map<std::string, int> delivered;
+  std::vector<std::size_t> sizes;
+  for (const auto& p : sink.received()) {
+    sizes.push_back(ids_in(p.body).size());
+    if (p.status == 200)
+      for (const auto& id : ids_in(p.body)) ++delivered[id];
+  }
+  // 7 refused, then 3 delivered and 4 refused, 2 refused, e003 refused, e004
+  // and the last 2 delivered; then e003 alone four more times.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{7, 3, 4, 2, 1, 1, 2, 1, 1, 1, 1}));
+  EXPECT_EQ(delivered, (std::map<std::string, int>{
+                           {"e000", 1}, {"e001", 1}, {"e002", 1}, {"e004", 1}, {"e005", 1}, {"e006", 1}}));
+}
+
+// No answer and answers that say "not now" leave the events as they were.
 TEST_F(SyncWorkerTest, WithoutAnAnswerEventsStayAsTheyWere) {
   test::HttpSink refusing;
-  refusing.answer(500, "dolu");
+  refusing.answer(422, "dolu");
   insert_events(3);
   {
     auto& worker = start(new_http_sync_transport(refusing.url(), std::nullopt));
@@ -101,19 +161,24 @@ TEST_F(SyncWorkerTest, WithoutAnAnswerEventsStayAsTheyWere) {
     worker.stop();
   }
   const std::string before = row("e000");
-  EXPECT_EQ(before, "PENDING:1:Sunucu HTTP 500 Internal Server Error döndürdü: dolu");
+  EXPECT_EQ(before, "PENDING:1:Sunucu HTTP 422 Unprocessable Entity döndürdü: dolu");
 
+  test::HttpSink busy;
+  busy.answer(503, "bakımda", "text/plain", {{"Retry-After", "120"}});
   struct Case {
     const char* what;
     std::shared_ptr<SyncTransport> transport;
+    CycleOutcome outcome;
   };
   const Case cases[] = {
-      {"sink down", new_http_sync_transport(fmt::format("http://127.0.0.1:{}/push", test::closed_port()), "tok")},
-      {"offline switch off", std::make_shared<OfflineSyncTransport>()},
+      {"sink down", new_http_sync_transport(fmt::format("http://127.0.0.1:{}/push", test::closed_port()), "tok"),
+       CycleOutcome::Unreachable},
+      {"offline switch off", std::make_shared<OfflineSyncTransport>(), CycleOutcome::Unreachable},
+      {"sink busy", new_http_sync_transport(busy.url(), "tok"), CycleOutcome::Deferred},
   };
   for (const auto& c : cases) {
     auto& worker = start(c.transport);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(worker.run_cycle(), CycleOutcome::Unreachable) << c.what;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(worker.run_cycle(), c.outcome) << c.what;
     for (const char* id : {"e000", "e001", "e002"}) EXPECT_EQ(row(id), before) << c.what << " " << id;
     worker.stop();
   }
@@ -163,6 +228,111 @@ TEST_F(SyncWorkerTest, AFailedMarkLeavesTheEventsPendingForAnotherPush) {
   exec("DROP TRIGGER refuse_sync");
   EXPECT_EQ(worker.run_cycle(), CycleOutcome::Synced);
   EXPECT_EQ(sink.count(), 2u);
+}
+
+// Events with a payload of `pad` bytes, written at created_at 1000 + i.
+std::string padded_events_sql(int n, int pad, const std::string& prefix = "b") {
+  std::string sql;
+  for (int i = 0; i < n; ++i) {
+    sql += fmt::format(
+        "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, "
+        "retry_count, created_at) VALUES ('{0}{1:02}', 'SALE:{0}{1:02}', 'SALE', 's{1}', "
+        "'{{\"pad\":\"' || hex(zeroblob({2})) || '\"}}', 'PENDING', 0, {3});",
+        prefix, i, pad / 2, 1000 + i);
+  }
+  return sql;
+}
+
+TEST_F(SyncWorkerTest, ABatchHoldsAtMost64KiBOfBodyAndAtLeastOneEvent) {
+  test::HttpSink sink;
+  auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt));
+  // 20 events of about 10 KB, then one of 100 KB, then two small ones.
+  exec(padded_events_sql(20, 10'000) + padded_events_sql(1, 100'000, "big") + padded_events_sql(2, 10, "z"));
+  exec("UPDATE outbox_events SET created_at = 2000 WHERE event_id LIKE 'big%'");
+  exec("UPDATE outbox_events SET created_at = 3000 + rowid WHERE event_id LIKE 'z%'");
+  while (worker.run_cycle() == CycleOutcome::Synced) {
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'SYNCED'"), 23);
+  std::vector<std::size_t> sizes;
+  std::vector<std::string> order;
+  for (const auto& p : sink.received()) {
+    auto ids = ids_in(p.body);
+    sizes.push_back(ids.size());
+    order.insert(order.end(), ids.begin(), ids.end());
+    if (ids.size() > 1) {
+      EXPECT_LE(p.body.size(), 64u * 1024);
+    }
+  }
+  // Six events of 10 KB fill a body; the 100 KB one goes alone.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{6, 6, 6, 2, 1, 2}));
+  EXPECT_EQ(order.front(), "b00");
+  EXPECT_EQ(order[20], "big00");
+  EXPECT_EQ(order.back(), "z01");
+}
+
+// The endpoint takes longer than the time-out for any body over 3 000
+// bytes: each push that runs out of its time is followed by a smaller one,
+// down to one event, and every event arrives.
+TEST_F(SyncWorkerTest, APushThatRunsOutOfTimeIsFollowedBySmallerOnes) {
+  test::HttpSink sink;
+  sink.answer_with([](const test::ReceivedPush& p) {
+    if (p.body.size() > 3000) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    return test::SinkAnswer{};
+  });
+  SyncWorkerOptions options;
+  options.batch_bytes = 8 * 1024;
+  // 200 ms plus 1 s for the 8 KiB begun.
+  auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt, std::chrono::milliseconds(200)),
+                       SyncWorkerMode::OnTrigger, options);
+  exec(padded_events_sql(4, 1'400));
+  std::vector<CycleOutcome> outcomes;
+  for (int i = 0; i < 12 && query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'PENDING'") > 0; ++i) {
+    outcomes.push_back(worker.run_cycle());
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'SYNCED' AND retry_count = 0"), 4);
+  // In the order the pushes arrived (a held one is recorded when it is answered).
+  auto pushes = sink.received();
+  std::sort(pushes.begin(), pushes.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+  std::vector<std::size_t> sizes;
+  for (const auto& p : pushes) sizes.push_back(ids_in(p.body).size());
+  ASSERT_GE(sizes.size(), 3u);
+  // Four (6 KB) ran out, then two (3 KB), then one was delivered.
+  EXPECT_EQ(std::vector<std::size_t>(sizes.begin(), sizes.begin() + 3), (std::vector<std::size_t>{4, 2, 1}));
+  EXPECT_EQ(outcomes.front(), CycleOutcome::Unreachable);
+}
+
+TEST(SyncBackoffTest, DoublesFromItsBaseToItsLimitLessJitterAndHonoursRetryAfter) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  const SyncBackoff shop;  // the defaults: 5 s to 5 min, Retry-After up to 15 min
+  struct Case {
+    std::uint32_t failures;
+    std::optional<seconds> retry_after;
+    double jitter;
+    milliseconds wait;
+  };
+  const Case cases[] = {
+      {1, std::nullopt, 0.0, milliseconds(5'000)},
+      {2, std::nullopt, 0.0, milliseconds(10'000)},
+      {4, std::nullopt, 0.0, milliseconds(40'000)},
+      {6, std::nullopt, 0.0, milliseconds(160'000)},
+      {7, std::nullopt, 0.0, milliseconds(300'000)},
+      {4'000'000'000u, std::nullopt, 0.0, milliseconds(300'000)},
+      {1, std::nullopt, 1.0, milliseconds(3'750)},
+      {7, std::nullopt, 0.5, milliseconds(262'500)},
+      {1, seconds(30), 0.0, milliseconds(30'000)},
+      {4, seconds(30), 0.0, milliseconds(40'000)},
+      {1, seconds(3'600), 0.0, milliseconds(900'000)},
+      {1, seconds(std::numeric_limits<std::int64_t>::max()), 0.0, milliseconds(900'000)},
+      {1, seconds(0), 1.0, milliseconds(3'750)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backoff_wait(shop, c.failures, c.retry_after, c.jitter), c.wait)
+        << c.failures << " " << (c.retry_after ? c.retry_after->count() : -1) << " " << c.jitter;
+  }
+  const auto options = configured_sync_worker_options();
+  EXPECT_EQ(options.batch_size, 50u);
+  EXPECT_EQ(options.batch_bytes, 64u * 1024);
 }
 
 bool thread_named(const std::string& name) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <thread>
+
+#include "platform/clock.hpp"
 #include "platform/text.hpp"
 #include "sync/http_sync_transport.hpp"
 #include "sync/offline_sync_transport.hpp"
@@ -50,15 +54,19 @@ TEST(HttpSyncTransportTest, TwoHundredsAcceptOtherStatusesRefuseWithStatusAndBod
     std::string body;
     std::string content_type;
     std::optional<std::string> failure;  // none: accepted
+    PushFailureKind kind = PushFailureKind::Transient;
   };
+  constexpr auto kRefused = PushFailureKind::Refused;
   const Case cases[] = {
       {200, "", "text/plain", std::nullopt},
       {204, "", "text/plain", std::nullopt},
       {299, "ignored", "text/plain", std::nullopt},
       {300, "", "text/plain", "Sunucu HTTP 300 Multiple Choices döndürdü: "},
       {304, "", "text/plain", "Sunucu HTTP 304 Not Modified döndürdü: "},
-      {400, "eksik alan", "text/plain", "Sunucu HTTP 400 Bad Request döndürdü: eksik alan"},
-      {404, "yok", "text/plain", "Sunucu HTTP 404 Not Found döndürdü: yok"},
+      {400, "eksik alan", "text/plain", "Sunucu HTTP 400 Bad Request döndürdü: eksik alan", kRefused},
+      {404, "yok", "text/plain", "Sunucu HTTP 404 Not Found döndürdü: yok", kRefused},
+      {413, "", "text/plain", "Sunucu HTTP 413 Payload Too Large döndürdü: ", kRefused},
+      {429, "", "text/plain", "Sunucu HTTP 429 Too Many Requests döndürdü: "},
       {500, "{\"e\":1}", "application/json", "Sunucu HTTP 500 Internal Server Error döndürdü: {\"e\":1}"},
       {503, "", "text/plain", "Sunucu HTTP 503 Service Unavailable döndürdü: "},
       {599, "x", "text/plain", "Sunucu HTTP 599 <unknown status code> döndürdü: x"},
@@ -80,7 +88,8 @@ TEST(HttpSyncTransportTest, TwoHundredsAcceptOtherStatusesRefuseWithStatusAndBod
     }
     ASSERT_FALSE(r) << c.status;
     EXPECT_EQ(r.error().text, *c.failure);
-    EXPECT_TRUE(r.error().answered);
+    EXPECT_EQ(r.error().kind, c.kind) << c.status;
+    EXPECT_FALSE(r.error().retry_after) << c.status;
   }
   EXPECT_EQ(sink.count(), std::size(cases));
 }
@@ -115,7 +124,8 @@ TEST(HttpSyncTransportTest, NoAnswerIsAConnectionFailureThatIsNoAttempt) {
     ASSERT_FALSE(r) << c.url;
     EXPECT_EQ(r.error().text.rfind("Ağ/Bağlantı hatası: ", 0), 0u) << r.error().text;
     EXPECT_GT(r.error().text.size(), std::string("Ağ/Bağlantı hatası: ").size());
-    EXPECT_FALSE(r.error().answered);
+    EXPECT_EQ(r.error().kind, PushFailureKind::NoAnswer);
+    EXPECT_FALSE(r.error().timed_out);
     EXPECT_EQ(r.error().text.find("gizli-parola"), std::string::npos);
   }
   EXPECT_EQ(redact_url("https://kullanici:gizli@host:1/p?q=1"), "https://host:1/p?q=1");
@@ -127,8 +137,79 @@ TEST(HttpSyncTransportTest, ATokenWithALineBreakIsRefusedBeforeAnythingIsSent) {
   auto r = HttpSyncTransport(sink.url(), "abc\r\nX-Injected: 1").push_events(three_events());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "Ağ/Bağlantı hatası: Authorization başlık değeri geçersiz");
-  EXPECT_FALSE(r.error().answered);
+  EXPECT_EQ(r.error().kind, PushFailureKind::NoAnswer);
   EXPECT_EQ(sink.count(), 0u);
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT" of a Unix instant.
+std::string http_date(std::int64_t unix_seconds) {
+  const std::time_t t = unix_seconds;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);  // the C locale's names
+  return text;
+}
+
+TEST(HttpSyncTransportTest, RetryAfterIsReadInSecondsOrAsAnHttpDate) {
+  const std::int64_t now = platform::unix_now();
+  struct Case {
+    std::string value;
+    std::optional<std::int64_t> at_least;  // none: no wait read
+    std::int64_t at_most = 0;
+  };
+  const Case cases[] = {
+      {"30", 30, 30},
+      {"0", 0, 0},
+      {http_date(now + 120), 115, 120},
+      {"Wed, 21 Oct 2015 07:28:00 GMT", 0, 0},  // already past
+      {"Wed, 32 Oct 2015 07:28:00 GMT", std::nullopt},
+      {"Wednesday, 21-Oct-15 07:28:00 GMT", std::nullopt},
+      {"-5", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"birazdan", std::nullopt},
+  };
+  test::HttpSink sink;
+  HttpSyncTransport transport(sink.url(), std::nullopt);
+  for (const auto& c : cases) {
+    sink.answer(429, "", "text/plain", {{"Retry-After", c.value}});
+    auto r = transport.push_events(three_events());
+    ASSERT_FALSE(r) << c.value;
+    EXPECT_EQ(r.error().kind, PushFailureKind::Transient) << c.value;
+    if (!c.at_least) {
+      EXPECT_FALSE(r.error().retry_after) << c.value;
+      continue;
+    }
+    ASSERT_TRUE(r.error().retry_after) << c.value;
+    EXPECT_GE(r.error().retry_after->count(), *c.at_least) << c.value;
+    EXPECT_LE(r.error().retry_after->count(), c.at_most) << c.value;
+  }
+}
+
+TEST(HttpSyncTransportTest, TheTimeOutGrowsWithTheBody) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::size_t bytes;
+    milliseconds timeout;
+  };
+  const Case cases[] = {{0, milliseconds(10'000)},    {1, milliseconds(11'000)},     {8192, milliseconds(11'000)},
+                        {8193, milliseconds(12'000)}, {65536, milliseconds(18'000)}, {80'000, milliseconds(20'000)}};
+  for (const auto& c : cases) EXPECT_EQ(push_timeout(c.bytes), c.timeout) << c.bytes;
+  EXPECT_EQ(push_timeout(100, milliseconds(500)), milliseconds(1'500));
+  EXPECT_EQ(events_within({}, 64 * 1024), 0u);
+
+  // An endpoint that answers after the time-out of a small body (0.3 s and
+  // 1 s for its 8 KiB begun): no answer, and a time-out.
+  test::HttpSink sink;
+  sink.on_request([] { std::this_thread::sleep_for(std::chrono::milliseconds(2'500)); });
+  const auto started = std::chrono::steady_clock::now();
+  auto r = HttpSyncTransport(sink.url(), std::nullopt, milliseconds(300)).push_events(three_events());
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, PushFailureKind::NoAnswer);
+  EXPECT_TRUE(r.error().timed_out) << r.error().text;
+  EXPECT_GE(took, milliseconds(1'250));
+  EXPECT_LT(took, milliseconds(2'400));
 }
 
 TEST(HttpSyncTransportTest, AlwaysOnline) {
@@ -145,7 +226,7 @@ TEST(OfflineSyncTransportTest, AcceptsOnlyWhileSwitchedOn) {
   auto off = transport.push_events(events);
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().text, "Ağ bağlantısı yok (Çevrimdışı Mod)");
-  EXPECT_FALSE(off.error().answered);
+  EXPECT_EQ(off.error().kind, PushFailureKind::NoAnswer);
   transport.set_online(true);
   EXPECT_TRUE(transport.is_online());
   EXPECT_TRUE(transport.push_events(events));

@@ -28,6 +28,7 @@ import type {
   JournalEntry,
   LabelData,
   OutboxEvent,
+  OutboxStats,
   PrintResult,
   PrinterTarget,
   ProductListRow,
@@ -53,6 +54,7 @@ export const bindLocalDbTenant = (uid: string) => invoke<boolean>("bind_local_db
 // ---- sync ----
 export const setSyncOnlineStatus = (online: boolean) => invoke<boolean>("set_sync_online_status", { online });
 export const getSyncOnlineStatus = () => invoke<boolean>("get_sync_online_status");
+export const getOutboxStats = () => invoke<OutboxStats>("get_outbox_stats");
 
 // ---- windows ----
 export const toggleCustomerDisplayWindow = () => invoke<null>("toggle_customer_display_window");

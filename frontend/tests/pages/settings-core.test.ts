@@ -209,3 +209,26 @@ it("a seller identity the core refuses stays in the form only: the stored settin
   expect(text).not.toContain("Başka Unvan");
   await context.close();
 });
+
+it("the cloud section shows the sales waiting for the head office, those refused for good and why, from the core", async () => {
+  const refusal = "Sunucu HTTP 400 Bad Request döndürdü: geçersiz olay";
+  sql(
+    "INSERT INTO outbox_events (event_id, idempotency_key, aggregate_type, aggregate_id, payload, status, retry_count, " +
+      "last_error, created_at, synced_at) VALUES " +
+      "('evt-kuyruk-1', 'SALE:KUYRUK-1', 'SALE', 'KUYRUK-1', '{}', 'PENDING', 0, NULL, 1700000001, NULL), " +
+      `('evt-kuyruk-2', 'SALE:KUYRUK-2', 'SALE', 'KUYRUK-2', '{}', 'DEAD_LETTER', 5, '${refusal}', 1700000002, NULL)`,
+  );
+  const [counts] = sql<{ pending: number; dead: number }>(
+    "SELECT SUM(status = 'PENDING') AS pending, SUM(status = 'DEAD_LETTER') AS dead FROM outbox_events",
+  );
+  if (!counts) throw new Error("outbox_events could not be counted");
+  const { context, page } = await open("/settings?tab=cloud");
+  await page.getByTestId("outbox-pending").waitFor();
+  expect(await page.getByTestId("outbox-pending").textContent()).toBe(String(counts.pending));
+  expect(await page.getByTestId("outbox-dead").textContent()).toBe(String(counts.dead));
+  expect(await page.getByTestId("outbox-last-error").textContent()).toBe(`Son hata: ${refusal}`);
+  expect(await page.getByTestId("outbox-summary").textContent()).toBe(
+    "Sunucunun kalıcı olarak reddettiği kayıtlar silinmez, bu kasanın veritabanında saklanır.",
+  );
+  await context.close();
+});

@@ -160,6 +160,9 @@ struct OutboxStats {
   std::int64_t failed_count = 0;
   std::int64_t dead_letter_count = 0;
   std::int64_t total_count = 0;
+  // Why events are not leaving: the failure of the sync worker's latest push
+  // while it fails, else the error of the newest dead letter; none for neither.
+  std::optional<std::string> last_error;
   friend bool operator==(const OutboxStats&, const OutboxStats&) = default;
 };
 
@@ -366,6 +369,7 @@ struct Record<OutboxStats> {
       field("failed_count", &OutboxStats::failed_count),
       field("dead_letter_count", &OutboxStats::dead_letter_count),
       field("total_count", &OutboxStats::total_count),
+      field("last_error", &OutboxStats::last_error),
   };
 };
 

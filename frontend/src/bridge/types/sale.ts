@@ -114,3 +114,14 @@ export interface OutboxEvent {
   created_at: number;
   synced_at: number | null;
 }
+
+// The outbox counted by status, and why events are not leaving: the failure
+// of the latest push while pushes fail, else the newest dead letter's error.
+export interface OutboxStats {
+  pending_count: number;
+  synced_count: number;
+  failed_count: number;
+  dead_letter_count: number;
+  total_count: number;
+  last_error: string | null;
+}

@@ -10,6 +10,7 @@ import { openDefaultBrowser } from "../../services/deviceLogin";
 import { getCurrentSession } from "../../services/session";
 import { CloudRestoreDialog } from "./CloudRestoreDialog";
 import { lastBackupText } from "./lastBackup";
+import { OutboxPanel } from "./OutboxPanel";
 
 const INTERVALS: [number, string][] = [
   [120, "Her 2 Saatte Bir (Önerilen)"],
@@ -21,7 +22,8 @@ const INTERVALS: [number, string][] = [
 type Message = { kind: "success" | "error"; text: string };
 
 // The cloud section of the settings: the signed-in account, backup and
-// restore by hand, the backup period and the last successful backup.
+// restore by hand, the backup period and the last successful backup, and
+// the queue of sales on their way to the head office.
 export default function CloudSection() {
   const toast = useToast();
   const session = getCurrentSession();
@@ -220,6 +222,8 @@ export default function CloudSection() {
           <p className="mt-2 text-xs text-zinc-500">0ms Master Snapshot formatında</p>
         </div>
       </div>
+
+      <OutboxPanel />
 
       <p className="inline-flex items-center gap-2 text-xs text-zinc-500">
         <ShieldCheck size={14} />
