@@ -219,6 +219,31 @@ TEST_F(GibIssue, DatesAreTheShopsLocalTime) {
   EXPECT_TRUE(times.contains(m[1].str())) << m[1].str();
 }
 
+// Numbers and dates of a series run the same way: an invoice dated after
+// today, or before the series' last one, is refused and left as it was.
+TEST_F(GibIssue, DatesRunWithTheNumbers) {
+  const test::IstanbulTime zone;
+  const std::int64_t june_first = 1748772000;  // 2025-06-01 13:00 in Istanbul
+  const std::string state = "SELECT group_concat(invoice_no || gib_status, ',') FROM invoices ORDER BY id";
+  plant_invoice("INV-F", "F-1", "acc-c", std::time(nullptr) + 7 * 86400);
+  plant_invoice("INV-A", "A-1", "acc-c", june_first);
+  plant_invoice("INV-B", "B-1", "acc-c", june_first - 40 * 86400);
+  plant_invoice("INV-C", "C-1", "acc-c", june_first - 3600);  // the same day, earlier
+  for (const char* id : {"INV-F", "INV-A", "INV-B", "INV-C"}) plant_line(id, std::string(id) + "-L", 1, 9000, 2000, 1800);
+
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-F")), "Doğrulama Hatası: Fatura tarihi bugünden sonra olamaz.");
+  EXPECT_EQ(json::parse(ok("erp_issue_gib_invoice", issue_args("INV-A")))["invoice_no"], "PLV2025000000001");
+  const std::string before = query_text(state);
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-B")),
+            "Doğrulama Hatası: Fatura tarihi (22.04.2025) bu serinin son faturasının tarihinden önce olamaz: "
+            "PLV2025000000001 numaralı fatura 01.06.2025 tarihli. Faturayı bu tarihte ya da sonrasında düzenleyin.");
+  EXPECT_EQ(query_text(state), before);
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key = 'gib_invoice_seq_2025' AND value = '1'"), 1);
+  EXPECT_EQ(json::parse(ok("erp_issue_gib_invoice", issue_args("INV-C")))["invoice_no"], "PLV2025000000002");
+  EXPECT_EQ(query_text("SELECT invoice_no || gib_status FROM invoices WHERE id = 'INV-F'"), "F-1NOT_SENT");
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries"), 2);
+}
+
 TEST_F(GibIssue, FiftyIssuesFiftyNumbers) {
   for (int i = 0; i < 50; ++i) {
     const std::string id = fmt::format("INV-{}", i);
