@@ -125,6 +125,7 @@ export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow
 export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
   invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
 export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const getSellerIdentity = () => invoke<SellerIdentity | null>("get_seller_identity");
 export const saveSellerIdentity = (identity: SellerIdentity) => invoke<SellerIdentity>("save_seller_identity", { identity });
 export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
 export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });

@@ -21,6 +21,7 @@ export interface RecordedCall {
 
 export const DEFAULT_FIXTURES: Record<string, FakeAnswer> = {
   save_seller_identity: { ok: null },
+  get_seller_identity: { ok: null },
   ping: { ok: { status: "OK", core_version: "1.0.4", app_name: "Pelvaro POS Core Engine", os: "linux", timestamp: 0 } },
   check_app_update: {
     ok: {
