@@ -18,6 +18,7 @@ import type {
   CurrentAccountType,
   CustomerCartPayload,
   DashboardMetrics,
+  MonthFinancials,
   DraftCart,
   ExpenseCategoryRow,
   ExpenseInput,
@@ -167,3 +168,4 @@ export const erpDeleteExpense = (expenseId: string) => invoke<unknown>("erp_dele
 
 // ---- reports ----
 export const erpGetDashboardMetrics = () => invoke<DashboardMetrics>("erp_get_dashboard_metrics");
+export const erpGetMonthFinancials = () => invoke<MonthFinancials>("erp_get_month_financials");
