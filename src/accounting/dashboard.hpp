@@ -9,4 +9,9 @@ namespace pelvaro::accounting {
 // when any of them cannot be read.
 [[nodiscard]] db::DbResult<DashboardMetrics> erp_get_dashboard_metrics(const db::DbState& db);
 
+// erp_get_month_financials: the month's figures the reports page prints,
+// from the same sums as the API's financial summary; an overflow or a read
+// that fails is an error, never a 0.
+[[nodiscard]] db::DbResult<MonthFinancials> erp_get_month_financials(const db::DbState& db);
+
 }  // namespace pelvaro::accounting

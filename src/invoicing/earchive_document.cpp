@@ -14,7 +14,7 @@
 namespace pelvaro::invoicing {
 
 std::vector<std::string> earchive_notes() {
-  return {"İşbu fatura 433 Sıra No'lu VUK Genel Tebliği uyarınca e-Arşiv Fatura olarak düzenlenmiştir.",
+  return {"İşbu fatura 509 Sıra No'lu VUK Genel Tebliği uyarınca e-Arşiv Fatura olarak düzenlenmiştir.",
           "GİB e-Arşiv Raporlama Portalı üzerinden doğrulanabilir."};
 }
 
@@ -22,11 +22,20 @@ EArchiveBuyerParty default_buyer_party() {
   EArchiveBuyerParty b;
   b.name = "Nihai Tüketici";
   b.tax_id = std::string(kFinalConsumerTaxId);
-  b.street = "Perakende Satış Mağazası İçi";
-  b.district = "Merkez";
-  b.city = "İstanbul";
-  b.country = "Türkiye";
   b.is_company = false;
+  b.final_consumer = true;
+  return b;
+}
+
+EArchiveBuyerParty named_buyer_party(std::string name, std::string_view tax_id, std::string street) {
+  const std::string id = platform::trim(tax_id);
+  const bool digits = !id.empty() && id.find_first_not_of("0123456789") == std::string::npos;
+  if (platform::is_blank(name) || platform::trim(name) == default_buyer_party().name) return default_buyer_party();
+  EArchiveBuyerParty b;
+  b.name = std::move(name);
+  b.tax_id = digits && (id.size() == 10 || id.size() == 11) ? id : std::string(kFinalConsumerTaxId);
+  b.street = platform::is_blank(street) ? std::string() : platform::trim(street);
+  b.is_company = b.tax_id.size() == 10;
   return b;
 }
 

@@ -40,7 +40,8 @@ struct EArchiveBuyerParty {
   std::optional<std::string> tax_office;
   std::optional<std::string> email;  // handed to the integrator, never written into the XML
   std::optional<std::string> phone;
-  bool is_company = false;  // PartyName when true, Person (first and family name) when false
+  bool is_company = false;      // PartyName when true, Person (first and family name) when false
+  bool final_consumer = false;  // the buyer who gives no name: PartyName "Nihai Tüketici", no Person
   friend bool operator==(const EArchiveBuyerParty&, const EArchiveBuyerParty&) = default;
 };
 
@@ -95,8 +96,16 @@ inline constexpr std::string_view kFinalConsumerTaxId = "11111111111";
 // The two notes every e-Archive invoice carries, in order.
 std::vector<std::string> earchive_notes();
 
-// The final consumer of a retail sale.
+// The final consumer of a retail sale: "Nihai Tüketici" under the final
+// consumer's tax id, no address.
 EArchiveBuyerParty default_buyer_party();
+
+// A buyer named by its title and tax id (a company under a 10-digit VKN, a
+// person under an 11-digit TCKN; any other id is the final consumer's) at
+// the address given. Only what is given is written: a blank street is none,
+// and district and city stay unknown. A blank name, or "Nihai Tüketici", is
+// the final consumer.
+EArchiveBuyerParty named_buyer_party(std::string name, std::string_view tax_id, std::string street);
 
 // One subtotal per distinct rate, ascending, summing the lines' net and VAT
 // amounts (saturating at the 64-bit limits).

@@ -11,12 +11,14 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "invoicing/account_buyer.hpp"
 #include "invoicing/document_digest.hpp"
 #include "invoicing/earchive_records.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
+#include "platform/text.hpp"
 #include "queries/columns.hpp"
 #include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
@@ -131,6 +133,10 @@ struct PreparedIssue {
   const auto sale = TRY(load_sale_record(conn, sale_id));
   if (!sale) return std::unexpected(db::DbError::not_found(fmt::format("Satış bulunamadı: {}", sale_id)));
   p.sale_id = sale->id;
+  // A sale on a current account is that account's, unless a buyer is named.
+  if (!buyer && sale->account_id && !platform::is_blank(*sale->account_id)) {
+    if (auto account = TRY(find_buyer_account(conn, *sale->account_id))) buyer = buyer_party_of_account(*account);
+  }
 
   // One e-Archive invoice per sale: a second issue answers the first, under
   // its number and UUID, whatever number and buyer it names. The sale's own
@@ -230,16 +236,9 @@ std::optional<EArchiveBuyerParty> earchive_buyer_from_arguments(const std::optio
                                                                 const std::optional<std::string>& tax_id,
                                                                 const std::optional<std::string>& email) {
   if (!title) return std::nullopt;
-  EArchiveBuyerParty b;
-  b.name = *title;
-  b.tax_id = tax_id.value_or(std::string(kFinalConsumerTaxId));
-  b.street = "Perakende Satış Mağazası İçi";
-  b.district = "Merkez";
-  b.city = "İstanbul";
-  b.country = "Türkiye";
+  // Nothing beyond what was given: no address is known.
+  EArchiveBuyerParty b = named_buyer_party(*title, tax_id.value_or(""), "");
   b.email = email;
-  // A 10-digit VKN is a company's; anything else is a person's (TCKN).
-  b.is_company = b.tax_id.size() == 10;
   return b;
 }
 

@@ -26,8 +26,9 @@ namespace pelvaro::invoicing {
 [[nodiscard]] db::DbResult<std::optional<SaleRecord>> load_sale_record(db::Connection& conn,
                                                                        const std::string& sale_id);
 
-// The buyer of the send command's arguments: none without a title (the
-// final consumer is used then, whatever tax id or e-mail came with it).
+// The buyer of the send command's arguments, named as given (see
+// named_buyer_party): none without a title (the sale's current account is
+// used then, or the final consumer, whatever tax id or e-mail came with it).
 std::optional<EArchiveBuyerParty> earchive_buyer_from_arguments(const std::optional<std::string>& title,
                                                                 const std::optional<std::string>& tax_id,
                                                                 const std::optional<std::string>& email);

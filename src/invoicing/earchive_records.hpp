@@ -29,7 +29,7 @@ namespace pelvaro::invoicing {
     db::Connection& conn, const std::string& sale_id);
 
 // Whether a record's text is its invoice's document: a record written at a
-// sale holds only a one-line comment until its document is issued.
+// sale holds no text until its document is issued.
 bool holds_document(std::string_view ubl_xml);
 
 // Gives the record of the document's UUID the document: its XML, the XML's

@@ -8,12 +8,14 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "invoicing/account_buyer.hpp"
 #include "invoicing/earchive_document.hpp"
 #include "invoicing/earchive_records.hpp"
 #include "invoicing/gib_number.hpp"
 #include "invoicing/journal_numbering.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
+#include "platform/civil_time.hpp"
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -28,7 +30,7 @@ namespace {
 constexpr std::string_view kInvoice =
     "SELECT invoice_type, invoice_no, account_id, issue_date, gross_total, discount_total, taxable_total, "
     "tax_total, net_total, gib_uuid FROM invoices WHERE id = ?1";
-constexpr std::string_view kAccount = "SELECT name, tax_office, tax_number, address, email, phone FROM accounts WHERE id = ?1";
+constexpr std::string_view kSaleMethod = "SELECT payment_method FROM sales WHERE id = ?1";
 constexpr std::string_view kLines =
     "SELECT ii.id, COALESCE(ii.name_snapshot, p.name, 'Muhtelif Ürün') as name, "
     "COALESCE(ii.code_snapshot, p.code, 'URN-GEN') as code, ii.quantity, ii.unit_price, ii.tax_rate, "
@@ -50,6 +52,10 @@ constexpr const char* kPurchaseRefused =
     "Alış faturası GİB e-Arşiv faturası olarak düzenlenemez: yalnızca satış faturaları GİB'e gönderilir. "
     "Tedarikçinin faturası olduğu gibi kaldı.";
 constexpr const char* kNoLines = "Kalemi olmayan fatura e-Arşiv faturası olarak düzenlenemez.";
+constexpr const char* kFutureDate = "Fatura tarihi bugünden sonra olamaz.";
+constexpr const char* kBeforeLastOfSeries =
+    "Fatura tarihi ({}) bu serinin son faturasının tarihinden önce olamaz: {} numaralı fatura {} tarihli. "
+    "Faturayı bu tarihte ya da sonrasında düzenleyin.";
 constexpr const char* kIssuedMessage =
     "GİB e-Arşiv faturası ve TDHP yevmiye kaydı başarıyla oluşturuldu ve onaylandı.";
 
@@ -70,16 +76,6 @@ struct InvoiceHeader {
   using H = InvoiceHeader;
   return queries::read_columns(r, &H::invoice_type, &H::invoice_no, &H::account_id, &H::issue_date, &H::gross_total,
                                   &H::discount_total, &H::taxable_total, &H::tax_total, &H::net_total, &H::gib_uuid);
-}
-
-struct AccountRow {
-  std::string name;
-  std::optional<std::string> tax_office, tax_number, address, email, phone;
-};
-
-[[nodiscard]] db::DbResult<AccountRow> map_account(const queries::Row& r) {
-  using A = AccountRow;
-  return queries::read_columns(r, &A::name, &A::tax_office, &A::tax_number, &A::address, &A::email, &A::phone);
 }
 
 [[nodiscard]] db::DbResult<EArchiveLine> map_line(const queries::Row& r) {
@@ -107,20 +103,34 @@ struct AccountRow {
   return {};
 }
 
-EArchiveBuyerParty buyer_of(const AccountRow& a) {
-  EArchiveBuyerParty b;
-  b.name = a.name;
-  const std::string tax_id = a.tax_number ? platform::trim(*a.tax_number) : std::string();
-  b.tax_id = tax_id.size() == 10 || tax_id.size() == 11 ? tax_id : std::string(kFinalConsumerTaxId);
-  b.street = a.address ? *a.address : std::string("Merkez Mah.");
-  b.district = "Merkez";
-  b.city = "İstanbul";
-  b.country = "Türkiye";
-  b.tax_office = a.tax_office;
-  b.email = a.email;
-  b.phone = a.phone;
-  b.is_company = b.tax_id.size() == 10;
-  return b;
+// "31.12.2025" of "2025-12-31".
+std::string turkish_date(std::string_view iso) {
+  if (iso.size() != 10) return std::string(iso);
+  return fmt::format("{}.{}.{}", iso.substr(8, 2), iso.substr(5, 2), iso.substr(0, 4));
+}
+
+// The next number of the date's year, for an invoice dated neither after
+// today nor before the series' last invoice, so that numbers and dates run
+// the same way.
+[[nodiscard]] db::DbResult<std::string> draw_number_for(db::Connection& conn, const std::string& date) {
+  const std::string_view year = std::string_view(date).substr(0, 4);
+  if (const auto last = TRY(last_issued_of_series(conn, year))) {
+    const std::string last_date = sale_issue_moment(last->issue_date).date;
+    if (date < last_date)
+      return std::unexpected(db::DbError::validation(
+          fmt::format(kBeforeLastOfSeries, turkish_date(date), last->invoice_no, turkish_date(last_date))));
+  }
+  return draw_gib_number(conn, year);
+}
+
+// What the buyer paid with: a sale's method for the retail invoice of a
+// sale; a back-office invoice is on the buyer's current account.
+[[nodiscard]] db::DbResult<std::string> payment_method_of(db::Connection& conn,
+                                                          const std::optional<EArchiveInvoiceRecord>& record) {
+  if (record)
+    if (auto method = TRY(queries::or_absent(queries::query_row(conn, kSaleMethod, queries::text_column, record->sale_id))))
+      return std::move(*method);
+  return std::string("VERESIYE");
 }
 
 }  // namespace
@@ -133,8 +143,9 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
                                                 fmt::format("Fatura bulunamadı: {}", invoice_id)));
   // Only the shop's own sales go to GİB; a supplier's invoice stays as it is.
   if (header.invoice_type != "SALE") return std::unexpected(db::DbError::validation(kPurchaseRefused));
-  const auto account = TRY(queries::or_not_found(queries::query_row(conn, kAccount, map_account, header.account_id),
-                                                 queries::unknown_account_text(header.account_id)));
+  const auto found = TRY(find_buyer_account(conn, header.account_id));
+  if (!found) return std::unexpected(db::DbError::not_found(queries::unknown_account_text(header.account_id)));
+  const BuyerAccount& account = *found;
 
   EArchiveDocument doc;
   doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
@@ -148,21 +159,25 @@ EArchiveBuyerParty buyer_of(const AccountRow& a) {
   // invoicing) is the sale's e-Archive invoice, under the same UUID: it keeps
   // that invoice's number, and that invoice's document is its document.
   const auto record = TRY(find_earchive_invoice_by_uuid(conn, uuid));
-  // The invoice's own date, and the time of day it is issued at.
-  const std::string date = sale_issue_moment(header.issue_date).date;
+  // The invoice's own date, and the time of day it is issued at (a sale's
+  // retail invoice: the sale's).
+  const IssueMoment moment = sale_issue_moment(header.issue_date);
+  const std::string& date = moment.date;
+  if (date > platform::local_date_text(platform::unix_now()))
+    return std::unexpected(db::DbError::validation(kFutureDate));
   const std::string number = record                                       ? record->invoice_no
                              : has_earchive_number_form(header.invoice_no) ? header.invoice_no
-                                                                          : TRY(draw_gib_number(conn, std::string_view(date).substr(0, 4)));
+                                                                          : TRY(draw_number_for(conn, date));
 
   doc.invoice_uuid = uuid;
   doc.invoice_no = number;
   doc.issue_date = date;
-  doc.issue_time = sale_issue_moment(platform::unix_now()).time;
+  doc.issue_time = record ? moment.time : sale_issue_moment(platform::unix_now()).time;
   doc.profile = std::string(kEArchiveProfile);
   doc.invoice_type = std::string(kEArchiveInvoiceType);
   doc.currency = std::string(kEArchiveCurrency);
-  doc.buyer = buyer_of(account);
-  doc.payment_method = "KREDI_KARTI_VE_NAKIT";
+  doc.buyer = buyer_party_of_account(account);
+  doc.payment_method = TRY(payment_method_of(conn, record));
   doc.notes = earchive_notes();
   doc.total_gross = header.gross_total;
   doc.total_discount = header.discount_total;

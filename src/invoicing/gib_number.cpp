@@ -29,9 +29,13 @@ constexpr std::string_view kAdvance =
     "INSERT INTO _system_meta (key, value, updated_at) VALUES (?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
 // The fixed width makes the text order the numeric order.
-constexpr std::string_view kHighestNumber =
-    "SELECT MAX(invoice_no) FROM invoices WHERE invoice_no >= ?1 AND invoice_no < ?2 AND length(invoice_no) = ?3 "
-    "AND substr(invoice_no, length(?1) + 1) NOT GLOB '*[^0-9]*'";
+#define PELVARO_SERIES_NUMBERS                                                                       \
+  "FROM invoices WHERE invoice_no >= ?1 AND invoice_no < ?2 AND length(invoice_no) = ?3 "           \
+  "AND substr(invoice_no, length(?1) + 1) NOT GLOB '*[^0-9]*' "
+constexpr std::string_view kHighestNumber = "SELECT MAX(invoice_no) " PELVARO_SERIES_NUMBERS;
+constexpr std::string_view kLastOfSeries =
+    "SELECT invoice_no, issue_date " PELVARO_SERIES_NUMBERS "ORDER BY invoice_no DESC LIMIT 1";
+#undef PELVARO_SERIES_NUMBERS
 
 [[nodiscard]] db::DbResult<std::optional<std::string>> optional_text(const queries::Row& r) {
   return r.opt_text(0);
@@ -69,6 +73,15 @@ bool has_earchive_number_form(std::string_view stored_no) {
   const std::uint64_t next = last + 1;
   TRY_VOID(db::execute(conn, kAdvance, key, std::to_string(next), platform::unix_now()));
   return fmt::format("{}{:09}", prefix, next);
+}
+
+[[nodiscard]] db::DbResult<std::optional<SeriesLast>> last_issued_of_series(db::Connection& conn,
+                                                                             std::string_view year) {
+  const std::string prefix = fmt::format("PLV{}", year);
+  return queries::or_absent(queries::query_row(
+      conn, kLastOfSeries,
+      [](const queries::Row& r) -> db::DbResult<SeriesLast> { return SeriesLast{TRY(r.text(0)), TRY(r.integer(1))}; },
+      prefix, prefix + ":", static_cast<std::int64_t>(prefix.size() + kDigits)));
 }
 
 std::string choose_gib_uuid(const std::optional<std::string>& stored) {

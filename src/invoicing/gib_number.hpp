@@ -23,6 +23,15 @@ bool has_earchive_number_form(std::string_view stored_no);
 // the writer, so two issues never draw the same number.
 [[nodiscard]] db::DbResult<std::string> draw_gib_number(db::Connection& conn, std::string_view year);
 
+// The invoice that holds the year's highest drawn number: the last one
+// issued in that series.
+struct SeriesLast {
+  std::string invoice_no;
+  std::int64_t issue_date = 0;
+};
+[[nodiscard]] db::DbResult<std::optional<SeriesLast>> last_issued_of_series(db::Connection& conn,
+                                                                             std::string_view year);
+
 // The stored UUID, exactly as stored, when it is not blank; else a new one.
 std::string choose_gib_uuid(const std::optional<std::string>& stored);
 

@@ -120,7 +120,7 @@ struct SaleAmounts {
     TRY_VOID(db::execute(conn, kInsertLine, fmt::format("INVL-{}-{}", sale.id, k), invoice_id, product.product_id,
                          product.variant_id, static_cast<double>(item.quantity), item.unit_price, item.vat_rate,
                          saturating_sub(total, item.vat_amount), item.vat_amount, total, item.item_name,
-                         item.variant_id, item.barcode));
+                         TRY(queries::sold_item_code(conn, item.variant_id)).value_or(item.variant_id), item.barcode));
   }
   return {};
 }
@@ -178,9 +178,9 @@ struct SaleAmounts {
     sales::VerificationSettings link;
     link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
     // Best effort: a number already held by another e-Archive row leaves the
-    // invoice without its placeholder.
+    // invoice without its e-Archive row.
     (void)db::execute(conn, kInsertPlaceholder, "einv-" + uuid, sale.id, uuid, sale.receipt_no, amounts.net,
-                      sale.total_vat, fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
+                      sale.total_vat, std::string(),
                       sales::verification_url(link, sale.receipt_no, uuid), sale.created_at);
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Invoicing completed sales that have no invoice yet (sales recorded before
 // the automatic invoice existed, or whose documents could not be written):
-// each gets its SALE invoice with lines, a placeholder e-Archive row and a
+// each gets its SALE invoice with lines, an e-Archive row (its document written when it is issued) and a
 // SATIS journal entry, all in one writer transaction. Nothing else of the
 // sale (money, stock, outbox) is touched: the sale itself did that. Run once
 // at every start and on demand; a sale once invoiced no longer qualifies.

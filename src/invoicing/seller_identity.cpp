@@ -78,8 +78,14 @@ EArchiveSellerParty seller_party_of(const SellerIdentity& i) {
     return std::unexpected(db::DbError::validation("Vergi kimlik numarası 10 haneli VKN ya da 11 haneli TCKN olmalıdır."));
   if (!s.mersis_no.empty() && (!all_digits(s.mersis_no) || s.mersis_no.size() != 16))
     return std::unexpected(db::DbError::validation("Mersis numarası 16 haneli olmalıdır."));
+  if (s.tax_office.empty())
+    return std::unexpected(db::DbError::validation("Vergi dairesi boş olamaz: işletmenin bağlı olduğu vergi dairesini girin."));
   TRY_VOID(db::execute(conn, kWrite, json::to_json(s), platform::unix_now()));
   return s;
+}
+
+[[nodiscard]] db::DbResult<std::optional<SellerIdentity>> get_seller_identity(const db::DbState& db) {
+  return queries::pooled(db, [](db::Connection& c) { return load_seller_identity(c); });
 }
 
 [[nodiscard]] db::DbResult<SellerIdentity> save_seller_identity(const db::DbState& db, SellerIdentity identity) {

@@ -30,8 +30,12 @@ EArchiveSellerParty seller_party_of(const SellerIdentity& identity);
 
 // Trims every field and stores the identity (replacing the stored one);
 // answers what was stored. A tax number that is given must be 10 or 11
-// digits, a Mersis number 16 digits.
+// digits, a Mersis number 16 digits; the tax office must be given.
 [[nodiscard]] db::DbResult<SellerIdentity> store_seller_identity(db::Connection& conn, const SellerIdentity& identity);
+
+// get_seller_identity: the stored identity (null when never saved), on a
+// pool connection; what the documents the pages print name as the seller.
+[[nodiscard]] db::DbResult<std::optional<SellerIdentity>> get_seller_identity(const db::DbState& db);
 
 // save_seller_identity.
 [[nodiscard]] db::DbResult<SellerIdentity> save_seller_identity(const db::DbState& db, SellerIdentity identity);

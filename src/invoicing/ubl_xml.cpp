@@ -26,6 +26,9 @@ constexpr std::array<std::pair<const char*, const char*>, 7> kNamespaces{{
     {"xmlns:ubltr", "urn:oasis:names:specification:ubl:schema:xsd:TurkishCustomizationExtensionComponents"},
 }};
 
+constexpr std::string_view kZeroRateExemptionCode = "351";
+constexpr std::string_view kZeroRateExemptionReason = "KDV oranı %0";
+
 // Compound elements written on one line with their single child.
 bool written_inline(std::string_view name) {
   return name == "cac:PartyIdentification" || name == "cac:PartyName" || name == "cac:Country" ||
@@ -126,13 +129,18 @@ std::string unit_price_text(std::int64_t net_kurus, std::int64_t thousandths) {
 
 const char* scheme_of(std::string_view id) { return id.size() == 11 ? "TCKN" : "VKN"; }
 
+// Only what is known is written: a blank part of the address is left out,
+// and so is the whole address when every part is blank.
 void add_address(Tree& t, pugi::xml_node party, const std::string& street, const std::string& district,
                  const std::string& city, const std::string& country) {
+  if (platform::is_blank(street) && platform::is_blank(district) && platform::is_blank(city) &&
+      platform::is_blank(country))
+    return;
   pugi::xml_node address = t.add(party, "cac:PostalAddress");
-  t.text(address, "cbc:StreetName", street);
-  t.text(address, "cbc:CitySubdivisionName", district);
-  t.text(address, "cbc:CityName", city);
-  t.text(t.add(address, "cac:Country"), "cbc:Name", country);
+  if (!platform::is_blank(street)) t.text(address, "cbc:StreetName", street);
+  if (!platform::is_blank(district)) t.text(address, "cbc:CitySubdivisionName", district);
+  if (!platform::is_blank(city)) t.text(address, "cbc:CityName", city);
+  if (!platform::is_blank(country)) t.text(t.add(address, "cac:Country"), "cbc:Name", country);
 }
 
 void add_identification(Tree& t, pugi::xml_node party, const std::string& id, const char* scheme) {
@@ -150,8 +158,14 @@ void add_tax_scheme(Tree& t, pugi::xml_node party, const std::string& tax_office
   t.text(t.add(t.add(party, "cac:PartyTaxScheme"), "cac:TaxScheme"), "cbc:Name", tax_office);
 }
 
-void add_kdv_category(Tree& t, pugi::xml_node subtotal) {
-  pugi::xml_node scheme = t.add(t.add(subtotal, "cac:TaxCategory"), "cac:TaxScheme");
+// A subtotal of 0 % KDV names its exemption: the rate itself (351).
+void add_kdv_category(Tree& t, pugi::xml_node subtotal, std::int64_t vat_rate) {
+  pugi::xml_node category = t.add(subtotal, "cac:TaxCategory");
+  if (vat_rate == 0) {
+    t.text(category, "cbc:TaxExemptionReasonCode", kZeroRateExemptionCode);
+    t.text(category, "cbc:TaxExemptionReason", kZeroRateExemptionReason);
+  }
+  pugi::xml_node scheme = t.add(category, "cac:TaxScheme");
   t.text(scheme, "cbc:Name", "KDV");
   t.text(scheme, "cbc:TaxTypeCode", "0015");
 }
@@ -197,10 +211,12 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     const EArchiveBuyerParty& b = doc.buyer;
     pugi::xml_node party = t.add(t.add(root, "cac:AccountingCustomerParty"), "cac:Party");
     add_identification(t, party, b.tax_id, scheme_of(b.tax_id));
-    if (b.is_company) t.text(t.add(party, "cac:PartyName"), "cbc:Name", b.name);
+    // A company and the final consumer are named as a party, anyone else as a person.
+    const bool as_party = b.is_company || b.final_consumer;
+    if (as_party) t.text(t.add(party, "cac:PartyName"), "cbc:Name", b.name);
     add_address(t, party, b.street, b.district, b.city, b.country);
-    if (b.tax_office) add_tax_scheme(t, party, *b.tax_office);
-    if (!b.is_company) add_person(t, party, b.name);
+    if (b.tax_office && !platform::is_blank(*b.tax_office)) add_tax_scheme(t, party, *b.tax_office);
+    if (!as_party) add_person(t, party, b.name);
   }
 
   t.text(t.add(root, "cac:PaymentMeans"), "cbc:PaymentMeansCode", ubl_payment_means_code(doc.payment_method));
@@ -212,7 +228,7 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     t.amount(sub, "cbc:TaxableAmount", s.taxable_amount, cur);
     t.amount(sub, "cbc:TaxAmount", s.vat_amount, cur);
     t.text(sub, "cbc:Percent", percent_text(s.percent));
-    add_kdv_category(t, sub);
+    add_kdv_category(t, sub, s.vat_rate);
   }
 
   // The lines carry every discount already: no allowance stands beside them.
@@ -237,7 +253,7 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     t.amount(sub, "cbc:TaxableAmount", l.net_amount, cur);
     t.amount(sub, "cbc:TaxAmount", l.vat_amount, cur);
     t.text(sub, "cbc:Percent", percent_text(platform::percent_number(l.vat_rate)));
-    add_kdv_category(t, sub);
+    add_kdv_category(t, sub, l.vat_rate);
     pugi::xml_node item = t.add(line, "cac:Item");
     t.text(item, "cbc:Name", l.name);
     t.text(t.add(item, "cac:SellersItemIdentification"), "cbc:ID", l.code);
@@ -321,10 +337,16 @@ std::string escape_xml_text(std::string_view text) {
 std::string ubl_amount_text(std::int64_t kurus) { return platform::lira_text(kurus); }
 
 std::string_view ubl_payment_means_code(std::string_view payment_method) {
-  const std::string upper = platform::to_upper(payment_method);
-  if (upper == "CARD") return "48";
-  if (upper == "MIXED") return "1";
-  return "10";
+  // UN/ECE 4461: 10 cash, 48 bank card, 42 payment to a bank account, 1 not
+  // defined (on the buyer's account, or a mix of means).
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCodes{{
+      {"CASH", "10"}, {"CARD", "48"}, {"CREDIT_CARD", "48"}, {"POS", "48"},
+      {"QR", "42"}, {"BANK", "42"}, {"VERESIYE", "1"}, {"MIXED", "1"},
+  }};
+  const std::string method = platform::normalize_kind(payment_method);
+  for (const auto& [name, code] : kCodes)
+    if (name == method) return code;
+  return "1";
 }
 
 std::string build_ubl_tr_invoice_xml(const EArchiveDocument& doc) {

@@ -94,4 +94,11 @@ namespace pelvaro::queries {
       text_column, variant_id));
 }
 
+[[nodiscard]] db::DbResult<std::optional<std::string>> sold_item_code(db::Connection& conn, std::string_view variant_id) {
+  return or_absent(query_row(conn,
+                             "SELECT sku FROM product_variants WHERE id = ?1 "
+                             "UNION ALL SELECT code FROM products WHERE id = ?1 LIMIT 1",
+                             text_column, variant_id));
+}
+
 }  // namespace pelvaro::queries

@@ -63,6 +63,9 @@ struct VariantStockRow {
 [[nodiscard]] db::DbResult<std::optional<VariantStockRow>> variant_with_sku(db::Connection& conn,
                                                                            std::string_view sku);
 [[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id);
+// The stock code a sold item is known by on documents: its variant's SKU,
+// else the code of the product it is; none when neither holds the id.
+[[nodiscard]] db::DbResult<std::optional<std::string>> sold_item_code(db::Connection& conn, std::string_view variant_id);
 // The model of a variant when that model is also a product; none otherwise.
 [[nodiscard]] db::DbResult<std::optional<std::string>> variant_model_product(db::Connection& conn,
                                                                             std::string_view variant_id);

@@ -75,10 +75,11 @@ constexpr std::string_view kGenericProductId = "prod-generic";
         conn,
         "INSERT INTO invoice_items (id, invoice_id, product_id, variant_id, quantity, unit_price, discount_rate, "
         "tax_rate, taxable_amount, tax_amount, total_amount, name_snapshot, code_snapshot, barcode_snapshot) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, ?9, ?10, ?11, ?4, ?12)",
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
         fmt::format("INVL-{}-{}", sale.id, i), invoice_id, product_id, item.variant_id,
         static_cast<double>(item.quantity), item.unit_price, item.vat_rate, line_taxable, item.vat_amount,
-        line_total, item.item_name, item.barcode));
+        line_total, item.item_name, TRY(queries::sold_item_code(conn, item.variant_id)).value_or(item.variant_id),
+        item.barcode));
   }
 
   TRY_VOID(db::execute(
@@ -88,7 +89,7 @@ constexpr std::string_view kGenericProductId = "prod-generic";
       "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
       "ON CONFLICT (invoice_uuid) DO NOTHING",
       "einv-" + invoice_uuid, sale.id, invoice_uuid, sale.receipt_no, in.net_amount, sale.total_vat,
-      fmt::format("<!-- UBL-TR 1.2 e-Arşiv Belgesi: {} -->", sale.receipt_no),
+      std::string(),  // the document is written when the invoice is issued
       verification_url(in.verification, sale.receipt_no, invoice_uuid), sale.created_at));
 
   // The count cannot overflow: it is bounded by the table's row count.

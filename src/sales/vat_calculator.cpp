@@ -54,25 +54,42 @@ void spread_discount(std::vector<CartLineTotals>& out, std::int64_t g, std::int6
 }
 
 // Moves the difference between the group's VAT (rounded once on the group
-// net) and the sum of its lines' VAT onto the line with the largest net, the
-// earliest among equals. Should that line not hold the whole difference
-// without its VAT or its taxable part leaving [0, net], the rest goes on to
-// the next lines of the same ranking; the group's lines can always take it.
+// net) and the sum of its lines' VAT onto the lines one kuruş each: a kuruş
+// more to the lines whose VAT was rounded down the most, a kuruş less from
+// those rounded up the most (the earliest among equals). Each line's VAT is
+// rounded to within half a kuruş of its net's VAT, and the difference is
+// never more than the lines rounded its way, so every line stays within one
+// kuruş of its exact VAT and within [0, net].
 void reconcile(std::vector<CartLineTotals>& out, std::span<const std::size_t> members, std::int64_t group_tax) {
   std::int64_t lines_tax = 0;
   for (std::size_t i : members) lines_tax += out[i].tax_amount;
   std::int64_t diff = group_tax - lines_tax;
   if (diff == 0) return;
+  // The exact VAT less the rounded one, in 1/(10000 + rate) of a kuruş.
+  std::vector<i128> remainder(out.size());
+  for (std::size_t i : members) {
+    const auto& line = out[i];
+    remainder[i] = static_cast<i128>(line.net_amount) * line.tax_rate -
+                   static_cast<i128>(line.tax_amount) * (10000 + static_cast<i128>(line.tax_rate));
+  }
+  const std::int64_t step = diff > 0 ? 1 : -1;
   std::vector<std::size_t> rank(members.begin(), members.end());
-  std::stable_sort(rank.begin(), rank.end(),
-                   [&](std::size_t a, std::size_t b) { return out[a].net_amount > out[b].net_amount; });
-  for (std::size_t i : rank) {
-    if (diff == 0) break;
-    auto& line = out[i];
-    const std::int64_t moved = diff > 0 ? std::min(diff, line.taxable_amount) : std::max(diff, -line.tax_amount);
-    line.tax_amount += moved;
-    line.taxable_amount -= moved;
-    diff -= moved;
+  std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+    return step > 0 ? remainder[a] > remainder[b] : remainder[a] < remainder[b];
+  });
+  // One pass settles it; further passes only guard against a line that
+  // could not take its kuruş.
+  for (bool moved = true; diff != 0 && moved;) {
+    moved = false;
+    for (std::size_t i : rank) {
+      if (diff == 0) break;
+      auto& line = out[i];
+      if (step > 0 ? line.taxable_amount <= 0 : line.tax_amount <= 0) continue;
+      line.tax_amount += step;
+      line.taxable_amount -= step;
+      diff -= step;
+      moved = true;
+    }
   }
 }
 

@@ -85,6 +85,41 @@ TEST_F(DashboardTest, FiguresOfAFixture) {
             R"("monthly_sales_vat_kurus":230,"monthly_purchases_vat_kurus":72})");
 }
 
+// The month's income statement: net sales VAT excluded (an approved sales
+// invoice and a till sale no invoice covers), the cost of what they sold at
+// purchase price, not the month's purchases; last month's and a cancelled
+// invoice left out.
+TEST_F(DashboardTest, MonthFinancialsAreTheBooksIncomeStatement) {
+  const auto month = platform::local_month_span(platform::unix_now());
+  exec("CREATE TABLE t AS SELECT " + std::to_string(month.begin) + " AS month, unixepoch() AS now;");
+  exec(R"sql(
+    PRAGMA foreign_keys = OFF;  -- a till line of the simple product itself, no variant row
+    INSERT INTO products (id, code, name, unit_id, purchase_price, is_active, created_at) VALUES
+      ('pA', 'A', 'A', 'unit-adet', 620, 1, 0);
+    INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('c1', 'CUSTOMER', 'C1', 'C1', 0);
+    INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total,
+                          taxable_total, tax_total, net_total, status, created_at)
+      SELECT 'i1', 'SALE', 'F-1', 'c1', 'wh-01', now, 3600, 3000, 600, 3600, 'APPROVED', 0 FROM t UNION ALL
+      SELECT 'i2', 'SALE', 'F-2', 'c1', 'wh-01', now, 1200, 1000, 200, 1200, 'CANCELLED', 0 FROM t UNION ALL
+      SELECT 'i3', 'SALE', 'F-3', 'c1', 'wh-01', month - 1, 1200, 1000, 200, 1200, 'APPROVED', 0 FROM t UNION ALL
+      SELECT 'b1', 'PURCHASE', 'A-1', 'c1', 'wh-01', now, 99000, 82500, 16500, 99000, 'APPROVED', 0 FROM t;
+    INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, tax_rate, taxable_amount, tax_amount,
+                               total_amount) VALUES
+      ('l1', 'i1', 'pA', 3, 1200, 2000, 3000, 600, 3600), ('l2', 'i2', 'pA', 1, 1200, 2000, 1000, 200, 1200),
+      ('l3', 'i3', 'pA', 1, 1200, 2000, 1000, 200, 1200), ('l4', 'b1', 'pA', 100, 990, 2000, 82500, 16500, 99000);
+    INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, status, created_at)
+      SELECT 's1', 'R-1', 2500, 200, 100, 'CASH', 'COMPLETED', now FROM t;
+    INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, vat_amount,
+                            line_total) VALUES ('si1', 's1', 'pA', 'b', 'A', 2, 1250, 2000, 200, 2400);
+    INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at)
+      SELECT 'e1', 'exp-kira', 'cb-01', 250, now, now FROM t;
+  )sql");
+  // Net sales 3000 + (2500 - 100 - 200); cost (3 + 2) × 620; less 250 of expenses.
+  EXPECT_EQ(ok("erp_get_month_financials"),
+            R"({"net_sales_kurus":5200,"cost_of_goods_sold_kurus":3100,"gross_profit_kurus":2100,"expenses_kurus":250,)"
+            R"("net_profit_kurus":1850})");
+}
+
 // Stock quantities whose sum no double holds exactly are shown as the sum
 // to two decimals, as the API's report shows them.
 TEST_F(DashboardTest, TheStockQuantityCarriesTwoDecimalsAtMost) {

@@ -338,7 +338,8 @@ TEST_F(EArchiveIssue, RefusalsAndBuyerArguments) {
   const Case cases[] = {
       {{{"customerTaxId", "1234567890"}, {"customerEmail", "x@y.z"}}, "Nihai Tüketici", "11111111111", nullptr},
       {{{"customerTitle", "Ali Veli"}, {"customerEmail", "a@v.tr"}}, "Ali Veli", "11111111111", "a@v.tr"},
-      {{{"customerTitle", ""}, {"customerTaxId", ""}}, "", "", nullptr},
+      // A blank title names nobody: the final consumer.
+      {{{"customerTitle", ""}, {"customerTaxId", ""}}, "Nihai Tüketici", "11111111111", nullptr},
       {{{"customerTitle", "Firma"}, {"customerTaxId", "1234567890"}}, "Firma", "1234567890", nullptr},
   };
   int n = 0;

@@ -96,16 +96,19 @@ TEST_F(GibIssue, TwiceGivesTheSameAnswerAndOneEntry) {
 
   for (const char* piece : {"<cbc:ProfileID>EARSIVFATURA</cbc:ProfileID>", "<cbc:CustomizationID>TR1.2</cbc:CustomizationID>",
                             "<cbc:IssueDate>2025-01-01</cbc:IssueDate>",
-                            "<cbc:PaymentMeansCode>10</cbc:PaymentMeansCode>",
+                            // A back-office invoice is on the buyer's account.
+                            "<cbc:PaymentMeansCode>1</cbc:PaymentMeansCode>",
                             "<cbc:PayableAmount currencyID=\"TRY\">108.00</cbc:PayableAmount>",
                             "<cbc:TaxExclusiveAmount currencyID=\"TRY\">90.00</cbc:TaxExclusiveAmount>",
                             "<cbc:InvoicedQuantity unitCode=\"C62\">2.5</cbc:InvoicedQuantity>",
                             "<cbc:PriceAmount currencyID=\"TRY\">24.00</cbc:PriceAmount>",
                             "<cbc:Name>Özel &amp; Ad</cbc:Name>", "<cbc:Name>Gömlek</cbc:Name>",
                             "<cbc:Name>Deniz Giyim Tekstil Ltd. Şti.</cbc:Name>",
-                            "<cbc:StreetName>Merkez Mah.</cbc:StreetName>", "<cbc:FirstName>Müşteri</cbc:FirstName>",
-                            "<cbc:FamilyName>A</cbc:FamilyName>"})
+                            "<cbc:FirstName>Müşteri</cbc:FirstName>", "<cbc:FamilyName>A</cbc:FamilyName>"})
     EXPECT_NE(xml.find(piece), std::string::npos) << piece;
+  // The account holds no address: the buyer has none, never a made-up one.
+  const std::string buyer = xml.substr(xml.find("<cac:AccountingCustomerParty>"));
+  EXPECT_EQ(buyer.substr(0, buyer.find("</cac:AccountingCustomerParty>")).find("cac:PostalAddress"), std::string::npos);
   // The issue time is the moment of issue, a time of day.
   EXPECT_TRUE(std::regex_search(xml, std::regex("<cbc:IssueTime>[0-2][0-9]:[0-5][0-9]:[0-5][0-9]</cbc:IssueTime>")));
   EXPECT_EQ(xml.find("AllowanceTotalAmount"), std::string::npos);
@@ -121,14 +124,14 @@ TEST_F(GibIssue, NumbersUuidsAndBuyers) {
     const char* address;     // SQL literal
     const char* scheme_and_id;
     bool company;
-    const char* street;
+    const char* street;  // none: the account holds no address
   };
   const Case cases[] = {
-      {"GIB2024000000123", true, "' 1234567890 '", "NULL", "\"VKN\">1234567890<", true, "Merkez Mah."},
-      {"PLV2025000000001", true, "'12345678901'", "''", "\"TCKN\">12345678901<", false, ""},
+      {"GIB2024000000123", true, "' 1234567890 '", "NULL", "\"VKN\">1234567890<", true, nullptr},
+      {"PLV2025000000001", true, "'12345678901'", "''", "\"TCKN\">12345678901<", false, nullptr},
       {"GIB123", false, "'12345'", "'Bağdat Cad.'", "\"TCKN\">11111111111<", false, "Bağdat Cad."},
-      {"gib2024000000123", false, "''", "NULL", "\"TCKN\">11111111111<", false, "Merkez Mah."},
-      {"A-1", false, "NULL", "NULL", "\"TCKN\">11111111111<", false, "Merkez Mah."},
+      {"gib2024000000123", false, "''", "NULL", "\"TCKN\">11111111111<", false, nullptr},
+      {"A-1", false, "NULL", "NULL", "\"TCKN\">11111111111<", false, nullptr},
   };
   int n = 0;
   std::vector<std::string> docs;
@@ -149,7 +152,11 @@ TEST_F(GibIssue, NumbersUuidsAndBuyers) {
     EXPECT_NE(xml.find(std::string("<cbc:ID schemeID=") + c.scheme_and_id), std::string::npos) << c.no;
     EXPECT_EQ(xml.find("<cac:PartyName><cbc:Name>Alıcı</cbc:Name></cac:PartyName>") != std::string::npos, c.company);
     EXPECT_EQ(xml.find("<cbc:FirstName>Alıcı</cbc:FirstName>") != std::string::npos, !c.company);
-    EXPECT_NE(xml.find(std::string("<cbc:StreetName>") + c.street + "</cbc:StreetName>"), std::string::npos);
+    if (c.street)
+      EXPECT_NE(xml.find(std::string("<cbc:StreetName>") + c.street + "</cbc:StreetName>"), std::string::npos);
+    // The seller's street, and the buyer's only where the account holds one.
+    EXPECT_EQ(xml.find("<cbc:StreetName>") != xml.rfind("<cbc:StreetName>"), c.street != nullptr);
+    EXPECT_EQ(xml.find("Merkez"), std::string::npos);
     EXPECT_EQ(r["journal_entry"]["entry_no"], fmt::format("YEV-{}-{:05}", year, n));
   }
   test::expect_schema_valid(docs);
@@ -186,7 +193,9 @@ TEST_F(GibIssue, EveryIssuedDocumentIsValidAndAddsUp) {
   }
   EXPECT_NE(docs[1].find("<cac:PartyName><cbc:Name>Mavi &amp; Yeşil &quot;Tekstil&quot; &lt;A.Ş.&gt;</cbc:Name>"),
             std::string::npos);
-  EXPECT_NE(docs[3].find("<cbc:FirstName>Nihai</cbc:FirstName>"), std::string::npos);
+  // The final consumer is a party named "Nihai Tüketici", no person.
+  EXPECT_NE(docs[3].find("<cac:PartyName><cbc:Name>Nihai Tüketici</cbc:Name></cac:PartyName>"), std::string::npos);
+  EXPECT_EQ(docs[3].find("<cbc:FirstName>Nihai"), std::string::npos);
   EXPECT_NE(docs[3].find("<cbc:ID schemeID=\"TCKN\">11111111111</cbc:ID>"), std::string::npos);
   test::expect_schema_valid(docs);
 }
@@ -208,6 +217,31 @@ TEST_F(GibIssue, DatesAreTheShopsLocalTime) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(xml, m, std::regex("<cbc:IssueTime>([^<]*)</cbc:IssueTime>")));
   EXPECT_TRUE(times.contains(m[1].str())) << m[1].str();
+}
+
+// Numbers and dates of a series run the same way: an invoice dated after
+// today, or before the series' last one, is refused and left as it was.
+TEST_F(GibIssue, DatesRunWithTheNumbers) {
+  const test::IstanbulTime zone;
+  const std::int64_t june_first = 1748772000;  // 2025-06-01 13:00 in Istanbul
+  const std::string state = "SELECT group_concat(invoice_no || gib_status, ',') FROM invoices ORDER BY id";
+  plant_invoice("INV-F", "F-1", "acc-c", std::time(nullptr) + 7 * 86400);
+  plant_invoice("INV-A", "A-1", "acc-c", june_first);
+  plant_invoice("INV-B", "B-1", "acc-c", june_first - 40 * 86400);
+  plant_invoice("INV-C", "C-1", "acc-c", june_first - 3600);  // the same day, earlier
+  for (const char* id : {"INV-F", "INV-A", "INV-B", "INV-C"}) plant_line(id, std::string(id) + "-L", 1, 9000, 2000, 1800);
+
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-F")), "Doğrulama Hatası: Fatura tarihi bugünden sonra olamaz.");
+  EXPECT_EQ(json::parse(ok("erp_issue_gib_invoice", issue_args("INV-A")))["invoice_no"], "PLV2025000000001");
+  const std::string before = query_text(state);
+  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-B")),
+            "Doğrulama Hatası: Fatura tarihi (22.04.2025) bu serinin son faturasının tarihinden önce olamaz: "
+            "PLV2025000000001 numaralı fatura 01.06.2025 tarihli. Faturayı bu tarihte ya da sonrasında düzenleyin.");
+  EXPECT_EQ(query_text(state), before);
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key = 'gib_invoice_seq_2025' AND value = '1'"), 1);
+  EXPECT_EQ(json::parse(ok("erp_issue_gib_invoice", issue_args("INV-C")))["invoice_no"], "PLV2025000000002");
+  EXPECT_EQ(query_text("SELECT invoice_no || gib_status FROM invoices WHERE id = 'INV-F'"), "F-1NOT_SENT");
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries"), 2);
 }
 
 TEST_F(GibIssue, FiftyIssuesFiftyNumbers) {
@@ -328,16 +362,16 @@ TEST_F(GibIssue, TheSellerIdentityIsCheckedAndStoredTrimmed) {
             "Doğrulama Hatası: Vergi kimlik numarası 10 haneli VKN ya da 11 haneli TCKN olmalıdır.");
   EXPECT_EQ(fails("save_seller_identity", R"({"identity":{"legal_name":"A","mersis_no":"12"}})"),
             "Doğrulama Hatası: Mersis numarası 16 haneli olmalıdır.");
-  const json saved = json::parse(
-      ok("save_seller_identity", R"({"identity":{"legal_name":" Kaya Butik ","tax_number":"12345678901 "}})"));
+  // Without a tax office the identity is refused, and the one stored stays.
+  EXPECT_EQ(fails("save_seller_identity", R"({"identity":{"legal_name":"Kaya Butik","tax_number":"12345678901","tax_office":"  "}})"),
+            "Doğrulama Hatası: Vergi dairesi boş olamaz: işletmenin bağlı olduğu vergi dairesini girin.");
+  EXPECT_EQ(json::parse(ok("get_seller_identity"))["legal_name"], "Deniz Giyim Tekstil Ltd. Şti.");
+  const json saved = json::parse(ok(
+      "save_seller_identity", R"({"identity":{"legal_name":" Kaya Butik ","tax_number":"12345678901 ","tax_office":" Moda "}})"));
   EXPECT_EQ(saved["legal_name"], "Kaya Butik");
   EXPECT_EQ(saved["tax_number"], "12345678901");
-  EXPECT_EQ(saved["tax_office"], "");
-  // Saved without a tax office: still not enough to issue.
-  plant_invoice("INV-1", "A-1", "acc-c");
-  plant_line("INV-1", "L1", 1, 9000, 2000, 1800);
-  EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-1")),
-            std::string("Doğrulama Hatası: ") + std::string(invoicing::kSellerMissingText));
+  EXPECT_EQ(saved["tax_office"], "Moda");
+  EXPECT_EQ(json::parse(ok("get_seller_identity")), saved);
 }
 
 }  // namespace

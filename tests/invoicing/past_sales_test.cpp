@@ -62,7 +62,8 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 4);
   EXPECT_EQ(query_text(documents_count_sql()), "5/6/4/4/10");
 
-  // The invoice of S-1 with its three lines and its placeholder e-Archive row.
+  // The invoice of S-1 with its three lines (each under its stock code) and its e-Archive
+  // row, which holds no document until the invoice is issued.
   EXPECT_EQ(query_text("SELECT invoice_type || invoice_no || account_id || warehouse_id || issue_date || due_date || "
                        "gross_total || '|' || discount_total || '|' || taxable_total || '|' || tax_total || '|' || "
                        "net_total || status || gib_status || notes FROM invoices WHERE id = 'INV-S-1'"),
@@ -72,8 +73,8 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                        "quantity || ':' || tax_rate || ':' || taxable_amount || ':' || code_snapshot || ':' || "
                        "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items WHERE invoice_id = 'INV-S-1' "
                        "ORDER BY id)"),
-            "INVL-S-1-0:t1:v1:1.0:2000:260:v1:8690000000011 INVL-S-1-1:t1:v2:2.0:2000:173:v2:8690000000028 "
-            "INVL-S-1-2:sp1:-:4.0:1000:307:sp1:8690000000035");
+            "INVL-S-1-0:t1:v1:1.0:2000:260:M1-S:8690000000011 INVL-S-1-1:t1:v2:2.0:2000:173:M1-M:8690000000028 "
+            "INVL-S-1-2:sp1:-:4.0:1000:307:SP1-V:8690000000035");
   // The sale's discount is spread over the lines: they add up to the invoice.
   EXPECT_EQ(query_text("SELECT sum(taxable_amount) || '|' || sum(tax_amount) || '|' || sum(total_amount) FROM "
                        "invoice_items WHERE invoice_id = 'INV-S-1'"),
@@ -82,7 +83,7 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
   EXPECT_EQ(query_text("SELECT id || '|' || invoice_no || '|' || customer_title || '|' || total_payable || '|' || "
                        "status || '|' || ubl_xml || '|' || qr_code_url || '|' || created_at FROM earchive_invoices "
                        "WHERE sale_id = 'S-1'"),
-            "einv-" + uuid + "|R-1|Nihai Tüketici|900|APPROVED|<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|"
+            "einv-" + uuid + "|R-1|Nihai Tüketici|900|APPROVED||"
                 "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=4830012345&no=R-1&ettn=" + uuid +
                 "|1735684200");
 

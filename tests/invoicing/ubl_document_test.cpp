@@ -22,7 +22,7 @@ using invoicing::escape_xml_text;
 
 constexpr const char* kGoldenPath = PELVARO_SOURCE_DIR "/tests/invoicing/data/ubl_three_line_sale.xml";
 // SHA-256 of the golden file's bytes.
-constexpr const char* kGoldenDigest = "dd16b55307242708500cac3ec92f20ddcc179d1b66145c1e12063feeb75943de";
+constexpr const char* kGoldenDigest = "f355727601e36eb59b26ed9f1cad490de3d547bd4d0cf74f94651cc06ee053ba";
 
 SaleItemRecord item(std::string name, std::string barcode, std::int64_t qty, std::int64_t rate, std::int64_t vat,
                     std::int64_t total) {
@@ -83,6 +83,7 @@ TEST(UblDocument, GoldenThreeLineSale) {
 
 TEST(UblDocument, HostileTextStaysWellFormed) {
   EArchiveBuyerParty buyer = invoicing::default_buyer_party();
+  buyer.final_consumer = false;  // a named person
   buyer.name = std::string("A&B \"Ltd\" <x> O'Neil \x01\x08\x0b\x0c\x1f\x7f tab\tlf\ncr\r nul") + '\0' + "end" +
                "\xef\xbf\xbe" + "\xff\xc3(";
   buyer.tax_office = "V.D. & <Ofis>";
@@ -141,8 +142,10 @@ TEST(UblDocument, ValueRules) {
     const char* method;
     const char* code;
   };
-  for (const auto& p : {Pay{"card", "48"}, Pay{"Card", "48"}, Pay{"mixed", "1"}, Pay{"CASH", "10"}, Pay{"", "10"},
-                        Pay{"kart", "10"}})
+  // One table for every road: cash, card, transfer, and on the account.
+  for (const auto& p : {Pay{"CASH", "10"}, Pay{" cash ", "10"}, Pay{"card", "48"}, Pay{"Card", "48"},
+                        Pay{"CREDIT_CARD", "48"}, Pay{"POS", "48"}, Pay{"QR", "42"}, Pay{"BANK", "42"},
+                        Pay{"VERESIYE", "1"}, Pay{"mixed", "1"}, Pay{"", "1"}, Pay{"kart", "1"}})
     EXPECT_EQ(invoicing::ubl_payment_means_code(p.method), p.code);
 
   struct Moment {

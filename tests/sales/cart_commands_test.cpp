@@ -29,11 +29,11 @@ TEST_F(CartCommandsTest, CalculateCartAnswersTheTotalsObject) {
             R"({"tax_rate":1000,"tax_rate_percent":"%10","gross_amount":500,"discount_amount":60,"net_amount":440,"taxable_amount":400,"tax_amount":40},)"
             R"({"tax_rate":2000,"tax_rate_percent":"%20","gross_amount":3999,"discount_amount":90,"net_amount":3909,"taxable_amount":3258,"tax_amount":651}],)"
             R"("lines":[{"line_id":"A","variant_id":"var-A","sku":"SKU-A","product_name":"Ürün A","unit_price":1000,"quantity":3,"gross_amount":3000,)"
-            R"("line_discount":0,"proportional_discount":67,"total_discount":67,"net_amount":2933,"tax_rate":2000,"taxable_amount":2445,"tax_amount":488},)"
+            R"("line_discount":0,"proportional_discount":67,"total_discount":67,"net_amount":2933,"tax_rate":2000,"taxable_amount":2444,"tax_amount":489},)"
             R"({"line_id":"B","variant_id":"var-B","sku":"SKU-B","product_name":"Ürün B","unit_price":500,"quantity":1,"gross_amount":500,)"
             R"("line_discount":50,"proportional_discount":10,"total_discount":60,"net_amount":440,"tax_rate":1000,"taxable_amount":400,"tax_amount":40},)"
             R"({"line_id":"C","variant_id":"var-C","sku":"SKU-C","product_name":"Ürün C","unit_price":999,"quantity":1,"gross_amount":999,)"
-            R"("line_discount":0,"proportional_discount":23,"total_discount":23,"net_amount":976,"tax_rate":2000,"taxable_amount":813,"tax_amount":163}]})");
+            R"("line_discount":0,"proportional_discount":23,"total_discount":23,"net_amount":976,"tax_rate":2000,"taxable_amount":814,"tax_amount":162}]})");
 
   struct Case { std::string args; std::string error; };
   const Case cases[] = {

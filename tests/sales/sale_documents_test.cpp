@@ -444,7 +444,7 @@ TEST_F(SaleInvoiceLinesTest, TheRetailInvoiceIsTheSalesOneEArchiveInvoice) {
     EXPECT_EQ(xml.find("<cac:PartyName><cbc:Name>Kaya Tekstil</cbc:Name></cac:PartyName>") != std::string::npos,
               !c.gib_first);
     EXPECT_EQ(query_text("SELECT customer_title FROM earchive_invoices WHERE sale_id = '" + sale + "'"),
-              c.gib_first ? "Perakende Müşteri (Nihai Tüketici)" : "Kaya Tekstil");
+              c.gib_first ? "Nihai Tüketici" : "Kaya Tekstil");
     EXPECT_EQ(test::expect_totals_add_up(xml).payable, totals->net_total);
     docs.push_back(xml);
   }

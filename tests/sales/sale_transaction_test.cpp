@@ -79,8 +79,8 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
                        "unit_price || ':' || discount_rate || ':' || tax_rate || ':' || taxable_amount || ':' || "
                        "tax_amount || ':' || total_amount || ':' || name_snapshot || ':' || code_snapshot || ':' || "
                        "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items ORDER BY id)"),
-            "INVL-S-R-1-0:t1:v1:1.0:354:0:2000:295:59:354:Ürün v1:v1:869v1 "
-            "INVL-S-R-1-1:t1:v2:2.0:118:0:2000:197:39:236:Ürün v2:v2:869v2");
+            "INVL-S-R-1-0:t1:v1:1.0:354:0:2000:295:59:354:Ürün v1:M1-S:869v1 "
+            "INVL-S-R-1-1:t1:v2:2.0:118:0:2000:197:39:236:Ürün v2:M1-M:869v2");
   const std::string uuid = query_text("SELECT gib_uuid FROM invoices");
   EXPECT_TRUE(std::regex_match(uuid, kUuid)) << uuid;
   EXPECT_EQ(query_text("SELECT id || '|' || sale_id || '|' || invoice_uuid || '|' || invoice_no || '|' || "
@@ -88,7 +88,8 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
                        "status || '|' || ubl_xml || '|' || coalesce(signed_hash, 'NULL') || '|' || qr_code_url || '|' || "
                        "created_at || '|' || updated_at FROM earchive_invoices"),
             "einv-" + uuid + "|S-R-1|" + uuid + "|R-1|Nihai Tüketici|11111111111|590|98|APPROVED|" +
-                "<!-- UBL-TR 1.2 e-Arşiv Belgesi: R-1 -->|NULL|" +
+                // No document until the invoice is issued, and no stand-in for one.
+                "|NULL|" +
                 // No seller identity is saved yet: the link names no VKN, never a sample one.
                 "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=&no=R-1&ettn=" + uuid +
                 "|1700000000|1700000000");

@@ -40,7 +40,7 @@ TEST(VatCalculator, WorkedExample) {
   }
 
   struct L { const char* id; std::int64_t gross, line_discount, share, net, taxable, tax; };
-  const L expect[] = {{"A", 3000, 0, 67, 2933, 2445, 488}, {"B", 500, 50, 10, 440, 400, 40}, {"C", 999, 0, 23, 976, 813, 163}};
+  const L expect[] = {{"A", 3000, 0, 67, 2933, 2444, 489}, {"B", 500, 50, 10, 440, 400, 40}, {"C", 999, 0, 23, 976, 814, 162}};
   ASSERT_EQ(t->lines.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& l = t->lines[i];
@@ -157,8 +157,8 @@ TEST(VatCalculator, EdgeCases) {
 }
 
 // Many tiny lines round down alone while the group rounds up: the difference
-// is more than the largest line can carry, so it spreads over further lines
-// and no line ends with a negative taxable part or more VAT than its net.
+// spreads one kuruş a line, and no line ends with a negative taxable part or
+// more VAT than its net.
 TEST(VatCalculator, ReconciliationNeverLeavesALineOutOfRange) {
   std::vector<CartLineInput> lines;
   for (int i = 0; i < 100; ++i) lines.push_back(line(std::to_string(i), 3, 1, 2000));
@@ -174,10 +174,10 @@ TEST(VatCalculator, ReconciliationNeverLeavesALineOutOfRange) {
     sum += l.tax_amount;
   }
   EXPECT_EQ(sum, 50);
-  // The ranking is by net, earliest first: the first lines carry it.
-  EXPECT_EQ(t->lines[0].tax_amount, 3);
-  EXPECT_EQ(t->lines[16].tax_amount, 2);
-  EXPECT_EQ(t->lines[17].tax_amount, 0);
+  // Equal remainders: the earliest lines take a kuruş each.
+  EXPECT_EQ(t->lines[0].tax_amount, 1);
+  EXPECT_EQ(t->lines[49].tax_amount, 1);
+  EXPECT_EQ(t->lines[50].tax_amount, 0);
 }
 
 TEST(VatCalculator, PropertiesOverRandomCarts) {

@@ -18,6 +18,7 @@ import type {
   CurrentAccountType,
   CustomerCartPayload,
   DashboardMetrics,
+  MonthFinancials,
   DraftCart,
   ExpenseCategoryRow,
   ExpenseInput,
@@ -127,6 +128,7 @@ export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow
 export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
   invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });
 export const erpIssueGibInvoice = (invoiceId: string) => invoke<GibInvoiceIssueResult>("erp_issue_gib_invoice", { invoiceId });
+export const getSellerIdentity = () => invoke<SellerIdentity | null>("get_seller_identity");
 export const saveSellerIdentity = (identity: SellerIdentity) => invoke<SellerIdentity>("save_seller_identity", { identity });
 export const erpSyncPastSales = () => invoke<number>("erp_sync_past_sales");
 export const erpSaveInvoice = (payload: CreateInvoicePayload) => invoke<string>("erp_save_invoice", { payload });
@@ -168,3 +170,4 @@ export const erpDeleteExpense = (expenseId: string) => invoke<unknown>("erp_dele
 
 // ---- reports ----
 export const erpGetDashboardMetrics = () => invoke<DashboardMetrics>("erp_get_dashboard_metrics");
+export const erpGetMonthFinancials = () => invoke<MonthFinancials>("erp_get_month_financials");

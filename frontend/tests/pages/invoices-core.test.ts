@@ -10,6 +10,7 @@ import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./s
 import { printedPdf } from "./support/pdf";
 import { browser } from "./support/shared-browser";
 import { productPayload } from "./support/products";
+import { formatKurus } from "../../src/lib/money";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -78,25 +79,29 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
 
   // Printed: the document alone, on one white A4 page, naming the shop as
   // the seller, with a VAT line per rate and totals that add up:
-  // 1.000,00 + 100,00 = 1.100,00; + 200,00 + 10,00 = 1.310,00.
+  // 1.310,00 with VAT; 1.000,00 + 100,00 = 1.100,00; + 200,00 + 10,00 = 1.310,00.
   const pdf = await printedPdf(page);
   expect(pdf.pages).toBe(1);
   expect(pdf.text).toContain("SATIŞ FATURASI");
   expect(pdf.text).toContain("Moda Butik Tekstil Ltd. Şti.");
-  expect(pdf.text).toContain("Kadıköy - VKN: 4830012345");
+  expect(pdf.text).toContain("Vergi Dairesi: Kadıköy");
+  expect(pdf.text).toContain("VKN: 4830012345");
+  // Not approved yet: no ETTN, and it says so.
+  expect(pdf.text).toContain("GİB onayı bekleniyor");
+  expect(pdf.text).not.toContain("ETTN");
   // pdftotext may put a row's figure after the next label: each figure
-  // follows its label closely.
+  // follows its label closely (the rows beside the notes are read from the
+  // document itself, below).
   const escaped = (t: string) => t.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
   for (const [label, amount] of [
-    ["Mal/Hizmet Toplam Tutarı:", "₺1.100,00"],
-    ["Toplam İskonto:", "₺0,00"],
-    ["KDV Matrahı:", "₺1.100,00"],
     ["Hesaplanan KDV (%10):", "₺10,00"],
     ["Hesaplanan KDV (%20):", "₺200,00"],
     ["Vergiler Dahil Toplam Tutar:", "₺1.310,00"],
     ["ÖDENECEK TOPLAM:", "₺1.310,00"],
   ])
     expect(pdf.text).toMatch(new RegExp(`${escaped(label!)}.{0,60}${escaped(amount!)}`));
+  expect(pdf.text).toContain("Mal/Hizmet Toplam Tutarı (KDV Dahil):");
+  await expectFiguresOf(page, stored("invoice_no = 'VRS202600001234'"));
   expect(pdf.text).not.toContain("Mersis");
   for (const hidden of ["Fatura & Evrak Listesi", "Alış & Satış Faturaları", "Fatura Belgesi", "GİB Onayla", "Yazdır"]) expect(pdf.text).not.toContain(hidden);
   expect(pdf.lightness[0]).toBeGreaterThan(0.9);
@@ -205,4 +210,152 @@ it("reads every line's price and quantity as typed, and saves nothing while a ce
   expect(sql(`SELECT quantity, unit_price FROM invoice_items WHERE invoice_id = '${invoice!.id}' ORDER BY rowid`)).toEqual(
     cases.map(([, , quantity, unit_price]) => ({ quantity, unit_price })),
   );
+});
+
+interface StoredInvoice {
+  id: string;
+  invoice_no: string;
+  gross_total: number;
+  discount_total: number;
+  taxable_total: number;
+  tax_total: number;
+  net_total: number;
+  gib_uuid: string | null;
+}
+interface StoredLine {
+  code: string;
+  quantity: number;
+  unit_price: number;
+  tax_amount: number;
+  taxable_amount: number;
+  total_amount: number;
+}
+
+const stored = (where: string) =>
+  sql<StoredInvoice>(`SELECT id, invoice_no, gross_total, discount_total, taxable_total, tax_total, net_total, gib_uuid FROM invoices WHERE ${where}`)[0]!;
+
+// The open document against the stored invoice: every total and every
+// line's unit price, discount, VAT and amount, to the kuruş.
+async function expectFiguresOf(page: Page, inv: StoredInvoice) {
+  const totals = await page.getByTestId("invoice-totals").innerText();
+  for (const [label, amount] of [
+    ["Mal/Hizmet Toplam Tutarı (KDV Dahil):", inv.gross_total],
+    ["Toplam İskonto:", inv.discount_total],
+    ["KDV Matrahı:", inv.taxable_total],
+    ["Vergiler Dahil Toplam Tutar:", inv.net_total],
+    ["ÖDENECEK TOPLAM:", inv.net_total],
+  ] as const)
+    expect(totals).toContain(`${label}\t${formatKurus(amount)}`);
+  const vat = await page.getByTestId("invoice-vat-line").allInnerTexts();
+  expect(vat.reduce((sum, t) => sum + Number(t.split("₺")[1]!.replace(/\./g, "").replace(",", ".")) * 100, 0)).toBeCloseTo(inv.tax_total, 6);
+  const lines = sql<StoredLine>(
+    `SELECT COALESCE(ii.code_snapshot, p.code) AS code, ii.quantity, ii.unit_price, ii.tax_amount, ii.taxable_amount, ii.total_amount ` +
+      `FROM invoice_items ii LEFT JOIN products p ON p.id = ii.product_id WHERE ii.invoice_id = '${inv.id}' ORDER BY ii.id`,
+  );
+  const rows = page.getByTestId("invoice-line");
+  await expect.poll(() => rows.count()).toBe(lines.length);
+  for (const [i, l] of lines.entries()) {
+    const cells = await rows.nth(i).locator("td").allInnerTexts();
+    const discount = Math.round(l.unit_price * l.quantity) - l.total_amount;
+    expect(cells[1]).toContain(`Kod: ${l.code}`);
+    expect(cells.slice(3)).toEqual([formatKurus(l.unit_price), discount > 0 ? formatKurus(discount) : "-", expect.any(String), formatKurus(l.tax_amount), formatKurus(l.taxable_amount)]);
+    // quantity × unit price - discount = base + VAT, as printed.
+    expect(Math.round(l.quantity * l.unit_price) - discount).toBe(l.taxable_amount + l.tax_amount);
+  }
+}
+
+async function openInvoice(page: Page, invoiceNo: string) {
+  await page.getByTestId("invoice-row").filter({ hasText: invoiceNo }).first().click();
+  await page.getByTestId("invoice-line").first().waitFor();
+}
+
+it("prints a purchase, an unapproved and an approved sales invoice and a till sale with a cart discount as stored", async () => {
+  const supplierId = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "SUPPLIER", code: "", name: "Yün Tedarik A.Ş.", tax_office: "Beyoğlu", tax_number: "9876543210", phone: null, email: null, address: "Tersane Cad. 7", credit_limit: 0 },
+  });
+  const today = Math.floor(Date.now() / 1000);
+  const item = (quantity: number, unit_price: number, discount_rate: number, tax_rate: number) => ({
+    product_id: productId, variant_id: null, quantity, unit_price, discount_rate, tax_rate, title_snapshot: null, code_snapshot: null, barcode_snapshot: null,
+  });
+  const save = (invoice_type: string, invoice_no: string, account_id: string) =>
+    hostCall<string>(host, "erp_save_invoice", {
+      payload: { invoice_type, invoice_no, account_id, warehouse_id: "wh-01", issue_date: today, due_date: null, notes: null, items: [item(3, 33333, 1250, 2000), item(1, 4599, 0, 1000), item(2, 999, 0, 0)] },
+    });
+  await save("PURCHASE", "ALS-2026-77", supplierId);
+  await save("SALE", "VRS202600007001", customerId);
+  const approvedId = await save("SALE", "VRS202600007002", customerId);
+  await hostCall(host, "erp_issue_gib_invoice", { invoiceId: approvedId });
+
+  // A till sale: 2 × 482,50 and 1 × 129,99 at 20 %, 50,00 off the cart.
+  const cart = await hostCall<{ gross_total: number; tax_total: number; total_discount: number; lines: { line_id: string; variant_id: string; sku: string; product_name: string; quantity: number; unit_price: number; tax_rate: number; tax_amount: number; net_amount: number }[] }>(
+    host, "calculate_cart", {
+      lines: [
+        { line_id: "l1", variant_id: productId, sku: "URN-8001", product_name: "Yün Kazak", unit_price: 48250, quantity: 2, tax_rate: 2000, line_discount: 0 },
+        { line_id: "l2", variant_id: productId, sku: "URN-8001", product_name: "Yün Kazak", unit_price: 12999, quantity: 1, tax_rate: 2000, line_discount: 0 },
+      ],
+      globalDiscount: 5000,
+    },
+  );
+  await hostCall(host, "record_sale", {
+    sale: {
+      id: "S-TILL-1", receipt_no: "K012026000000042", total_gross: cart.gross_total, total_vat: cart.tax_total, total_discount: cart.total_discount, payment_method: "CASH",
+      account_id: null, created_at: today,
+      items: cart.lines.map((l) => ({ id: `i-${l.line_id}`, variant_id: l.variant_id, barcode: "8690000080011", item_name: l.product_name, quantity: l.quantity, unit_price: l.unit_price, vat_rate: l.tax_rate, vat_amount: l.tax_amount, line_total: l.net_amount })),
+    },
+  });
+
+  const page = await openPage();
+  await expect.poll(() => page.getByTestId("invoice-row").count()).toBeGreaterThanOrEqual(4);
+  const subtitle = () => page.getByTestId("invoice-dialog-subtitle").innerText();
+  const close = async () => {
+    await page.getByRole("button", { name: "Kapat" }).click();
+    await page.getByTestId("invoice-dialog").waitFor({ state: "detached" });
+  };
+
+  // A purchase: the supplier sells, the shop buys; no ETTN of ours.
+  const purchase = stored("invoice_no = 'ALS-2026-77'");
+  await openInvoice(page, purchase.invoice_no);
+  expect(await page.getByTestId("invoice-title").innerText()).toBe("ALIŞ FATURASI");
+  expect(await page.getByTestId("invoice-seller").innerText()).toBe("Yün Tedarik A.Ş.\nTersane Cad. 7\nVergi Dairesi: Beyoğlu\nVKN: 9876543210");
+  expect(await page.getByTestId("invoice-buyer").innerText()).toBe(
+    "SAYIN (ALICI)\nModa Butik Tekstil Ltd. Şti.\nModa Cad. 5, Kadıköy / İstanbul\nVergi Dairesi: Kadıköy\nVKN: 4830012345\nTel: 0216 000 00 00 | E-Posta: fatura@modabutik.com.tr",
+  );
+  expect(await subtitle()).toBe(`Fatura No: ${purchase.invoice_no}`);
+  expect(await page.getByTestId("invoice-document-info").innerText()).not.toContain("ETTN");
+  await expectFiguresOf(page, purchase);
+  await close();
+
+  // A sales invoice not yet approved: no ETTN, waiting for GİB.
+  const unapproved = stored("invoice_no = 'VRS202600007001'");
+  await openInvoice(page, unapproved.invoice_no);
+  expect(await page.getByTestId("invoice-seller").innerText()).toContain("Moda Butik Tekstil Ltd. Şti.");
+  expect(await page.getByTestId("invoice-buyer").innerText()).toContain(CUSTOMER);
+  expect(await page.getByTestId("invoice-gib-state").innerText()).toBe("GİB onayı bekleniyor");
+  expect(await page.getByTestId("invoice-ettn").count()).toBe(0);
+  expect(await subtitle()).toBe(`Fatura No: ${unapproved.invoice_no} • GİB onayı bekleniyor`);
+  expect(await page.getByTestId("invoice-document-info").innerText()).not.toContain("Senaryo");
+  await expectFiguresOf(page, unapproved);
+  await close();
+
+  // Approved: its ETTN is the core's UUID.
+  const approved = stored(`id = '${approvedId}'`);
+  await openInvoice(page, approved.invoice_no);
+  expect(await page.getByTestId("invoice-ettn").innerText()).toBe(approved.gib_uuid!.toUpperCase());
+  expect(await subtitle()).toBe(`Fatura No: ${approved.invoice_no} • ETTN: ${approved.gib_uuid!.toUpperCase()}`);
+  await expectFiguresOf(page, approved);
+  await close();
+
+  // The till sale's retail invoice: the cart discount, the product's code,
+  // and 2 × 482,50 less its share of the discount, all as stored; printed.
+  const till = stored("invoice_no = 'K012026000000042'");
+  expect(till.discount_total).toBe(5000);
+  await openInvoice(page, till.invoice_no);
+  await expectFiguresOf(page, till);
+  expect(await page.getByTestId("invoice-discount").innerText()).toBe("Toplam İskonto:\t₺50,00");
+  expect(await page.getByTestId("invoice-lines").innerText()).not.toContain("prod-");
+  const pdf = await printedPdf(page);
+  expect(pdf.text).toContain(formatKurus(till.net_total));
+  expect(pdf.text).toContain("₺482,50");
+  expect(pdf.text).toContain(`ETTN`);
+  await close();
 });

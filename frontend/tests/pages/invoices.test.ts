@@ -130,34 +130,29 @@ describe("list", () => {
 
 describe("document and journal", () => {
   it("shows the sales document with the seller, buyer, ETTN, lines, words and totals", async () => {
-    const settings = JSON.stringify({
-      storeName: "Moda Butik", legalName: "Moda Butik Tekstil Ltd. Şti.", address: "Bağdat Cad. 7", district: "Kadıköy", city: "İstanbul",
-      taxOffice: "Beşiktaş", taxNumber: "9876543210", mersisNo: "0987654321000017",
-    });
-    const page = await openInvoices({}, { pelvaro_store_settings: settings });
+    // The seller is the core's identity; what the browser keeps is not read.
+    const settings = JSON.stringify({ legalName: "Tarayıcıdaki Ad", taxNumber: "1111111111" });
+    const identity = {
+      legal_name: "Moda Butik Tekstil Ltd. Şti.", tax_number: "9876543210", tax_office: "Beşiktaş", address: "Bağdat Cad. 7", district: "Kadıköy",
+      city: "İstanbul", country: "Türkiye", phone: "", email: "", mersis_no: "0987654321000017",
+    };
+    const page = await openInvoices({ get_seller_identity: { ok: identity } }, { pelvaro_store_settings: settings });
     await page.getByTestId("invoice-row").first().click();
     await page.getByTestId("invoice-line").first().waitFor();
-    expect(await text(page, "invoice-dialog-subtitle")).toBe("Fatura No: VRS202612345678 • ETTN: INV17000-0000-0AB1-2CD3-4B8F2C0194E7");
-    const seller = await text(page, "invoice-seller");
-    expect(seller).toContain("Moda Butik Tekstil Ltd. Şti.");
-    expect(seller).toContain("Bağdat Cad. 7, Kadıköy / İstanbul");
-    expect(seller).toContain("Beşiktaş - VKN: 9876543210");
-    expect(seller).toContain("Mersis No: 0987654321000017");
-    const buyer = await text(page, "invoice-buyer");
-    expect(buyer).toContain("VKN / TCKN: 1234567890");
-    expect(buyer).toContain("Adres: Moda Cad. 1");
-    expect(await text(page, "invoice-ettn")).toBe("INV17000-0000-0AB1-2CD3-4B8F2C0194E7");
-    // The line without VAT: 2 × 50,00 = 100,00, and its VAT of 20,00.
-    const line = await page.getByTestId("invoice-line").innerText();
-    expect(line).toContain("Kod: URN-1001");
-    expect(line).toContain("2 Adet");
-    expect(line).toContain("%20");
-    expect(line).toContain("₺50,00");
-    expect(line).toContain("₺100,00");
-    expect(line).toContain("₺20,00");
+    // Not approved: no ETTN, made up or other.
+    expect(await text(page, "invoice-dialog-subtitle")).toBe("Fatura No: VRS202612345678 • GİB onayı bekleniyor");
+    expect(await page.getByTestId("invoice-ettn").count()).toBe(0);
+    expect(await text(page, "invoice-gib-state")).toBe("GİB onayı bekleniyor");
+    await expect.poll(() => text(page, "invoice-seller")).toBe(
+      "Moda Butik Tekstil Ltd. Şti.\nBağdat Cad. 7, Kadıköy / İstanbul\nVergi Dairesi: Beşiktaş\nVKN: 9876543210\nMersis No: 0987654321000017",
+    );
+    expect(await text(page, "invoice-buyer")).toBe("SAYIN (ALICI)\nDeniz Tekstil\nModa Cad. 1\nVergi Dairesi: Kadıköy\nVKN: 1234567890");
+    // 2 × 60,00 with VAT, no discount: 100,00 and its VAT of 20,00.
+    const cells = await page.getByTestId("invoice-line").locator("td").allInnerTexts();
+    expect(cells).toEqual(["1", "Keten Gömlek\nKod: URN-1001", "2 Adet", "₺60,00", "-", "%20", "₺20,00", "₺100,00"]);
     expect(await text(page, "invoice-words")).toBe("#Yalnız Yüz Yirmi Türk Lirasıdır#");
     const totals = await text(page, "invoice-totals");
-    for (const row of ["Mal/Hizmet Toplam Tutarı:\t₺100,00", "KDV Matrahı:\t₺100,00", "Hesaplanan KDV (%20):\t₺20,00", "ÖDENECEK TOPLAM:\t₺120,00"])
+    for (const row of ["Mal/Hizmet Toplam Tutarı (KDV Dahil):\t₺120,00", "Toplam İskonto:\t₺0,00", "KDV Matrahı:\t₺100,00", "Hesaplanan KDV (%20):\t₺20,00", "ÖDENECEK TOPLAM:\t₺120,00"])
       expect(totals).toContain(row);
     // A sale not yet approved offers approval and no XML.
     expect(await page.getByRole("button", { name: "⚡ GİB Onayla" }).count()).toBe(1);
@@ -171,11 +166,8 @@ describe("document and journal", () => {
     // The failed read is said, above the document and outside its print.
     expect(await page.getByTestId("invoice-dialog").getByTestId("load-error").innerText()).toContain("Fatura kalemleri yüklenemedi: yok");
     expect(await page.getByTestId("invoice-line").innerText()).toContain("₺20,00");
-    // No seller saved: blanks, never sample values.
-    const seller = await text(page, "invoice-seller");
-    expect(seller).toContain("- - VKN: -");
-    expect(seller).toContain("Tel: - | E-Posta: -");
-    expect(seller).not.toContain("Mersis");
+    // No seller saved: no seller lines, never sample values or dashes.
+    expect(await text(page, "invoice-seller")).toBe("İşletme bilgileri kayıtlı değil (Ayarlar > İşletme & Fiş Tasarımı).");
     await page.getByRole("button", { name: "Yevmiye", exact: true }).click();
     await page.getByRole("dialog", { name: "Genel Muhasebe Yevmiye Fişi" }).waitFor();
     const rows = await page.getByTestId("journal-line").allInnerTexts();

@@ -5,7 +5,8 @@ import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { bridgeCalls, setAnswer } from "./support/bridge-fake";
 import { openApp, signedIn } from "./support/browser";
 import { printedPdf } from "./support/pdf";
-import { hostCall, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { formatKurus, formatSignedKurus, minusMoney } from "../../src/lib/money";
 import { browser } from "./support/shared-browser";
 
 const STORE = {
@@ -61,6 +62,10 @@ describe("against the real core", () => {
     await invoice("PURCHASE", "A-1", 10, 48000, 0);
     await invoice("SALE", "S-1", 8, 90000, 1000);
     await hostCall(host, "erp_record_expense", { categoryId: "exp-kira", cashBankAccountId: "cb-01", amount: 55000, receiptNo: null, description: "Kira" });
+    // The shop that issues the report, as saved in the core.
+    await hostCall(host, "save_seller_identity", {
+      identity: { legal_name: "Moda Butik Kadıköy", tax_number: "9876543210", tax_office: "Kadıköy", address: "Moda Cad. No: 7", district: "", city: "İstanbul", country: "Türkiye", phone: "0216 000 00 00", email: "", mersis_no: "" },
+    });
 
     ({ page } = await openOnHost(browser, host, "/reports", storage(STORE)));
     await page.getByTestId("reports-page").waitFor();
@@ -84,14 +89,21 @@ describe("against the real core", () => {
       monthly_sales_vat_kurus: 108000,
       monthly_purchases_vat_kurus: 80000,
     });
-    await expect.poll(() => cardValue(page, "sales")).toBe("₺6.480,00");
+    // Net sales VAT excluded, as the journal's 600 holds them; the cost of
+    // the 8 sold at their purchase price, not the month's purchases.
+    const fin = await hostCall<{ net_sales_kurus: number; cost_of_goods_sold_kurus: number; gross_profit_kurus: number; expenses_kurus: number; net_profit_kurus: number }>(host, "erp_get_month_financials");
+    const [journal] = hostSql<{ sales: number }>(host, "SELECT SUM(credit) - SUM(debit) AS sales FROM journal_entry_lines WHERE account_code LIKE '600%'");
+    const [cost] = hostSql<{ cost: number }>(host, "SELECT CAST(8 * purchase_price AS INTEGER) AS cost FROM products");
+    expect(fin).toEqual({ net_sales_kurus: journal!.sales, cost_of_goods_sold_kurus: cost!.cost, gross_profit_kurus: journal!.sales - cost!.cost, expenses_kurus: 55000, net_profit_kurus: journal!.sales - cost!.cost - 55000 });
+    expect(fin.net_sales_kurus).toBe(540000);
+    await expect.poll(() => cardValue(page, "sales")).toBe(formatKurus(fin.net_sales_kurus));
     expect(await screenFigures(page)).toEqual({
-      sales: "₺6.480,00",
-      purchases: "₺4.800,00",
-      purchasesNote: "Brüt Kâr Marjı: %25.9",
+      sales: "₺5.400,00",
+      purchases: formatKurus(fin.cost_of_goods_sold_kurus),
+      purchasesNote: `Brüt Kâr Marjı: %${(Math.round((fin.gross_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1)}`,
       expenses: "₺550,00",
-      net: "+₺1.130,00",
-      netBadge: "Net %17.4",
+      net: formatSignedKurus(fin.net_profit_kurus),
+      netBadge: `Net %${(Math.round((fin.net_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1)}`,
       stock: "Stok & Envanter Değeri ₺2.250,00 Toplam 1 Kayıtlı Ürün Miktar: 5 1 ürün kritik stok seviyesinin altında!",
       accounts: "Cari Risk & Bakiye Dengesi Müşteri Alacağı: ₺1.500,00 Tedarikçi Borcu: ₺2.320,00 Net Fark: ₺-820,00",
       cash: "-₺550,00",
@@ -103,8 +115,8 @@ describe("against the real core", () => {
     await hostCall(host, "erp_record_expense", { categoryId: "exp-elektrik", cashBankAccountId: "cb-01", amount: 12345, receiptNo: null, description: null });
     await page.getByRole("button", { name: "Yenile" }).click();
     await expect.poll(() => cardValue(page, "expenses")).toBe("₺673,45");
-    expect(await cardValue(page, "net")).toBe("+₺1.006,55");
-    expect(await page.getByTestId("card-net").getByText(/^Net %/).innerText()).toBe("Net %15.5");
+    const fin = await hostCall<{ net_profit_kurus: number }>(host, "erp_get_month_financials");
+    expect(await cardValue(page, "net")).toBe(formatSignedKurus(fin.net_profit_kurus));
   });
 
   it("the report prints only its printable region, on one A4 page", async () => {
@@ -112,16 +124,18 @@ describe("against the real core", () => {
     const dialog = page.getByTestId("report-dialog");
     await dialog.locator("#printable-financial-report").waitFor();
     const pdf = await printedPdf(page);
+    const fin = await hostCall<{ net_sales_kurus: number; cost_of_goods_sold_kurus: number; gross_profit_kurus: number; expenses_kurus: number; net_profit_kurus: number }>(host, "erp_get_month_financials");
     for (const present of [
       "FİNANSAL PERFORMANS RAPORU",
       "Moda Butik Kadıköy",
-      "Kadıköy - VKN: 9876543210",
+      "Moda Cad. No: 7, İstanbul",
+      "Kadıköy Vergi Dairesi - VKN: 9876543210",
       "Tel: 0216 000 00 00",
-      "Toplam Satış Hasılatı (Net Satışlar) 600 - Yurtiçi Satışlar ₺6.480,00 %100.0",
-      "Satılan Malın Maliyeti (Alışlar) 153 / 621 - Ticari Mallar -₺4.800,00 %74.1",
-      "Brüt Satış Kârı / (Zararı) Brüt Faaliyet Hasılatı +₺1.680,00 %25.9",
-      "770 - Genel Yönetim -₺673,45 %10.4",
-      "Net Bilanço Sonucu +₺1.006,55 %15.5",
+      `Toplam Satış Hasılatı (Net Satışlar) 600 - Yurtiçi Satışlar ${formatKurus(fin.net_sales_kurus)} %100.0`,
+      `Satılan Malın Maliyeti 621 - Satılan Ticari Mallar Maliyeti ${minusMoney(fin.cost_of_goods_sold_kurus)}`,
+      `Brüt Satış Kârı / (Zararı) Brüt Faaliyet Hasılatı ${formatSignedKurus(fin.gross_profit_kurus)}`,
+      `770 - Genel Yönetim ${minusMoney(fin.expenses_kurus)}`,
+      `Net Bilanço Sonucu ${formatSignedKurus(fin.net_profit_kurus)}`,
       "Stok Değeri (1 Kalem, 5 Adet): ₺2.250,00",
       "Net Cari Fark (Alacak - Borç): ₺-820,00",
       "1 Ürün Kritik",
@@ -169,11 +183,13 @@ describe("with the bridge fake", () => {
     monthly_purchases_vat_kurus: 900,
   };
 
-  it("a month without sales: margins %0.0, no VAT owed, a negative net difference, the report's stand-ins; a failed refresh keeps them", async () => {
+  const QUIET_FINANCIALS = { net_sales_kurus: 0, cost_of_goods_sold_kurus: 5000, gross_profit_kurus: -5000, expenses_kurus: 700, net_profit_kurus: -5700 };
+
+  it("a month without sales: margins %0.0, no VAT owed, a negative net difference, no issuer while none is saved; a failed refresh keeps them", async () => {
     const { context, page } = await openApp(browser, {
       storage: storage(EMPTY_STORE),
       route: "/reports",
-      fixtures: { erp_get_dashboard_metrics: { ok: QUIET_MONTH } },
+      fixtures: { erp_get_dashboard_metrics: { ok: QUIET_MONTH }, erp_get_month_financials: { ok: QUIET_FINANCIALS } },
       before: (c) => c.addInitScript(() => (window.print = () => ((window as unknown as { __printed: number }).__printed = ((window as unknown as { __printed?: number }).__printed ?? 0) + 1))),
     });
     await expect.poll(() => cardValue(page, "purchases")).toBe("₺50,00");
@@ -190,8 +206,10 @@ describe("with the bridge fake", () => {
 
     await page.getByRole("button", { name: "Mali Raporu Yazdır / PDF" }).click();
     const dialog = page.getByTestId("report-dialog");
-    // An empty store name reads as the session's (the settings' own rule).
-    expect(await normalized(page, "report-issuer")).toBe("Moda Butik Kadıköy Türkiye Vergi Dairesi - VKN: 1111111111");
+    // No seller saved in the core: no issuer, never a stand-in.
+    await dialog.getByTestId("report-income-table").waitFor();
+    expect(await dialog.getByTestId("report-issuer").count()).toBe(0);
+    expect(await dialog.innerText()).not.toContain("1111111111");
     const income = await dialog.getByTestId("report-income-table").locator("tbody tr td:last-child").allInnerTexts();
     expect(income).toEqual(["%100.0", "%0.0", "%0.0", "%0.0", "%0.0"]);
     expect(await normalized(page, "report-balance")).toContain("Kritik Stok Durumu: Stok Seviyesi Normal");
@@ -205,7 +223,8 @@ describe("with the bridge fake", () => {
     await page.getByRole("button", { name: "Yenile" }).click();
     await expect.poll(async () => (await bridgeCalls(page)).filter((c) => c.cmd === "erp_get_dashboard_metrics").length).toBe(2);
     expect(await cardValue(page, "net")).toBe("-₺57,00");
-    await setAnswer(page, "erp_get_dashboard_metrics", { ok: { ...ZERO, monthly_sales_kurus: 100000, monthly_purchases_kurus: 125000 } });
+    await setAnswer(page, "erp_get_dashboard_metrics", { ok: ZERO });
+    await setAnswer(page, "erp_get_month_financials", { ok: { net_sales_kurus: 100000, cost_of_goods_sold_kurus: 125000, gross_profit_kurus: -25000, expenses_kurus: 0, net_profit_kurus: -25000 } });
     await page.getByRole("button", { name: "Yenile" }).click();
     await expect.poll(() => cardValue(page, "net")).toBe("-₺250,00");
     expect(await page.getByTestId("card-purchases").getByText("Brüt Kâr Marjı:").innerText()).toBe("Brüt Kâr Marjı: %-25.0");

@@ -205,7 +205,7 @@ it("a seller identity the core refuses stays in the form only: the stored settin
   await seller.waitFor();
   const text = await seller.innerText();
   expect(text).toContain("Moda Butik Tekstil Ltd. Şti.");
-  expect(text).toContain("Kadıköy - VKN: 4830012345");
+  expect(text).toContain("Vergi Dairesi: Kadıköy\nVKN: 4830012345");
   expect(text).not.toContain("Başka Unvan");
   await context.close();
 });

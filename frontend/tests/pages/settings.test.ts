@@ -43,6 +43,8 @@ it("a save merges over the defaults, updates the header and keeps fields the for
   const saved = JSON.parse((await stored(page, "pelvaro_store_settings"))!);
   expect(saved).toMatchObject({ storeName: "Yeni Ad", printerName: "Kendi Yazıcım", multiWarehouseEnabled: false, paperWidth: "80mm" });
   expect(await stored(page, "pelvaro_active_store_name")).toBe("Yeni Ad");
+  // The seller was left as it was: nothing is sent for the core to refuse.
+  expect(await callsOf(page, "save_seller_identity")).toEqual([]);
   await context.close();
 });
 

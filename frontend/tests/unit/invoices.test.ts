@@ -14,10 +14,11 @@ import {
 } from "../../src/pages/invoices/formLogic";
 import {
   displayUuid,
+  documentParties,
   documentTotals,
   entryNumber,
   journalLines,
-  netUnitPrice,
+  lineDiscount,
   summarize,
   visibleInvoices,
   xmlFileName,
@@ -43,12 +44,29 @@ describe("amountInWords", () => {
 });
 
 describe("displayUuid", () => {
+  // Only an approved invoice has an ETTN to print; none is ever made up.
   it.each([
-    [{ id: "INV-1700000000-ab12cd34", gib_uuid: null }, "INV17000-0000-0AB1-2CD3-4B8F2C0194E7"],
-    [{ id: "INV-1700000000-ab12cd34", gib_uuid: "9f1c2a3b-4d5e-4f60-8a7b-1c2d3e4f5a6b" }, "9F1C2A3B-4D5E-4F60-8A7B-1C2D3E4F5A6B"],
-    [{ id: "x", gib_uuid: "nodashes" }, "XB8F2C01-94E7-A53D-6A90-81234EF01823"],
+    [{ gib_status: "NOT_SENT", gib_uuid: null }, null],
+    [{ gib_status: "NOT_SENT", gib_uuid: "9f1c2a3b-4d5e-4f60-8a7b-1c2d3e4f5a6b" }, null],
+    [{ gib_status: "APPROVED", gib_uuid: "9f1c2a3b-4d5e-4f60-8a7b-1c2d3e4f5a6b" }, "9F1C2A3B-4D5E-4F60-8A7B-1C2D3E4F5A6B"],
+    [{ gib_status: "APPROVED", gib_uuid: " " }, null],
   ])("%o → %s", (inv, uuid) => {
     expect(displayUuid(inv)).toBe(uuid);
+  });
+});
+
+describe("A4 parties", () => {
+  const shop = { legal_name: "Moda Butik", tax_number: "4830012345", tax_office: "Kadıköy", address: "Moda Cad. 5", district: "Kadıköy", city: "İstanbul", country: "Türkiye", phone: "", email: "", mersis_no: "" };
+  const supplier = { id: "acc-s", name: "Kumaş A.Ş.", tax_office: "Beyoğlu", tax_number: "1234567890", address: null, phone: "0212", email: null } as AccountRow;
+  it("names the shop as seller of a sale and as buyer of a purchase", () => {
+    const sale = documentParties({ invoice_type: "SALE", account_name: "Kumaş A.Ş." }, supplier, shop);
+    expect(sale.seller).toEqual({ name: "Moda Butik", lines: ["Moda Cad. 5, Kadıköy / İstanbul", "Vergi Dairesi: Kadıköy", "VKN: 4830012345"] });
+    expect(sale.buyer).toEqual({ name: "Kumaş A.Ş.", lines: ["Vergi Dairesi: Beyoğlu", "VKN: 1234567890", "Tel: 0212"] });
+    const purchase = documentParties({ invoice_type: "PURCHASE", account_name: "Kumaş A.Ş." }, supplier, shop);
+    expect(purchase).toEqual({ seller: sale.buyer, buyer: sale.seller });
+  });
+  it("prints no shop while the core holds no identity", () => {
+    expect(documentParties({ invoice_type: "SALE", account_name: "X" }, undefined, null)).toEqual({ seller: null, buyer: { name: "X", lines: [] } });
   });
 });
 
@@ -106,25 +124,16 @@ describe("invoice list", () => {
 });
 
 describe("A4 totals", () => {
-  const line = (tax_rate: number, taxable_amount: number, tax_amount: number) => ({ tax_rate, taxable_amount, tax_amount });
-  it("gives a VAT line per rate, and goods - discount + VAT = payable", () => {
-    const t = documentTotals({ taxable_total: 12000, tax_total: 1600, net_total: 13600 }, [line(2000, 5000, 1000), line(1000, 6000, 600), line(2000, 1000, 0)]);
-    expect(t.vatByRate).toEqual([{ rate: 1000, amount: 600 }, { rate: 2000, amount: 1000 }]);
-    expect(t.goods - t.discount).toBe(t.base);
-    expect(t.base + t.vatByRate.reduce((s, v) => s + v.amount, 0)).toBe(t.payable);
-    expect(t.withVat).toBe(t.payable);
+  const line = (tax_rate: number, tax_amount: number) => ({ tax_rate, tax_amount });
+  it("prints the stored figures, with a VAT line per rate", () => {
+    // A till sale of 150,00 with 50,00 off: 100,00 paid, 83,34 + 16,66.
+    const t = documentTotals({ gross_total: 15000, discount_total: 5000, taxable_total: 8334, tax_total: 1666, net_total: 10000 }, [line(2000, 1000), line(1000, 0), line(2000, 666)]);
+    expect(t).toEqual({ gross: 15000, discount: 5000, base: 8334, vatByRate: [{ rate: 1000, amount: 0 }, { rate: 2000, amount: 1666 }], vat: 1666, payable: 10000 });
+    expect(t.gross - t.discount).toBe(t.base + t.vat);
   });
-  it("shows a till sale's cart discount that its lines do not carry", () => {
-    // 100,00 with 10,00 off, VAT 15,00: lines 85,00 + 15,00, invoice 75,00 + 15,00.
-    const t = documentTotals({ taxable_total: 7500, tax_total: 1500, net_total: 9000 }, [line(2000, 8500, 1500)]);
-    expect(t).toEqual({ goods: 8500, discount: 1000, base: 7500, vatByRate: [{ rate: 2000, amount: 1500 }], withVat: 9000, payable: 9000 });
-  });
-  it("falls back on the invoice without lines", () => {
-    expect(documentTotals({ taxable_total: 100, tax_total: 20, net_total: 120 }, [])).toEqual({ goods: 100, discount: 0, base: 100, vatByRate: [], withVat: 120, payable: 120 });
-  });
-  it("prices a line without VAT after its discount", () => {
-    expect(netUnitPrice({ taxable_amount: 8333, quantity: 2 })).toBe(4167);
-    expect(netUnitPrice({ taxable_amount: 100, quantity: 0 })).toBe(0);
+  it("gives each line what it gives up of quantity × unit price", () => {
+    expect(lineDiscount({ unit_price: 48250, quantity: 2, total_amount: 96499 })).toBe(1);
+    expect(lineDiscount({ unit_price: 100, quantity: 0.5, total_amount: 50 })).toBe(0);
   });
 });
 

@@ -51,6 +51,7 @@ void add_accounting_rows(CommandTable& t) {
   t.push_back(task_command("erp_get_invoice_journal_entry", accounting::erp_get_invoice_journal_entry, db_handle,
                            arg<Text>("invoiceId")));
   t.push_back(task_command("erp_get_dashboard_metrics", accounting::erp_get_dashboard_metrics, db_handle));
+  t.push_back(task_command("erp_get_month_financials", accounting::erp_get_month_financials, db_handle));
 }
 
 }  // namespace pelvaro::core

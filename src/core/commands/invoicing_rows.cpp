@@ -21,6 +21,7 @@ void add_invoicing_rows(CommandTable& t) {
                            arg<Text>("invoiceId")));
   t.push_back(task_command("erp_issue_gib_invoice", invoicing::erp_issue_gib_invoice, db_handle,
                            arg<Text>("invoiceId")));
+  t.push_back(task_command("get_seller_identity", invoicing::get_seller_identity, db_handle));
   t.push_back(task_command("save_seller_identity", invoicing::save_seller_identity, db_handle,
                            arg<SellerIdentity>("identity")));
   t.push_back(task_command("erp_sync_past_sales", invoicing::erp_sync_past_sales, db_handle));

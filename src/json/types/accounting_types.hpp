@@ -163,9 +163,35 @@ struct DashboardMetrics {
   friend bool operator==(const DashboardMetrics&, const DashboardMetrics&) = default;
 };
 
+// erp_get_month_financials: the current calendar month's income statement
+// as the books see it, VAT excluded: net sales (approved sales invoices and
+// till sales without an invoice), the cost of the goods they sold at their
+// purchase prices, the gross profit, the expenses and the net profit.
+struct MonthFinancials {
+  std::int64_t net_sales_kurus = 0;
+  std::int64_t cost_of_goods_sold_kurus = 0;
+  std::int64_t gross_profit_kurus = 0;
+  std::int64_t expenses_kurus = 0;
+  std::int64_t net_profit_kurus = 0;
+  friend bool operator==(const MonthFinancials&, const MonthFinancials&) = default;
+};
+
 }  // namespace pelvaro
 
 namespace pelvaro::json {
+
+template <>
+struct Record<MonthFinancials> {
+  using T = MonthFinancials;
+  static constexpr std::string_view name = "MonthFinancials";
+  static constexpr auto fields = std::tuple{
+      field("net_sales_kurus", &T::net_sales_kurus),
+      field("cost_of_goods_sold_kurus", &T::cost_of_goods_sold_kurus),
+      field("gross_profit_kurus", &T::gross_profit_kurus),
+      field("expenses_kurus", &T::expenses_kurus),
+      field("net_profit_kurus", &T::net_profit_kurus),
+  };
+};
 
 template <>
 struct Record<CreateAccountPayload> {

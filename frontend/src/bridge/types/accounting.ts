@@ -106,6 +106,16 @@ export interface ExpenseInput {
   description: string | null;
 }
 
+// The month's income statement as the core's books give it, VAT excluded
+// (erp_get_month_financials).
+export interface MonthFinancials {
+  net_sales_kurus: number;
+  cost_of_goods_sold_kurus: number;
+  gross_profit_kurus: number;
+  expenses_kurus: number;
+  net_profit_kurus: number;
+}
+
 export interface DashboardMetrics {
   total_products: number;
   total_stock_quantity: number;

@@ -1,14 +1,24 @@
 // One invoice: its printable A4 document, or its double-entry journal entry.
 import { Download, FileText, Printer, Zap } from "lucide-react";
-import type { AccountRow, InvoiceItemRow, InvoiceRow, JournalEntry } from "../../bridge/types";
+import type { AccountRow, InvoiceItemRow, InvoiceRow, JournalEntry, SellerIdentity } from "../../bridge/types";
 import { LoadError } from "../../components/loaded";
 import { Modal } from "../../components/modal/Modal";
 import { amountInWords } from "../../lib/amountWords";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
 import { vatRateText } from "../../lib/rates";
-import type { StoreSettings } from "../../services/storeSettings";
-import { displayUuid, documentTotals, entryNumber, isSale, journalLines, journalTotals, netUnitPrice, typeTitle } from "./invoiceLogic";
+import {
+  displayUuid,
+  documentParties,
+  documentTotals,
+  entryNumber,
+  isSale,
+  journalLines,
+  journalTotals,
+  lineDiscount,
+  type PrintedParty,
+  typeTitle,
+} from "./invoiceLogic";
 
 export type InvoiceView = "GIB" | "JOURNAL";
 
@@ -32,11 +42,12 @@ const toolButton = "flex items-center gap-1.5 rounded-lg border border-zinc-200 
 const cell = "border border-zinc-200 p-1.5";
 const quantityText = (q: number) => q.toLocaleString("tr-TR", { maximumFractionDigits: 3 });
 const moneyOrDash = (k: number) => (k > 0 ? formatKurus(k) : "-");
+const AWAITING_GIB = "GİB onayı bekleniyor";
 
 export function InvoiceDialog({
   open,
   account,
-  store,
+  seller,
   approving,
   downloading,
   onView,
@@ -47,7 +58,8 @@ export function InvoiceDialog({
 }: {
   open: OpenInvoice;
   account: AccountRow | undefined;
-  store: StoreSettings;
+  // The shop as the core holds it (get_seller_identity); null while none is saved.
+  seller: SellerIdentity | null;
   approving: boolean;
   downloading: boolean;
   onView: (view: InvoiceView) => void;
@@ -58,7 +70,7 @@ export function InvoiceDialog({
 }) {
   const inv = open.invoice;
   const uuid = displayUuid(inv);
-  const approved = inv.gib_status === "APPROVED";
+  const approved = uuid !== null;
   const docView = open.view === "GIB";
   const toggle = (view: InvoiceView, label: string) => (
     <button
@@ -75,7 +87,8 @@ export function InvoiceDialog({
       subtitle={
         <span data-testid="invoice-dialog-subtitle">
           <FileText size={14} className="mr-1 inline" />
-          Fatura No: {inv.invoice_no} • ETTN: {uuid}
+          Fatura No: {inv.invoice_no}
+          {uuid !== null ? ` • ETTN: ${uuid}` : isSale(inv) ? ` • ${AWAITING_GIB}` : ""}
         </span>
       }
       onClose={onClose}
@@ -109,32 +122,40 @@ export function InvoiceDialog({
         {!docView && <LoadError what="Yevmiye kaydı" error={open.entryError} onRetry={open.retry} />}
       </div>
       <div className={docView ? "" : "hidden print:block"}>
-        <InvoiceDocument open={open} account={account} store={store} uuid={uuid} />
+        <InvoiceDocument open={open} account={account} seller={seller} uuid={uuid} />
       </div>
       {!docView && <JournalView open={open} />}
     </Modal>
   );
 }
 
-function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; account: AccountRow | undefined; store: StoreSettings; uuid: string }) {
+function Party({ party, testId, title }: { party: PrintedParty | null; testId: string; title?: string }) {
+  return (
+    <div data-testid={testId}>
+      {title && <div className="font-semibold">{title}</div>}
+      {party ? (
+        <>
+          <div className={title ? "font-bold" : "text-base font-bold"}>{party.name}</div>
+          {party.lines.map((l) => (
+            <div key={l}>{l}</div>
+          ))}
+        </>
+      ) : (
+        <div className="no-print text-amber-700">İşletme bilgileri kayıtlı değil (Ayarlar &gt; İşletme &amp; Fiş Tasarımı).</div>
+      )}
+    </div>
+  );
+}
+
+function InvoiceDocument({ open, account, seller, uuid }: { open: OpenInvoice; account: AccountRow | undefined; seller: SellerIdentity | null; uuid: string | null }) {
   const inv = open.invoice;
   const issued = fromUnixSeconds(inv.issue_date);
-  const orDash = (t: string) => (t.trim() !== "" ? t : "-");
   const totals = documentTotals(inv, open.linesLoading ? [] : open.lines);
+  const parties = documentParties(inv, account, seller);
   return (
     <div id="printable-invoice" className="space-y-5 bg-white text-sm text-zinc-800">
       <div className="flex justify-between gap-6 border-b border-zinc-200 pb-4">
-        <div data-testid="invoice-seller">
-          <div className="text-base font-bold">{orDash(store.legalName)}</div>
-          <div>{orDash([store.address, [store.district, store.city].filter((t) => t.trim() !== "").join(" / ")].filter((t) => t.trim() !== "").join(", "))}</div>
-          <div>
-            {orDash(store.taxOffice)} - VKN: {orDash(store.taxNumber)}
-          </div>
-          {store.mersisNo.trim() !== "" && <div>Mersis No: {store.mersisNo}</div>}
-          <div>
-            Tel: {orDash(store.phone)} | E-Posta: {orDash(store.email)}
-          </div>
-        </div>
+        <Party party={parties.seller} testId="invoice-seller" />
         <div className="text-right">
           <div className="whitespace-nowrap text-xl font-bold" data-testid="invoice-title">
             {typeTitle(inv)}
@@ -144,24 +165,24 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
         </div>
       </div>
       <div className="grid grid-cols-2 gap-6">
-        <div data-testid="invoice-buyer">
-          <div className="font-semibold">SAYIN (ALICI)</div>
-          <div className="font-bold">{inv.account_name}</div>
-          <div>VKN / TCKN: {account?.tax_number || "11111111111 (Nihai Tüketici)"}</div>
-          <div>Vergi Dairesi: {account?.tax_office || "Bireysel Müşteri"}</div>
-          <div>Adres: {account?.address || "Türkiye"}</div>
-        </div>
-        <div>
+        <Party party={parties.buyer} testId="invoice-buyer" title="SAYIN (ALICI)" />
+        <div data-testid="invoice-document-info">
           <div className="font-semibold">BELGE BİLGİLERİ</div>
           <div>Fatura No: {inv.invoice_no}</div>
           <div>Düzenleme Tarihi: {turkishDate(issued)}</div>
           <div>Düzenleme Saati: {hoursMinutes(issued)}</div>
-          <div>Senaryo: e-Arşiv Fatura</div>
+          {uuid !== null && <div>Senaryo: e-Arşiv Fatura</div>}
           <div>Fatura Tipi: {isSale(inv) ? "SATIŞ" : "ALIŞ"}</div>
-          <div>ETTN: </div>
-          <div className="font-mono text-xs" data-testid="invoice-ettn">
-            {uuid}
-          </div>
+          {uuid !== null ? (
+            <>
+              <div>ETTN: </div>
+              <div className="font-mono text-xs" data-testid="invoice-ettn">
+                {uuid}
+              </div>
+            </>
+          ) : (
+            isSale(inv) && <div data-testid="invoice-gib-state">{AWAITING_GIB}</div>
+          )}
         </div>
       </div>
       <table className="w-full border-collapse text-left text-xs" data-testid="invoice-lines">
@@ -170,11 +191,11 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
             <th className={cell}>Sıra</th>
             <th className={cell}>Mal / Hizmet Açıklaması</th>
             <th className={`${cell} text-right`}>Miktar</th>
-            <th className={`${cell} text-right`}>Birim Fiyat (KDV Hariç)</th>
+            <th className={`${cell} text-right`}>Birim Fiyat (KDV Dahil)</th>
             <th className={`${cell} text-right`}>İskonto</th>
             <th className={`${cell} text-right`}>KDV %</th>
             <th className={`${cell} text-right`}>KDV Tutarı</th>
-            <th className={`${cell} text-right`}>Mal/Hizmet Tutarı</th>
+            <th className={`${cell} text-right`}>Mal/Hizmet Tutarı (KDV Hariç)</th>
           </tr>
         </thead>
         <tbody>
@@ -189,8 +210,8 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
               <td className={cell}>1</td>
               <td className={cell}>Genel Ticari Mal ve Hizmet Satışı</td>
               <td className={`${cell} text-right`}>1 Adet</td>
-              <td className={`${cell} text-right`}>{formatKurus(inv.taxable_total)}</td>
-              <td className={`${cell} text-right`}>-</td>
+              <td className={`${cell} text-right`}>{formatKurus(inv.gross_total)}</td>
+              <td className={`${cell} text-right`}>{moneyOrDash(inv.discount_total)}</td>
               <td className={`${cell} text-right`}>-</td>
               <td className={`${cell} text-right`}>{formatKurus(inv.tax_total)}</td>
               <td className={`${cell} text-right`}>{formatKurus(inv.taxable_total)}</td>
@@ -204,8 +225,8 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
                   <div className="text-zinc-500">Kod: {l.product_code}</div>
                 </td>
                 <td className={`${cell} text-right`}>{quantityText(l.quantity)} Adet</td>
-                <td className={`${cell} text-right`}>{formatKurus(netUnitPrice(l))}</td>
-                <td className={`${cell} text-right`}>{l.discount_rate > 0 ? vatRateText(l.discount_rate) : "-"}</td>
+                <td className={`${cell} text-right`}>{formatKurus(l.unit_price)}</td>
+                <td className={`${cell} text-right`}>{moneyOrDash(lineDiscount(l))}</td>
                 <td className={`${cell} text-right`}>{vatRateText(l.tax_rate)}</td>
                 <td className={`${cell} text-right`}>{formatKurus(l.tax_amount)}</td>
                 <td className={`${cell} text-right`}>{formatKurus(l.taxable_amount)}</td>
@@ -220,12 +241,16 @@ function InvoiceDocument({ open, account, store, uuid }: { open: OpenInvoice; ac
             {amountInWords(inv.net_total)}
           </div>
           <div className="font-semibold">Yasal Açıklamalar:</div>
-          <div>• İşbu fatura 213 Sayılı Vergi Usul Kanunu ve 509 Sıra No'lu Genel Tebliği uyarınca e-Arşiv Fatura olarak elektronik ortamda tanzim edilmiştir.</div>
-          <div>• GİB e-Belge Portalı üzerinden ETTN numarası ile belgenin doğruluğu sorgulanabilir.</div>
+          {uuid !== null && (
+            <>
+              <div>• İşbu fatura 213 Sayılı Vergi Usul Kanunu ve 509 Sıra No'lu Genel Tebliği uyarınca e-Arşiv Fatura olarak elektronik ortamda tanzim edilmiştir.</div>
+              <div>• GİB e-Belge Portalı üzerinden ETTN numarası ile belgenin doğruluğu sorgulanabilir.</div>
+            </>
+          )}
           <div>• İrsaliye yerine geçer. Mal teslimi veya hizmet ifası işbu fatura tarihi itibarıyla tamamlanmıştır.</div>
           <div className="mt-3 w-56 rounded border border-zinc-300 p-3 text-center">
             <div className="font-semibold">Firma Kaşesi ve Yetkili İmza</div>
-            <div className="mt-4 text-zinc-500">e-İmzalıdır / Islak İmza Gerekmez</div>
+            {uuid !== null && <div className="mt-4 text-zinc-500">e-İmzalıdır / Islak İmza Gerekmez</div>}
           </div>
         </div>
         <InvoiceTotals totals={totals} />
@@ -244,13 +269,13 @@ function InvoiceTotals({ totals }: { totals: ReturnType<typeof documentTotals> }
   return (
     <table className="h-fit text-sm" data-testid="invoice-totals">
       <tbody>
-        {row("Mal/Hizmet Toplam Tutarı:", totals.goods)}
-        {row("Toplam İskonto:", totals.discount)}
+        {row("Mal/Hizmet Toplam Tutarı (KDV Dahil):", totals.gross)}
+        {row("Toplam İskonto:", totals.discount, "invoice-discount")}
         {row("KDV Matrahı:", totals.base)}
         {totals.vatByRate.length === 0
-          ? row("Hesaplanan KDV:", totals.withVat - totals.base, "invoice-vat-line")
+          ? row("Hesaplanan KDV:", totals.vat, "invoice-vat-line")
           : totals.vatByRate.map((v) => row(`Hesaplanan KDV (${vatRateText(v.rate)}):`, v.amount, "invoice-vat-line"))}
-        {row("Vergiler Dahil Toplam Tutar:", totals.withVat)}
+        {row("Vergiler Dahil Toplam Tutar:", totals.payable)}
         {row("ÖDENECEK TOPLAM:", totals.payable, undefined, true)}
       </tbody>
     </table>

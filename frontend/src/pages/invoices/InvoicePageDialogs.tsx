@@ -12,7 +12,7 @@ export function InvoicePageDialogs({ data }: { data: InvoicesData }) {
       <InvoiceDialog
         open={open}
         account={data.refs.accounts.find((a) => a.id === open.invoice.account_id)}
-        store={data.store}
+        seller={data.seller}
         approving={data.approving}
         downloading={data.downloading}
         onView={data.setView}

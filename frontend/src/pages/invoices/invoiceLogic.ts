@@ -1,6 +1,6 @@
 // The invoice list's filters and cards, the document's ETTN and the journal
 // rows an invoice is expected to post when the core holds no entry for it.
-import type { InvoiceItemRow, InvoiceRow, JournalEntry } from "../../bridge/types";
+import type { AccountRow, InvoiceItemRow, InvoiceRow, JournalEntry, SellerIdentity } from "../../bridge/types";
 import { holdsKey, searchKey } from "../../lib/turkish";
 
 export type TypeFilter = "ALL" | "PURCHASE" | "SALE";
@@ -35,14 +35,10 @@ export function summarize(rows: InvoiceRow[]): InvoiceSummary {
   return s;
 }
 
-const UUID_FILLER = "b8f2c0194e7a53d6a9081234ef018234";
-
-// The ETTN shown on the document: the core's UUID once it has one, else one
-// made from the invoice id so that a local invoice shows a stable value.
-export function displayUuid(inv: Pick<InvoiceRow, "id" | "gib_uuid">): string {
-  if (inv.gib_uuid && inv.gib_uuid.includes("-")) return inv.gib_uuid.toUpperCase();
-  const s = (inv.id.replace(/[^A-Za-z0-9]/g, "") + UUID_FILLER).slice(0, 32);
-  return `${s.slice(0, 8)}-${s.slice(8, 12)}-${s.slice(12, 16)}-${s.slice(16, 20)}-${s.slice(20)}`.toUpperCase();
+// The ETTN the document shows: the core's UUID once the invoice is approved
+// by GİB; none before, never a made-up one.
+export function displayUuid(inv: Pick<InvoiceRow, "gib_status" | "gib_uuid">): string | null {
+  return isApproved(inv) ? inv.gib_uuid!.toUpperCase() : null;
 }
 
 export interface JournalViewLine {
@@ -102,38 +98,77 @@ export function xmlFileName(invoiceNo: string): string {
   return `${invoiceNo.replace(/[^A-Za-z0-9_-]/g, "_")}_UBL_TR_1_2.xml`;
 }
 
-// The A4 document's totals, every figure VAT excluded until the VAT is
-// added: the lines' goods and services, the discount the lines do not carry
-// yet (a cart discount of a till sale), the VAT base, the VAT of each rate,
-// and the amount payable. goods - discount = base; base + Σ VAT = payable.
+// The A4 document's totals, each the stored invoice's own figure: the goods
+// and services VAT included before any discount, every discount (the lines'
+// and a till sale's cart discount), the VAT base, the VAT of each rate (from
+// the lines), and the amount payable. gross - discount = base + Σ VAT = payable.
 export interface DocumentTotals {
-  goods: number;
+  gross: number;
   discount: number;
   base: number;
   vatByRate: { rate: number; amount: number }[];
-  withVat: number;
+  vat: number;
   payable: number;
 }
 
 export function documentTotals(
-  inv: Pick<InvoiceRow, "taxable_total" | "tax_total" | "net_total">,
-  lines: Pick<InvoiceItemRow, "taxable_amount" | "tax_amount" | "tax_rate">[],
+  inv: Pick<InvoiceRow, "gross_total" | "discount_total" | "taxable_total" | "tax_total" | "net_total">,
+  lines: Pick<InvoiceItemRow, "tax_amount" | "tax_rate">[],
 ): DocumentTotals {
-  const goods = lines.length === 0 ? inv.taxable_total : lines.reduce((sum, l) => sum + l.taxable_amount, 0);
   const byRate = new Map<number, number>();
   for (const l of lines) byRate.set(l.tax_rate, (byRate.get(l.tax_rate) ?? 0) + l.tax_amount);
   const vatByRate = [...byRate.entries()].sort(([a], [b]) => a - b).map(([rate, amount]) => ({ rate, amount }));
-  const vat = lines.length === 0 ? inv.tax_total : vatByRate.reduce((sum, r) => sum + r.amount, 0);
-  return {
-    goods,
-    discount: goods - inv.taxable_total,
-    base: inv.taxable_total,
-    vatByRate,
-    withVat: inv.taxable_total + vat,
-    payable: inv.net_total,
-  };
+  return { gross: inv.gross_total, discount: inv.discount_total, base: inv.taxable_total, vatByRate, vat: inv.tax_total, payable: inv.net_total };
 }
 
-// The VAT-exclusive unit price of a line after its discount, to the kuruş.
-export const netUnitPrice = (l: Pick<InvoiceItemRow, "taxable_amount" | "quantity">) =>
-  l.quantity > 0 ? Math.round(l.taxable_amount / l.quantity) : 0;
+// What a line gives up of its quantity × unit price (VAT included): its own
+// discount and its share of a cart discount, as stored.
+export const lineDiscount = (l: Pick<InvoiceItemRow, "unit_price" | "quantity" | "total_amount">) =>
+  Math.max(0, Math.round(l.unit_price * l.quantity) - l.total_amount);
+
+// One side of the document: a name and the lines under it, only what is known.
+export interface PrintedParty {
+  name: string;
+  lines: string[];
+}
+
+const known = (t: string | null | undefined): t is string => typeof t === "string" && t.trim() !== "";
+
+function partyLines(p: { address?: string | null; district?: string | null; city?: string | null; tax_office?: string | null; tax_number?: string | null; phone?: string | null; email?: string | null; mersis_no?: string | null }): string[] {
+  const out: string[] = [];
+  const place = [p.district, p.city].filter(known).join(" / ");
+  const address = [p.address, place].filter(known).join(", ");
+  if (address !== "") out.push(address);
+  if (known(p.tax_office)) out.push(`Vergi Dairesi: ${p.tax_office}`);
+  if (known(p.tax_number)) out.push(`${p.tax_number.trim().length === 11 ? "TCKN" : "VKN"}: ${p.tax_number}`);
+  if (known(p.mersis_no)) out.push(`Mersis No: ${p.mersis_no}`);
+  const contact = [known(p.phone) ? `Tel: ${p.phone}` : "", known(p.email) ? `E-Posta: ${p.email}` : ""].filter(known).join(" | ");
+  if (contact !== "") out.push(contact);
+  return out;
+}
+
+// The shop as the core holds it; none while no identity is saved.
+export function shopParty(identity: SellerIdentity | null): PrintedParty | null {
+  if (!identity || !known(identity.legal_name)) return null;
+  return { name: identity.legal_name, lines: partyLines(identity) };
+}
+
+// The invoice's current account: its card, or the name the invoice carries.
+export function accountParty(inv: Pick<InvoiceRow, "account_name">, account: AccountRow | undefined): PrintedParty {
+  return { name: account?.name ?? inv.account_name, lines: account ? partyLines(account) : [] };
+}
+
+// Who sells and who buys: on a sale the shop sells to the account, on a
+// purchase the supplier's account sells to the shop.
+export function documentParties(
+  inv: Pick<InvoiceRow, "invoice_type" | "account_name">,
+  account: AccountRow | undefined,
+  identity: SellerIdentity | null,
+): { seller: PrintedParty | null; buyer: PrintedParty | null } {
+  const shop = shopParty(identity);
+  const other = accountParty(inv, account);
+  return isSale(inv) ? { seller: shop, buyer: other } : { seller: other, buyer: shop };
+}
+
+// Whether the invoice is a GİB-approved e-Archive invoice with its ETTN.
+export const isApproved = (inv: Pick<InvoiceRow, "gib_status" | "gib_uuid">) => inv.gib_status === "APPROVED" && known(inv.gib_uuid);

@@ -5,11 +5,10 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/invoke";
 import { isDesktopShell } from "../../bridge/shell";
-import type { InvoiceItemRow, InvoiceRow, InvoiceType, JournalEntry } from "../../bridge/types";
+import type { InvoiceItemRow, InvoiceRow, InvoiceType, JournalEntry, SellerIdentity } from "../../bridge/types";
 import { useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { downloadText } from "../../lib/print";
-import { getSettings } from "../../services/storeSettings";
 import { accountsFor, type InvoiceFormState, openForm, type ReferenceLists } from "./formLogic";
 import type { InvoiceView, OpenInvoice } from "./InvoiceDialog";
 import { summarize, type TypeFilter, visibleInvoices, xmlFileName } from "./invoiceLogic";
@@ -20,6 +19,9 @@ type NewProductLists = Pick<ReferenceLists, "categories" | "units">;
 const EMPTY_MAIN: MainLists = { accounts: [], warehouses: [], products: [] };
 const EMPTY_NEW_PRODUCT: NewProductLists = { categories: [], units: [] };
 const NO_INVOICES: InvoiceRow[] = [];
+
+// The shop as the core holds it: what the documents name as the seller.
+const loadSeller = async (): Promise<SellerIdentity | null> => (isDesktopShell() ? commands.getSellerIdentity() : null);
 
 const loadInvoiceRows = async (): Promise<InvoiceRow[]> => (isDesktopShell() ? commands.erpListInvoices() : NO_INVOICES);
 
@@ -99,11 +101,12 @@ export function useInvoices() {
 
   const visible = useMemo(() => visibleInvoices(invoices, filter, search), [invoices, filter, search]);
   const summary = useMemo(() => summarize(invoices), [invoices]);
-  const store = useMemo(getSettings, [opened?.invoice.id]);
+  const seller = useLoaded(loadSeller, null);
 
   // Each opening reads the invoice's lines and entry afresh.
   const openInvoice = (invoice: InvoiceRow) => {
     setOpened({ invoice, view: "GIB" });
+    void seller.reload();
     if (detailFor === invoice.id) {
       void lines.reload();
       void entry.reload();
@@ -225,7 +228,7 @@ export function useInvoices() {
     setSearch,
     visible,
     summary,
-    store,
+    seller: seller.data,
     open,
     openInvoice,
     closeInvoice,

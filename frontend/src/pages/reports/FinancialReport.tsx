@@ -2,30 +2,32 @@
 // what the A4 print shows.
 import { Printer } from "lucide-react";
 import type { ReactNode } from "react";
-import type { DashboardMetrics } from "../../bridge/types";
+import type { DashboardMetrics, MonthFinancials, SellerIdentity } from "../../bridge/types";
 import { Modal } from "../../components/modal/Modal";
 import { hoursMinutes, monthLabel, monthPeriodText, turkishDate } from "../../lib/dates";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
-import type { StoreSettings } from "../../services/storeSettings";
 import { type DerivedFigures, minusMoney, percentText, plainNumber, positionMoney, reportIssuer } from "./reportLogic";
 
 export function FinancialReport({
   metrics: m,
+  financials: fin,
   figures: f,
-  store,
+  issuer: identity,
   now,
   onPrint,
   onClose,
 }: {
   metrics: DashboardMetrics;
+  financials: MonthFinancials;
   figures: DerivedFigures;
-  store: StoreSettings;
+  // The shop as the core holds it; no issuer block while none is saved.
+  issuer: SellerIdentity | null;
   now: Date;
   onPrint: () => void;
   onClose: () => void;
 }) {
   const period = monthPeriodText(now);
-  const issuer = reportIssuer(store);
+  const issuer = reportIssuer(identity);
   return (
     <Modal
       title="Resmi Finansal Durum & Mali Tablo Raporu"
@@ -47,12 +49,16 @@ export function FinancialReport({
     >
       <div id="printable-financial-report" className="space-y-6 text-sm text-zinc-800 print:space-y-5 print:text-xs">
         <div className="flex justify-between gap-6 border-b border-zinc-200 pb-4">
-          <div data-testid="report-issuer">
-            <div className="text-base font-bold">{issuer.name}</div>
-            <div>{issuer.address}</div>
-            <div>{issuer.tax}</div>
-            {issuer.contact && <div>{issuer.contact}</div>}
-          </div>
+          {issuer ? (
+            <div data-testid="report-issuer">
+              <div className="text-base font-bold">{issuer.name}</div>
+              {issuer.lines.map((l) => (
+                <div key={l}>{l}</div>
+              ))}
+            </div>
+          ) : (
+            <div />
+          )}
           <div className="text-right">
             <div className="whitespace-nowrap text-lg font-bold">FİNANSAL PERFORMANS RAPORU</div>
             <div>Rapor Tarihi: {turkishDate(now)}</div>
@@ -74,18 +80,18 @@ export function FinancialReport({
               </tr>
             </thead>
             <tbody>
-              <IncomeRow item="Toplam Satış Hasılatı (Net Satışlar)" code="600 - Yurtiçi Satışlar" amount={formatKurus(m.monthly_sales_kurus)} ratio="%100.0" />
+              <IncomeRow item="Toplam Satış Hasılatı (Net Satışlar)" code="600 - Yurtiçi Satışlar" amount={formatKurus(fin.net_sales_kurus)} ratio="%100.0" />
               <IncomeRow
-                item="Satılan Malın Maliyeti (Alışlar)"
-                code="153 / 621 - Ticari Mallar"
-                amount={minusMoney(m.monthly_purchases_kurus)}
-                ratio={percentText(f.purchasesRatio)}
+                item="Satılan Malın Maliyeti"
+                code="621 - Satılan Ticari Mallar Maliyeti"
+                amount={minusMoney(fin.cost_of_goods_sold_kurus)}
+                ratio={percentText(f.costRatio)}
               />
               <IncomeRow item="Brüt Satış Kârı / (Zararı)" code="Brüt Faaliyet Hasılatı" amount={formatSignedKurus(f.grossProfit)} ratio={percentText(f.grossMargin)} strong />
               <IncomeRow
                 item="Genel Faaliyet Giderleri (Kasa / Masraf Çıkışları)"
                 code="770 - Genel Yönetim"
-                amount={minusMoney(m.monthly_expenses_kurus)}
+                amount={minusMoney(fin.expenses_kurus)}
                 ratio={percentText(f.expensesRatio)}
               />
               <IncomeRow item="Dönem Net Faaliyet Kârı / (Zararı)" code="Net Bilanço Sonucu" amount={formatSignedKurus(f.netProfit)} ratio={percentText(f.netMargin)} strong />

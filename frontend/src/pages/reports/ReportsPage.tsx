@@ -5,28 +5,40 @@ import { AlertTriangle, CalendarDays, Printer, RefreshCw } from "lucide-react";
 import { type ReactNode, useMemo, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { isDesktopShell } from "../../bridge/shell";
-import type { DashboardMetrics } from "../../bridge/types";
+import type { DashboardMetrics, MonthFinancials, SellerIdentity } from "../../bridge/types";
 import { LoadError, useLoaded } from "../../components/loaded";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { SummaryCard } from "../../components/SummaryCard";
 import { monthLabel, monthPeriodText } from "../../lib/dates";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
 import { printUnderTitle } from "../../lib/print";
-import { getSettings } from "../../services/storeSettings";
 import { FinancialReport } from "./FinancialReport";
-import { deriveFigures, percentText, plainNumber, positionMoney, ZERO_METRICS } from "./reportLogic";
+import { deriveFigures, percentText, plainNumber, positionMoney, ZERO_FINANCIALS, ZERO_METRICS } from "./reportLogic";
 
-const loadMetrics = async (): Promise<DashboardMetrics> => (isDesktopShell() ? commands.erpGetDashboardMetrics() : ZERO_METRICS);
+// The month as the core sees it: its figures, its income statement and the
+// shop that issues the report.
+interface MonthReport {
+  metrics: DashboardMetrics;
+  financials: MonthFinancials;
+  issuer: SellerIdentity | null;
+}
+const NO_REPORT: MonthReport = { metrics: ZERO_METRICS, financials: ZERO_FINANCIALS, issuer: null };
+
+const loadReport = async (): Promise<MonthReport> => {
+  if (!isDesktopShell()) return NO_REPORT;
+  const [metrics, financials, issuer] = await Promise.all([commands.erpGetDashboardMetrics(), commands.erpGetMonthFinancials(), commands.getSellerIdentity()]);
+  return { metrics, financials, issuer };
+};
 
 export default function ReportsPage() {
   // A failed call keeps the last figures shown, under the error.
-  const report = useLoaded(loadMetrics, ZERO_METRICS);
-  const metrics = report.data;
+  const report = useLoaded(loadReport, NO_REPORT);
+  const { metrics, financials } = report.data;
   const loading = report.loading;
   const load = report.reload;
   const [previewOpen, setPreviewOpen] = useState(false);
 
-  const f = useMemo(() => deriveFigures(metrics), [metrics]);
+  const f = useMemo(() => deriveFigures(metrics, financials), [metrics, financials]);
   const now = new Date();
   const month = monthLabel(now);
 
@@ -58,15 +70,15 @@ export default function ReportsPage() {
         <LoadError what="Finansal göstergeler" error={report.error} onRetry={() => void load()} />
 
         <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-4">
-          <SummaryCard title="Toplam Satış Hasılatı (Net)" value={formatKurus(metrics.monthly_sales_kurus)} badge="Hasılat" note="Faturalı + Kasa satışları toplamı" testId="card-sales" />
+          <SummaryCard title="Toplam Satış Hasılatı (Net)" value={formatKurus(financials.net_sales_kurus)} badge="Hasılat" note="Faturalı + Kasa satışları, KDV hariç" testId="card-sales" />
           <SummaryCard
-            title="Satılan Malın Maliyeti (Alışlar)"
-            value={formatKurus(metrics.monthly_purchases_kurus)}
+            title="Satılan Malın Maliyeti"
+            value={formatKurus(financials.cost_of_goods_sold_kurus)}
             badge="Alış Maliyeti"
             note={`Brüt Kâr Marjı: ${percentText(f.grossMargin)}`}
             testId="card-purchases"
           />
-          <SummaryCard title="Genel Faaliyet Giderleri" value={formatKurus(metrics.monthly_expenses_kurus)} badge="Masraflar" note="Kira, personel, enerji vb." testId="card-expenses" />
+          <SummaryCard title="Genel Faaliyet Giderleri" value={formatKurus(financials.expenses_kurus)} badge="Masraflar" note="Kira, personel, enerji vb." testId="card-expenses" />
           <SummaryCard
             title="Net Faaliyet Kârı"
             value={formatSignedKurus(f.netProfit)}
@@ -122,8 +134,9 @@ export default function ReportsPage() {
       {previewOpen && (
         <FinancialReport
           metrics={metrics}
+          financials={financials}
           figures={f}
-          store={getSettings()}
+          issuer={report.data.issuer}
           now={now}
           onPrint={() => printUnderTitle(`Finansal Rapor - ${month}`)}
           onClose={() => setPreviewOpen(false)}

@@ -1,7 +1,6 @@
 // The reports page's arithmetic over the core's month figures, and the forms
 // its numbers are written in.
-import type { DashboardMetrics } from "../../bridge/types";
-import type { StoreSettings } from "../../services/storeSettings";
+import type { DashboardMetrics, MonthFinancials, SellerIdentity } from "../../bridge/types";
 
 // What the page shows before the first answer and outside the desktop program.
 export const ZERO_METRICS: Readonly<DashboardMetrics> = Object.freeze({
@@ -19,12 +18,20 @@ export const ZERO_METRICS: Readonly<DashboardMetrics> = Object.freeze({
   monthly_purchases_vat_kurus: 0,
 });
 
+export const ZERO_FINANCIALS: Readonly<MonthFinancials> = Object.freeze({
+  net_sales_kurus: 0,
+  cost_of_goods_sold_kurus: 0,
+  gross_profit_kurus: 0,
+  expenses_kurus: 0,
+  net_profit_kurus: 0,
+});
+
 export interface DerivedFigures {
   grossProfit: number;
   netProfit: number;
   grossMargin: number;
   netMargin: number;
-  purchasesRatio: number;
+  costRatio: number;
   expensesRatio: number;
   outputVat: number;
   inputVat: number;
@@ -40,17 +47,17 @@ function shareOfSales(part: number, sales: number): number {
   return (Math.sign(tenths) * Math.round(Math.abs(tenths))) / 10;
 }
 
-export function deriveFigures(m: DashboardMetrics): DerivedFigures {
-  const sales = m.monthly_sales_kurus;
-  const grossProfit = sales - m.monthly_purchases_kurus;
-  const netProfit = grossProfit - m.monthly_expenses_kurus;
+// The profit and its shares come from the core's income statement (net sales
+// VAT excluded, the cost of the goods sold), never from sums of other figures.
+export function deriveFigures(m: DashboardMetrics, fin: MonthFinancials): DerivedFigures {
+  const sales = fin.net_sales_kurus;
   return {
-    grossProfit,
-    netProfit,
-    grossMargin: shareOfSales(grossProfit, sales),
-    netMargin: shareOfSales(netProfit, sales),
-    purchasesRatio: shareOfSales(m.monthly_purchases_kurus, sales),
-    expensesRatio: shareOfSales(m.monthly_expenses_kurus, sales),
+    grossProfit: fin.gross_profit_kurus,
+    netProfit: fin.net_profit_kurus,
+    grossMargin: shareOfSales(fin.gross_profit_kurus, sales),
+    netMargin: shareOfSales(fin.net_profit_kurus, sales),
+    costRatio: shareOfSales(fin.cost_of_goods_sold_kurus, sales),
+    expensesRatio: shareOfSales(fin.expenses_kurus, sales),
     outputVat: m.monthly_sales_vat_kurus,
     inputVat: m.monthly_purchases_vat_kurus,
     vatPayable: Math.max(0, m.monthly_sales_vat_kurus - m.monthly_purchases_vat_kurus),
@@ -64,23 +71,21 @@ export { percentDigits, percentText } from "../../lib/rates";
 // A stock quantity as a plain number (it may carry decimals).
 export const plainNumber = (value: number) => (Number.isFinite(value) ? String(value) : "0");
 
-// The report's issuer block; a missing field reads as its stand-in.
+// The report's issuer: the shop as the core holds it, only what is saved;
+// none while no identity is saved.
 export interface ReportIssuer {
   name: string;
-  address: string;
-  tax: string;
-  contact: string | null;
+  lines: string[];
 }
 
-type IssuerFields = Pick<StoreSettings, "storeName" | "address" | "taxOffice" | "taxNumber" | "phone" | "email">;
-
-export function reportIssuer(store: IssuerFields): ReportIssuer {
-  const orElse = (text: string, fallback: string) => (text.trim() === "" ? fallback : text.trim());
-  const parts = [store.phone.trim() && `Tel: ${store.phone.trim()}`, store.email.trim() && `| E-Posta: ${store.email.trim()}`].filter(Boolean);
-  return {
-    name: orElse(store.storeName, "PELVARO PERAKENDE VE TİCARET A.Ş."),
-    address: orElse(store.address, "Türkiye"),
-    tax: `${orElse(store.taxOffice, "Vergi Dairesi")} - VKN: ${orElse(store.taxNumber, "1111111111")}`,
-    contact: parts.length > 0 ? parts.join(" ") : null,
-  };
+export function reportIssuer(identity: SellerIdentity | null): ReportIssuer | null {
+  if (!identity || identity.legal_name.trim() === "") return null;
+  const known = (t: string) => t.trim() !== "";
+  const place = [identity.district, identity.city].filter(known).join(" / ");
+  const lines = [
+    [identity.address, place].filter(known).join(", "),
+    [known(identity.tax_office) ? `${identity.tax_office.trim()} Vergi Dairesi` : "", known(identity.tax_number) ? `${identity.tax_number.trim().length === 11 ? "TCKN" : "VKN"}: ${identity.tax_number.trim()}` : ""].filter(known).join(" - "),
+    [known(identity.phone) ? `Tel: ${identity.phone.trim()}` : "", known(identity.email) ? `E-Posta: ${identity.email.trim()}` : ""].filter(known).join(" | "),
+  ].filter(known);
+  return { name: identity.legal_name.trim(), lines };
 }

@@ -30,6 +30,9 @@ export function sellerIdentityOf(s: StoreSettings): SellerIdentity {
 // The settings' fields that make up the seller identity.
 const SELLER_FIELDS = ["legalName", "taxNumber", "taxOffice", "address", "district", "city", "phone", "email", "mersisNo"] as const;
 
+// Whether s names another seller than stored does.
+export const sellerChanged = (s: StoreSettings, stored: StoreSettings) => SELLER_FIELDS.some((key) => s[key] !== stored[key]);
+
 // s with the seller identity of stored: what may be kept in the browser
 // before the core has accepted s's own.
 export function withSellerOf(s: StoreSettings, stored: StoreSettings): StoreSettings {

@@ -12,7 +12,7 @@ import { useToast } from "../../components/notices";
 import { storageFailureText } from "../../services/storage";
 import { DEFAULT_STORE_SETTINGS, defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 import { UpdateService } from "../../services/update";
-import { BusinessSection, saveSellerIdentity, withSellerOf } from "./BusinessSection";
+import { BusinessSection, saveSellerIdentity, sellerChanged, withSellerOf } from "./BusinessSection";
 import { CatalogSection } from "./CatalogSection";
 import CloudSection from "./CloudSection";
 import { FiscalSection } from "./FiscalSection";
@@ -124,10 +124,11 @@ export default function SettingsPage() {
   // In the desktop program the seller identity is the core's: the browser
   // keeps the typed one (which the invoices print) only once the core has
   // accepted it. Until then the rest is stored with the seller last kept,
-  // and a refusal leaves the typing in the form.
+  // and a refusal leaves the typing in the form. A save that leaves the
+  // seller as it was sends nothing: the core keeps the one it accepted.
   const sharedSave = async () => {
     const typed = draft;
-    if (isDesktopShell()) {
+    if (isDesktopShell() && sellerChanged(typed, getSettings())) {
       if (!write(withSellerOf(typed, getSettings()))) return;
       const refused = await saveSellerIdentity(typed);
       if (refused) {

@@ -21,6 +21,8 @@ export interface RecordedCall {
 
 export const DEFAULT_FIXTURES: Record<string, FakeAnswer> = {
   save_seller_identity: { ok: null },
+  get_seller_identity: { ok: null },
+  erp_get_month_financials: { ok: { net_sales_kurus: 0, cost_of_goods_sold_kurus: 0, gross_profit_kurus: 0, expenses_kurus: 0, net_profit_kurus: 0 } },
   ping: { ok: { status: "OK", core_version: "1.0.4", app_name: "Pelvaro POS Core Engine", os: "linux", timestamp: 0 } },
   check_app_update: {
     ok: {
