@@ -16,9 +16,9 @@ using test::CoreFixture;
 // which the product form reads so that an edit keeps a product's other
 // barcodes, and save_seller_identity, which the settings page saves the shop
 // as the seller of its invoices with.
-TEST(CommandTableTest, HundredAndTwoUniqueCommandsTwelveSync) {
+TEST(CommandTableTest, HundredAndThreeUniqueCommandsTwelveSync) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 102u);
+  ASSERT_EQ(table.size(), 103u);
   std::set<std::string_view> names;
   std::set<std::string_view> sync;
   for (const auto& e : table) {
@@ -147,7 +147,7 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   auto db = dir.file("cli.db");
   auto listed = test::run_cli(db, {"commands"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 102);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 103);
   EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
   EXPECT_NE(listed.out.find("save_seller_identity task\n"), std::string::npos);
   EXPECT_NE(listed.out.find("db_status task\n"), std::string::npos);

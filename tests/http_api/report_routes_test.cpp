@@ -6,6 +6,7 @@
 
 #include "api_fixture.hpp"
 #include "http_api/queries/api_dates.hpp"
+#include "support/zone_scope.hpp"
 #include "support/run_process.hpp"
 #include "support/wall_clock.hpp"
 
@@ -128,19 +129,23 @@ TEST_F(ReportRoutes, AccountsAndInvoices) {
   EXPECT_EQ(get("/api/v1/invoices/f-1").status, 404);
 }
 
+// Days and months are the shop's (Istanbul, UTC+3 all year): a bound is the
+// UTC one three hours earlier; a time written with "Z" is a UTC time.
 TEST(ApiDates, BoundsAndForms) {
+  test::ZoneScope istanbul("Europe/Istanbul");
   using http_api::DateBound;
   struct Case {
     std::string text;
     DateBound bound;
     std::optional<std::int64_t> instant;
   };
+  constexpr std::int64_t h3 = 3 * 3600;
   const Case cases[] = {
-      {"2026-10", DateBound::Start, 1790812800},          {"2026/10", DateBound::End, 1793491199},
-      {" 2026.10 ", DateBound::Start, 1790812800},        {"2024-02", DateBound::End, 1709251199},
-      {"2100-02", DateBound::End, 4107542399},            {"2026-10-15", DateBound::End, 1792108799},
-      {"2026-10-15T08:30:00Z", DateBound::End, 1792053000}, {"2026-10-15 08:30", DateBound::Start, 1792053000},
-      {"2026-10-15T08:30:00.250Z", DateBound::Start, 1792053000}, {"2026-02-30", DateBound::Start, 1772409600},
+      {"2026-10", DateBound::Start, 1790812800 - h3},          {"2026/10", DateBound::End, 1793491199 - h3},
+      {" 2026.10 ", DateBound::Start, 1790812800 - h3},        {"2024-02", DateBound::End, 1709251199 - h3},
+      {"2100-02", DateBound::End, 4107542399 - h3},            {"2026-10-15", DateBound::End, 1792108799 - h3},
+      {"2026-10-15T08:30:00Z", DateBound::End, 1792053000}, {"2026-10-15 08:30", DateBound::Start, 1792053000 - h3},
+      {"2026-10-15T08:30:00.250Z", DateBound::Start, 1792053000}, {"2026-02-30", DateBound::Start, 1772409600 - h3},
       {"1790812800000", DateBound::Start, 1790812800},    {"100000000000", DateBound::Start, 100000000000},
       {"-5", DateBound::Start, -5},                       {"15.10.2026", DateBound::Start, std::nullopt},
       {"2026-13", DateBound::Start, std::nullopt},        {"2026-10-32", DateBound::Start, std::nullopt},
@@ -153,11 +158,8 @@ TEST(ApiDates, BoundsAndForms) {
   auto p = http_api::resolve_report_period(std::nullopt, std::nullopt, std::nullopt, now);
   EXPECT_EQ(p.label, "2026-10");
   // A report's month is the shop's: 2026-10-01 00:00 in Istanbul (UTC+3).
-  const char* zone = std::getenv("TZ");
-  if (zone == nullptr || std::string_view(zone).empty() || std::string_view(zone) == "Europe/Istanbul") {
-    EXPECT_EQ(p.start, 1790812800 - 3 * 3600);
-    EXPECT_EQ(p.end, 1793491199 - 3 * 3600);
-  }
+  EXPECT_EQ(p.start, 1790812800 - h3);
+  EXPECT_EQ(p.end, 1793491199 - h3);
   p = http_api::resolve_report_period(std::string("abc"), std::nullopt, std::nullopt, now);
   EXPECT_EQ(p.label, "abc");
   EXPECT_EQ(p.start, now - 2592000);
