@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -89,7 +90,7 @@ TEST_F(ReportRoutes, FinanceAccountsExpensesAndCategories) {
   EXPECT_EQ(get("/api/v1/finance/expenses?start_date=2026-10-01&end_date=2026-10-31&category=kira").body,
             R"({"data":[{"account_id":"cb-01","account_name":")" +
                 query_text("SELECT name FROM cash_bank_accounts WHERE id='cb-01'") +
-                R"(","amount":100.0,"category":"Kira Giderleri","category_id":"exp-kira","date":"2026-10-10 00:00:00",)"
+                R"(","amount":100.0,"category":"Kira Giderleri","category_id":"exp-kira","date":"2026-10-10 03:00:00",)"
                 R"("description":null,"document_no":null,"id":"e1"}],"filtered_total":100.0,"total_count":1})");
   EXPECT_EQ(get("/api/v1/finance/expenses?start_date=2026-11").body, R"({"data":[],"filtered_total":0.0,"total_count":0})");
   EXPECT_EQ(get("/api/v1/finance/expenses?limit=-1").status, 400);
@@ -282,6 +283,35 @@ TEST_F(ReportMonthBounds, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
       expect_two_decimals_at_most(summary.body);
     }
   }
+}
+
+// The invoice list counts days as the summary does: the invoices of 00:01
+// on 1 February are February's, dated so and found by that day's filter,
+// those of 23:59 on 31 January are January's.
+TEST_F(ReportMonthBounds, TheInvoiceListTakesTheShopsDaysAsTheReportsDo) {
+  exec("INSERT OR IGNORE INTO accounts (id, account_type, code, name, created_at) "
+       "VALUES ('acc-retail-generic', 'CUSTOMER', 'PERAKENDE', 'Perakende Müşteri', 0)");
+  const auto listed = [&](const std::string& query) {
+    const std::string body = get("/api/v1/invoices?" + query).body;
+    std::vector<std::string> out;
+    static const std::regex row(R"re("invoice_no":"([^"]+)")re");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), row); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(listed("start_date=2026-02-01&end_date=2026-02-01"), (std::vector<std::string>{"FA-feb", "FS-feb"}));
+  EXPECT_EQ(listed("start_date=2026-01-31&end_date=2026-01-31"), (std::vector<std::string>{"FA-jan", "FS-jan"}));
+  EXPECT_EQ(listed("start_date=2026-02"), (std::vector<std::string>{"FA-feb", "FS-feb"}));
+  const std::string all = get("/api/v1/invoices?type=sale").body;
+  EXPECT_NE(all.find(R"("invoice_no":"FS-feb")"), std::string::npos) << all;
+  const auto dated = [&](const std::string& no) {
+    const std::string body = get("/api/v1/invoices/" + no).body;
+    const auto at = body.find("\"issue_date\":\"");
+    return at == std::string::npos ? body : body.substr(at + 14, 10);
+  };
+  EXPECT_EQ(dated("FS-feb"), "2026-02-01");
+  EXPECT_EQ(dated("FS-jan"), "2026-01-31");
 }
 
 // Run by the next test under a fixed clock: the reports of the current
