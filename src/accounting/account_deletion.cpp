@@ -1,9 +1,16 @@
 #include "accounting/account_deletion.hpp"
 
+#include <fmt/format.h>
+
+#include <limits>
+#include <string>
+
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/money_text.hpp"
 #include "queries/accounting_lookups.hpp"
+#include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::accounting {
@@ -32,6 +39,27 @@ constexpr std::string_view kDeactivateSql = "UPDATE accounts SET is_active = 0 W
   return used || balance != 0;
 }
 
+struct NameBalance {
+  std::string name;
+  std::int64_t balance = 0;
+};
+
+// A card that still carries a balance is refused in words: deactivating it
+// would hide what is owed from every list that shows active cards. An id
+// without a card passes (the deletion says so on its own).
+[[nodiscard]] db::DbResult<void> refuse_open_balance(db::Connection& conn, const std::string& id) {
+  const auto card = TRY(queries::or_absent(queries::query_row(
+      conn, "SELECT name, COALESCE(current_balance, 0) FROM accounts WHERE id = ?1",
+      [](const queries::Row& r) { return queries::read_columns(r, &NameBalance::name, &NameBalance::balance); }, id)));
+  if (!card || card->balance == 0) return {};
+  const std::int64_t magnitude = card->balance == std::numeric_limits<std::int64_t>::min()
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : (card->balance < 0 ? -card->balance : card->balance);
+  return std::unexpected(db::DbError::validation(
+      fmt::format("Bakiyesi bulunan cari hesap silinemez: {} ({} TL {}). Önce bakiyeyi kapatınız.", card->name,
+                  platform::lira_comma_text(magnitude), card->balance > 0 ? "borç" : "alacak")));
+}
+
 }  // namespace
 
 db::DbResult<void> erp_delete_account(const db::DbState& db, const std::string& account_id) {
@@ -48,6 +76,7 @@ db::DbResult<void> delete_account_job(db::Connection& conn, const std::string& a
         "Varsayılan 'Perakende Müşteri' kartı sistem genel satış carisi olduğu için silinemez."));
   // Each statement stands alone: no transaction is opened.
   TRY_VOID(queries::require_known_account(conn, account_id));
+  TRY_VOID(refuse_open_balance(conn, account_id));
   const bool in_use = TRY(account_in_use(conn, account_id));
   if (!in_use && db::execute(conn, kDeleteSql, account_id)) return {};
   // A refused delete (a reference the look-ups missed) falls back to
@@ -60,6 +89,8 @@ db::DbResult<std::uint64_t> bulk_delete_accounts_job(db::Connection& conn, const
   std::uint64_t count = 0;
   for (const auto& id : ids) {
     if (id == kRetailAccountId) continue;
+    // One card with a balance refuses the whole list: nothing of it changes.
+    TRY_VOID(refuse_open_balance(conn, id));
     const bool in_use = TRY(account_in_use(conn, id));
     // The write of one card is best effort: each statement runs under its
     // own savepoint so a refused one leaves the other cards' changes intact.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "db/execute.hpp"
+#include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
@@ -83,10 +84,11 @@ db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& c
   auto tx = TRY(db::Transaction::begin(conn));
   const std::string id = fmt::format("cb-{}-{}", platform::unix_now(), platform::uuid_prefix(6));
   const std::int64_t created_at = platform::unix_now();
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO cash_bank_accounts (id, account_type, code, name, currency, balance, is_default, "
-                       "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
-                       id, type, code, name, currency, opening, created_at));
+  TRY_VOID(db::tell_unique(db::execute(conn,
+                                       "INSERT INTO cash_bank_accounts (id, account_type, code, name, currency, "
+                                       "balance, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
+                                       id, type, code, name, currency, opening, created_at),
+                           "cash_bank_accounts.code", "Bu hesap kodu başka bir kasa/banka hesabında kayıtlı", code));
   if (opening != 0) {
     // The magnitude of the most negative balance is capped at the largest one.
     const std::int64_t amount =

@@ -7,6 +7,7 @@
 
 #include "accounting/cash_bank_accounts.hpp"
 #include "db/execute.hpp"
+#include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
@@ -104,12 +105,14 @@ std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db,
     // An unknown account is the user's mistake: said in words, not as the
     // foreign key's refusal.
     if (doc.account_id) TRY_VOID(queries::require_known_account(c, *doc.account_id));
-    TRY_VOID(db::execute(c,
-                         "INSERT INTO cheques_promissory (id, doc_direction, doc_type, portfolio_no, due_date, amount, "
-                         "bank_name, branch_name, drawer, account_id, status, created_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'PORTFOLIO', ?11)",
-                         id, doc.doc_direction, doc.doc_type, doc.portfolio_no, doc.due_date, doc.amount, doc.bank_name,
-                         doc.branch_name, doc.drawer, doc.account_id, platform::unix_now()));
+    TRY_VOID(db::tell_unique(
+        db::execute(c,
+                    "INSERT INTO cheques_promissory (id, doc_direction, doc_type, portfolio_no, due_date, amount, "
+                    "bank_name, branch_name, drawer, account_id, status, created_at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'PORTFOLIO', ?11)",
+                    id, doc.doc_direction, doc.doc_type, doc.portfolio_no, doc.due_date, doc.amount, doc.bank_name,
+                    doc.branch_name, doc.drawer, doc.account_id, platform::unix_now()),
+        "cheques_promissory.portfolio_no", "Bu portföy numarası başka bir çek/senette kayıtlı", doc.portfolio_no));
     return id;
   });
   if (!done) return std::unexpected(done.error().display());

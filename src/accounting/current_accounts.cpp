@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "db/execute.hpp"
+#include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
@@ -118,13 +119,16 @@ db::DbResult<void> one_card_changed(std::int64_t changed, std::string_view accou
 
 db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountPayload& p) {
   const std::int64_t now = platform::unix_now();
+  const std::string code = platform::trim(p.code);
   return one_card_changed(
-      TRY(db::execute_changes(
-          conn,
-          "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
-          "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, updated_at = ?11 WHERE id = ?1",
-          p.id, p.account_type, platform::trim(p.code), platform::trim(p.name), p.tax_office, p.tax_number, p.phone,
-          p.email, p.address, p.credit_limit, now)),
+      TRY(db::tell_unique(
+          db::execute_changes(
+              conn,
+              "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
+              "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, updated_at = ?11 WHERE id = ?1",
+              p.id, p.account_type, code, platform::trim(p.name), p.tax_office, p.tax_number, p.phone, p.email,
+              p.address, p.credit_limit, now),
+          "accounts.code", "Bu cari kodu başka bir cari hesapta kayıtlı", code)),
       p.id);
 }
 

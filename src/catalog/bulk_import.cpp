@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "catalog/catalog_ids.hpp"
+#include "catalog/product_create.hpp"
 #include "db/execute.hpp"
 #include "db/fresh_id.hpp"
 #include "db/stock_totals.hpp"
@@ -56,14 +57,12 @@ constexpr std::string_view kInsertBarcode =
     "VALUES (?1, ?2, ?3)";
 
 // The row's own refusal, before any database work; none when it passes.
+// The card's checks are those of a single product's creation.
 std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t n, const std::string& name) {
-  if (name.empty()) return fmt::format("{}. satır: Ürün adı boş", n);
-  if (p.purchase_price < 0 || p.sale_price < 0) return fmt::format("{}. satır ({}): Fiyat negatif olamaz", n, name);
-  if (p.vat_rate < 0 || p.vat_rate > 100000) return fmt::format("{}. satır ({}): Geçersiz KDV oranı", n, name);
-  if (!std::isfinite(p.initial_stock.value_or(0.0)) || !std::isfinite(p.min_stock_level) || p.min_stock_level < 0) {
-    return fmt::format("{}. satır ({}): Geçersiz stok miktarı", n, name);
-  }
-  return std::nullopt;
+  auto refused = check_product_fields(create_fields(p));
+  if (!refused) return std::nullopt;
+  if (name.empty()) return fmt::format("{}. satır: {}", n, *refused);
+  return fmt::format("{}. satır ({}): {}", n, name, *refused);
 }
 
 // Units and categories an import names, looked up once each: the import

@@ -58,14 +58,11 @@ constexpr std::string_view kInsertBarcode =
 }  // namespace
 
 std::optional<std::string> check_create_payload(const CreateProductPayload& p) {
-  if (platform::is_blank(p.name)) return "Ürün adı boş olamaz";
-  if (p.purchase_price < 0 || p.sale_price < 0 || p.vat_rate < 0 || p.vat_rate > 100000) {
-    return "Geçersiz ürün fiyatı veya KDV oranı";
-  }
-  if (!std::isfinite(p.initial_stock.value_or(0.0)) || !std::isfinite(p.min_stock_level)) {
-    return "Geçersiz stok miktarı";
-  }
-  return std::nullopt;
+  return check_product_fields(create_fields(p));
+}
+
+ProductFields create_fields(const CreateProductPayload& p) {
+  return {p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.initial_stock};
 }
 
 CreateProductInput prepare_create_product(CreateProductPayload payload) {

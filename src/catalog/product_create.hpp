@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "catalog/product_fields.hpp"
 #include "db/db_state.hpp"
 #include "json/types/catalog_types.hpp"
 
@@ -13,6 +14,10 @@ namespace pelvaro::catalog {
 
 // The command's own checks; the sentence to answer, or none.
 std::optional<std::string> check_create_payload(const CreateProductPayload& p);
+
+// The fields of a new card as the shared product check reads them (the
+// import's rows are new cards too).
+ProductFields create_fields(const CreateProductPayload& p);
 
 // Everything the writer job needs, prepared by the command.
 struct CreateProductInput {

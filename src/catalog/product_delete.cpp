@@ -1,5 +1,7 @@
 #include "catalog/product_delete.hpp"
 
+#include <fmt/format.h>
+
 #include "catalog/catalog_ids.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
@@ -16,28 +18,6 @@ constexpr std::string_view kDeleteCountLines = "DELETE FROM stock_count_lines WH
 constexpr std::string_view kDeleteTransferLines = "DELETE FROM stock_transfer_lines WHERE product_id = ?1";
 constexpr std::string_view kDeactivate = "UPDATE products SET is_active = 0, updated_at = ?2 WHERE id = ?1";
 constexpr std::string_view kDeleteProduct = "DELETE FROM products WHERE id = ?1";
-
-}  // namespace
-
-db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) {
-  auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = platform::unix_now();
-
-  TRY_VOID(execute(c, kDeleteStockRows, id));
-  TRY_VOID(execute(c, kDeleteBarcodes, id));
-
-  const bool invoiced = TRY(queries::product_invoiced(c, id));
-  const bool sold = TRY(queries::product_sold(c, id));
-  // Lines of counts and transfers still name the product here, so their
-  // foreign keys refuse the DELETE and the product is deactivated.
-  if (invoiced || sold || !execute(c, kDeleteProduct, id)) TRY_VOID(execute(c, kDeactivate, id, now));
-
-  (void)execute(c, kDeleteCountLines, id);
-  (void)execute(c, kDeleteTransferLines, id);
-  return tx.commit();
-}
-
-namespace {
 
 [[nodiscard]] db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
   auto savepoint = TRY(db::Savepoint::begin(c, "bulk_delete_product"));
@@ -70,6 +50,22 @@ db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const st
   }
   TRY_VOID(tx.commit());
   return handled;
+}
+
+db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) {
+  TRY(bulk_delete_products_job(c, {id}));
+  return {};
+}
+
+db::DbResult<void> archive_product_job(db::Connection& c, const std::string& id) {
+  if (TRY(execute_changes(c, kDeactivate, id, platform::unix_now())) == 0) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", id)));
+  }
+  return {};
+}
+
+db::DbResult<void> archive_product(const db::DbState& db, std::string product_id) {
+  return db.write([id = std::move(product_id)](db::Connection& c) { return archive_product_job(c, id); });
 }
 
 db::DbResult<void> delete_product(const db::DbState& db, std::string product_id) {

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "catalog/product_fields.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "db/unique_refusal.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "platform/text.hpp"
@@ -37,12 +39,7 @@ constexpr std::string_view kUpdateStockRow =
 }  // namespace
 
 std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
-  if (platform::is_blank(p.name)) return "Ürün adı boş olamaz";
-  if (p.purchase_price < 0 || p.sale_price < 0) return "Alış ve satış fiyatı negatif olamaz";
-  if (p.vat_rate < 0 || p.vat_rate > 100000) return "KDV oranı geçersiz";
-  if (!std::isfinite(p.min_stock_level) || p.min_stock_level < 0) return "Kritik stok seviyesi negatif olamaz";
-  if (p.current_stock && !std::isfinite(*p.current_stock)) return "Stok miktarı geçerli bir sayı olmalıdır";
-  return std::nullopt;
+  return check_product_fields({p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.current_stock});
 }
 
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {
@@ -58,10 +55,11 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   }
   TRY_VOID(queries::require_known_brand(c, p.brand_id));
 
-  const std::int64_t changed =
-      TRY(execute_changes(c, kUpdateProduct, p.product_type, platform::trim(p.code), platform::trim(p.name),
-                          p.category_id, p.brand_id, p.unit_id, p.vat_rate, p.purchase_price, p.sale_price,
-                          p.min_stock_level, now, p.id));
+  const std::string code = platform::trim(p.code);
+  const std::int64_t changed = TRY(db::tell_unique(
+      execute_changes(c, kUpdateProduct, p.product_type, code, platform::trim(p.name), p.category_id, p.brand_id,
+                      p.unit_id, p.vat_rate, p.purchase_price, p.sale_price, p.min_stock_level, now, p.id),
+      "products.code", "Bu stok kodu başka bir üründe kayıtlı", code));
   // Without this the barcodes and the stock row below would be written for a
   // product that does not exist.
   if (changed == 0) return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", p.id)));

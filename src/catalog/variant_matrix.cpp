@@ -15,6 +15,7 @@
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/runner.hpp"
+#include "sales/generic_model.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -185,14 +186,17 @@ std::string attribute(const json::Value* doc, std::string_view key, std::string_
 
 }  // namespace
 
+// The generic model that earlier builds filed simple products under is no
+// model of the shop's: the list leaves it out.
 db::DbResult<std::vector<ProductModelSummary>> list_product_models(db::Connection& conn) {
   return queries::query_list(conn,
                              "\n        SELECT \n            t.id, t.model_code, t.name, t.brand, t.season, t.base_price, "
                              "t.tax_rate,\n            COUNT(v.id) AS variant_count,\n            "
                              "COALESCE(SUM(v.stock_quantity), 0) AS total_stock\n        FROM product_templates t\n   "
-                             "     LEFT JOIN product_variants v ON t.id = v.template_id\n        GROUP BY t.id\n        "
+                             "     LEFT JOIN product_variants v ON t.id = v.template_id\n        "
+                             "WHERE t.id <> ?1\n        GROUP BY t.id\n        "
                              "ORDER BY t.created_at DESC;\n    ",
-                             [](const queries::Row& r) { return map_model(r, true); });
+                             [](const queries::Row& r) { return map_model(r, true); }, sales::kGenericModelId);
 }
 
 db::DbResult<MatrixTemplateInfo> load_model_matrix(db::Connection& conn, const std::string& template_id) {

@@ -668,6 +668,81 @@ constexpr std::string_view kStep022 = R"sql(
 CREATE INDEX IF NOT EXISTS idx_products_name ON products (name);
 )sql";
 
+// Invoice numbers are unique per issuer: a supplier's purchase invoice among
+// that supplier's, the shop's own invoices among themselves. A sale line and
+// a stock movement name a variant or a simple product, so their variant
+// column refers to no table. The constraints sit in the tables' definitions,
+// so the three tables are rebuilt with every row, rowid and id kept (foreign keys are off for
+// the run, and checked before it commits).
+constexpr std::string_view kStep023 = R"sql(
+CREATE TABLE invoices_rebuilt (
+    id TEXT PRIMARY KEY NOT NULL,
+    invoice_type TEXT NOT NULL,            -- PURCHASE, SALE
+    invoice_no TEXT NOT NULL,
+    account_id TEXT NOT NULL REFERENCES accounts (id),
+    warehouse_id TEXT NOT NULL REFERENCES warehouses (id),
+    issue_date INTEGER NOT NULL,
+    due_date INTEGER,
+    gross_total INTEGER NOT NULL,
+    discount_total INTEGER NOT NULL DEFAULT 0,
+    taxable_total INTEGER NOT NULL,
+    tax_total INTEGER NOT NULL,
+    net_total INTEGER NOT NULL,
+    status TEXT NOT NULL DEFAULT 'APPROVED', -- DRAFT, APPROVED, CANCELLED
+    gib_status TEXT DEFAULT 'NOT_SENT',    -- NOT_SENT, APPROVED, REJECTED
+    gib_uuid TEXT,
+    notes TEXT,
+    created_at INTEGER NOT NULL
+);
+INSERT INTO invoices_rebuilt (rowid, id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, due_date,
+    gross_total, discount_total, taxable_total, tax_total, net_total, status, gib_status, gib_uuid, notes, created_at)
+SELECT rowid, id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, due_date,
+    gross_total, discount_total, taxable_total, tax_total, net_total, status, gib_status, gib_uuid, notes, created_at
+FROM invoices ORDER BY rowid;
+DROP TABLE invoices;
+ALTER TABLE invoices_rebuilt RENAME TO invoices;
+CREATE UNIQUE INDEX uidx_invoices_supplier_no ON invoices (account_id, invoice_no) WHERE invoice_type = 'PURCHASE';
+CREATE UNIQUE INDEX uidx_invoices_own_no ON invoices (invoice_no) WHERE invoice_type <> 'PURCHASE';
+CREATE INDEX idx_invoices_no ON invoices (invoice_no);
+
+CREATE TABLE sale_items_rebuilt (
+    id TEXT PRIMARY KEY,
+    sale_id TEXT NOT NULL REFERENCES sales (id) ON DELETE CASCADE,
+    variant_id TEXT NOT NULL,              -- a variant, or a simple product
+    barcode TEXT NOT NULL,
+    item_name TEXT NOT NULL,
+    quantity INTEGER NOT NULL,
+    unit_price INTEGER NOT NULL,
+    vat_rate INTEGER NOT NULL,
+    vat_amount INTEGER NOT NULL,
+    line_total INTEGER NOT NULL
+);
+INSERT INTO sale_items_rebuilt (rowid, id, sale_id, variant_id, barcode, item_name, quantity, unit_price, vat_rate,
+    vat_amount, line_total)
+SELECT rowid, id, sale_id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, vat_amount, line_total
+FROM sale_items ORDER BY rowid;
+DROP TABLE sale_items;
+ALTER TABLE sale_items_rebuilt RENAME TO sale_items;
+CREATE INDEX idx_sale_items_sale ON sale_items (sale_id);
+CREATE INDEX idx_sale_items_variant ON sale_items (variant_id);
+
+CREATE TABLE stock_movements_rebuilt (
+    id TEXT PRIMARY KEY,
+    variant_id TEXT NOT NULL,              -- a variant, or a simple product
+    delta INTEGER NOT NULL,
+    reason TEXT NOT NULL,                  -- SALE, RETURN, ADJUSTMENT, INBOUND, TRANSFER, COUNT_DIFF
+    reference_id TEXT,
+    created_at INTEGER NOT NULL
+);
+INSERT INTO stock_movements_rebuilt (rowid, id, variant_id, delta, reason, reference_id, created_at)
+SELECT rowid, id, variant_id, delta, reason, reference_id, created_at FROM stock_movements ORDER BY rowid;
+DROP TABLE stock_movements;
+ALTER TABLE stock_movements_rebuilt RENAME TO stock_movements;
+CREATE INDEX idx_movements_variant ON stock_movements (variant_id, created_at);
+CREATE INDEX idx_movements_ref ON stock_movements (reference_id);
+CREATE INDEX idx_movements_reason ON stock_movements (reason);
+)sql";
+
 constexpr MigrationStep kSteps[] = {
     {"000_system_meta", kStep000},
     {"001_initial_schema", kStep001},
@@ -692,6 +767,7 @@ constexpr MigrationStep kSteps[] = {
     {"020_velu_message_attachments", kStep020},
     {"021_accounts_tax_number_index", kStep021},
     {"022_products_name_index", kStep022},
+    {"023_invoice_numbers_per_issuer_and_product_sale_lines", kStep023, true},
 };
 static_assert(std::size(kSteps) == kSchemaVersion);
 

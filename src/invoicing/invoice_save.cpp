@@ -9,6 +9,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "db/unique_refusal.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "invoicing/invoice_postings.hpp"
@@ -173,6 +174,7 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
 }
 
 [[nodiscard]] db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInvoicePayload& payload) {
+  if (platform::is_blank(payload.invoice_no)) return std::unexpected(invalid("Fatura numarası boş olamaz."));
   if (payload.items.empty()) return std::unexpected(invalid("Fatura kalemleri boş olamaz"));
   const std::string type = platform::to_upper(platform::trim(payload.invoice_type));
   if (type != "SALE" && type != "PURCHASE") return std::unexpected(invalid(fmt::format("Geçersiz fatura tipi: {}", type)));
@@ -207,9 +209,16 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
     return std::unexpected(invalid(fmt::format("LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
                                                platform::lira_text(account.limit), platform::lira_text(new_balance))));
 
-  TRY_VOID(db::execute(conn, kInsertInvoice, invoice_id, type, payload.invoice_no, payload.account_id, warehouse,
-                       payload.issue_date, payload.due_date, totals.gross, totals.discount, totals.taxable, totals.tax,
-                       totals.net, payload.notes, now));
+  // A supplier's number is its own: only that supplier's other purchase
+  // invoices can hold it; the shop's own numbers are unique among its own.
+  TRY_VOID(db::tell_unique(
+      db::execute(conn, kInsertInvoice, invoice_id, type, payload.invoice_no, payload.account_id, warehouse,
+                  payload.issue_date, payload.due_date, totals.gross, totals.discount, totals.taxable, totals.tax,
+                  totals.net, payload.notes, now),
+      is_sale ? "invoices.invoice_no" : "invoices.account_id, invoices.invoice_no",
+      is_sale ? "Bu fatura numarası başka bir satış faturasında kayıtlı"
+              : "Bu fatura numarası bu tedarikçinin başka bir alış faturasında kayıtlı",
+      payload.invoice_no));
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];

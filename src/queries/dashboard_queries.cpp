@@ -31,15 +31,16 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 // Every figure but the product count and the three stock figures.
 [[nodiscard]] db::DbResult<DashboardMetrics> figures_beside_stock(db::Connection& conn) {
   DashboardMetrics m;
+  // What is owed counts whether or not the card is still active.
   m.total_customer_receivables_kurus =
       TRY(query_row(conn,
                     "SELECT COALESCE(SUM(current_balance), 0) FROM accounts "
-                    "WHERE account_type = 'CUSTOMER' AND is_active = 1 AND current_balance > 0",
+                    "WHERE account_type = 'CUSTOMER' AND current_balance > 0",
                     integer_column));
   m.total_supplier_payables_kurus =
       TRY(query_row(conn,
                     "SELECT COALESCE(ABS(SUM(current_balance)), 0) FROM accounts "
-                    "WHERE account_type = 'SUPPLIER' AND is_active = 1 AND current_balance < 0",
+                    "WHERE account_type = 'SUPPLIER' AND current_balance < 0",
                     integer_column));
   m.total_cash_bank_kurus = TRY(query_row(conn, "SELECT COALESCE(SUM(balance), 0) FROM cash_bank_accounts",
                                           integer_column));

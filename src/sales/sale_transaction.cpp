@@ -68,22 +68,50 @@ MoneyTarget money_target_for(std::string_view method) {
                        item.barcode, item.variant_id, now);
 }
 
+[[nodiscard]] db::DbResult<void> take_from_variant(db::Connection& conn, const SaleItemRecord& item);
+[[nodiscard]] db::DbResult<void> take_from_warehouse(db::Connection& conn, const SaleItemRecord& item,
+                                                     const std::string& warehouse_id, std::int64_t now);
+
 // One sold line: catalog rows when needed, the sale line, the variant's
-// stock, its movement and the stock of the sale's warehouse.
+// stock, its movement and the stock of the sale's warehouse. A simple
+// product (the line names a product's id) is its own catalog row: its stock
+// is its warehouse row alone, and nothing of the generic model is written
+// for it (a stand-in variant that an earlier build wrote for it stays as it
+// was).
 [[nodiscard]] db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, const SaleItemRecord& item,
                               const std::string& warehouse_id, std::int64_t now) {
-  if (!TRY(queries::variant_exists(conn, item.variant_id))) TRY_VOID(insert_generic_catalog_rows(conn, item, now));
+  const bool simple_product = TRY(queries::product_exists(conn, item.variant_id));
+  if (!simple_product && !TRY(queries::variant_exists(conn, item.variant_id))) {
+    TRY_VOID(insert_generic_catalog_rows(conn, item, now));
+    // The stand-in's SKU is the line's barcode: another variant holding it
+    // leaves the item without a catalog row, and the sale is refused.
+    if (!TRY(queries::variant_exists(conn, item.variant_id))) {
+      return std::unexpected(db::DbError::validation(
+          fmt::format("Bu stok kodu (SKU) başka bir varyantta kayıtlı: {}", item.barcode)));
+    }
+  }
 
   TRY_VOID(db::execute(conn,
                          "INSERT INTO sale_items (id, sale_id, variant_id, barcode, item_name, quantity, unit_price, "
                          "vat_rate, vat_amount, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                          item.id, sale.id, item.variant_id, item.barcode, item.item_name, item.quantity,
                          item.unit_price, item.vat_rate, item.vat_amount, item.line_total));
+  if (!simple_product) TRY_VOID(take_from_variant(conn, item));
 
+  TRY_VOID(db::execute(conn,
+                         "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at) "
+                         "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
+                         "mov_" + platform::uuid_v4(), item.variant_id, -item.quantity, sale.receipt_no, now));
+
+  return take_from_warehouse(conn, item, warehouse_id, now);
+}
+
+// The line's quantity off its variant's own stock figure.
+[[nodiscard]] db::DbResult<void> take_from_variant(db::Connection& conn, const SaleItemRecord& item) {
   // Stock may go below zero, but never below -2^53: past it the warehouse
   // rows' doubles would round (and SQLite would turn an overflowing integer
-  // subtraction into a floating-point value). The sale line's reference
-  // proves the variant exists, so no change means the limit.
+  // subtraction into a floating-point value). The variant was found or
+  // written before the line, so no change means the limit.
   TRY_VOID(db::execute(conn,
                          "UPDATE product_variants SET stock_quantity = stock_quantity - ?1 "
                          "WHERE id = ?2 AND stock_quantity >= ?3",
@@ -91,12 +119,12 @@ MoneyTarget money_target_for(std::string_view method) {
   if (conn.changes() == 0) {
     return std::unexpected(db::DbError::validation("Stok miktarı izin verilen aralığın dışına çıkıyor"));
   }
+  return {};
+}
 
-  TRY_VOID(db::execute(conn,
-                         "INSERT INTO stock_movements (id, variant_id, delta, reason, reference_id, created_at) "
-                         "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
-                         "mov_" + platform::uuid_v4(), item.variant_id, -item.quantity, sale.receipt_no, now));
-
+// The line's quantity off the stock of the sale's warehouse.
+[[nodiscard]] db::DbResult<void> take_from_warehouse(db::Connection& conn, const SaleItemRecord& item,
+                                                     const std::string& warehouse_id, std::int64_t now) {
   // The rows of the item in the warehouse: its own (a simple product) and
   // those that name it as their variant. Written as two searches so each
   // uses an index (the second the one of variant rows) instead of reading

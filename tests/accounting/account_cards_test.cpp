@@ -124,8 +124,7 @@ TEST_F(AccountCardsTest, UpdateAndReactivate) {
   auto clash = fails("erp_update_account", R"({"payload":{"id":"u1","account_type":"","code":"U-2","name":"C",)"
                                            R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
                                            R"("address":null,"credit_limit":0}})");
-  EXPECT_EQ(clash.rfind("SQLite Veritabanı Hatası: ", 0), 0u) << clash;
-  EXPECT_NE(clash.find("UNIQUE"), std::string::npos) << clash;
+  EXPECT_EQ(clash, "Doğrulama Hatası: Bu cari kodu başka bir cari hesapta kayıtlı: U-2");
   EXPECT_EQ(col(id, "name"), "B");
 
   // An id that no card holds is said in words and changes nothing.

@@ -39,7 +39,7 @@ TEST_F(AccountDeletionTest, DeleteOrDeactivateOneCard) {
     const char* id;
     const char* after;
   };
-  const Case cases[] = {{"free", "gone"}, {"posted", "0"}, {"owing", "0"}, {"cheque", "0"}, {"sold", "gone"}};
+  const Case cases[] = {{"free", "gone"}, {"posted", "0"}, {"cheque", "0"}, {"sold", "gone"}};
   for (const auto& c : cases) {
     EXPECT_EQ(ok("erp_delete_account", std::string(R"({"accountId":")") + c.id + "\"}"), "null") << c.id;
     EXPECT_EQ(state(c.id), c.after) << c.id;
@@ -66,10 +66,10 @@ TEST_F(AccountDeletionTest, RetailCardIsProtected) {
 
 TEST_F(AccountDeletionTest, BulkHandlesEveryIdInOneTransaction) {
   EXPECT_EQ(ok("erp_bulk_delete_accounts",
-               R"({"accountIds":["free","acc-retail-generic","free","posted","owing","cheque","nobody"]})"),
-            "6");
+               R"({"accountIds":["free","acc-retail-generic","free","posted","cheque","nobody"]})"),
+            "5");
   EXPECT_EQ(state("free"), "gone");
-  EXPECT_EQ(state("posted") + state("owing") + state("cheque"), "000");
+  EXPECT_EQ(state("posted") + state("cheque"), "00");
   EXPECT_EQ(state("acc-retail-generic"), "1");
 }
 
@@ -84,6 +84,49 @@ TEST_F(AccountDeletionTest, InvoicedCardIsDeactivated) {
   exec("UPDATE accounts SET is_active = 1 WHERE id = 'invoiced'");
   EXPECT_EQ(ok("erp_bulk_delete_accounts", R"({"accountIds":["invoiced","free"]})"), "2");
   EXPECT_EQ(state("invoiced") + state("free"), "0gone");
+}
+
+// A card that carries a balance is not deleted or deactivated, alone or in a
+// list, and what it owes stays in the dashboard's figures; one that an
+// earlier build deactivated with its balance is counted too.
+TEST_F(AccountDeletionTest, ACardWithABalanceIsRefusedAndItsBalanceStillCounted) {
+  exec(R"sql(
+    INSERT INTO accounts (id, account_type, code, name, current_balance, is_active, created_at) VALUES
+      ('debtor', 'CUSTOMER', 'D', 'Ayşe Yılmaz', 251520, 1, 0),
+      ('gone-debtor', 'CUSTOMER', 'G', 'Eski Müşteri', 1000, 0, 0),
+      ('gone-supplier', 'SUPPLIER', 'GS', 'Eski Tedarikçi', -500, 0, 0);
+  )sql");
+  const auto figures = [&] {
+    const std::string m = ok("erp_get_dashboard_metrics");
+    const auto field = [&](const std::string& key) {
+      const auto at = m.find("\"" + key + "\":");
+      EXPECT_NE(at, std::string::npos) << key << " in " << m;
+      return at == std::string::npos ? std::string() : m.substr(at + key.size() + 3, m.find_first_of(",}", at) - at - key.size() - 3);
+    };
+    return field("total_customer_receivables_kurus") + "|" + field("total_supplier_payables_kurus");
+  };
+  EXPECT_EQ(figures(), "252520|510");
+
+  const std::string before = dump();
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"erp_delete_account", R"({"accountId":"debtor"})",
+       "Doğrulama Hatası: Bakiyesi bulunan cari hesap silinemez: Ayşe Yılmaz (2515,20 TL borç). Önce bakiyeyi "
+       "kapatınız."},
+      {"erp_delete_account", R"({"accountId":"owing"})",
+       "Doğrulama Hatası: Bakiyesi bulunan cari hesap silinemez: Borçlu (0,10 TL alacak). Önce bakiyeyi kapatınız."},
+      {"erp_bulk_delete_accounts", R"({"accountIds":["free","debtor"]})",
+       "Doğrulama Hatası: Bakiyesi bulunan cari hesap silinemez: Ayşe Yılmaz (2515,20 TL borç). Önce bakiyeyi "
+       "kapatınız."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fails(c.command, c.args), c.error) << c.args;
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(state("debtor") + state("owing") + state("free"), "111");
+  EXPECT_EQ(figures(), "252520|510");
 }
 
 }  // namespace

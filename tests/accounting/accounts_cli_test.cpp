@@ -91,13 +91,32 @@ TEST_F(AccountsCliTest, CardsPaymentsDeletionAndTransfers) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"DEVİR", "TAHSİLAT", "BORÇ DEKONTU", "BORÇ DEKONTU"}));
   balances_match_movements();
 
-  // Deleting: the empty card goes, the used ones are deactivated and can be
-  // brought back; the retail card is protected.
+  // Deleting: a card that carries a balance is refused, alone or in a list;
+  // once settled, the empty card goes, the used ones are deactivated and can
+  // be brought back; the retail card is protected.
   test::inspect_exec(path_,
                      "INSERT OR IGNORE INTO accounts (id, account_type, code, name, created_at) VALUES "
                      "('acc-retail-generic', 'CUSTOMER', 'PERAKENDE', 'Perakende Müşteri', 0)");
   EXPECT_EQ(fails("erp_delete_account", R"({"accountId":"acc-retail-generic"})"),
             "Doğrulama Hatası: Varsayılan 'Perakende Müşteri' kartı sistem genel satış carisi olduğu için silinemez.");
+  EXPECT_EQ(fails("erp_delete_account", json{{"accountId", ayse}}.dump()),
+            "Doğrulama Hatası: Bakiyesi bulunan cari hesap silinemez: Ayşe Y. (3,75 TL borç). Önce bakiyeyi kapatınız.");
+  EXPECT_EQ(fails("erp_bulk_delete_accounts", json{{"accountIds", {"acc-bos", tedarik}}}.dump()),
+            "Doğrulama Hatası: Bakiyesi bulunan cari hesap silinemez: Çınar Tekstil (5,40 TL alacak). Önce bakiyeyi "
+            "kapatınız.");
+  EXPECT_EQ(account_names().size(), 4u);
+  ok("erp_record_account_payment", json{{"payload",
+                                         {{"account_id", ayse},
+                                          {"payment_type", "COLLECTION"},
+                                          {"amount", 375},
+                                          {"affect_cash", false}}}}
+                                       .dump());
+  ok("erp_record_account_payment", json{{"payload",
+                                         {{"account_id", tedarik},
+                                          {"payment_type", "PAYMENT"},
+                                          {"amount", 540},
+                                          {"affect_cash", false}}}}
+                                       .dump());
   EXPECT_TRUE(ok("erp_delete_account", json{{"accountId", ayse}}.dump()).is_null());
   EXPECT_EQ(ok("erp_bulk_delete_accounts",
                json{{"accountIds", {"acc-retail-generic", "acc-bos", tedarik, "nobody"}}}.dump()),

@@ -47,7 +47,7 @@ TEST_F(CashBankAccountsTest, CreateFailuresStoreNothing) {
   EXPECT_EQ(blank.error(), "Doğrulama Hatası: Hesap adı boş olamaz");
   auto clash = create(R"("account_type":"CASH","name":"X","code":"kasa-01","initial_balance":50)");
   ASSERT_FALSE(clash);
-  EXPECT_EQ(clash.error().rfind("SQLite Veritabanı Hatası: ", 0), 0u) << clash.error();
+  EXPECT_EQ(clash.error(), "Doğrulama Hatası: Bu hesap kodu başka bir kasa/banka hesabında kayıtlı: KASA-01");
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_accounts"), 3);
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
 }

@@ -77,7 +77,7 @@ TEST_F(ChequesTest, RecordingRefusals) {
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-2")", 0,
        "Çek tutarı sıfırdan büyük olmalıdır"},
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":" P-1 ")", 100,
-       "SQLite Veritabanı Hatası: UNIQUE constraint failed: cheques_promissory.portfolio_no"},
+       "Doğrulama Hatası: Bu portföy numarası başka bir çek/senette kayıtlı: P-1"},
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-3","account_id":"yok")", 100,
        "Kayıt Bulunamadı: Cari hesap bulunamadı: yok"},
   };

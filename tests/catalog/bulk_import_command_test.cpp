@@ -52,7 +52,7 @@ TEST_F(BulkImportCommandTest, RowsAreNumberedAcrossTheWholeImport) {
   const std::string out = ok("erp_bulk_create_products", args);
   EXPECT_TRUE(out.starts_with(fmt::format(R"({{"success_count":{},"created_ids":["p0","p1","p2","p3",)", kRows - 1)))
       << out.substr(0, 200);
-  EXPECT_TRUE(out.ends_with(R"("errors":["4. satır (Kötü): Geçersiz KDV oranı",)"
+  EXPECT_TRUE(out.ends_with(R"("errors":["4. satır (Kötü): KDV oranı geçersiz",)"
                             R"("1302. satır (Depo): Depo bulunamadı: wh-yok"]})"))
       << out.substr(out.size() - 200);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM products"), kRows - 1);

@@ -39,11 +39,11 @@ TEST_F(BulkImportTest, RowChecksAreNumbered) {
   rows[7].vat_rate = 100000;
   auto r = import(rows);
   EXPECT_EQ(r.errors, (std::vector<std::string>{
-                          "2. satır: Ürün adı boş",
-                          "3. satır (Fiyatlı): Fiyat negatif olamaz",
-                          "4. satır (Keten Gömlek): Geçersiz KDV oranı",
-                          "5. satır (Keten Gömlek): Geçersiz KDV oranı",
-                          "6. satır (Keten Gömlek): Geçersiz stok miktarı",
+                          "2. satır: Ürün adı boş olamaz",
+                          "3. satır (Fiyatlı): Alış ve satış fiyatı negatif olamaz",
+                          "4. satır (Keten Gömlek): KDV oranı geçersiz",
+                          "5. satır (Keten Gömlek): KDV oranı geçersiz",
+                          "6. satır (Keten Gömlek): Kritik stok seviyesi negatif olamaz",
                       }));
   ASSERT_EQ(r.success_count, 3u);
   ASSERT_EQ(r.created_ids.size(), 3u);
@@ -134,7 +134,7 @@ TEST_F(BulkImportTest, AFailingRowInALongImportLeavesOutOnlyItself) {
   rows[149].brand_id = "marka-yok";
   auto r = import(rows);
   EXPECT_EQ(r.errors, (std::vector<std::string>{"10. satır (Satır 9): Marka bulunamadı: marka-yok",
-                                                 "71. satır: Ürün adı boş",
+                                                 "71. satır: Ürün adı boş olamaz",
                                                  "101. satır (Satır 100): Marka bulunamadı: marka-yok",
                                                  "150. satır (Satır 149): Marka bulunamadı: marka-yok"}));
   EXPECT_EQ(r.success_count, 146u);

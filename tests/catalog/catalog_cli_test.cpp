@@ -73,7 +73,7 @@ TEST_F(CatalogCliTest, ProductCards) {
   EXPECT_EQ(fails("erp_create_product", card(R"("code":"K-1","name":"Başka")")),
             "Doğrulama Hatası: 'K-1' stok koduna sahip aktif bir ürün zaten mevcut!");
   EXPECT_EQ(fails("erp_create_product", card(R"("code":"K-2","name":"Başka","vat_rate":100001)")),
-            "Geçersiz ürün fiyatı veya KDV oranı");
+            "KDV oranı geçersiz");
 
   // Update: the barcode list replaced exactly, the stock row in the named warehouse.
   const std::string edit = R"({"payload":{"id":")" + id +
@@ -128,8 +128,8 @@ TEST_F(CatalogCliTest, BulkImport) {
                            R"("id":"p5","code":"A","name":"Beş","initial_stock":2}]})";
   const std::string out = ok("erp_bulk_create_products", json);
   const std::regex shape(
-      R"(\{"success_count":2,"created_ids":\["prod-[0-9]+-[0-9a-f]{8}","p5"\],"errors":\["2\. satır: Ürün adı boş",)"
-      R"("3\. satır \(Üç\): Geçersiz KDV oranı","4\. satır \(Dört\): Depo bulunamadı: wh-yok"\]\})");
+      R"(\{"success_count":2,"created_ids":\["prod-[0-9]+-[0-9a-f]{8}","p5"\],"errors":\["2\. satır: Ürün adı boş olamaz",)"
+      R"("3\. satır \(Üç\): KDV oranı geçersiz","4\. satır \(Dört\): Depo bulunamadı: wh-yok"\]\})");
   EXPECT_TRUE(std::regex_match(out, shape)) << out;
   EXPECT_TRUE(std::regex_match(text("SELECT code FROM products WHERE id = 'p5'"), std::regex("A-[0-9A-F]{4}")));
   EXPECT_EQ(text("SELECT COUNT(*) FROM products"), "2");

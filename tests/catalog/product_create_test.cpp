@@ -35,15 +35,17 @@ TEST_F(ProductCreateTest, ChecksRefuseBeforeAnythingIsQueued) {
     const char* message;  // nullptr: passes
   } cases[] = {
       {[](auto& p, double, double) { p.name = " \t "; }, "Ürün adı boş olamaz"},
-      {[](auto& p, double, double) { p.purchase_price = -1; }, "Geçersiz ürün fiyatı veya KDV oranı"},
-      {[](auto& p, double, double) { p.sale_price = -1; }, "Geçersiz ürün fiyatı veya KDV oranı"},
-      {[](auto& p, double, double) { p.vat_rate = 100001; }, "Geçersiz ürün fiyatı veya KDV oranı"},
-      {[](auto& p, double, double) { p.vat_rate = -1; }, "Geçersiz ürün fiyatı veya KDV oranı"},
-      {[](auto& p, double n, double) { p.initial_stock = n; }, "Geçersiz stok miktarı"},
-      {[](auto& p, double, double i) { p.initial_stock = -i; }, "Geçersiz stok miktarı"},
-      {[](auto& p, double, double i) { p.min_stock_level = i; }, "Geçersiz stok miktarı"},
+      {[](auto& p, double, double) { p.purchase_price = -1; }, "Alış ve satış fiyatı negatif olamaz"},
+      {[](auto& p, double, double) { p.sale_price = -1; }, "Alış ve satış fiyatı negatif olamaz"},
+      {[](auto& p, double, double) { p.vat_rate = 100001; }, "KDV oranı geçersiz"},
+      {[](auto& p, double, double) { p.vat_rate = -1; }, "KDV oranı geçersiz"},
+      {[](auto& p, double n, double) { p.initial_stock = n; }, "Stok miktarı geçerli bir sayı olmalıdır"},
+      {[](auto& p, double, double i) { p.initial_stock = -i; }, "Stok miktarı geçerli bir sayı olmalıdır"},
+      {[](auto& p, double, double i) { p.min_stock_level = i; }, "Kritik stok seviyesi negatif olamaz"},
+      // The update and the import refuse a negative minimum too.
+      {[](auto& p, double, double) { p.min_stock_level = -5; }, "Kritik stok seviyesi negatif olamaz"},
       {[](auto& p, double, double) { p.vat_rate = 100000; }, nullptr},
-      {[](auto& p, double, double) { p.min_stock_level = -3; p.initial_stock = -2; }, nullptr},
+      {[](auto& p, double, double) { p.initial_stock = -2; }, nullptr},
   };
   for (const auto& c : cases) {
     CreateProductPayload p = card("K-1");

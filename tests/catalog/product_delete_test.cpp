@@ -56,6 +56,7 @@ class ProductDeleteTest : public testing::CatalogFixture {
   }
 };
 
+// One id is deleted as a list of one: the same rule as the bulk deletion.
 TEST_F(ProductDeleteTest, SingleDeletesOrDeactivates) {
   product("free");
   product("invoiced", true);
@@ -67,14 +68,22 @@ TEST_F(ProductDeleteTest, SingleDeletesOrDeactivates) {
   }
   EXPECT_EQ(fate("free"), "gone");
   EXPECT_EQ(fate("invoiced"), "inactive");
-  EXPECT_EQ(fate("moved"), "inactive");  // the transfer line refused the DELETE first
+  EXPECT_EQ(fate("moved"), "gone");  // its transfer and count lines go first, as in a list
   EXPECT_EQ(fate("sold"), "inactive");
   EXPECT_NE(count("SELECT updated_at FROM products WHERE id = 'invoiced'"), 100);
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_items WHERE product_id = 'invoiced'"), 1);
+}
 
-  // A second call on the product the transfer line held deletes its row.
-  ASSERT_TRUE(delete_product(state(), "moved"));
-  EXPECT_EQ(fate("moved"), "gone");
+// Archiving only deactivates: stock, barcodes, documents' lines stay.
+TEST_F(ProductDeleteTest, ArchiveKeepsEverythingButTheActiveFlag) {
+  product("moved", false, true);
+  ASSERT_TRUE(archive_product(state(), "moved"));
+  EXPECT_EQ(fate("moved"), "inactive+left");
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'moved'"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes WHERE variant_id = 'moved'"), 1);
+  auto none = archive_product(state(), "nothing");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().display(), "Kayıt Bulunamadı: Ürün bulunamadı: nothing");
 }
 
 TEST_F(ProductDeleteTest, SingleRemovesRowsOfAnUnknownIdAndFailsWholeOnError) {
@@ -87,7 +96,8 @@ TEST_F(ProductDeleteTest, SingleRemovesRowsOfAnUnknownIdAndFailsWholeOnError) {
   exec("CREATE TRIGGER keep BEFORE DELETE ON products BEGIN SELECT RAISE(ABORT, 'silinemez'); END");
   auto r = delete_product(state(), "p");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: kilitli");
+  // A refusal other than a reference's is the deletion's error, as in a list.
+  EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: silinemez");
   EXPECT_EQ(fate("p"), "active+left");
 }
 

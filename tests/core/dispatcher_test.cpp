@@ -16,11 +16,12 @@ using test::CoreFixture;
 // which the product form reads so that an edit keeps a product's other
 // barcodes, save_seller_identity, which the settings page saves the shop
 // as the seller of its invoices with, get_seller_identity, which the
-// printed documents read it back with, and erp_get_month_financials, the
-// reports page's income statement.
-TEST(CommandTableTest, HundredAndFourUniqueCommandsTwelveSync) {
+// printed documents read it back with, erp_get_month_financials, the
+// reports page's income statement, and erp_archive_product, which takes a
+// product out of sale and keeps everything it has.
+TEST(CommandTableTest, HundredAndFiveUniqueCommandsTwelveSync) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 104u);
+  ASSERT_EQ(table.size(), 105u);
   std::set<std::string_view> names;
   std::set<std::string_view> sync;
   for (const auto& e : table) {
@@ -149,7 +150,7 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   auto db = dir.file("cli.db");
   auto listed = test::run_cli(db, {"commands"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 104);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 105);
   EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
   EXPECT_NE(listed.out.find("save_seller_identity task\n"), std::string::npos);
   EXPECT_NE(listed.out.find("get_seller_identity task\n"), std::string::npos);

@@ -33,7 +33,7 @@ TEST(MigrateCli, CreatesAPrivateFileAndLeavesItAloneTheSecondTime) {
   std::string before_dump;
   {
     db::Connection conn = open_configured(file.string());
-    EXPECT_EQ(scalar_int(conn, "PRAGMA user_version"), 23);
+    EXPECT_EQ(scalar_int(conn, "PRAGMA user_version"), 24);
     EXPECT_EQ(scalar(conn, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(table_names(conn).size(), 41u);
     before_dump = dump(conn);
@@ -55,14 +55,14 @@ TEST(MigrateCli, RefusesAFileFromANewerRelease) {
   std::string before;
   {
     db::Connection conn = open_configured(file);
-    ASSERT_TRUE(conn.exec("PRAGMA user_version = 24"));
+    ASSERT_TRUE(conn.exec("PRAGMA user_version = 25"));
     before = dump(conn);
   }
   auto r = run_cli(file, {"migrate"});
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_NE(r.err.find("Pelvaro SQLite veritabanı motoru başlatılamadı"), std::string::npos) << r.err;
   db::Connection conn = open_configured(file);
-  EXPECT_EQ(scalar_int(conn, "PRAGMA user_version"), 24);
+  EXPECT_EQ(scalar_int(conn, "PRAGMA user_version"), 25);
   EXPECT_EQ(dump(conn), before);
 }
 
@@ -76,7 +76,7 @@ TEST(MigrateCli, LeavesTheBytesOfANewerFileAsTheyWere) {
     auto conn = db::Connection::open(file);
     ASSERT_TRUE(conn);
     ASSERT_TRUE(conn->exec("CREATE TABLE later_release (x); INSERT INTO later_release VALUES (1);"
-                           "PRAGMA user_version = 24;"));
+                           "PRAGMA user_version = 25;"));
     EXPECT_EQ(scalar(*conn, "PRAGMA journal_mode"), "delete");
   }
   const std::string before = file_bytes(file);
@@ -85,7 +85,7 @@ TEST(MigrateCli, LeavesTheBytesOfANewerFileAsTheyWere) {
     SCOPED_TRACE(args[0]);
     auto r = run_cli(file, args);
     EXPECT_EQ(r.exit_code, 101);
-    EXPECT_NE(r.err.find("şema sürümü 24"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("şema sürümü 25"), std::string::npos) << r.err;
     EXPECT_EQ(file_bytes(file), before);
     EXPECT_FALSE(fs::exists(file + "-wal"));
     EXPECT_FALSE(fs::exists(file + "-shm"));

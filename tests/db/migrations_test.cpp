@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +53,7 @@ const std::vector<TableShape>& golden_tables() {
        "id TEXT pk, sale_id TEXT nn, variant_id TEXT nn, barcode TEXT nn, item_name TEXT nn, quantity INTEGER nn, "
        "unit_price INTEGER nn, vat_rate INTEGER nn, vat_amount INTEGER nn, line_total INTEGER nn",
        {},
-       {"sale_id>sales.id CASCADE", "variant_id>product_variants.id NO ACTION"}},
+       {"sale_id>sales.id CASCADE"}},
       {"outbox_events",
        "event_id TEXT pk, idempotency_key TEXT nn, aggregate_type TEXT nn, aggregate_id TEXT nn, payload TEXT nn, "
        "status TEXT nn ='PENDING', retry_count INTEGER nn =0, last_error TEXT, created_at INTEGER nn, "
@@ -65,7 +67,7 @@ const std::vector<TableShape>& golden_tables() {
       {"stock_movements",
        "id TEXT pk, variant_id TEXT nn, delta INTEGER nn, reason TEXT nn, reference_id TEXT, created_at INTEGER nn",
        {},
-       {"variant_id>product_variants.id CASCADE"}},
+       {}},
       {"customers",
        "id TEXT pk, name TEXT nn, phone TEXT, tax_number TEXT, credit_limit INTEGER nn =0, is_active INTEGER nn =1, "
        "created_at INTEGER nn",
@@ -165,7 +167,7 @@ const std::vector<TableShape>& golden_tables() {
        "issue_date INTEGER nn, due_date INTEGER, gross_total INTEGER nn, discount_total INTEGER nn =0, "
        "taxable_total INTEGER nn, tax_total INTEGER nn, net_total INTEGER nn, status TEXT nn ='APPROVED', "
        "gib_status TEXT ='NOT_SENT', gib_uuid TEXT, notes TEXT, created_at INTEGER nn",
-       {"invoice_no"},
+       {},
        {"account_id>accounts.id NO ACTION", "warehouse_id>warehouses.id NO ACTION"}},
       {"invoice_items",
        "id TEXT nn pk, invoice_id TEXT nn, product_id TEXT nn, variant_id TEXT, quantity REAL nn, "
@@ -237,6 +239,7 @@ const std::vector<std::string> kGoldenIndexes = {
     "idx_earchive_status ON earchive_invoices(status)",
     "idx_earchive_uuid ON earchive_invoices(invoice_uuid)",
     "idx_inbox_idempotency ON inbox_events(idempotency_key)",
+    "idx_invoices_no ON invoices(invoice_no)",
     "idx_journal_date ON journal_entries(date)",
     "idx_journal_lines_acc ON journal_entry_lines(account_code)",
     "idx_journal_lines_entry ON journal_entry_lines(entry_id)",
@@ -269,6 +272,8 @@ const std::vector<std::string> kGoldenIndexes = {
     "idx_wh_stocks ON warehouse_stocks(warehouse_id,product_id)",
     "idx_z_reports_date ON z_reports(fiscal_date)",
     "idx_z_reports_reg_zno ON z_reports(register_code,z_no)",
+    "uidx_invoices_own_no ON invoices(invoice_no) UNIQUE WHERE invoice_type <> 'PURCHASE'",
+    "uidx_invoices_supplier_no ON invoices(account_id,invoice_no) UNIQUE WHERE invoice_type = 'PURCHASE'",
     "uidx_wh_stocks_null_var ON warehouse_stocks(warehouse_id,product_id) UNIQUE WHERE variant_id IS NULL",
     "uidx_wh_stocks_with_var ON warehouse_stocks(warehouse_id,product_id,variant_id) UNIQUE "
     "WHERE variant_id IS NOT NULL",
@@ -336,7 +341,7 @@ class NewFileTest : public DbFixture {
 
 TEST_F(NewFileTest, HasTheFullSchema) {
   db::Connection conn = inspect();
-  EXPECT_EQ(version_of(conn), 23);
+  EXPECT_EQ(version_of(conn), 24);
   EXPECT_EQ(scalar(conn, "PRAGMA journal_mode"), "wal");
 
   std::set<std::string> expected_names;
@@ -429,7 +434,12 @@ TEST_F(NewFileTest, ConstraintsRefuseWhatTheSchemaForbids) {
           "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
           "VALUES ('ws-1', 'wh-01', 'p-1', 1, 1);"
           "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
-          "VALUES ('ws-2', 'wh-01', 'p-1', 'v-1', 1, 1);");
+          "VALUES ('ws-2', 'wh-01', 'p-1', 'v-1', 1, 1);"
+          "INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('acc-1', 'SUPPLIER', 'T-1', 'A', 1), "
+          "('acc-2', 'SUPPLIER', 'T-2', 'B', 1), ('acc-3', 'CUSTOMER', 'M-1', 'C', 1);"
+          "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+          "taxable_total, tax_total, net_total, created_at) VALUES ('inv-1', 'PURCHASE', 'F-1', 'acc-1', 'wh-01', 1, "
+          "1, 1, 0, 1, 1);");
   struct Case {
     const char* sql;
     int code;  // 0: accepted
@@ -480,6 +490,24 @@ TEST_F(NewFileTest, ConstraintsRefuseWhatTheSchemaForbids) {
       {"INSERT INTO warehouses (id, branch_id, code, name, created_at) VALUES ('wh-09', 'branch-09', 'D-01', 'x', 1)",
        SQLITE_CONSTRAINT_FOREIGNKEY},
       {"DELETE FROM units WHERE id = 'unit-adet'", SQLITE_CONSTRAINT_FOREIGNKEY},
+      // An invoice number is unique per issuer: among one supplier's
+      // purchase invoices, and among the shop's own invoices.
+      {"INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES ('inv-2', 'PURCHASE', 'F-1', 'acc-2', 'wh-01', 1, 1, "
+       "1, 0, 1, 1)",
+       0},
+      {"INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES ('inv-3', 'PURCHASE', 'F-1', 'acc-1', 'wh-01', 1, 1, "
+       "1, 0, 1, 1)",
+       SQLITE_CONSTRAINT_UNIQUE},
+      {"INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES ('inv-4', 'SALE', 'F-1', 'acc-3', 'wh-01', 1, 1, 1, "
+       "0, 1, 1)",
+       0},
+      {"INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, created_at) VALUES ('inv-5', 'SALE', 'F-1', 'acc-1', 'wh-01', 1, 1, 1, "
+       "0, 1, 1)",
+       SQLITE_CONSTRAINT_UNIQUE},
   };
   for (const auto& c : cases) {
     auto r = conn.exec(c.sql);
@@ -505,7 +533,7 @@ TEST_F(NewFileTest, MigratingAgainChangesNothing) {
   ASSERT_TRUE(r) << r.error().display();
   EXPECT_EQ(sqlite3_total_changes64(conn.raw()), changes_before);
   EXPECT_FALSE(conn.in_transaction());
-  EXPECT_EQ(version_of(conn), 23);
+  EXPECT_EQ(version_of(conn), 24);
   EXPECT_EQ(scalar(conn, "SELECT updated_at FROM _system_meta WHERE key = 'initial_setup'"), stamp);
   EXPECT_EQ(dump(conn), before);
 }
@@ -527,11 +555,11 @@ TEST(Migrations, OneStepAtATimeGivesTheSameSchema) {
   EXPECT_EQ(shape(conn), fresh_shape());
 }
 
-// Rows that a file already holds at version k, and what they look like at 23.
+// Rows that a file already holds at version k, and what they look like at 24.
 struct UpgradeCase {
   int from;
-  const char* setup;
-  const char* after;  // run at version 23 before the checks
+  std::string setup;
+  const char* after;  // run at version 24 before the checks
   std::vector<std::pair<const char*, std::vector<std::string>>> checks;
 };
 
@@ -686,6 +714,25 @@ TEST(Migrations, UpgradesKeepAndReshapeExistingRows) {
        kBusinessRows,
        "",
        {{kBusinessCounts, {"1|1|1|1|1|1|1|1|1|1|1|1|1|1|1|1|1|-700"}}}},
+      // The rebuilt invoices keep their rows, ids and lines; afterwards a
+      // second supplier's invoice may carry the first one's number.
+      {23,
+       std::string(kBusinessRows) +
+           "INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('acc-0', 'CUSTOMER', 'M-0', 'Y', 7);"
+           "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+           "  taxable_total, tax_total, net_total, status, gib_status, gib_uuid, notes, created_at) VALUES ('inv-0', "
+           "  'SALE', 'S-1', 'acc-0', 'wh-02', 7, 200, 182, 18, 200, 'CANCELLED', 'APPROVED', 'uuid-0', 'not', 7);",
+       "INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('acc-2', 'SUPPLIER', 'T-2', 'Z', 8);"
+       "INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "  taxable_total, tax_total, net_total, created_at) VALUES ('inv-2', 'PURCHASE', 'F-1', 'acc-2', 'wh-01', 8, "
+       "  1, 1, 0, 1, 8);",
+       {{"SELECT rowid, * FROM invoices ORDER BY rowid",
+         {"1|inv-1|PURCHASE|F-1|acc-1|wh-01|6|NULL|100|0|91|9|100|APPROVED|NOT_SENT|NULL|NULL|6",
+          "2|inv-0|SALE|S-1|acc-0|wh-02|7|NULL|200|0|182|18|200|CANCELLED|APPROVED|uuid-0|not|7",
+          "3|inv-2|PURCHASE|F-1|acc-2|wh-01|8|NULL|1|0|1|0|1|APPROVED|NOT_SENT|NULL|NULL|8"}},
+        {"SELECT id, invoice_id FROM invoice_items", {"it-1|inv-1"}},
+        {"SELECT rowid, * FROM sale_items", {"1|si-1|s-1|v-1|2000000000015|Gömlek|1|35000|1000|3182|35000"}},
+        {"SELECT count(*) FROM pragma_foreign_key_check", {"0"}}}},
   };
   // The upgrade runs as start-up runs it, which adds the indexes of open.
   const std::string expected_shape = opened_shape();
@@ -695,7 +742,7 @@ TEST(Migrations, UpgradesKeepAndReshapeExistingRows) {
     const std::string path = dir.file("old.db");
     {
       db::Connection conn = file_at(path, c.from);
-      if (*c.setup) exec_ok(conn, c.setup);
+      if (!c.setup.empty()) exec_ok(conn, c.setup);
     }
     // The upgrade runs the way start-up runs it.
     auto opened = db::open_database(path);
@@ -703,11 +750,51 @@ TEST(Migrations, UpgradesKeepAndReshapeExistingRows) {
     opened->close();
 
     db::Connection conn = open_configured(path);
-    EXPECT_EQ(version_of(conn), 23);
+    EXPECT_EQ(version_of(conn), 24);
     EXPECT_EQ(shape(conn), expected_shape);
     if (*c.after) exec_ok(conn, c.after);
     for (const auto& [sql, expected] : c.checks) EXPECT_EQ(rows(conn, sql), expected) << sql;
   }
+}
+
+// Every row of every table, in rowid order, table by table.
+std::string table_rows(db::Connection& conn) {
+  std::string out;
+  for (const std::string& t : table_names(conn)) {
+    out += "== " + t + "\n";
+    for (const auto& r : rows(conn, "SELECT * FROM \"" + t + "\" ORDER BY rowid")) out += r + "\n";
+  }
+  return out;
+}
+
+// A shop's file as the previous build wrote it through its commands (two
+// suppliers, a customer, a product, purchase and sales invoices, till sales
+// with their retail invoices and journal entries, a collection, a cheque):
+// opened by this build, it migrates and keeps every row where it was.
+TEST(Migrations, AFileOfThePreviousBuildKeepsEveryRow) {
+  std::ifstream in(PELVARO_SOURCE_DIR "/tests/db/data/shop_v23.sql");
+  ASSERT_TRUE(in);
+  const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TempDir dir;
+  const std::string path = dir.file("shop.db");
+  std::string before;
+  {
+    db::Connection conn = open_configured(path);
+    exec_ok(conn, script);
+    ASSERT_EQ(version_of(conn), 23);
+    ASSERT_GT(scalar_int(conn, "SELECT count(*) FROM journal_entries"), 0);
+    ASSERT_GT(scalar_int(conn, "SELECT count(*) FROM invoice_items"), 0);
+    before = table_rows(conn);
+  }
+  auto opened = db::open_database(path);
+  ASSERT_TRUE(opened) << opened.error().display();
+  opened->close();
+
+  db::Connection conn = open_configured(path);
+  EXPECT_EQ(version_of(conn), 24);
+  EXPECT_EQ(shape(conn), opened_shape());
+  EXPECT_EQ(table_rows(conn), before);
+  EXPECT_EQ(scalar_int(conn, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
 }
 
 TEST(Migrations, AFailingStepLeavesTheFileAsItWas) {
@@ -724,6 +811,10 @@ TEST(Migrations, AFailingStepLeavesTheFileAsItWas) {
        "016_product_updated_at"},
       {16, "CREATE TABLE velu_sessions (id TEXT PRIMARY KEY, title TEXT NOT NULL);", "017_velu_chat_history"},
       {20, "CREATE TABLE idx_products_name (x);", "022_products_name_index"},
+      // The invoices rebuild fails after its table is dropped: the rows and
+      // the settings of the connection come back.
+      {22, std::string(kBusinessRows) + "CREATE INDEX idx_invoices_no ON invoice_items (invoice_id);",
+       "023_invoice_numbers_per_issuer_and_product_sale_lines"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing_step);
@@ -741,6 +832,7 @@ TEST(Migrations, AFailingStepLeavesTheFileAsItWas) {
     EXPECT_FALSE(conn.in_transaction());
     EXPECT_EQ(version_of(conn), c.from);
     EXPECT_EQ(dump(conn), before);
+    EXPECT_EQ(scalar_int(conn, "PRAGMA foreign_keys"), 1);
 
     // Start-up refuses the file the same way and leaves it alone too.
     auto opened = db::open_database(path);
@@ -752,7 +844,7 @@ TEST(Migrations, AFailingStepLeavesTheFileAsItWas) {
 }
 
 TEST(Migrations, RefusesVersionsItDoesNotKnow) {
-  for (int version : {24, 99, -1}) {
+  for (int version : {25, 99, -1}) {
     SCOPED_TRACE(version);
     TempDir dir;
     const std::string path = dir.file("other.db");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 
 #include "api_fixture.hpp"
 #include "http_api/queries/api_dates.hpp"
+#include "support/zone_scope.hpp"
 #include "support/run_process.hpp"
 #include "support/wall_clock.hpp"
 
@@ -88,7 +90,7 @@ TEST_F(ReportRoutes, FinanceAccountsExpensesAndCategories) {
   EXPECT_EQ(get("/api/v1/finance/expenses?start_date=2026-10-01&end_date=2026-10-31&category=kira").body,
             R"({"data":[{"account_id":"cb-01","account_name":")" +
                 query_text("SELECT name FROM cash_bank_accounts WHERE id='cb-01'") +
-                R"(","amount":100.0,"category":"Kira Giderleri","category_id":"exp-kira","date":"2026-10-10 00:00:00",)"
+                R"(","amount":100.0,"category":"Kira Giderleri","category_id":"exp-kira","date":"2026-10-10 03:00:00",)"
                 R"("description":null,"document_no":null,"id":"e1"}],"filtered_total":100.0,"total_count":1})");
   EXPECT_EQ(get("/api/v1/finance/expenses?start_date=2026-11").body, R"({"data":[],"filtered_total":0.0,"total_count":0})");
   EXPECT_EQ(get("/api/v1/finance/expenses?limit=-1").status, 400);
@@ -128,19 +130,23 @@ TEST_F(ReportRoutes, AccountsAndInvoices) {
   EXPECT_EQ(get("/api/v1/invoices/f-1").status, 404);
 }
 
+// Days and months are the shop's (Istanbul, UTC+3 all year): a bound is the
+// UTC one three hours earlier; a time written with "Z" is a UTC time.
 TEST(ApiDates, BoundsAndForms) {
+  test::ZoneScope istanbul("Europe/Istanbul");
   using http_api::DateBound;
   struct Case {
     std::string text;
     DateBound bound;
     std::optional<std::int64_t> instant;
   };
+  constexpr std::int64_t h3 = 3 * 3600;
   const Case cases[] = {
-      {"2026-10", DateBound::Start, 1790812800},          {"2026/10", DateBound::End, 1793491199},
-      {" 2026.10 ", DateBound::Start, 1790812800},        {"2024-02", DateBound::End, 1709251199},
-      {"2100-02", DateBound::End, 4107542399},            {"2026-10-15", DateBound::End, 1792108799},
-      {"2026-10-15T08:30:00Z", DateBound::End, 1792053000}, {"2026-10-15 08:30", DateBound::Start, 1792053000},
-      {"2026-10-15T08:30:00.250Z", DateBound::Start, 1792053000}, {"2026-02-30", DateBound::Start, 1772409600},
+      {"2026-10", DateBound::Start, 1790812800 - h3},          {"2026/10", DateBound::End, 1793491199 - h3},
+      {" 2026.10 ", DateBound::Start, 1790812800 - h3},        {"2024-02", DateBound::End, 1709251199 - h3},
+      {"2100-02", DateBound::End, 4107542399 - h3},            {"2026-10-15", DateBound::End, 1792108799 - h3},
+      {"2026-10-15T08:30:00Z", DateBound::End, 1792053000}, {"2026-10-15 08:30", DateBound::Start, 1792053000 - h3},
+      {"2026-10-15T08:30:00.250Z", DateBound::Start, 1792053000}, {"2026-02-30", DateBound::Start, 1772409600 - h3},
       {"1790812800000", DateBound::Start, 1790812800},    {"100000000000", DateBound::Start, 100000000000},
       {"-5", DateBound::Start, -5},                       {"15.10.2026", DateBound::Start, std::nullopt},
       {"2026-13", DateBound::Start, std::nullopt},        {"2026-10-32", DateBound::Start, std::nullopt},
@@ -153,11 +159,8 @@ TEST(ApiDates, BoundsAndForms) {
   auto p = http_api::resolve_report_period(std::nullopt, std::nullopt, std::nullopt, now);
   EXPECT_EQ(p.label, "2026-10");
   // A report's month is the shop's: 2026-10-01 00:00 in Istanbul (UTC+3).
-  const char* zone = std::getenv("TZ");
-  if (zone == nullptr || std::string_view(zone).empty() || std::string_view(zone) == "Europe/Istanbul") {
-    EXPECT_EQ(p.start, 1790812800 - 3 * 3600);
-    EXPECT_EQ(p.end, 1793491199 - 3 * 3600);
-  }
+  EXPECT_EQ(p.start, 1790812800 - h3);
+  EXPECT_EQ(p.end, 1793491199 - h3);
   p = http_api::resolve_report_period(std::string("abc"), std::nullopt, std::nullopt, now);
   EXPECT_EQ(p.label, "abc");
   EXPECT_EQ(p.start, now - 2592000);
@@ -280,6 +283,35 @@ TEST_F(ReportMonthBounds, RecordsAroundMidnightOfTheFirstFallInTheirOwnMonth) {
       expect_two_decimals_at_most(summary.body);
     }
   }
+}
+
+// The invoice list counts days as the summary does: the invoices of 00:01
+// on 1 February are February's, dated so and found by that day's filter,
+// those of 23:59 on 31 January are January's.
+TEST_F(ReportMonthBounds, TheInvoiceListTakesTheShopsDaysAsTheReportsDo) {
+  exec("INSERT OR IGNORE INTO accounts (id, account_type, code, name, created_at) "
+       "VALUES ('acc-retail-generic', 'CUSTOMER', 'PERAKENDE', 'Perakende Müşteri', 0)");
+  const auto listed = [&](const std::string& query) {
+    const std::string body = get("/api/v1/invoices?" + query).body;
+    std::vector<std::string> out;
+    static const std::regex row(R"re("invoice_no":"([^"]+)")re");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), row); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(listed("start_date=2026-02-01&end_date=2026-02-01"), (std::vector<std::string>{"FA-feb", "FS-feb"}));
+  EXPECT_EQ(listed("start_date=2026-01-31&end_date=2026-01-31"), (std::vector<std::string>{"FA-jan", "FS-jan"}));
+  EXPECT_EQ(listed("start_date=2026-02"), (std::vector<std::string>{"FA-feb", "FS-feb"}));
+  const std::string all = get("/api/v1/invoices?type=sale").body;
+  EXPECT_NE(all.find(R"("invoice_no":"FS-feb")"), std::string::npos) << all;
+  const auto dated = [&](const std::string& no) {
+    const std::string body = get("/api/v1/invoices/" + no).body;
+    const auto at = body.find("\"issue_date\":\"");
+    return at == std::string::npos ? body : body.substr(at + 14, 10);
+  };
+  EXPECT_EQ(dated("FS-feb"), "2026-02-01");
+  EXPECT_EQ(dated("FS-jan"), "2026-01-31");
 }
 
 // Run by the next test under a fixed clock: the reports of the current

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "api_fixture.hpp"
+#include "support/zone_scope.hpp"
 
 namespace pelvaro::test {
 namespace {
@@ -120,6 +121,8 @@ const char* const kTargets[] = {
 };
 
 TEST_F(RouteAnswers, EveryReadRouteAnswersAsRecorded) {
+  // Dates and times are the shop's: recorded in Istanbul.
+  ZoneScope istanbul("Europe/Istanbul");
   std::ostringstream answers;
   for (const char* target : kTargets) {
     const auto a = get(target);

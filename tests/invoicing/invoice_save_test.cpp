@@ -132,6 +132,39 @@ TEST_F(InvoiceFixture, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(query_int(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
 }
 
+// A supplier's number is unique among that supplier's purchase invoices, the
+// shop's own numbers among the shop's; a refusal leaves the file as it was.
+TEST_F(InvoiceFixture, NumbersAreUniquePerIssuer) {
+  add_account("acc-s2", "Tedarikçi C", 0, 0);
+  const json items = json::array({line("p1", 1000)});
+  save(invoice("PURCHASE", "A-1", "acc-s", items));
+  save(invoice("PURCHASE", "A-1", "acc-s2", items));
+  save(invoice("SALE", "A-1", "acc-c", items));
+  save(invoice("SALE", "S-1", "acc-s", items));
+
+  const std::string before = dump();
+  struct Case {
+    json payload;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {invoice("PURCHASE", "A-1", "acc-s", items),
+       "Doğrulama Hatası: Bu fatura numarası bu tedarikçinin başka bir alış faturasında kayıtlı: A-1"},
+      {invoice("SALE", "A-1", "acc-s2", items),
+       "Doğrulama Hatası: Bu fatura numarası başka bir satış faturasında kayıtlı: A-1"},
+      {invoice("SALE", "S-1", "acc-c", items),
+       "Doğrulama Hatası: Bu fatura numarası başka bir satış faturasında kayıtlı: S-1"},
+      {invoice("PURCHASE", "", "acc-s", items), "Doğrulama Hatası: Fatura numarası boş olamaz."},
+      {invoice("SALE", "   ", "acc-c", items), "Doğrulama Hatası: Fatura numarası boş olamaz."},
+      {invoice("PURCHASE", " \t ", "acc-s", json::array()), "Doğrulama Hatası: Fatura numarası boş olamaz."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fails("erp_save_invoice", args(c.payload)), c.error) << c.payload.dump();
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(query_text("SELECT group_concat(invoice_type || ':' || invoice_no || ':' || account_id, ' ') FROM "
+                       "(SELECT * FROM invoices ORDER BY rowid)"),
+            "PURCHASE:A-1:acc-s PURCHASE:A-1:acc-s2 SALE:A-1:acc-c SALE:S-1:acc-s");
+}
+
 TEST_F(InvoiceFixture, CreditLimit) {
   add_account("acc-l", "Limitli", 100000, 90000);
   add_account("acc-retail-generic", "Perakende", 100000, 90000);
@@ -156,8 +189,7 @@ TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM invoice_items"), 2);
 
   const auto dup = fails("erp_save_invoice", args(p));
-  EXPECT_EQ(dup.rfind("SQLite Veritabanı Hatası: ", 0), 0u) << dup;
-  EXPECT_NE(dup.find("UNIQUE"), std::string::npos) << dup;
+  EXPECT_EQ(dup, "Doğrulama Hatası: Bu fatura numarası başka bir satış faturasında kayıtlı: D-1");
 
   // The count names a number that exists (as after a deletion): the save fails whole.
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "

@@ -348,22 +348,26 @@ TEST_F(SaleTransactionTest, FullDiscountPostsNoMoneyButWritesEverythingElse) {
   EXPECT_EQ(query_text("SELECT net_total || '|' || taxable_total FROM invoices"), "0|0");
 }
 
-TEST_F(SaleTransactionTest, UnknownItemsAndSimpleProductsGetTheirRows) {
+TEST_F(SaleTransactionTest, UnknownItemsGetGenericRowsAndSimpleProductsOnlyTheirOwn) {
   SaleRecord s = amount_sale("R-1", 300, "CASH");
   s.items = {line("l1", "x-1", 2, 100, 18, 200, 1000), line("l2", "x-2", 1, 50, 4, 50, 800),
              line("l3", "sp1", 3, 10, 3, 30, 1000), line("l4", "x-1", 1, 20, 2, 20, 1000)};
   s.total_vat = 27;
   ok("record_sale", args(s));
-  // The generic model comes from the first unknown line; each unknown id gets a variant and a barcode.
+  // The generic model comes from the first unknown line; each unknown id gets
+  // a variant and a barcode, the simple product neither.
   EXPECT_EQ(query_text("SELECT model_code || '|' || name || '|' || brand || '|' || season || '|' || base_price || '|' || "
                        "tax_rate || '|' || attributes FROM product_templates WHERE id = 'tmpl-generic'"),
             "MDL-GENERIC|Muhtelif / Tanımsız Ürün|Pelvaro|Genel|100|1000|[]");
   EXPECT_EQ(query_text("SELECT group_concat(id || ':' || sku || ':' || price_override || ':' || stock_quantity || ':' || "
                        "attribute_values, ' ') FROM (SELECT * FROM product_variants WHERE template_id = 'tmpl-generic' "
                        "ORDER BY id)"),
-            "sp1:869sp1:10:-3:{} x-1:869x-1:100:-3:{} x-2:869x-2:50:-1:{}");
+            "x-1:869x-1:100:-3:{} x-2:869x-2:50:-1:{}");
   EXPECT_EQ(query_text("SELECT group_concat(barcode || '>' || variant_id, ' ') FROM (SELECT * FROM barcodes ORDER BY barcode)"),
-            "869sp1>sp1 869x-1>x-1 869x-2>x-2");
+            "869x-1>x-1 869x-2>x-2");
+  // The simple product's movement names the product itself.
+  EXPECT_EQ(query_text("SELECT group_concat(delta || '/' || reason, ' ') FROM stock_movements WHERE variant_id = 'sp1'"),
+            "-3/SALE");
   // Only the simple product has a warehouse row, created with the negative quantity.
   EXPECT_EQ(query_text("SELECT warehouse_id || '|' || product_id || '|' || coalesce(variant_id, 'NULL') || '|' || quantity "
                        "FROM warehouse_stocks WHERE product_id = 'sp1'"),
@@ -384,6 +388,33 @@ TEST_F(SaleTransactionTest, UnknownItemsAndSimpleProductsGetTheirRows) {
   ok("record_sale", args(again));
   EXPECT_EQ(query_text("SELECT quantity FROM warehouse_stocks WHERE product_id = 'sp1'"), "-4.0");
   EXPECT_EQ(query_int("SELECT count(*) FROM product_templates WHERE id = 'tmpl-generic'"), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM product_variants WHERE id = 'sp1'"), 0);
+  EXPECT_EQ(query_text("SELECT group_concat(variant_id, ' ') FROM (SELECT * FROM sale_items ORDER BY id)"),
+            "x-1 x-2 sp1 x-1 sp1");
+}
+
+// Rows an earlier build planted for a simple product under the generic model
+// stay as they were: a later sale lowers only the product's warehouse row,
+// and the back office's model list does not show the generic model.
+TEST_F(SaleTransactionTest, PlantedGenericRowsStayAndTheModelListHidesThem) {
+  exec("INSERT INTO product_templates (id, model_code, name, brand, season, base_price, tax_rate, attributes, "
+       "created_at) VALUES ('tmpl-generic', 'MDL-GENERIC', 'Muhtelif / Tanımsız Ürün', 'Pelvaro', 'Genel', 10, 1000, "
+       "'[]', 1);"
+       "INSERT INTO product_variants (id, template_id, sku, attribute_values, cost_price, price_override, "
+       "stock_quantity, created_at) VALUES ('sp1', 'tmpl-generic', '869sp1', '{}', 0, 10, -7, 1);"
+       "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('869sp1', 'sp1', 1);" +
+       test::stock_sql("ws-sp1", "wh-01", "sp1", "5", 0));
+  SaleRecord s = amount_sale("R-1", 20, "CASH");
+  s.items = {line("l1", "sp1", 2, 10, 2, 20, 1000)};
+  s.total_vat = 2;
+  ok("record_sale", args(s));
+  EXPECT_EQ(query_text("SELECT stock_quantity FROM product_variants WHERE id = 'sp1'"), "-7");
+  EXPECT_EQ(query_text("SELECT variant_id || ' ' || delta FROM stock_movements"), "sp1 -2");
+  EXPECT_EQ(query_int("SELECT count(*) FROM barcodes WHERE variant_id = 'sp1'"), 1);
+  EXPECT_EQ(query_text("SELECT quantity FROM warehouse_stocks WHERE id = 'ws-sp1'"), "3.0");
+  const std::string models = ok("list_models_for_matrix");
+  EXPECT_EQ(models.find("tmpl-generic"), std::string::npos) << models;
+  EXPECT_NE(models.find("\"t1\""), std::string::npos) << models;
 }
 
 // A line without a barcode stores none: an unknown item's variant is named
@@ -407,14 +438,14 @@ TEST_F(SaleTransactionTest, ALineWithoutABarcodeStoresNone) {
 }
 
 TEST_F(SaleTransactionTest, ASoldSimpleProductStillLooksUpAsItself) {
-  // The sale gives the simple product a generic variant under its own id; the
-  // till's lookup must keep answering the product, not the generic model.
+  // The sale writes no variant for the simple product: the till's lookup
+  // answers the product with its warehouse stock.
   exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('869sp1', 'sp1', 0)");
   SaleRecord s = amount_sale("R-1", 110, "CASH");
   s.items = {line("l1", "sp1", 1, 110, 10, 110, 1000)};
   s.total_vat = 10;
   ok("record_sale", args(s));
-  EXPECT_EQ(query_text("SELECT template_id FROM product_variants WHERE id = 'sp1'"), "tmpl-generic");
+  EXPECT_EQ(query_int("SELECT count(*) FROM product_variants WHERE id = 'sp1'"), 0);
   const std::string found = ok("lookup_barcode", R"({"barcode":"869sp1"})");
   EXPECT_NE(found.find(R"("product_name":"Çorap")"), std::string::npos) << found;
   EXPECT_NE(found.find(R"("stock_quantity":-1)"), std::string::npos) << found;
@@ -524,12 +555,12 @@ TEST_F(SaleTransactionTest, ASoldCartsDraftIsGoneWithTheSale) {
 
 TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {
   // The line's barcode is another variant's SKU: no generic variant can be made,
-  // so the sale line fails on its reference after the generic model was written.
+  // so the sale is refused in words after the generic model was written.
   SaleRecord s = amount_sale("R-1", 100, "CASH");
   s.items = {line("ok", "v1", 1, 50, 0, 50, 0), line("bad", "x-9", 1, 50, 0, 50, 0)};
   s.items[1].barcode = "M1-S";
   const std::string before = snapshot();
-  EXPECT_EQ(fails("record_sale", args(s)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(fails("record_sale", args(s)), "Doğrulama Hatası: Bu stok kodu (SKU) başka bir varyantta kayıtlı: M1-S");
   EXPECT_EQ(snapshot(), before);
 
   // Stock never leaves the integer range.
@@ -594,7 +625,8 @@ TEST_F(SaleTransactionTest, ASaleReadsAfreshWhatTheSaleBeforeLeftHalfRead) {
   refused.items = {line("b1", "v2", 1, 50, 0, 50, 0), line("b2", "x-2", 1, 50, 0, 50, 0)};
   refused.items[1].barcode = "M1-S";
   const std::string before = snapshot();
-  EXPECT_EQ(fails("record_sale", args(refused)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(fails("record_sale", args(refused)),
+            "Doğrulama Hatası: Bu stok kodu (SKU) başka bir varyantta kayıtlı: M1-S");
   EXPECT_EQ(snapshot(), before);
 
   // The same unknown item is still unknown; the known one is found again.

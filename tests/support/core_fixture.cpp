@@ -1,6 +1,7 @@
 #include "support/core_fixture.hpp"
 
 #include "support/inspect_db.hpp"
+#include "support/run_process.hpp"
 
 namespace pelvaro::test {
 
@@ -40,5 +41,7 @@ std::int64_t CoreFixture::query_int(const std::string& sql) const { return inspe
 std::string CoreFixture::query_text(const std::string& sql) const { return inspect_text(path_, sql); }
 
 void CoreFixture::exec(const std::string& sql) const { inspect_exec(path_, sql); }
+
+std::string CoreFixture::dump() const { return run_process({"/usr/bin/sqlite3", path_, ".dump"}).out; }
 
 }  // namespace pelvaro::test

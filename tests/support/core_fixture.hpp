@@ -27,6 +27,8 @@ class CoreFixture : public ::testing::Test {
   std::int64_t query_int(const std::string& sql) const;
   std::string query_text(const std::string& sql) const;
   void exec(const std::string& sql) const;
+  // The whole file as sqlite3's .dump writes it: a refusal leaves it equal.
+  std::string dump() const;
 
   const db::DbState& db() const { return core_->db(); }
 

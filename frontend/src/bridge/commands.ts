@@ -75,6 +75,8 @@ export const erpListProductBarcodes = (productId: string) => invoke<string[]>("e
 export const erpCreateProduct = (payload: CreateProductPayload) => invoke<string>("erp_create_product", { payload });
 export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>("erp_update_product", { payload });
 export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
+// Inactive, with its stock, barcodes and history kept (erp_reactivate_product undoes it).
+export const erpArchiveProduct = (productId: string) => invoke<null>("erp_archive_product", { productId });
 export const erpBulkDeleteProducts = (productIds: string[]) => invoke<number>("erp_bulk_delete_products", { productIds });
 export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
   invoke<BulkCreateResult>("erp_bulk_create_products", { products });

@@ -150,14 +150,27 @@ it("a statement that cannot be read says so, and reads again on request", async 
   await dialog.waitFor({ state: "hidden" });
 });
 
-it("bulk deletion never sends the retail card, archives cards with movements and deletes the rest", async () => {
+it("bulk deletion refuses cards that carry a balance; settled, it never sends the retail card, archives cards with movements and deletes the rest", async () => {
   await createCard("CAR-T-3", "Boş Kart");
   await page.getByRole("checkbox", { name: "Tümünü Seç" }).check();
   await page.getByRole("button", { name: "Seçilenleri Sil (3)" }).click();
   await page.getByRole("alertdialog").getByRole("button", { name: "Seçilenleri Sil (3)" }).click();
+  await page.getByText("Bakiyesi bulunan cari hesap silinemez:", { exact: false }).first().waitFor();
+  const refused = await accounts();
+  expect(refused.filter((a) => !a.is_active)).toEqual([]);
+  expect(refused.find((a) => a.code === "CAR-T-3")).toBeDefined();
+
+  for (const a of refused) {
+    if (a.current_balance === 0 || a.id === "acc-retail-generic") continue;
+    await hostCall(host, "erp_record_account_payment", {
+      payload: { account_id: a.id, payment_type: a.current_balance > 0 ? "COLLECTION" : "PAYMENT", amount: Math.abs(a.current_balance), affect_cash: false },
+    });
+  }
+  await page.getByRole("button", { name: "Seçilenleri Sil (3)" }).click();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Seçilenleri Sil (3)" }).click();
   await page.getByText("3 adet cari hesap silindi / arşivlendi.").waitFor();
   const calls = await page.evaluate(() => (window as unknown as { __bridgeFake: { calls: { cmd: string; args: { accountIds?: string[] } }[] } }).__bridgeFake.calls);
-  const sent = calls.filter((c) => c.cmd === "erp_bulk_delete_accounts").flatMap((c) => c.args.accountIds ?? []);
+  const sent = calls.filter((c) => c.cmd === "erp_bulk_delete_accounts").slice(-1).flatMap((c) => c.args.accountIds ?? []);
   expect(sent).toHaveLength(3);
   expect(sent).not.toContain("acc-retail-generic");
   const after = await accounts();

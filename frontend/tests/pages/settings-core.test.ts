@@ -63,7 +63,7 @@ async function createProduct(code: string, name: string, barcode: string): Promi
 const tombstones = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem("pelvaro_deleted_product_tombstones") ?? "[]") as { id: string }[]);
 
-it("archiving a sold product makes it inactive with a tombstone; restoring brings it back; an unused one is removed", async () => {
+it("archiving makes a product inactive with its stock and barcode kept and a tombstone; restoring brings it back as it was", async () => {
   const sold = await createProduct("URN-8001", "Yün Kazak", "8690000080016");
   const unused = await createProduct("URN-8002", "Kaşe Kaban", "8690000080023");
   await hostCall(host, "record_sale", {
@@ -94,21 +94,23 @@ it("archiving a sold product makes it inactive with a tombstone; restoring bring
   await page.locator('[data-notice-type="success"]').getByText('"Yün Kazak" aktif depo stoğundan kaldırıldı.').waitFor();
   await expect.poll(() => row(sold).getAttribute("data-active")).toBe("false");
   expect(await row(sold).getByTestId("product-status").textContent()).toBe("Depo Dışı / Arşiv");
-  expect(await row(sold).textContent()).toContain("Barkodsuz");
+  expect(await row(sold).textContent()).toContain("8690000080016");
   expect(sql<{ is_active: number }>(`SELECT is_active FROM products WHERE id = '${sold}'`)).toEqual([{ is_active: 0 }]);
+  expect(sql<{ n: number }>(`SELECT SUM(quantity) AS n FROM warehouse_stocks WHERE product_id = '${sold}'`)).toEqual([{ n: 4 }]);
   expect((await tombstones(page)).map((t) => t.id)).toEqual([sold]);
 
   await row(sold).getByRole("button", { name: "Depoya Al" }).click();
   await page.locator('[data-notice-type="success"]').getByText('"Yün Kazak" (URN-8001) aktif depo stoğuna yeniden eklendi.').waitFor();
   await expect.poll(() => row(sold).getAttribute("data-active")).toBe("true");
-  expect(await row(sold).getByTestId("product-status").textContent()).toBe("Aktif Depoda (0)");
+  expect(await row(sold).getByTestId("product-status").textContent()).toBe("Aktif Depoda (4)");
   expect(sql<{ is_active: number }>(`SELECT is_active FROM products WHERE id = '${sold}'`)).toEqual([{ is_active: 1 }]);
   expect(await tombstones(page)).toEqual([]);
 
   await row(unused).getByRole("button", { name: "Arşivle" }).click();
   await page.getByRole("alertdialog").getByRole("button", { name: "Depodan Kaldır" }).click();
-  await expect.poll(() => row(unused).count()).toBe(0);
-  expect(sql(`SELECT id FROM products WHERE id = '${unused}'`)).toEqual([]);
+  await expect.poll(() => row(unused).getAttribute("data-active")).toBe("false");
+  expect(sql(`SELECT id, is_active FROM products WHERE id = '${unused}'`)).toEqual([{ id: unused, is_active: 0 }]);
+  expect(await row(unused).textContent()).toContain("8690000080023");
   expect((await tombstones(page)).map((t) => t.id)).toEqual([unused]);
   await context.close();
 });

@@ -1,6 +1,5 @@
 #include "http_api/queries/api_dates.hpp"
 
-#include <fmt/format.h>
 
 #include <limits>
 
@@ -16,27 +15,21 @@ constexpr std::int64_t kMillisecondsAbove = 100'000'000'000;
 
 std::int64_t seconds_of(std::int64_t instant) { return instant > kMillisecondsAbove ? instant / 1000 : instant; }
 
-// The first second of a day; the year is within 32 bits (year_word), the
-// day may run past the month's end.
-std::int64_t day_start(std::int64_t y, std::int64_t m, std::int64_t d, DateZone zone) {
-  const platform::CivilDate date{static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m),
-                                 static_cast<std::uint32_t>(d)};
-  return zone == DateZone::Local ? platform::unix_from_local(date) : platform::days_from_civil(date) * 86400;
+platform::CivilDate civil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  return {static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(d)};
 }
 
-// The last second of a day: the shop's 23:59:59, or the UTC one.
-std::int64_t day_end(std::int64_t y, std::int64_t m, std::int64_t d, DateZone zone) {
-  if (zone == DateZone::Utc) return day_start(y, m, d, zone) + 86399;
-  return platform::unix_from_local(platform::CivilDate{static_cast<std::int32_t>(y), static_cast<std::uint32_t>(m),
-                                                       static_cast<std::uint32_t>(d)},
-                                   23, 59, 59);
+// The first second of the shop's day; the year is within 32 bits
+// (year_word), the day may run past the month's end. A time written in UTC
+// ("…Z") counts from the UTC day's start instead.
+std::int64_t day_start(std::int64_t y, std::int64_t m, std::int64_t d, bool utc = false) {
+  if (utc) return platform::days_from_civil(civil(y, m, d)) * 86400;
+  return platform::unix_from_local(civil(y, m, d));
 }
 
-bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(std::int64_t y, std::int64_t m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
+// The last second of the shop's day.
+std::int64_t day_end(std::int64_t y, std::int64_t m, std::int64_t d) {
+  return platform::local_day_span(day_start(y, m, d)).end - 1;
 }
 
 // Decimal digits with one optional leading sign; `allow_minus` for signed kinds.
@@ -77,7 +70,7 @@ std::vector<std::string_view> collect_period_parts(std::string_view text) {
   return out;
 }
 
-std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBound bound, DateZone zone) {
+std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBound bound) {
   const std::string trimmed = platform::trim(text);
   if (trimmed.empty()) return std::nullopt;
   if (auto whole = read_integer(trimmed, true, std::numeric_limits<std::int64_t>::min(),
@@ -94,13 +87,14 @@ std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBoun
   const auto month = unsigned_word(words[1], 1, 12);
   if (!year || !month) return std::nullopt;
   if (words.size() == 2) {
-    if (bound == DateBound::Start) return day_start(*year, *month, 1, zone);
-    return day_end(*year, *month, days_in_month(*year, *month), zone);
+    const platform::UnixSpan span =
+        platform::local_month_span(static_cast<std::int32_t>(*year), static_cast<std::uint32_t>(*month));
+    return bound == DateBound::Start ? span.begin : span.end - 1;
   }
   const auto day = unsigned_word(words[2], 1, 31);
   if (!day) return std::nullopt;
-  const std::int64_t start = day_start(*year, *month, *day, zone);
-  if (words.size() == 3) return bound == DateBound::Start ? start : day_end(*year, *month, *day, zone);
+  if (words.size() == 3) return bound == DateBound::Start ? day_start(*year, *month, *day) : day_end(*year, *month, *day);
+  const std::int64_t start = day_start(*year, *month, *day, trimmed.back() == 'Z');
   const auto parts = collect_period_parts(words[3]);
   auto piece = [&](std::size_t i) -> std::int64_t {
     if (i >= parts.size()) return 0;
@@ -118,24 +112,20 @@ std::optional<std::int64_t> parse_api_date_bound(std::string_view text, DateBoun
   return total;
 }
 
-std::string format_epoch_date(std::int64_t instant, DateZone zone) {
+std::string format_epoch_date(std::int64_t instant) {
   if (instant <= 0) return "1970-01-01";
-  if (zone == DateZone::Local) return platform::local_date_text(seconds_of(instant));
-  return platform::date_text(platform::utc_date_of(seconds_of(instant)));
+  return platform::local_date_text(seconds_of(instant));
 }
 
 std::string format_epoch_date_time(std::int64_t instant) {
   if (instant < 1) return "1970-01-01 00:00:00";
   const std::int64_t s = seconds_of(instant);
-  const std::int64_t of_day = s % 86400;
-  return fmt::format("{} {:02}:{:02}:{:02}", platform::date_text(platform::utc_date_of(s)), of_day / 3600, (of_day % 3600) / 60,
-                     of_day % 60);
+  return platform::local_date_text(s) + " " + platform::local_time_text(s);
 }
 
 ReportPeriod resolve_report_period(const std::optional<std::string>& period,
                                    const std::optional<std::string>& start_date,
                                    const std::optional<std::string>& end_date, std::int64_t now) {
-  constexpr DateZone kLocal = DateZone::Local;
   if (now < 0) now = 0;
   const std::int64_t fallback_start = now - 2'592'000;
   const std::int64_t fallback_end = now;
@@ -143,23 +133,23 @@ ReportPeriod resolve_report_period(const std::optional<std::string>& period,
   if (period) {
     std::string label = platform::trim(*period);
     if (!label.empty()) {
-      out.start = parse_api_date_bound(label, DateBound::Start, kLocal).value_or(fallback_start);
-      out.end = parse_api_date_bound(label, DateBound::End, kLocal).value_or(fallback_end);
+      out.start = parse_api_date_bound(label, DateBound::Start).value_or(fallback_start);
+      out.end = parse_api_date_bound(label, DateBound::End).value_or(fallback_end);
       out.label = std::move(label);
       return out;
     }
   }
   if (start_date || end_date) {
-    out.start = start_date ? parse_api_date_bound(*start_date, DateBound::Start, kLocal).value_or(fallback_start)
+    out.start = start_date ? parse_api_date_bound(*start_date, DateBound::Start).value_or(fallback_start)
                            : fallback_start;
     out.end =
-        end_date ? parse_api_date_bound(*end_date, DateBound::End, kLocal).value_or(fallback_end) : fallback_end;
-    out.label = format_epoch_date(out.start, kLocal) + " - " + format_epoch_date(out.end, kLocal);
+        end_date ? parse_api_date_bound(*end_date, DateBound::End).value_or(fallback_end) : fallback_end;
+    out.label = format_epoch_date(out.start) + " - " + format_epoch_date(out.end);
     return out;
   }
-  out.label = format_epoch_date(now, kLocal).substr(0, 7);
-  out.start = parse_api_date_bound(out.label, DateBound::Start, kLocal).value_or(fallback_start);
-  out.end = parse_api_date_bound(out.label, DateBound::End, kLocal).value_or(fallback_end);
+  out.label = format_epoch_date(now).substr(0, 7);
+  out.start = parse_api_date_bound(out.label, DateBound::Start).value_or(fallback_start);
+  out.end = parse_api_date_bound(out.label, DateBound::End).value_or(fallback_end);
   return out;
 }
 

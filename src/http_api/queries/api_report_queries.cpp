@@ -83,8 +83,8 @@ db::DbResult<VatSummary> build_vat_summary_report(db::Connection& conn, const Re
   }
   VatSummary s;
   s.period = period.label;
-  s.start_date = format_epoch_date(period.start, DateZone::Local);
-  s.end_date = format_epoch_date(period.end, DateZone::Local);
+  s.start_date = format_epoch_date(period.start);
+  s.end_date = format_epoch_date(period.end);
   s.calculated_vat = platform::lira_number(calculated);
   s.deductible_vat = platform::lira_number(purchases);
   s.vat_payable_or_carried = platform::lira_number(std::llabs(net));
@@ -109,8 +109,8 @@ db::DbResult<FinancialSummary> build_financial_summary_report(db::Connection& co
   f.inventory_value = platform::lira_number(sums.inventory_value);
   f.inventory_quantity = queries::report_quantity(sums.inventory_quantity);
   f.period = period.label;
-  f.start_date = format_epoch_date(period.start, DateZone::Local);
-  f.end_date = format_epoch_date(period.end, DateZone::Local);
+  f.start_date = format_epoch_date(period.start);
+  f.end_date = format_epoch_date(period.end);
   // Every figure in kuruş, each turned into lira once: no sum or difference
   // of lira carries binary noise into the answer.
   const std::int64_t net_revenue = TRY(checked_add(invoiced[0], pos[0]));

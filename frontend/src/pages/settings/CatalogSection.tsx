@@ -117,7 +117,7 @@ export function CatalogSection() {
     });
     if (!yes || !isDesktopShell()) return;
     try {
-      await commands.erpDeleteProduct(p.id);
+      await commands.erpArchiveProduct(p.id);
     } catch (e) {
       toast.error("Kaldırma Hatası", errorText(e));
       return;
