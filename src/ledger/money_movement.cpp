@@ -1,9 +1,12 @@
 #include "ledger/money_movement.hpp"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
+#include "ledger/chart_of_accounts.hpp"
 #include "platform/random_id.hpp"
 #include "queries/runner.hpp"
 
@@ -27,13 +30,18 @@ db::DbResult<std::optional<std::int64_t>> post_money_movement(db::Connection& co
     return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
   TRY_VOID(db::execute(conn, kSetBalance, after, m.account_id));
   const std::int64_t amount = m.delta < 0 ? -m.delta : m.delta;
-  TRY_VOID(db::execute(conn, kInsertMovement, "cbt-" + platform::uuid_v4(), m.account_id, m.trans_type, amount, after,
+  TRY_VOID(db::execute(conn, kInsertMovement, fmt::format("cbt-{}-{}", m.created_at, platform::uuid_prefix(8)), m.account_id, m.trans_type, amount, after,
                        m.reference_id, m.description, m.created_at));
   return std::optional<std::int64_t>(after);
 }
 
 db::DbResult<std::optional<std::string>> money_account_type(db::Connection& conn, std::string_view account_id) {
   return queries::or_absent(queries::query_row(conn, kType, queries::text_column, account_id));
+}
+
+db::DbResult<std::string> money_account_code(db::Connection& conn, std::string_view account_id) {
+  const auto type = TRY(money_account_type(conn, account_id));
+  return std::string(money_journal_account(type.value_or(std::string())));
 }
 
 }  // namespace pelvaro::ledger

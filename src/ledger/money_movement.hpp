@@ -1,7 +1,7 @@
 #pragma once
 // The one writer of a money account's movement: the balance moves by the
 // signed amount (checked for overflow) and the movement row records the
-// balance it left, under one id form "cbt-{uuid}". Runs inside the caller's
+// balance it left, under one id form "cbt-{created_at}-{8 hex digits}". Runs inside the caller's
 // transaction.
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,7 @@ struct MoneyMovement {
   std::string_view trans_type;  // INCOME, EXPENSE, TRANSFER_IN, TRANSFER_OUT
   std::int64_t delta = 0;       // what the balance moves by; the row keeps its magnitude
   std::optional<std::string> reference_id;
-  std::string description;
+  std::optional<std::string> description;
   std::int64_t created_at = 0;
 };
 
@@ -30,5 +30,9 @@ struct MoneyMovement {
 // has the id.
 [[nodiscard]] db::DbResult<std::optional<std::string>> money_account_type(db::Connection& conn,
                                                                          std::string_view account_id);
+
+// The journal account of a money account (ledger::money_journal_account of
+// its kind); an unknown account is kept as cash.
+[[nodiscard]] db::DbResult<std::string> money_account_code(db::Connection& conn, std::string_view account_id);
 
 }  // namespace pelvaro::ledger

@@ -131,7 +131,7 @@ TEST_F(LedgerDb, MoneyMovementMovesTheBalanceOnce) {
   ASSERT_TRUE(out && *out);
   EXPECT_EQ(**out, 500);
   EXPECT_EQ(query_text("SELECT group_concat(trans_type || ':' || amount || ':' || balance_after || ':' || "
-                       "(id LIKE 'cbt-%'), ' ') FROM (SELECT * FROM cash_bank_transactions ORDER BY rowid)"),
+                       "(id GLOB 'cbt-[56]-[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]'), ' ') FROM (SELECT * FROM cash_bank_transactions ORDER BY rowid)"),
             "INCOME:700:700:1 EXPENSE:200:500:1");
   auto none = ledger::post_money_movement(conn, {"cb-x", "INCOME", 1, std::nullopt, "x", 7});
   ASSERT_TRUE(none);

@@ -66,7 +66,7 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
   EXPECT_EQ(query_text("SELECT account_id || '|' || trans_type || '|' || amount || '|' || balance_after || '|' || "
                        "reference_id || '|' || description FROM cash_bank_transactions"),
             "cb-01|INCOME|590|590|R-1|POS Hızlı Satış (Nakit)");
-  EXPECT_TRUE(has_uuid_after(query_text("SELECT id FROM cash_bank_transactions"), "cbt-"));
+  EXPECT_TRUE(std::regex_match(query_text("SELECT id FROM cash_bank_transactions"), std::regex(R"(cbt-\d+-[0-9a-f]{8})")));
 
   // The automatic retail invoice, its lines and e-Archive row.
   EXPECT_EQ(query_text("SELECT id || '|' || invoice_type || '|' || invoice_no || '|' || account_id || '|' || "
