@@ -6,6 +6,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/account_movement.hpp"
 #include "ledger/chart_of_accounts.hpp"
 #include "ledger/money_movement.hpp"
 #include "ledger/posting_rules.hpp"
@@ -68,20 +69,11 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
       p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string());
   if (!affect_cash && !platform::is_blank(requested)) (void)TRY(choose_cash_bank_account(conn, requested));
 
-  std::int64_t new_balance = 0;
-  const bool overflow = collection ? __builtin_sub_overflow(head.balance, p.amount, &new_balance)
-                                   : __builtin_add_overflow(head.balance, p.amount, &new_balance);
-  if (overflow) return std::unexpected(db::DbError::validation("Cari bakiye taşması"));
-
-  TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1, updated_at = ?2 WHERE id = ?3", new_balance,
-                       now, p.account_id));
   const std::string doc_type = collection ? "TAHSİLAT" : (customer ? "BORÇ DEKONTU" : "ÖDEME");
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
-                       "balance_after, description, reference_id, created_at) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?1, ?3)",
-                       posting_id, p.account_id, now, doc_type, collection ? std::int64_t{0} : p.amount,
-                       collection ? p.amount : std::int64_t{0}, new_balance, p.description));
+  (void)TRY(ledger::post_account_movement(conn, {posting_id, p.account_id, doc_type,
+                                                 collection ? std::int64_t{0} : p.amount,
+                                                 collection ? p.amount : std::int64_t{0}, p.description, posting_id,
+                                                 now}));
   if (!affect_cash) {
     TRY_VOID(db::commit_transaction(tx));
     return posting_id;
