@@ -112,10 +112,9 @@ db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& 
       },
       expense_id)));
   if (!stored) return std::unexpected(db::DbError::not_found(fmt::format("Gider bulunamadı: {}", expense_id)));
-  // An account that is gone gets nothing back; the expense still goes, with
-  // its movement and its journal entry.
-  (void)TRY(move_cash_bank_balance(conn, stored->account, stored->amount));
-  TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE reference_id = ?1", expense_id));
+  // The expense goes with its movement (the account gets its money back)
+  // and its journal entry.
+  TRY_VOID(ledger::take_back_money_movements(conn, expense_id));
   TRY_VOID(db::execute(conn, "DELETE FROM journal_entries WHERE reference_id = ?1 AND doc_type = 'TEDIYE'", expense_id));
   TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
   return db::commit_transaction(tx);

@@ -152,12 +152,13 @@ TEST_F(ExpensesTest, DeletingGivesTheAmountBackAndRemovesTheMovement) {
   EXPECT_EQ(balance("cb-01"), 4700);
   EXPECT_EQ(count("cash_bank_transactions"), 1);
 
-  // An expense whose account row is gone still goes, with its movements.
+  // An expense whose account row is gone still goes, with its movements;
+  // the money goes back where its movement took it from.
   exec("PRAGMA foreign_keys = OFF; UPDATE expenses SET cash_bank_account_id = 'gone' WHERE id = '" + other + "'");
   EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + other + R"("})"), "null");
   EXPECT_EQ(count("expenses"), 0);
   EXPECT_EQ(count("cash_bank_transactions"), 0);
-  EXPECT_EQ(balance("cb-01"), 4700);
+  EXPECT_EQ(balance("cb-01"), 5000);
 }
 
 TEST_F(ExpensesTest, AFailingMovementWriteLeavesEverythingAsItWas) {
