@@ -11,7 +11,7 @@
 #include "invoicing/document_digest.hpp"
 #include "invoicing/ubl_check.hpp"
 #include "json/json.hpp"
-#include "queries/accounting_lookups.hpp"
+#include "queries/report_queries.hpp"
 #include "sale_support.hpp"
 #include "sales/retail_invoice.hpp"
 #include "sales/sale_transaction.hpp"
@@ -208,6 +208,38 @@ TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
   ok("record_sale", args(two_line_sale("R-2")));
   EXPECT_EQ(query_text(sale_counts_sql()), "24422");
   EXPECT_EQ(query_text(document_counts_sql()), "20000");
+}
+
+// A supplier's invoice saved under the till's next receipt number is not the
+// sale's invoice: the sale keeps its place in the VAT figures (counted once,
+// by its own invoice or by itself) before and after past-sales invoicing.
+TEST_F(SaleDocumentsTest, AnInvoiceCarryingTheReceiptNumberIsNotTheSales) {
+  exec("INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('sup', 'SUPPLIER', 'T-1', 'T', 0);"
+       "INSERT OR IGNORE INTO units (id, name, code) VALUES ('unit-adet', 'Adet', 'C62');"
+       "INSERT INTO products (id, code, name, unit_id, vat_rate, purchase_price, sale_price, created_at) "
+       "VALUES ('p-buy', 'AL-1', 'Kumaş', 'unit-adet', 2000, 100, 200, 0)");
+  const nlohmann::json purchase = {
+      {"invoice_type", "PURCHASE"}, {"invoice_no", "R-2"}, {"account_id", "sup"}, {"warehouse_id", "wh-01"},
+      {"issue_date", 1700000000}, {"due_date", nullptr}, {"notes", nullptr},
+      {"items", {{{"product_id", "p-buy"}, {"variant_id", nullptr}, {"quantity", 1}, {"unit_price", 1000},
+                  {"discount_rate", 0}, {"tax_rate", 2000}, {"title_snapshot", nullptr}, {"code_snapshot", nullptr},
+                  {"barcode_snapshot", nullptr}}}}};
+  ok("erp_save_invoice", nlohmann::json{{"payload", purchase}}.dump());
+  ok("record_sale", args(two_line_sale("R-2")));
+
+  const auto sale_vat = [this] {
+    auto sums = db().write([](db::Connection& c) { return queries::vat_period_sums(c, 1699990000, 1700010000); });
+    EXPECT_TRUE(sums) << sums.error().display();
+    return sums ? sums->sales_invoices_vat + sums->pos_sales_vat : -1;
+  };
+  EXPECT_EQ(sale_vat(), 98);
+  ok("erp_sync_past_sales");
+  EXPECT_EQ(sale_vat(), 98);
+  // The supplier's invoice is untouched, and the sale's money went in once.
+  EXPECT_EQ(query_text("SELECT invoice_type || '|' || account_id FROM invoices WHERE invoice_no = 'R-2' AND "
+                       "invoice_type = 'PURCHASE'"),
+            "PURCHASE|sup");
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions WHERE reference_id = 'R-2'"), 1);
 }
 
 TEST_F(SaleDocumentsTest, VerificationLinkValuesArePercentEncoded) {
