@@ -80,11 +80,7 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   invoice.notes = fmt::format("Geçmiş Satış Faturası - Ödeme: {}", sale.payment_method);
   // The entry names the invoice by the number it carries.
   invoice.entry_description = fmt::format("{} No'lu Satış Faturası ({})", invoice_no, sale.payment_method);
-  invoice.lines.reserve(items.size());
-  for (const PastSaleItemRow& item : items) {
-    invoice.lines.push_back({item.variant_id, item.barcode, item.item_name, item.quantity, item.unit_price,
-                             item.vat_rate, item.vat_amount, item.line_total});
-  }
+  invoice.lines = items;
   TRY_VOID(ledger::write_retail_invoice(conn, invoice, now));
 
   if (!issued) {

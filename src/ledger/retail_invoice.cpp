@@ -50,7 +50,7 @@ constexpr std::string_view kInsertLine =
 [[nodiscard]] db::DbResult<void> write_lines(db::Connection& conn, const RetailInvoice& in, const std::string& invoice_id,
                                              std::int64_t taxable, std::int64_t now) {
   if (in.lines.empty()) {
-    const RetailInvoiceLine whole{"", std::nullopt, "Perakende Satış Kalemi", 1, in.net, 1000, in.vat, in.net};
+    const RetailInvoiceLine whole{"", "Perakende Satış Kalemi", std::nullopt, 1, in.net, 1000, in.vat, in.net};
     const std::string product = TRY(line_product(conn, whole, now));
     return db::execute(conn, kInsertLine, fmt::format("INVL-{}-0", in.sale_id), invoice_id, product, nullptr, 1.0,
                        in.net, std::int64_t{1000}, taxable, in.vat, in.net, whole.item_name, "URUN-GENERIC", nullptr);

@@ -18,10 +18,11 @@ namespace pelvaro::ledger {
 inline constexpr std::string_view kRetailAccountId = "acc-retail-generic";
 inline constexpr std::string_view kGenericProductId = "prod-generic";
 
+// One sold line as the invoice takes it.
 struct RetailInvoiceLine {
   std::string variant_id;
-  std::optional<std::string> barcode;
   std::string item_name;
+  std::optional<std::string> barcode;
   std::int64_t quantity = 0;
   std::int64_t unit_price = 0;
   std::int64_t vat_rate = 0;

@@ -36,7 +36,7 @@ namespace {
   invoice.entry_description = fmt::format("{} No'lu Perakende Satış Faturası ({})", sale.receipt_no, sale.payment_method);
   invoice.lines.reserve(sale.items.size());
   for (const SaleItemRecord& item : sale.items) {
-    invoice.lines.push_back({item.variant_id, item.barcode, item.item_name, item.quantity, item.unit_price,
+    invoice.lines.push_back({item.variant_id, item.item_name, item.barcode, item.quantity, item.unit_price,
                              item.vat_rate, item.vat_amount, item.line_total});
   }
 
