@@ -15,7 +15,7 @@
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
 #include "db/transaction.hpp"
-#include "invoicing/journal_numbering.hpp"
+#include "ledger/journal.hpp"
 
 namespace {
 using namespace pelvaro;
@@ -50,12 +50,27 @@ std::string journal_file(int entries) {
 
 std::map<int, db::Connection> g_files;
 
+// The next number of the file's year, drawn and given back: the year's
+// counter stays where the file left it.
+db::DbResult<std::string> next_number(db::Connection& c) {
+  if (auto sp = c.exec("SAVEPOINT draw"); !sp) return std::unexpected(sp.error());
+  auto n = ledger::draw_journal_number(c, 1'780'000'000);
+  (void)c.exec("ROLLBACK TO draw");
+  (void)c.exec("RELEASE draw");
+  return n;
+}
+
 db::Connection* file(int entries) {
   if (!g_files.contains(entries)) {
     const std::string path = journal_file(entries);
     if (path.empty()) return nullptr;
     auto conn = db::Connection::open(path);
     if (!conn || !db::apply_connection_pragmas(*conn)) return nullptr;
+    // The year's counter, as the writer keeps it once the year has entries.
+    if (!conn->exec(fmt::format("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) "
+                                "VALUES ('journal_seq_2026', '{}', 0)",
+                                entries)))
+      return nullptr;
     g_files.emplace(entries, std::move(*conn));
   }
   return &g_files.at(entries);
@@ -65,9 +80,9 @@ db::Connection* file(benchmark::State& state) { return file(static_cast<int>(sta
 void BM_NextJournalNumber(benchmark::State& state) {
   db::Connection* c = file(state);
   if (!c) return state.SkipWithError("set-up failed");
-  const std::string expected = invoicing::format_journal_number("2026", state.range(0) + 1);
+  const std::string expected = ledger::format_journal_number("2026", state.range(0) + 1);
   for (auto _ : state) {
-    auto n = invoicing::next_journal_number(*c, 1'780'000'000);
+    auto n = next_number(*c);
     if (!n || *n != expected) return state.SkipWithError(n ? n->c_str() : n.error().display().c_str());
     benchmark::DoNotOptimize(n);
   }
@@ -91,9 +106,9 @@ void BM_NextJournalNumberInTurns(benchmark::State& state) {
   for (int entries : {kSmall, kLarge}) {
     db::Connection* c = file(entries);
     if (!c) return state.SkipWithError("set-up failed");
-    const std::string expected = invoicing::format_journal_number("2026", entries + 1);
+    const std::string expected = ledger::format_journal_number("2026", entries + 1);
     sides.push_back([c, expected] {
-      auto n = invoicing::next_journal_number(*c, 1'780'000'000);
+      auto n = next_number(*c);
       return n && *n == expected;
     });
   }

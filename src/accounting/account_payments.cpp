@@ -6,6 +6,10 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/account_movement.hpp"
+#include "ledger/chart_of_accounts.hpp"
+#include "ledger/money_movement.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -18,15 +22,17 @@ namespace {
 struct AccountHead {
   std::string account_type;
   std::int64_t balance = 0;
+  std::string name;
 };
 
 [[nodiscard]] db::DbResult<AccountHead> read_account_head(db::Connection& conn, const std::string& id) {
   return queries::or_not_found(queries::query_row(
-      conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance FROM accounts WHERE id = ?1",
+      conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance, name FROM accounts WHERE id = ?1",
       [](const queries::Row& r) -> db::DbResult<AccountHead> {
         auto type = TRY(r.text(0));
         auto balance = TRY(r.integer(1));
-        return AccountHead{std::move(type), balance};
+        auto name = TRY(r.text(2));
+        return AccountHead{std::move(type), balance, std::move(name)};
       },
       id), queries::unknown_account_text(id));
 }
@@ -63,20 +69,11 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
       p.cash_bank_account_id ? *p.cash_bank_account_id : p.bank_account_id.value_or(std::string());
   if (!affect_cash && !platform::is_blank(requested)) (void)TRY(choose_cash_bank_account(conn, requested));
 
-  std::int64_t new_balance = 0;
-  const bool overflow = collection ? __builtin_sub_overflow(head.balance, p.amount, &new_balance)
-                                   : __builtin_add_overflow(head.balance, p.amount, &new_balance);
-  if (overflow) return std::unexpected(db::DbError::validation("Cari bakiye taşması"));
-
-  TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1, updated_at = ?2 WHERE id = ?3", new_balance,
-                       now, p.account_id));
   const std::string doc_type = collection ? "TAHSİLAT" : (customer ? "BORÇ DEKONTU" : "ÖDEME");
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
-                       "balance_after, description, reference_id, created_at) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?1, ?3)",
-                       posting_id, p.account_id, now, doc_type, collection ? std::int64_t{0} : p.amount,
-                       collection ? p.amount : std::int64_t{0}, new_balance, p.description));
+  (void)TRY(ledger::post_account_movement(conn, {posting_id, p.account_id, doc_type,
+                                                 collection ? std::int64_t{0} : p.amount,
+                                                 collection ? p.amount : std::int64_t{0}, p.description, posting_id,
+                                                 now}));
   if (!affect_cash) {
     TRY_VOID(db::commit_transaction(tx));
     return posting_id;
@@ -98,15 +95,25 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
   const auto chosen = TRY(choose_cash_bank_account(conn, requested));
   const std::string target = chosen.value_or(std::string(kMainCashAccountId));
 
-  // A missing target (the main cash box gone) changes nothing here; the
-  // movement's balance_after then fails its NOT NULL rule.
-  (void)TRY(move_cash_bank_balance(conn, target, collection ? p.amount : -p.amount));
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
-                       "reference_id, description, created_at) VALUES (?1, ?2, ?3, ?4, "
-                       "(SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?5, ?6, ?7)",
-                       fmt::format("cbt-{}-{}", now, platform::uuid_prefix(8)), target,
-                       std::string(collection ? "INCOME" : "EXPENSE"), p.amount, posting_id, p.description, now));
+  // A missing target (the main cash box gone) is refused: the money would
+  // have nowhere to go.
+  const auto moved = TRY(ledger::post_money_movement(
+      conn, {target, collection ? "INCOME" : "EXPENSE", collection ? p.amount : -p.amount, posting_id,
+             p.description, now}));
+  if (!moved) return std::unexpected(unknown_cash_bank_account(target));
+
+  // The journal's side of it: money against the current account's account.
+  ledger::MoneyEvent entry;
+  entry.event = collection ? ledger::PostingEvent::Collection : ledger::PostingEvent::Payment;
+  entry.money_account = TRY(ledger::money_account_code(conn, target));
+  entry.counter_account = std::string(ledger::party_journal_account(head.account_type));
+  entry.counter_name = fmt::format("{} - {}", customer ? "Alıcılar" : "Satıcılar", head.name);
+  entry.amount = p.amount;
+  entry.reference_id = posting_id;
+  entry.reference_text = head.name;
+  entry.description = fmt::format("{} - {}", collection ? "Tahsilat" : "Ödeme", head.name);
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
   TRY_VOID(db::commit_transaction(tx));
   return posting_id;
 }

@@ -8,6 +8,7 @@
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/money_movement.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
@@ -47,15 +48,6 @@ db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection
   return std::optional<std::string>(std::move(chosen));
 }
 
-db::DbResult<bool> move_cash_bank_balance(db::Connection& conn, const std::string& id, std::int64_t delta) {
-  const auto balance = TRY(queries::or_absent(cash_bank_account_balance(conn, id)));
-  if (!balance) return false;
-  if (std::int64_t sum = 0; __builtin_add_overflow(*balance, delta, &sum))
-    return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
-  TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = balance + ?1 WHERE id = ?2", delta, id));
-  return true;
-}
-
 db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn) {
   return queries::or_absent(queries::query_row(conn, "SELECT id FROM cash_bank_accounts WHERE is_default = 1 LIMIT 1",
                                                queries::text_column));
@@ -86,20 +78,13 @@ db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& c
   const std::int64_t created_at = platform::unix_now();
   TRY_VOID(db::tell_unique(db::execute(conn,
                                        "INSERT INTO cash_bank_accounts (id, account_type, code, name, currency, "
-                                       "balance, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
-                                       id, type, code, name, currency, opening, created_at),
+                                       "balance, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0, ?6)",
+                                       id, type, code, name, currency, created_at),
                            "cash_bank_accounts.code", "Bu hesap kodu başka bir kasa/banka hesabında kayıtlı", code));
+  // The opening balance is the account's first movement.
   if (opening != 0) {
-    // The magnitude of the most negative balance is capped at the largest one.
-    const std::int64_t amount =
-        opening > 0 ? opening
-                    : (opening == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
-                                                                           : -opening);
-    TRY_VOID(db::execute(conn,
-                         "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
-                         "description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 'Açılış Devir Bakiyesi', ?6)",
-                         fmt::format("cbt-{}-{}", platform::unix_now(), platform::uuid_prefix(8)), id,
-                         std::string(opening > 0 ? "INCOME" : "EXPENSE"), amount, opening, created_at));
+    (void)TRY(ledger::post_money_movement(conn, {id, opening > 0 ? "INCOME" : "EXPENSE", opening, std::nullopt,
+                                                 std::string("Açılış Devir Bakiyesi"), created_at}));
   }
   TRY_VOID(db::commit_transaction(tx));
   return CashBankAccountRow{id, type, code, name, currency, opening, false};

@@ -38,11 +38,6 @@ inline constexpr std::string_view kMainCashAccountId = "cb-01";
 // or whose look-up fails, is "Seçilen kasa/banka hesabı bulunamadı: {id}".
 [[nodiscard]] db::DbResult<std::optional<std::string>> choose_cash_bank_account(db::Connection& conn, std::string_view requested);
 
-// Adds delta (negative to lower) to an account's balance inside the caller's
-// transaction; false when no account has the id (nothing changes). A sum
-// beyond the 64-bit range is refused with "Kasa/banka bakiye taşması"
-// rather than left to SQLite, which would turn it into a REAL.
-[[nodiscard]] db::DbResult<bool> move_cash_bank_balance(db::Connection& conn, const std::string& id, std::int64_t delta);
 // The account flagged as default (is_default = 1); none when no account
 // carries the flag.
 [[nodiscard]] db::DbResult<std::optional<std::string>> default_cash_bank_account_id(db::Connection& conn);

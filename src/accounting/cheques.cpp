@@ -10,6 +10,10 @@
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/account_movement.hpp"
+#include "ledger/chart_of_accounts.hpp"
+#include "ledger/money_movement.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -28,17 +32,22 @@ struct ChequeHead {
   std::int64_t amount = 0;
   std::string direction;
   std::string status;
+  std::optional<std::string> account_id;
+  std::string portfolio_no;
 };
 
 [[nodiscard]] db::DbResult<ChequeHead> cheque_status_row(db::Connection& conn, const std::string& id) {
   return queries::or_not_found(queries::query_row(conn,
                             "SELECT amount, UPPER(COALESCE(doc_direction, 'INCOMING')), "
-                            "UPPER(COALESCE(status, 'PORTFOLIO')) FROM cheques_promissory WHERE id = ?1",
+                            "UPPER(COALESCE(status, 'PORTFOLIO')), account_id, portfolio_no "
+                            "FROM cheques_promissory WHERE id = ?1",
                             [](const queries::Row& r) -> db::DbResult<ChequeHead> {
                               ChequeHead h;
                               h.amount = TRY(r.integer(0));
                               h.direction = TRY(r.text(1));
                               h.status = TRY(r.text(2));
+                              h.account_id = TRY(r.opt_text(3));
+                              h.portfolio_no = TRY(r.text(4));
                               return h;
                             },
                             id),
@@ -61,16 +70,53 @@ struct Posting {
   std::int64_t delta;
   const char* trans_type;
   const char* text;
+  ledger::PostingEvent event;
 };
 
 // Incoming documents bring money in when settled; outgoing ones take it out.
 // Leaving the settled side reverses the posting.
 Posting posting_for(bool outgoing, bool now_settled, std::int64_t amount) {
+  using E = ledger::PostingEvent;
   if (!outgoing)
-    return now_settled ? Posting{amount, "INCOME", "Çek/Senet Tahsilat Girişi"}
-                       : Posting{-amount, "EXPENSE", "Çek/Senet Tahsilat İptali"};
-  return now_settled ? Posting{-amount, "EXPENSE", "Çek/Senet Ödeme Çıkışı"}
-                     : Posting{amount, "INCOME", "Çek/Senet Ödeme İptali"};
+    return now_settled ? Posting{amount, "INCOME", "Çek/Senet Tahsilat Girişi", E::ChequeCollected}
+                       : Posting{-amount, "EXPENSE", "Çek/Senet Tahsilat İptali", E::ChequeUncollected};
+  return now_settled ? Posting{-amount, "EXPENSE", "Çek/Senet Ödeme Çıkışı", E::NotePaid}
+                     : Posting{amount, "INCOME", "Çek/Senet Ödeme İptali", E::NoteUnpaid};
+}
+
+// A bounced or cancelled document no longer stands for the account's money.
+bool returned(std::string_view status) { return status == "BOUNCED" || status == "CANCELLED"; }
+
+// The document on its account's statement (incoming: the customer's debt
+// falls; outgoing: the supplier's claim falls), or its reversal, with the
+// journal's entry of the same. A document without an account posts nothing.
+[[nodiscard]] db::DbResult<void> post_document(db::Connection& conn, const std::string& id, const ChequeHead& doc,
+                                               bool reversal, std::int64_t now) {
+  if (!doc.account_id) return {};
+  const bool outgoing = doc.direction == "OUTGOING";
+  const auto type = TRY(queries::or_not_found(
+      queries::query_row(conn, "SELECT COALESCE(account_type, 'CUSTOMER') FROM accounts WHERE id = ?1",
+                         queries::text_column, *doc.account_id),
+      queries::unknown_account_text(*doc.account_id)));
+  // Incoming lowers the account like a collection, outgoing raises it like a
+  // payment; the reversal does the opposite.
+  const bool credit = outgoing == reversal;
+  const char* text = reversal ? "Çek/Senet İadesi" : outgoing ? "Çek/Senet Çıkışı" : "Çek/Senet Girişi";
+  (void)TRY(ledger::post_account_movement(
+      conn, {fmt::format("act-{}-{}", now, platform::uuid_prefix(8)), *doc.account_id,
+             reversal ? "ÇEK/SENET İADE" : "ÇEK/SENET", credit ? std::int64_t{0} : doc.amount,
+             credit ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
+  using E = ledger::PostingEvent;
+  ledger::MoneyEvent entry;
+  entry.event = outgoing ? (reversal ? E::NoteReturned : E::NoteGiven) : (reversal ? E::ChequeReturned : E::ChequeReceived);
+  entry.counter_account = std::string(ledger::party_journal_account(type));
+  entry.amount = doc.amount;
+  entry.reference_id = id;
+  entry.reference_text = doc.portfolio_no;
+  entry.description = fmt::format("{}: {}", text, doc.portfolio_no);
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
+  return {};
 }
 
 }  // namespace
@@ -113,6 +159,8 @@ std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db,
                     id, doc.doc_direction, doc.doc_type, doc.portfolio_no, doc.due_date, doc.amount, doc.bank_name,
                     doc.branch_name, doc.drawer, doc.account_id, platform::unix_now()),
         "cheques_promissory.portfolio_no", "Bu portföy numarası başka bir çek/senette kayıtlı", doc.portfolio_no));
+    ChequeHead head{doc.amount, doc.doc_direction, "PORTFOLIO", doc.account_id, doc.portfolio_no};
+    TRY_VOID(post_document(c, id, head, false, platform::unix_now()));
     return id;
   });
   if (!done) return std::unexpected(done.error().display());
@@ -131,6 +179,13 @@ std::expected<std::string, std::string> erp_update_cheque_status(const db::DbSta
   return std::move(*done);
 }
 
+namespace {
+// The money of a document crossing the settled side, and its entry.
+[[nodiscard]] db::DbResult<void> move_money(db::Connection& conn, const std::string& id, const ChequeHead& head,
+                                            bool now_settled, const std::optional<std::string>& cash_bank_account_id,
+                                            std::int64_t now);
+}  // namespace
+
 db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const std::string& id,
                                                    const std::string& status,
                                                    const std::optional<std::string>& cash_bank_account_id) {
@@ -143,11 +198,19 @@ db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const s
   }
   TRY_VOID(db::execute(conn, "UPDATE cheques_promissory SET status = ?1 WHERE id = ?2", status, id));
   const bool now_settled = settled(status);
-  if (settled(head.status) == now_settled) {
-    TRY_VOID(db::commit_transaction(tx));
-    return id;
-  }
+  if (settled(head.status) != now_settled) TRY_VOID(move_money(conn, id, head, now_settled, cash_bank_account_id, now));
+  // Bounced or cancelled: the account gets its debt (or its claim) back;
+  // coming back from there posts the document again.
+  if (returned(head.status) != returned(status)) TRY_VOID(post_document(conn, id, head, returned(status), now));
+  TRY_VOID(db::commit_transaction(tx));
+  return id;
+}
 
+namespace {
+
+[[nodiscard]] db::DbResult<void> move_money(db::Connection& conn, const std::string& id, const ChequeHead& head,
+                                            bool now_settled, const std::optional<std::string>& cash_bank_account_id,
+                                            std::int64_t now) {
   // Settling moves money in the requested account, else the flagged default;
   // leaving the settled side moves it back out of the account the settling
   // posting used, whatever is requested now. Without an account the status
@@ -155,23 +218,24 @@ db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const s
   const bool outgoing = head.direction == "OUTGOING";
   const auto account = now_settled ? TRY(choose_cash_bank_account(conn, cash_bank_account_id.value_or(std::string())))
                                    : TRY(settling_account(conn, id, outgoing));
-  if (!account) {
-    TRY_VOID(db::commit_transaction(tx));
-    return id;
-  }
+  if (!account) return {};
 
   if (head.amount == std::numeric_limits<std::int64_t>::min())
     return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
   const Posting post = posting_for(outgoing, now_settled, head.amount);
-  (void)TRY(move_cash_bank_balance(conn, *account, post.delta));
-  const std::int64_t balance = TRY(cash_bank_account_balance(conn, *account));
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
-                       "reference_id, description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                       fmt::format("cbt-{}-{}", now, platform::uuid_prefix(8)), *account, std::string(post.trans_type),
-                       head.amount, balance, id, std::string(post.text), now));
-  TRY_VOID(db::commit_transaction(tx));
-  return id;
+  (void)TRY(ledger::post_money_movement(conn, {*account, post.trans_type, post.delta, id, std::string(post.text), now}));
+  ledger::MoneyEvent entry;
+  entry.event = post.event;
+  entry.money_account = TRY(ledger::money_account_code(conn, *account));
+  entry.amount = head.amount;
+  entry.reference_id = id;
+  entry.reference_text = head.portfolio_no;
+  entry.description = fmt::format("{}: {}", post.text, head.portfolio_no);
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
+  return {};
 }
+
+}  // namespace
 
 }  // namespace pelvaro::accounting

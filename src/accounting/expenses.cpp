@@ -6,6 +6,8 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/money_movement.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
@@ -74,17 +76,22 @@ db::DbResult<std::string> record_expense_body(db::Connection& conn, const Expens
                        "INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, receipt_no, "
                        "description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?5)",
                        id, category, account, in.amount, now, in.receipt_no, in.description));
-  // amount >= 1, so its negation cannot overflow.
-  (void)TRY(move_cash_bank_balance(conn, account, -in.amount));
   const std::string text =
       in.description ? *in.description : fmt::format("Masraf Kaydı: {}", in.receipt_no.value_or(std::string()));
   // The movement belongs to the expense: if it cannot be written, nothing is.
-  TRY_VOID(db::execute(conn,
-                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
-                       "reference_id, description, created_at) VALUES (?1, ?2, 'EXPENSE', ?3, "
-                       "(SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?4, ?5, ?6)",
-                       fmt::format("CBT-EXP-{}", platform::uuid_prefix(8)), account, in.amount, id, text,
-                       platform::unix_now()));
+  // amount >= 1, so its negation cannot overflow.
+  if (!TRY(ledger::post_money_movement(conn, {account, "EXPENSE", -in.amount, id, text, now})))
+    return std::unexpected(unknown_cash_bank_account(account));
+  // 770 ← the money account (the expense carries no VAT of its own).
+  ledger::MoneyEvent entry;
+  entry.event = ledger::PostingEvent::Expense;
+  entry.money_account = TRY(ledger::money_account_code(conn, account));
+  entry.amount = in.amount;
+  entry.reference_id = id;
+  entry.reference_text = in.receipt_no.value_or(id);
+  entry.description = text;
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
   TRY_VOID(db::commit_transaction(tx));
   return id;
 }
@@ -105,9 +112,10 @@ db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& 
       },
       expense_id)));
   if (!stored) return std::unexpected(db::DbError::not_found(fmt::format("Gider bulunamadı: {}", expense_id)));
-  // An account that is gone gets nothing back; the expense still goes.
-  (void)TRY(move_cash_bank_balance(conn, stored->account, stored->amount));
-  TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_transactions WHERE reference_id = ?1", expense_id));
+  // The expense goes with its movement (the account gets its money back)
+  // and its journal entry.
+  TRY_VOID(ledger::take_back_money_movements(conn, expense_id));
+  TRY_VOID(db::execute(conn, "DELETE FROM journal_entries WHERE reference_id = ?1 AND doc_type = 'TEDIYE'", expense_id));
   TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
   return db::commit_transaction(tx);
 }

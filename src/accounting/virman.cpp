@@ -6,6 +6,8 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/money_movement.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/random_id.hpp"
 #include "queries/runner.hpp"
 
@@ -14,14 +16,10 @@ namespace pelvaro::accounting {
 namespace {
 
 constexpr std::string_view kDefaultNotes = "Hesaplar Arası Virman";
-constexpr std::string_view kInsertMovement =
-    "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, reference_id, "
-    "description, created_at) VALUES (?1, ?2, ?3, ?4, (SELECT balance FROM cash_bank_accounts WHERE id = ?2), ?5, "
-    "?6, ?7)";
-
-[[nodiscard]] db::DbResult<void> move_or_refuse(db::Connection& conn, const std::string& id, std::int64_t delta,
-                                  std::string_view missing) {
-  if (!TRY(move_cash_bank_balance(conn, id, delta))) return std::unexpected(db::DbError::validation(std::string(missing)));
+// The account's movement, or the refusal in words when no account has the id.
+[[nodiscard]] db::DbResult<void> move_or_refuse(db::Connection& conn, ledger::MoneyMovement movement,
+                                                std::string_view missing) {
+  if (!TRY(ledger::post_money_movement(conn, movement))) return std::unexpected(db::DbError::validation(std::string(missing)));
   return {};
 }
 
@@ -44,16 +42,26 @@ db::DbResult<std::string> execute_virman_job(db::Connection& conn, const Execute
                                              const std::string& reference) {
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
-  // amount >= 1, so its negation cannot overflow.
-  TRY_VOID(move_or_refuse(conn, p.from_account_id, -p.amount, "Çıkış kasa/banka hesabı bulunamadı"));
-  TRY_VOID(move_or_refuse(conn, p.to_account_id, p.amount, "Giriş kasa/banka hesabı bulunamadı"));
   const std::string notes = p.notes ? *p.notes : std::string(kDefaultNotes);
-  TRY_VOID(db::execute(conn, kInsertMovement, fmt::format("cbt1-{}-{}", now, platform::uuid_prefix(8)),
-                       p.from_account_id, std::string("TRANSFER_OUT"), p.amount, reference,
-                       fmt::format("Virman Çıkış: {}", notes), now));
-  TRY_VOID(db::execute(conn, kInsertMovement, fmt::format("cbt2-{}-{}", now, platform::uuid_prefix(8)),
-                       p.to_account_id, std::string("TRANSFER_IN"), p.amount, reference,
-                       fmt::format("Virman Giriş: {}", notes), now));
+  // amount >= 1, so its negation cannot overflow.
+  TRY_VOID(move_or_refuse(conn,
+                          {p.from_account_id, "TRANSFER_OUT", -p.amount, reference,
+                           fmt::format("Virman Çıkış: {}", notes), now},
+                          "Çıkış kasa/banka hesabı bulunamadı"));
+  TRY_VOID(move_or_refuse(conn,
+                          {p.to_account_id, "TRANSFER_IN", p.amount, reference, fmt::format("Virman Giriş: {}", notes),
+                           now},
+                          "Giriş kasa/banka hesabı bulunamadı"));
+  ledger::MoneyEvent entry;
+  entry.event = ledger::PostingEvent::Transfer;
+  entry.money_account = TRY(ledger::money_account_code(conn, p.to_account_id));
+  entry.counter_account = TRY(ledger::money_account_code(conn, p.from_account_id));
+  entry.amount = p.amount;
+  entry.reference_id = reference;
+  entry.reference_text = notes;
+  entry.description = fmt::format("Virman: {}", notes);
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
   TRY_VOID(db::commit_transaction(tx));
   return reference;
 }

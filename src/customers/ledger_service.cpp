@@ -9,6 +9,9 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "json/json.hpp"
+#include "ledger/chart_of_accounts.hpp"
+#include "ledger/money_movement.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/money_text.hpp"
@@ -41,10 +44,6 @@ constexpr std::string_view kCustomerForSale = "SELECT credit_limit, is_active FR
 constexpr std::string_view kInsertEntry =
     "INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, reference_id, description, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view kSetCashBalance = "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2";
-constexpr std::string_view kInsertCashMovement =
-    "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, reference_id, "
-    "description, created_at) VALUES (?1, ?2, 'INCOME', ?3, ?4, ?5, ?6, ?7)";
 
 constexpr const char* kLimitMarker = "LIMIT_EXCEEDED: ";
 constexpr const char* kInvalidPin = "Geçersiz veya yapılandırılmamış yetki PIN kodu! Limit aşımına izin verilmedi.";
@@ -205,19 +204,21 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
 
   // The default cash account; without one the payment is recorded without a
   // cash posting. An account that cannot be read ends the payment.
+  // The money and the journal move together: the till's cash ← 120.
   const auto cash = TRY(queries::default_cash_account(conn, "CASH"));
   if (cash) {
-    std::int64_t new_balance = 0;
-    if (__builtin_add_overflow(cash->balance, amount, &new_balance)) new_balance = std::numeric_limits<std::int64_t>::max();
-    {
-      auto update = TRY(conn.prepare_cached(kSetCashBalance));
-      TRY_VOID(update.bind_all(new_balance, cash->id));
-      TRY_VOID(update.run());
-    }
-    auto movement = TRY(conn.prepare_cached(kInsertCashMovement));
-    TRY_VOID(movement.bind_all("cbt_" + platform::uuid_v4(), cash->id, amount, new_balance, reference_id.value_or(entry.id),
-                               description, now));
-    TRY_VOID(movement.run());
+    const std::string reference = reference_id.value_or(entry.id);
+    (void)TRY(ledger::post_money_movement(conn, {cash->id, "INCOME", amount, reference, description, now}));
+    ledger::MoneyEvent posting;
+    posting.event = ledger::PostingEvent::Collection;
+    posting.money_account = std::string(ledger::kCashAccount);
+    posting.counter_account = std::string(ledger::kReceivablesAccount);
+    posting.amount = amount;
+    posting.reference_id = reference;
+    posting.reference_text = entry.id;
+    posting.description = description;
+    posting.date = now;
+    (void)TRY(ledger::post_money_event(conn, posting));
   }
 
   TRY_VOID(insert_event(conn, entry));

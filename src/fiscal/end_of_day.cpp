@@ -13,6 +13,7 @@
 #include "fiscal/local_calendar.hpp"
 #include "fiscal/z_report_store.hpp"
 #include "fiscal/z_report_text.hpp"
+#include "ledger/payment_methods.hpp"
 #include "platform/log.hpp"
 #include "platform/number_text.hpp"
 #include "platform/random_id.hpp"
@@ -22,24 +23,6 @@ namespace pelvaro::fiscal {
 namespace {
 
 constexpr std::string_view kNoReceipt = "-";
-
-// Replaces every "İ" (and "I" with a combining dot above) with a plain "I".
-std::string fold_dotted_capital_i(std::string s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s.compare(i, 2, "\xC4\xB0") == 0) {
-      out.push_back('I');
-      ++i;
-    } else if (s.compare(i, 3, "I\xCC\x87") == 0) {
-      out.push_back('I');
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
 
 db::DbError overflow() {
   return db::DbError::validation("Gün sonu toplamları sayı sınırını aşıyor; satış tutarlarını kontrol edin.");
@@ -64,6 +47,7 @@ bool add_to(std::int64_t& sum, std::int64_t value) { return !__builtin_add_overf
     std::int64_t* bucket = &z.total_cash;
     switch (classify_payment(s.payment_method)) {
       case PaymentClass::Card: bucket = &z.total_card; break;
+      case PaymentClass::Bank: bucket = &z.total_bank; break;
       case PaymentClass::Veresiye: bucket = &z.total_veresiye; break;
       case PaymentClass::Cash: break;
     }
@@ -95,11 +79,13 @@ std::string compact_date(std::string_view fiscal_date) {
 }  // namespace
 
 PaymentClass classify_payment(std::string_view payment_method) {
-  const std::string m = fold_dotted_capital_i(platform::to_upper(payment_method));
-  const auto has = [&](std::string_view part) { return m.find(part) != std::string::npos; };
-  if (has("CARD") || has("KREDI")) return PaymentClass::Card;
-  if (has("VERESIYE") || has("CARI")) return PaymentClass::Veresiye;
-  return PaymentClass::Cash;
+  switch (ledger::takings_class_of(payment_method)) {
+    case ledger::TakingsClass::Cash: return PaymentClass::Cash;
+    case ledger::TakingsClass::Bank: return PaymentClass::Bank;
+    case ledger::TakingsClass::Veresiye: return PaymentClass::Veresiye;
+    case ledger::TakingsClass::Card: break;
+  }
+  return PaymentClass::Card;
 }
 
 std::string fiscal_date_today(db::Connection& conn) {

@@ -11,11 +11,12 @@
 
 namespace pelvaro::fiscal {
 
-enum class PaymentClass { Cash, Card, Veresiye };
+enum class PaymentClass { Cash, Card, Bank, Veresiye };
 
-// By substrings of the upper-cased method, with "İ" read as "I": "CARD" or
-// "KREDI" is card, then "VERESIYE" or "CARI" is customer credit, anything
-// else (the empty text too) cash.
+// By the ledger's table of payment methods: the cash figure is what went
+// into the drawer, QR and BANK are bank transfers, the card-terminal
+// methods are card. A text outside the table (an older build's, whose money
+// went to the terminal) counts with the card.
 PaymentClass classify_payment(std::string_view payment_method);
 
 // The fiscal date "YYYY-MM-DD": SQLite's local date on conn, or the system

@@ -52,6 +52,12 @@ constexpr std::string_view kInsert =
   z.status = TRY(r.text(17));
   z.escpos_receipt = TRY(r.text(18));
   z.created_at = TRY(r.integer(19));
+  // Not a column of its own: the part of the net no other class holds.
+  std::int64_t bank = 0;
+  if (__builtin_sub_overflow(z.total_net, z.total_cash, &bank) || __builtin_sub_overflow(bank, z.total_card, &bank) ||
+      __builtin_sub_overflow(bank, z.total_veresiye, &bank))
+    bank = 0;
+  z.total_bank = bank;
   return z;
 }
 

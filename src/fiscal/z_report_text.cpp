@@ -66,6 +66,7 @@ std::string z_report_text(const ZReportRecord& r) {
   line(out, "TAHSİLAT VE ÖDEME TÜRÜ DAĞILIMI");
   amount_line(out, "  Nakit (CASH)      : ", r.total_cash, 14);
   amount_line(out, "  Kredi Kartı (CARD): ", r.total_card, 14);
+  amount_line(out, "  Havale/FAST       : ", r.total_bank, 14);
   amount_line(out, "  Veresiye (CARİ)   : ", r.total_veresiye, 14);
   line(out, rule_dash);
   line(out, "CİRO VE KDV ÖZETİ");

@@ -12,7 +12,6 @@
 #include "invoicing/earchive_document.hpp"
 #include "invoicing/earchive_records.hpp"
 #include "invoicing/gib_number.hpp"
-#include "invoicing/journal_numbering.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "platform/civil_time.hpp"

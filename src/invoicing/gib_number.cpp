@@ -9,7 +9,8 @@
 #include "db/execute.hpp"
 #include "db/try.hpp"
 #include "invoicing/invoice_postings.hpp"
-#include "invoicing/journal_numbering.hpp"
+#include "ledger/chart_of_accounts.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -94,21 +95,21 @@ std::string choose_gib_uuid(const std::optional<std::string>& stored) {
 }
 
 [[nodiscard]] db::DbResult<void> post_gib_invoice_entry(db::Connection& conn, const GibPostingInput& in) {
-  FaturaEntry entry;
-  entry.id = journal_entry_id(in.invoice_id);
-  entry.entry_no = TRY(next_journal_number(conn, in.issue_date));
+  ledger::PostingInput posting;
+  posting.event = ledger::PostingEvent::GibIssue;
+  posting.counter_account = std::string(ledger::kReceivablesAccount);
+  posting.counter_name = fmt::format("Alıcılar - {}", in.account_name);
+  posting.net = in.net_total;
+  posting.taxable = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
+  posting.vat = in.tax_total > 0 ? in.tax_total : 0;
+  posting.reference = in.earchive_no;
+  ledger::JournalEntry entry;
+  entry.id = ledger::journal_entry_id(in.invoice_id);
   entry.date = in.issue_date;
   entry.reference_id = in.invoice_id;
   entry.description = fmt::format("{} No'lu Satış Faturası (GİB e-Arşiv) - {}", in.earchive_no, in.account_name);
-  const std::int64_t base = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
-  entry.lines.push_back({"120.01", fmt::format("Alıcılar - {}", in.account_name), in.net_total, 0,
-                         fmt::format("Fatura Borcu: {}", in.earchive_no)});
-  entry.lines.push_back(
-      {"600.01", "Yurtiçi Satışlar Gelir Hesabı", 0, base, fmt::format("Satış Hasılatı: {}", in.earchive_no)});
-  if (in.tax_total > 0)
-    entry.lines.push_back(
-        {"391.01", "Hesaplanan KDV Hesabı", 0, in.tax_total, fmt::format("GİB KDV: {}", in.earchive_no)});
-  return write_fatura_entry(conn, entry, platform::unix_now());
+  (void)TRY(ledger::post_event(conn, posting, std::move(entry), platform::unix_now()));
+  return {};
 }
 
 [[nodiscard]] db::DbResult<std::optional<JournalEntryRow>> find_journal_entry_by_reference(db::Connection& conn,

@@ -1,9 +1,9 @@
 #pragma once
-// The FATURA journal entry of a back-office invoice: 120.01 / 600.01 / 391.01
-// for a sale, 153.01 / 191.01 / 320.01 for a purchase.
+// The FATURA journal entry of a back-office invoice, posted by the ledger's
+// rules: 120.01 / 600.01 / 391.01 for a sale, 153.01 / 191.01 / 320.01 for a
+// purchase.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "db/connection.hpp"
 
@@ -20,36 +20,13 @@ struct InvoicePostingInput {
   std::int64_t net_total = 0;
 };
 
-// One posting line; either side is 0.
-struct PostingLine {
-  std::string account_code;
-  std::string account_name;
-  std::int64_t debit = 0;
-  std::int64_t credit = 0;
-  std::string description;
-};
-
-// A FATURA entry ready to write: its id, number, date and reference.
-struct FaturaEntry {
-  std::string id;
-  std::string entry_no;
-  std::int64_t date = 0;
-  std::string reference_id;
-  std::string description;
-  std::vector<PostingLine> lines;
-};
-
-// Inserts the entry (totals summed from the lines, is_balanced 1 when they
-// agree) and its lines "jrnl-{now}-{i}-{uuid6}", stamped with now.
-[[nodiscard]] db::DbResult<void> write_fatura_entry(db::Connection& conn, const FaturaEntry& entry, std::int64_t now);
-
 // Base amount of the 600.01 / 153.01 line: taxable_total, or net − tax when
 // the three totals do not add up.
 std::int64_t posting_base_amount(std::int64_t taxable, std::int64_t tax, std::int64_t net);
 
 // Writes the entry "jrn-{invoice id}" and its lines on the writer's
-// connection inside the caller's transaction; now stamps the entry and the
-// line ids. Any failing read or insert is returned (the caller rolls back).
+// connection inside the caller's transaction; now stamps the entry. Any
+// failing read or insert is returned (the caller rolls back).
 [[nodiscard]] db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const InvoicePostingInput& in,
                                                            std::int64_t now);
 

@@ -12,23 +12,16 @@
 
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
+#include "ledger/retail_invoice.hpp"
 #include "queries/sale_rows.hpp"
 
 namespace pelvaro::invoicing {
 
-struct PastSaleItemRow {
-  std::string variant_id;
-  std::string item_name;
-  std::optional<std::string> barcode;
-  std::int64_t quantity = 0;
-  std::int64_t unit_price = 0;
-  std::int64_t vat_rate = 0;
-  std::int64_t vat_amount = 0;
-  std::int64_t line_total = 0;
-};
+// A stored sale line, read for its invoice.
+using PastSaleItemRow = ledger::RetailInvoiceLine;
 
-// Completed sales without an invoice (none with the id "INV-{sale}" or the
-// receipt number as its number), oldest first; unreadable rows are left out.
+// Completed sales without their invoice (none with the id "INV-{sale}"),
+// oldest first; unreadable rows are left out.
 [[nodiscard]] db::DbResult<std::vector<SaleRecord>> collect_past_sale_rows(db::Connection& conn);
 
 // The items of one sale; none when one of its rows cannot be read (the sale

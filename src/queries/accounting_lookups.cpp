@@ -44,8 +44,4 @@ namespace pelvaro::queries {
       account_id);
 }
 
-[[nodiscard]] db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn) {
-  return query_row(conn, "SELECT COALESCE(MAX(rowid), 0) FROM journal_entries", integer_column);
-}
-
 }  // namespace pelvaro::queries

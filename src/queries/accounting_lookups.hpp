@@ -37,11 +37,4 @@ struct CreditAccountRow {
 // An unknown account is "Query returned no rows".
 [[nodiscard]] db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id);
 
-// How many journal entries are stored, read without counting them: entries
-// are only ever added (a reset empties the whole table) and take the next
-// rowid, so the largest rowid is their number. Only a file whose entries
-// were deleted by hand from the middle tells the two apart; there a count
-// would hand out a number already held, the largest rowid goes on past it.
-[[nodiscard]] db::DbResult<std::int64_t> journal_entry_count(db::Connection& conn);
-
 }  // namespace pelvaro::queries

@@ -58,7 +58,7 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
       TRY(query_row(conn,
                     "SELECT COALESCE(SUM(s.total_gross - s.total_discount), 0), COALESCE(SUM(s.total_vat), 0) "
                     "FROM sales s WHERE s.status = 'COMPLETED' AND s.created_at >= ?1 AND s.created_at < ?2 "
-                    "AND NOT EXISTS (SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id OR i.invoice_no = s.receipt_no)",
+                    "AND NOT EXISTS (SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id)",
                     pair_columns, month.begin, month.end));
   m.monthly_sales_kurus = saturating_add(invoiced.first, uninvoiced.first);
   m.monthly_sales_vat_kurus = saturating_add(invoiced.second, uninvoiced.second);

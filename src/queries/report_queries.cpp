@@ -12,7 +12,7 @@ namespace pelvaro::queries {
 namespace {
 
 constexpr std::string_view kNoInvoiceOfItsOwn =
-    " AND NOT EXISTS ( SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id OR i.invoice_no = s.receipt_no )";
+    " AND NOT EXISTS ( SELECT 1 FROM invoices i WHERE i.id = 'INV-' || s.id )";
 
 // One row of integer columns, bound to the period when `dated`.
 template <std::size_t N>

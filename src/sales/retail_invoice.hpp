@@ -1,8 +1,6 @@
 #pragma once
-// The automatic retail invoice of a sale: the approved SALE invoice with one
-// line per sold item (the lines adding up to it for net, VAT and gross, as
-// the e-Archive document issued for the sale later does), its e-Archive row
-// and the balanced SATIS journal entry.
+// The automatic documents of a sale: its e-Archive row and its retail
+// invoice with the SATIS entry (ledger/retail_invoice.hpp).
 // Written inside the sale's open transaction, after its outbox row.
 #include <cstdint>
 #include <string>
@@ -29,27 +27,10 @@ struct SaleDocumentsInput {
   const VerificationSettings& verification;
 };
 
-// One line of a sale's SATIS journal entry.
-struct SalePostingLine {
-  std::string_view account_code;
-  std::string_view account_name;
-  std::int64_t debit = 0;
-  std::int64_t credit = 0;
-  std::string description;
-};
-
-// The lines of a sale's SATIS entry, the one posting rule of a sale whether it
-// is booked at the till or invoiced later: the money side by the payment
-// method (trimmed, upper-cased: CASH 100.01; CARD, POS, CREDIT_CARD 108.01;
-// BANK, QR 102.01; any other 120.01) debited with the net amount, 600.01
-// credited with the taxable amount, and 391.01 with the VAT when there is any.
-std::vector<SalePostingLine> sale_posting_lines(std::string_view payment_method, std::string_view receipt_no,
-                                                std::int64_t net, std::int64_t taxable, std::int64_t vat);
-
 // Best effort: the documents are written in a savepoint, and the first failing
 // statement undoes all of them (logged as a warning) while the sale goes on.
-// Nothing is written when an invoice with the sale's invoice id, or with its
-// receipt number, exists already. The only error returned is one that leaves
+// Nothing is written when the sale's invoice exists already (found by the
+// sale's id: another document may carry its receipt number). The only error returned is one that leaves
 // the sale unable to commit cleanly: SQLite ended the transaction itself, or
 // the savepoint could not be rolled back.
 [[nodiscard]] db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in);

@@ -11,6 +11,8 @@
 #include "db/try.hpp"
 #include "hardware/job_text.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "ledger/money_movement.hpp"
+#include "ledger/payment_methods.hpp"
 #include "platform/random_id.hpp"
 #include "platform/money_text.hpp"
 #include "platform/text.hpp"
@@ -28,23 +30,9 @@
 namespace pelvaro::sales {
 namespace {
 
-constexpr std::string_view kCreditMethod = "VERESIYE";
-
 // Stock stays within ±2^53: warehouse rows keep it as a double, exact up to there.
 constexpr std::int64_t kExactStockLimit = std::int64_t{1} << 53;
 constexpr std::size_t kMaxReceiptChars = 64;
-
-struct MoneyTarget {
-  std::string_view account_type;
-  std::string_view description;
-};
-
-// Where the money of a non-credit sale goes, by the normalised method.
-MoneyTarget money_target_for(std::string_view method) {
-  if (method == "CASH") return {"CASH", "POS Hızlı Satış (Nakit)"};
-  if (method == "QR") return {"BANK", "POS Hızlı Satış (FAST / TR Karekod)"};
-  return {"POS", "POS Hızlı Satış (Kredi Kartı)"};
-}
 
 // The generic model (created by the first such line ever sold) with a
 // variant and a barcode for an item the catalog does not hold.
@@ -148,18 +136,13 @@ MoneyTarget money_target_for(std::string_view method) {
 }
 
 [[nodiscard]] db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
-                                        std::string_view method, std::int64_t now) {
-  const MoneyTarget target = money_target_for(method);
-  const auto account = TRY(queries::default_cash_account(conn, target.account_type));
+                                        const ledger::PaymentMethod& method, std::int64_t now) {
+  const auto account = TRY(queries::default_cash_account(conn, method.money_account_type));
   // No account of the type: the sale goes on without a money posting.
   if (!account) return {};
-  const std::int64_t balance = TRY(db::checked_add(account->balance, net, "Kasa bakiye taşma hatası."));
-  TRY_VOID(db::execute(conn, "UPDATE cash_bank_accounts SET balance = ?1 WHERE id = ?2", balance, account->id));
-  return db::execute(conn,
-                       "INSERT INTO cash_bank_transactions (id, account_id, trans_type, amount, balance_after, "
-                       "reference_id, description, created_at) VALUES (?1, ?2, 'INCOME', ?3, ?4, ?5, ?6, ?7)",
-                       "pos_cbt_" + platform::uuid_v4(), account->id, net, balance, sale.receipt_no,
-                       target.description, now);
+  (void)TRY(ledger::post_money_movement(
+      conn, {account->id, "INCOME", net, sale.receipt_no, std::string(method.movement_text), now}));
+  return {};
 }
 
 [[nodiscard]] db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
@@ -317,8 +300,9 @@ db::DbResult<void> validate_sale(const SaleRecord& sale) {
                                                  item.item_name)));
     }
   }
-  if (platform::normalize_kind(sale.payment_method) == kCreditMethod &&
-      (!sale.account_id || platform::is_blank(*sale.account_id))) {
+  const auto method = ledger::find_payment_method(sale.payment_method);
+  if (!method) return std::unexpected(refused(ledger::unknown_payment_method_text(sale.payment_method)));
+  if (method->code == ledger::kCreditMethod && (!sale.account_id || platform::is_blank(*sale.account_id))) {
     return std::unexpected(
         db::DbError::validation("Veresiye satışı yapabilmek için lütfen bir müşteri (cari hesap) seçin."));
   }
@@ -331,7 +315,9 @@ namespace {
 // text.
 [[nodiscard]] db::DbResult<OutboxEvent> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
                                                    const VerificationSettings& verification) {
-  const std::string method = platform::normalize_kind(sale.payment_method);
+  // validate_sale accepted the method.
+  const ledger::PaymentMethod method = *ledger::find_payment_method(sale.payment_method);
+  const std::string method_code(method.code);
   const std::int64_t net = sale.total_gross - sale.total_discount;  // 0 <= net <= gross after validation
   const std::int64_t now = platform::unix_now();
 
@@ -358,7 +344,7 @@ namespace {
   for (const SaleItemRecord& item : sale.items) TRY_VOID(write_line(conn, sale, item, warehouse_id, now));
 
   if (net > 0) {
-    if (method == kCreditMethod) {
+    if (method.code == ledger::kCreditMethod) {
       TRY_VOID(post_to_current_account(conn, sale, net, now));
     } else {
       TRY_VOID(post_to_cash_account(conn, sale, net, method, now));
@@ -370,7 +356,7 @@ namespace {
 
   VerificationSettings link = verification;
   if (link.seller_tax_number.empty()) link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
-  TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method, now, link}));
+  TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link}));
   TRY_VOID(forget_draft_of_sale(conn, sale.id));
 
   TRY_VOID(tx.commit());

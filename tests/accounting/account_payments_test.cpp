@@ -79,16 +79,22 @@ TEST_F(AccountPaymentsTest, PaymentKindsAndCashEffect) {
     const char* doc_type;
     const char* cash_account;  // nullptr: no money moves
     std::int64_t cash_after;
+    const char* journal;  // the entry's lines, "code:debit:credit"; empty: none
   };
   const Case cases[] = {
-      {"cust", "PAYMENT", "", 12500, "BORÇ DEKONTU", nullptr, 0},
-      {"cust", "PAYMENT", R"(,"affect_cash":true)", 15000, "BORÇ DEKONTU", "cb-01", -2500},
-      {"supp", "PAYMENT", "", -5500, "ÖDEME", "cb-01", -5000},
-      {"supp", "COLLECTION", R"(,"cash_bank_account_id":"  cb-02 ")", -8000, "TAHSİLAT", "cb-02", 2500},
-      {"supp", "COLLECTION", R"(,"affect_cash":false)", -10500, "TAHSİLAT", nullptr, 0},
-      {"supp", "COLLECTION", R"(,"bank_account_id":"cb-03")", -13000, "TAHSİLAT", "cb-03", 2500},
+      {"cust", "PAYMENT", "", 12500, "BORÇ DEKONTU", nullptr, 0, ""},
+      {"cust", "PAYMENT", R"(,"affect_cash":true)", 15000, "BORÇ DEKONTU", "cb-01", -2500,
+       "120.01:2500:0 100.01:0:2500"},
+      {"supp", "PAYMENT", "", -5500, "ÖDEME", "cb-01", -5000, "320.01:2500:0 100.01:0:2500"},
+      {"supp", "COLLECTION", R"(,"cash_bank_account_id":"  cb-02 ")", -8000, "TAHSİLAT", "cb-02", 2500,
+       "102.01:2500:0 320.01:0:2500"},
+      {"supp", "COLLECTION", R"(,"affect_cash":false)", -10500, "TAHSİLAT", nullptr, 0, ""},
+      {"supp", "COLLECTION", R"(,"bank_account_id":"cb-03")", -13000, "TAHSİLAT", "cb-03", 2500,
+       "108.01:2500:0 320.01:0:2500"},
       {"supp", "COLLECTION", R"(,"cash_bank_account_id":"","bank_account_id":"cb-02")", -15500, "TAHSİLAT", "cb-01",
-       -2500},
+       -2500, "100.01:2500:0 320.01:0:2500"},
+      {"cust", "COLLECTION", R"(,"cash_bank_account_id":"cb-02")", 12500, "TAHSİLAT", "cb-02", 5000,
+       "102.01:2500:0 120.01:0:2500"},
   };
   for (const auto& c : cases) {
     const auto before = movements();
@@ -103,6 +109,12 @@ TEST_F(AccountPaymentsTest, PaymentKindsAndCashEffect) {
       EXPECT_EQ(query_text("SELECT account_id FROM cash_bank_transactions WHERE reference_id = '" + id + "'"),
                 c.cash_account);
     }
+    // The money's entry in the journal, balanced on the chart.
+    EXPECT_EQ(query_text("SELECT COALESCE(group_concat(account_code || ':' || debit || ':' || credit, ' '), '') FROM "
+                         "(SELECT l.* FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id "
+                         "WHERE e.reference_id = '" + id + "' ORDER BY l.rowid)"),
+              c.journal)
+        << c.account << c.type << c.extra;
   }
 }
 
@@ -131,6 +143,7 @@ TEST_F(AccountPaymentsTest, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(balance("cust"), 10000);
   EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions"), 0);
   EXPECT_EQ(movements(), 0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries"), 0);
 }
 
 TEST_F(AccountPaymentsTest, CashBalanceMayGoNegativeButNeverOverflows) {

@@ -140,6 +140,51 @@ TEST_F(ChequesTest, StatusChangesPostAcrossTheSettledLine) {
   }
 }
 
+// A document for an account stands on its statement and in the journal:
+// the customer's debt falls when the cheque is taken, its collection moves
+// the bank, a bounce gives the debt back; a note given lowers the
+// supplier's claim and its payment takes the money out.
+TEST_F(ChequesTest, DocumentsReachTheCurrentAccountAndTheJournal) {
+  exec("UPDATE accounts SET current_balance = 50000 WHERE id = 'cust';"
+       "INSERT INTO accounts (id, account_type, code, name, current_balance, created_at) VALUES "
+       "('supp', 'SUPPLIER', 'S', 'Tedarikçi', -40000, 0)");
+  const auto account = [this](const char* id) {
+    return query_int(std::string("SELECT current_balance FROM accounts WHERE id = '") + id + "'");
+  };
+  const auto entries = [this](const std::string& id) {
+    return query_text("SELECT group_concat(e, ' / ') FROM (SELECT e.doc_type || ' ' || group_concat(l.account_code || "
+                      "':' || l.debit || ':' || l.credit, ' ') AS e FROM journal_entries e JOIN journal_entry_lines l "
+                      "ON l.entry_id = e.id WHERE e.reference_id = '" + id + "' GROUP BY e.id ORDER BY e.rowid)");
+  };
+  const std::string in = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"C-1","account_id":"cust"})");
+  EXPECT_EQ(account("cust"), 0);
+  EXPECT_EQ(query_text("SELECT doc_type || '|' || debit || '|' || credit || '|' || balance_after || '|' || description "
+                       "FROM account_transactions WHERE reference_id = '" + in + "'"),
+            "ÇEK/SENET|0|50000|0|Çek/Senet Girişi: C-1");
+  ASSERT_TRUE(set_status(in, "COLLECTED", R"(,"cashBankAccountId":"cb-02")"));
+  EXPECT_EQ(balance("cb-02"), 50000);
+  EXPECT_EQ(account("cust"), 0);
+  ASSERT_TRUE(set_status(in, "BOUNCED"));
+  EXPECT_EQ(balance("cb-02"), 0);
+  EXPECT_EQ(account("cust"), 50000);
+  EXPECT_EQ(entries(in),
+            "TAHSILAT 101.01:50000:0 120.01:0:50000 / TAHSILAT 102.01:50000:0 101.01:0:50000 / "
+            "MAHSUP 101.01:50000:0 102.01:0:50000 / MAHSUP 120.01:50000:0 101.01:0:50000");
+
+  const std::string out = created(R"("doc_direction":"OUTGOING","doc_type":"PROMISSORY","portfolio_no":"S-1",)"
+                                  R"("account_id":"supp"})",
+                                  40000);
+  EXPECT_EQ(account("supp"), 0);
+  ASSERT_TRUE(set_status(out, "PAID", R"(,"cashBankAccountId":"cb-02")"));
+  EXPECT_EQ(balance("cb-02"), -40000);
+  EXPECT_EQ(entries(out), "TEDIYE 320.01:40000:0 103.01:0:40000 / TEDIYE 103.01:40000:0 102.01:0:40000");
+
+  // A document without an account moves money only.
+  const std::string loose = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"C-2"})", 100);
+  EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions WHERE reference_id = '" + loose + "'"), 0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries WHERE reference_id = '" + loose + "'"), 0);
+}
+
 TEST_F(ChequesTest, RefusedChangesLeaveTheOldStatus) {
   const std::string id = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-1"})");
   struct Case {

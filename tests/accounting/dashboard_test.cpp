@@ -78,11 +78,12 @@ TEST_F(DashboardTest, FiguresOfAFixture) {
       SELECT 'e1', 'exp-kira', 'cb-01', 250, now, now FROM t UNION ALL
       SELECT 'e2', 'exp-kira', 'cb-01', 999, month - 1, now FROM t;
   )sql");
+  // R-4 counts: the supplier's invoice that carries its number is not its own.
   EXPECT_EQ(metrics().dump(),
             R"({"total_products":4,"total_stock_quantity":3.5,"critical_stock_count":1,"total_stock_cost_kurus":1100,)"
             R"("total_customer_receivables_kurus":6000,"total_supplier_payables_kurus":700,"total_cash_bank_kurus":2000,)"
-            R"("monthly_sales_kurus":1680,"monthly_purchases_kurus":400,"monthly_expenses_kurus":250,)"
-            R"("monthly_sales_vat_kurus":230,"monthly_purchases_vat_kurus":72})");
+            R"("monthly_sales_kurus":2480,"monthly_purchases_kurus":400,"monthly_expenses_kurus":250,)"
+            R"("monthly_sales_vat_kurus":310,"monthly_purchases_vat_kurus":72})");
 }
 
 // The month's income statement: net sales VAT excluded (an approved sales

@@ -43,8 +43,15 @@ TEST_F(ExpensesTest, RecordingLowersTheAccountWithOneMovement) {
             "exp-kira|cb-02|25000|F-12|Mart kirası|1");
   EXPECT_EQ(movement(id, "account_id || '|' || trans_type || '|' || amount || '|' || balance_after || '|' || description"),
             "cb-02|EXPENSE|25000|-15000|Mart kirası");
-  EXPECT_TRUE(std::regex_match(movement(id, "id"), std::regex(R"(CBT-EXP-[0-9a-f]{8})")));
+  EXPECT_TRUE(std::regex_match(movement(id, "id"), std::regex(R"(cbt-\d+-[0-9a-f]{8})")));
   EXPECT_EQ(count("cash_bank_transactions"), 1);
+  // 770 ← the bank, in the journal; deleting the expense takes both away.
+  EXPECT_EQ(query_text("SELECT e.doc_type || ' ' || group_concat(l.account_code || ':' || l.debit || ':' || l.credit, "
+                       "' ') FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
+                       "WHERE e.reference_id = '" + id + "' GROUP BY e.id"),
+            "TEDIYE 770.01:25000:0 102.01:0:25000");
+  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + id + R"("})"), "null");
+  EXPECT_EQ(count("journal_entries") + count("journal_entry_lines") + count("cash_bank_transactions"), 0);
 }
 
 TEST_F(ExpensesTest, MovementTextFollowsDescriptionAndReceipt) {
@@ -145,19 +152,20 @@ TEST_F(ExpensesTest, DeletingGivesTheAmountBackAndRemovesTheMovement) {
   EXPECT_EQ(balance("cb-01"), 4700);
   EXPECT_EQ(count("cash_bank_transactions"), 1);
 
-  // An expense whose account row is gone still goes, with its movements.
+  // An expense whose account row is gone still goes, with its movements;
+  // the money goes back where its movement took it from.
   exec("PRAGMA foreign_keys = OFF; UPDATE expenses SET cash_bank_account_id = 'gone' WHERE id = '" + other + "'");
   EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + other + R"("})"), "null");
   EXPECT_EQ(count("expenses"), 0);
   EXPECT_EQ(count("cash_bank_transactions"), 0);
-  EXPECT_EQ(balance("cb-01"), 4700);
+  EXPECT_EQ(balance("cb-01"), 5000);
 }
 
 TEST_F(ExpensesTest, AFailingMovementWriteLeavesEverythingAsItWas) {
   exec("UPDATE cash_bank_accounts SET balance = 900 WHERE id = 'cb-01'");
   const std::string kept = recorded(100);
   exec(R"sql(
-    CREATE TRIGGER no_expense_movement BEFORE INSERT ON cash_bank_transactions WHEN NEW.id LIKE 'CBT-EXP-%'
+    CREATE TRIGGER no_expense_movement BEFORE INSERT ON cash_bank_transactions WHEN NEW.reference_id LIKE 'EXP-%'
     BEGIN SELECT RAISE(ABORT, 'hareket yazılamadı'); END;
     CREATE TRIGGER keep_movements BEFORE DELETE ON cash_bank_transactions
     BEGIN SELECT RAISE(ABORT, 'hareket silinemedi'); END;

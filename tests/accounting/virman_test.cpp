@@ -35,12 +35,17 @@ TEST_F(VirmanTest, MovesTheAmountWithTwoMovementsUnderOneReference) {
   EXPECT_EQ(total(), 20000);
   EXPECT_EQ(query_text("SELECT group_concat(account_id || '|' || trans_type || '|' || amount || '|' || balance_after "
                        "|| '|' || description, ';') FROM (SELECT * FROM cash_bank_transactions WHERE reference_id = '" +
-                       ref + "' ORDER BY id)"),
+                       ref + "' ORDER BY rowid)"),
             "cb-01|TRANSFER_OUT|50000|-30000|Virman Çıkış: Hesaplar Arası Virman;"
             "cb-02|TRANSFER_IN|50000|50000|Virman Giriş: Hesaplar Arası Virman");
   EXPECT_TRUE(std::regex_match(
-      query_text("SELECT group_concat(id, ' ') FROM (SELECT id FROM cash_bank_transactions ORDER BY id)"),
-      std::regex(R"(cbt1-\d+-[0-9a-f]{8} cbt2-\d+-[0-9a-f]{8})")));
+      query_text("SELECT group_concat(id, ' ') FROM (SELECT id FROM cash_bank_transactions ORDER BY rowid)"),
+      std::regex(R"(cbt-\d+-[0-9a-f]{8} cbt-\d+-[0-9a-f]{8})")));
+  // The journal moves the same money: the receiving bank ← the giving cash box.
+  EXPECT_EQ(query_text("SELECT e.doc_type || ' ' || group_concat(l.account_code || ':' || l.debit || ':' || l.credit, "
+                       "' ') FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
+                       "WHERE e.reference_id = '" + ref + "' GROUP BY e.id"),
+            "MAHSUP 102.01:50000:0 100.01:0:50000");
 }
 
 TEST_F(VirmanTest, NotesFillBothDescriptions) {

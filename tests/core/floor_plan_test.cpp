@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, int, std::less<>> kFloors = {
     {"platform", 0},  {"json", 0},      {"db", 1},         {"queries", 2},     {"catalog", 3},
     {"inventory", 3}, {"sales", 3},     {"customers", 3},  {"hardware", 3},    {"fiscal", 3},
-    {"accounting", 3}, {"invoicing", 3}, {"sync", 3},      {"http_api", 4},    {"shell", 4},
+    {"accounting", 3}, {"invoicing", 3}, {"sync", 3},      {"ledger", 3},      {"http_api", 4},    {"shell", 4},
     {"updater", 4},   {"core", 5},      {"desktop", 6},
 };
 

@@ -284,8 +284,12 @@ TEST_F(LedgerTest, PaymentBooksCashAndEvent) {
   EXPECT_EQ(query_text("SELECT account_id || '|' || trans_type || '|' || amount || '|' || balance_after || '|' || "
                        "reference_id || '|' || description || '|' || created_at FROM cash_bank_transactions"),
             "cb-01|INCOME|5000|5000|" + p->id + "|tahsilat|" + std::to_string(p->created_at));
-  EXPECT_TRUE(std::regex_match(query_text("SELECT id FROM cash_bank_transactions"),
-                               std::regex("cbt_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(std::regex_match(query_text("SELECT id FROM cash_bank_transactions"), std::regex(R"(cbt-\d+-[0-9a-f]{8})")));
+  // The journal's side: the till's cash ← the receivables.
+  EXPECT_EQ(query_text("SELECT e.doc_type || ' ' || group_concat(l.account_code || ':' || l.debit || ':' || l.credit, "
+                       "' ') FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
+                       "WHERE e.reference_id = '" + p->id + "' GROUP BY e.id"),
+            "TAHSILAT 100.01:5000:0 120.01:0:5000");
   EXPECT_EQ(query_text("SELECT payload FROM outbox_events WHERE idempotency_key = 'LEDGER:" + p->id + "'"),
             "{\"amount\":5000,\"created_at\":" + std::to_string(p->created_at) +
                 ",\"customer_id\":\"cust-001\",\"description\":\"tahsilat\",\"entry_id\":\"" + p->id +
@@ -332,7 +336,6 @@ TEST_F(LedgerTest, PaymentCashAccountChoice) {
        "UPDATE cash_bank_accounts SET is_default = 0, created_at = 5; "
        "INSERT INTO cash_bank_accounts (id, account_type, code, name, is_default, created_at) VALUES ('k0', 'CASH', 'K0', 'K0', 0, 1)",
        "k0"},
-      {"balance saturates", "UPDATE cash_bank_accounts SET balance = 9223372036854775800 WHERE id = 'cb-01'", "cb-01"},
   };
   for (const auto& c : cases) {
     exec("DELETE FROM outbox_events; DELETE FROM customer_ledger_entries; DELETE FROM cash_bank_transactions; "
@@ -350,10 +353,22 @@ TEST_F(LedgerTest, PaymentCashAccountChoice) {
       continue;
     }
     EXPECT_EQ(query_text("SELECT account_id FROM cash_bank_transactions"), c.booked) << c.what;
-    const std::int64_t expect = std::string(c.what) == "balance saturates" ? INT64_MAX : 100;
-    EXPECT_EQ(query_int(std::string("SELECT balance FROM cash_bank_accounts WHERE id = '") + c.booked + "'"), expect) << c.what;
-    EXPECT_EQ(query_int("SELECT balance_after FROM cash_bank_transactions"), expect) << c.what;
+    EXPECT_EQ(query_int(std::string("SELECT balance FROM cash_bank_accounts WHERE id = '") + c.booked + "'"), 100) << c.what;
+    EXPECT_EQ(query_int("SELECT balance_after FROM cash_bank_transactions"), 100) << c.what;
   }
+
+  // A balance that would pass the largest amount is refused whole: the till
+  // never records money it did not add.
+  exec("DELETE FROM outbox_events; DELETE FROM customer_ledger_entries; DELETE FROM cash_bank_transactions; "
+       "DELETE FROM cash_bank_accounts WHERE id LIKE 'k%'; "
+       "UPDATE cash_bank_accounts SET balance = 9223372036854775800, is_default = 1 WHERE id = 'cb-01'");
+  auto over = pay("cust-001", 100);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "Doğrulama Hatası: Kasa/banka bakiye taşması");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM customer_ledger_entries") + query_int("SELECT COUNT(*) FROM outbox_events") +
+                query_int("SELECT COUNT(*) FROM cash_bank_transactions"),
+            0);
+  EXPECT_EQ(query_int("SELECT balance FROM cash_bank_accounts WHERE id = 'cb-01'"), 9223372036854775800);
 }
 
 }  // namespace

@@ -109,20 +109,18 @@ TEST_F(EndOfDayTest, PreviewThenCloseTheExampleDay) {
   EXPECT_EQ(z_counter(), 2);
 }
 
-TEST(PaymentClassTest, SubstringsOfTheUpperCasedMethod) {
+// The classes come from the ledger's table: the drawer's cash, the card
+// terminal's methods, the bank's QR and transfers, the customer's credit; a
+// text outside the table went to the terminal.
+TEST(PaymentClassTest, ClassesOfTheLedgersTable) {
   struct Case {
     const char* method;
     PaymentClass cls;
   } cases[] = {
-      {"CASH", PaymentClass::Cash},          {"QR", PaymentClass::Cash},
-      {"POS", PaymentClass::Cash},           {"MIXED", PaymentClass::Cash},
-      {"", PaymentClass::Cash},              {"nakit", PaymentClass::Cash},
-      {"credit_card", PaymentClass::Card},   {"CARD", PaymentClass::Card},
-      {"KREDİ KARTI", PaymentClass::Card},   {"Kredi Kartı", PaymentClass::Card},
-      {"kredi", PaymentClass::Card},         {"KREDI\xCC\x87", PaymentClass::Card},
-      {"veresiye", PaymentClass::Veresiye},  {"VERESİYE", PaymentClass::Veresiye},
-      {"Cari Hesap", PaymentClass::Veresiye}, {"CARI", PaymentClass::Veresiye},
-      {"CARİ", PaymentClass::Veresiye},      {"cari kart", PaymentClass::Veresiye},
+      {"CASH", PaymentClass::Cash},        {" cash ", PaymentClass::Cash},      {"QR", PaymentClass::Bank},
+      {"BANK", PaymentClass::Bank},        {"POS", PaymentClass::Card},         {"MIXED", PaymentClass::Card},
+      {"credit_card", PaymentClass::Card}, {"CARD", PaymentClass::Card},        {"veresiye", PaymentClass::Veresiye},
+      {"", PaymentClass::Card},            {"Kredi Kartı", PaymentClass::Card},
   };
   for (const auto& c : cases) EXPECT_EQ(classify_payment(c.method), c.cls) << c.method;
 }
@@ -134,17 +132,26 @@ TEST_F(EndOfDayTest, TakingsPerPaymentClassAreNetOfDiscount) {
                                 {.id = "b", .receipt_no = "R2", .total_gross = 2000, .payment_method = "Kredi Kartı",
                                  .created_at = 2},
                                 {.id = "c", .receipt_no = "R3", .total_gross = 3000, .total_discount = 100,
-                                 .payment_method = "Cari", .created_at = 3},
+                                 .payment_method = "VERESIYE", .created_at = 3},
                                 {.id = "d", .receipt_no = "R4", .total_gross = 700, .payment_method = "QR",
                                  .created_at = 4},
+                                {.id = "e", .receipt_no = "R5", .total_gross = 400, .payment_method = "BANK",
+                                 .created_at = 5},
+                                {.id = "f", .receipt_no = "R6", .total_gross = 300, .payment_method = "MIXED",
+                                 .created_at = 6},
+                                {.id = "g", .receipt_no = "R7", .total_gross = 250, .payment_method = "cash",
+                                 .created_at = 7},
                             });
+  // The cash figure is the drawer's; QR and BANK on their own line; the
+  // terminal's methods (and an older build's free text) with the card.
   json x = answer("get_open_day_summary");
-  EXPECT_EQ(x["total_card"], 10500);
+  EXPECT_EQ(x["total_card"], 10800);
   EXPECT_EQ(x["total_veresiye"], 2900);
-  EXPECT_EQ(x["total_cash"], 700);
-  EXPECT_EQ(x["total_gross"], 15700);
+  EXPECT_EQ(x["total_bank"], 1100);
+  EXPECT_EQ(x["total_cash"], 250);
+  EXPECT_EQ(x["total_gross"], 16650);
   EXPECT_EQ(x["total_discount"], 1600);
-  EXPECT_EQ(x["total_net"], 14100);
+  EXPECT_EQ(x["total_net"], 15050);
 }
 
 TEST_F(EndOfDayTest, RegistersStatusAndOrder) {

@@ -65,6 +65,7 @@ const std::string kExampleZReportText =
     "TAHSİLAT VE ÖDEME TÜRÜ DAĞILIMI\n"
     "  Nakit (CASH)      :         150,00 TL\n"
     "  Kredi Kartı (CARD):          85,00 TL\n"
+    "  Havale/FAST       :           0,00 TL\n"
     "  Veresiye (CARİ)   :           0,00 TL\n"
     "------------------------------------------------\n"
     "CİRO VE KDV ÖZETİ\n"

@@ -51,7 +51,7 @@ TEST_F(ZReportReadsTest, ReadingOneById) {
   EXPECT_EQ(ok("get_z_report_by_id", R"({"id":"Z-K01-20260925-0001"})"),
             R"({"id":"Z-K01-20260925-0001","z_no":1,"register_code":"K01","fiscal_date":"2026-09-25",)"
             R"("start_time":10,"end_time":20,"first_receipt_no":"A","last_receipt_no":"B","receipt_count":1,)"
-            R"("total_cash":100,"total_card":0,"total_veresiye":0,"total_gross":100,"total_discount":0,)"
+            R"("total_cash":100,"total_card":0,"total_veresiye":0,"total_bank":0,"total_gross":100,"total_discount":0,)"
             R"("total_net":100,"total_vat":9,"vat_breakdown":[{"vat_rate":1000,"vat_rate_percent":"%10",)"
             R"("taxable_amount":91,"vat_amount":9,"gross_amount":100}],"status":"CLOSED","escpos_receipt":"metin",)"
             R"("created_at":30})");

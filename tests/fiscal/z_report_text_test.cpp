@@ -70,23 +70,24 @@ TEST(ZReportTextTest, EmptyDayAndFieldEdges) {
   z.total_card = 90876543210987;
   z.status = "CLOSED";
   auto lines = lines_of(z_report_text(z));
-  ASSERT_EQ(lines.size(), 27u);
+  ASSERT_EQ(lines.size(), 28u);
   EXPECT_EQ(lines[5], "Mali Z No       : Z-12345");
   EXPECT_EQ(lines[7], "İlk Fiş No      : -");
   EXPECT_EQ(lines[9], "Toplam Fiş Adedi: 0");
   EXPECT_EQ(lines[12], "  Nakit (CASH)      :          -2,50 TL");
   EXPECT_EQ(lines[13], "  Kredi Kartı (CARD): 908765432109,87 TL");
-  EXPECT_EQ(lines[18], "  Toplam İskonto    : -         0,00 TL");
-  EXPECT_EQ(lines[23], "Oran      Matrah (TL)          KDV (TL)       Brüt (TL)");
-  EXPECT_EQ(lines[24], std::string(48, '-'));  // no table rows
-  EXPECT_EQ(lines[25], "MALİ STATÜ: CLOSED ✓");
+  EXPECT_EQ(lines[14], "  Havale/FAST       :           0,00 TL");
+  EXPECT_EQ(lines[19], "  Toplam İskonto    : -         0,00 TL");
+  EXPECT_EQ(lines[24], "Oran      Matrah (TL)          KDV (TL)       Brüt (TL)");
+  EXPECT_EQ(lines[25], std::string(48, '-'));  // no table rows
+  EXPECT_EQ(lines[26], "MALİ STATÜ: CLOSED ✓");
 
   z.z_no = 7;
   z.vat_breakdown = {{150, "%1", 100, 2, 102}};
   lines = lines_of(z_report_text(z));
   EXPECT_EQ(lines[5], "Mali Z No       : Z-0007");
-  EXPECT_EQ(lines[24], "%1              1,00           0,02          1,02");
-  EXPECT_EQ(lines[24].size(), 49u);
+  EXPECT_EQ(lines[25], "%1              1,00           0,02          1,02");
+  EXPECT_EQ(lines[25].size(), 49u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "invoice_test_support.hpp"
-#include "invoicing/journal_numbering.hpp"
+#include "ledger/journal.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "json/json.hpp"
 #include "ubl_check.hpp"
@@ -141,7 +141,7 @@ TEST_F(GibIssue, NumbersUuidsAndBuyers) {
     add_buyer(acc, "Alıcı", c.tax_number, c.address);
     // One issue year per case: each year's sequence starts at 1.
     const std::int64_t issued = n * 400 * 86400;
-    const std::string year = invoicing::journal_year(issued);
+    const std::string year = ledger::journal_year(issued);
     plant_invoice(id, c.no, acc, issued);
     plant_line(id, id + "-L", 3, 9000, 2000, 1800);
     const json r = json::parse(ok("erp_issue_gib_invoice", issue_args(id)));
@@ -340,10 +340,12 @@ TEST_F(GibIssue, RefusalsChangeNothing) {
   EXPECT_EQ(fails("erp_issue_gib_invoice", issue_args("INV-E")),
             "Doğrulama Hatası: Kalemi olmayan fatura e-Arşiv faturası olarak düzenlenemez.");
 
-  // The computed entry number is taken: the issue fails and the invoice
-  // keeps its old number and status, and the year's sequence is not used up.
+  // The entry number the year's counter gives is taken (planted by hand):
+  // the issue fails and the invoice keeps its old number and status, and the
+  // year's sequence is not used up.
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
-       "created_at) VALUES ('other', 'YEV-2025-00003', 0, 'MAHSUP', 'x', 0, 0, 0)");
+       "created_at) VALUES ('other', 'YEV-2025-00003', 0, 'MAHSUP', 'x', 0, 0, 0);"
+       "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('journal_seq_2025', '2', 0)");
   EXPECT_NE(fails("erp_issue_gib_invoice", issue_args("INV-1")).find("SQLite Veritabanı Hatası: UNIQUE"),
             std::string::npos);
   EXPECT_EQ(query_text("SELECT invoice_no || gib_status || COALESCE(gib_uuid, '-') FROM invoices WHERE id = 'INV-1'"),

@@ -1,7 +1,7 @@
 #include "invoicing/gib_number.hpp"
 
 #include "invoice_test_support.hpp"
-#include "invoicing/journal_numbering.hpp"
+#include "ledger/journal.hpp"
 
 namespace pelvaro {
 namespace {
@@ -76,7 +76,7 @@ TEST_F(InvoiceFixture, GibEntryOnceAndReadBack) {
   ASSERT_TRUE(invoicing::post_gib_invoice_entry(*conn, zero));
   auto z = invoicing::find_journal_entry_by_reference(*conn, "INV-y");
   ASSERT_TRUE(z && *z);
-  EXPECT_EQ((*z)->entry_no, "YEV-1970-00002");
+  EXPECT_EQ((*z)->entry_no, "YEV-1970-00001");
   ASSERT_EQ((*z)->lines.size(), 2u);
   EXPECT_EQ((*z)->lines[0].debit, 500);
   EXPECT_EQ((*z)->lines[1].credit, 500);

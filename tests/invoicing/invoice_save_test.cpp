@@ -191,9 +191,10 @@ TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
   const auto dup = fails("erp_save_invoice", args(p));
   EXPECT_EQ(dup, "Doğrulama Hatası: Bu fatura numarası başka bir satış faturasında kayıtlı: D-1");
 
-  // The count names a number that exists (as after a deletion): the save fails whole.
+  // The year's counter names a number that exists (planted by hand): the
+  // save fails whole.
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
-       "is_balanced, created_at) VALUES ('x', 'YEV-2025-00003', 0, 'SATIS', 'd', 0, 0, 1, 0)");
+       "is_balanced, created_at) VALUES ('x', 'YEV-2025-00002', 0, 'SATIS', 'd', 0, 0, 1, 0)");
   json q = invoice("SALE", "D-2", "acc-c", json::array({line("p1", 100)}));
   const auto clash = fails("erp_save_invoice", args(q));
   EXPECT_EQ(clash.rfind("SQLite Veritabanı Hatası: ", 0), 0u) << clash;

@@ -74,7 +74,7 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                        "barcode_snapshot, ' ') FROM (SELECT * FROM invoice_items WHERE invoice_id = 'INV-S-1' "
                        "ORDER BY id)"),
             "INVL-S-1-0:t1:v1:1.0:2000:260:M1-S:8690000000011 INVL-S-1-1:t1:v2:2.0:2000:173:M1-M:8690000000028 "
-            "INVL-S-1-2:sp1:-:4.0:1000:307:SP1-V:8690000000035");
+            "INVL-S-1-2:sp1:sp1:4.0:1000:307:SP1-V:8690000000035");
   // The sale's discount is spread over the lines: they add up to the invoice.
   EXPECT_EQ(query_text("SELECT sum(taxable_amount) || '|' || sum(tax_amount) || '|' || sum(total_amount) FROM "
                        "invoice_items WHERE invoice_id = 'INV-S-1'"),
@@ -105,22 +105,22 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                         Lines{"jrn-S-4", "120.01:100:0 600.01:0:100"}}) {
     EXPECT_EQ(query_text(fmt::format("SELECT group_concat(account_code || ':' || debit || ':' || credit, ' ') FROM "
                                      "(SELECT * FROM journal_entry_lines WHERE entry_id = '{}' ORDER BY "
-                                     "substr(id, -1))",
+                                     "rowid)",
                                      l.entry)),
               l.expected);
   }
-  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entry_lines WHERE id GLOB 'jrnl-S-1-[0-9a-f][0-9a-f][0-9a-f]"
-                      "[0-9a-f][0-9a-f][0-9a-f]-[012]'"),
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entry_lines WHERE entry_id = 'jrn-S-1' AND "
+                      "id GLOB 'jrnl-[0-9]*-[012]-[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]'"),
             3);
 
   // S-2's variant belongs to no product; S-3 had no lines.
   EXPECT_EQ(query_text("SELECT product_id || ':' || COALESCE(variant_id, '-') || ':' || name_snapshot FROM "
                        "invoice_items WHERE invoice_id = 'INV-S-2'"),
-            "prod-generic:-:Katalog dışı");
+            "prod-generic:v9:Katalog dışı");
   EXPECT_EQ(query_text("SELECT id || ':' || product_id || ':' || quantity || ':' || unit_price || ':' || tax_rate || "
                        "':' || taxable_amount || ':' || tax_amount || ':' || total_amount || ':' || name_snapshot || "
                        "':' || code_snapshot FROM invoice_items WHERE invoice_id = 'INV-S-3'"),
-            "INVL-S-3-0:prod-generic:1.0:300:1000:250:50:300:Perakende Satış Kalemi:URN-GEN");
+            "INVL-S-3-0:prod-generic:1.0:300:1000:250:50:300:Perakende Satış Kalemi:URUN-GENERIC");
 
   // Nothing else of the sales is touched, and a second run finds nothing.
   EXPECT_EQ(query_int("SELECT count(*) FROM outbox_events") + query_int("SELECT count(*) FROM account_transactions") +
@@ -135,11 +135,13 @@ TEST_F(PastSales, NothingToDoStillEnsuresTheFixedRows) {
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 0);
   EXPECT_EQ(query_text("SELECT name FROM accounts WHERE id = 'acc-retail-generic'"),
             "Perakende Müşteri (Nihai Tüketici)");
-  EXPECT_EQ(query_text("SELECT code FROM products WHERE id = 'prod-generic'"), "URN-GENEL");
-  // No active default warehouse: the invoices go to wh-01.
+  // No active default warehouse: the invoices go to wh-01. A sale without
+  // lines is invoiced on the generic product, the one the till uses.
   plant(bare_sale("S-1", "CASH", 100, 0));
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
   EXPECT_EQ(query_text("SELECT warehouse_id FROM invoices"), "wh-01");
+  EXPECT_EQ(query_text("SELECT product_type || ':' || code || ':' || name FROM products WHERE id = 'prod-generic'"),
+            "SIMPLE:URUN-GENERIC:Muhtelif / Tanımsız Ürün");
 }
 
 TEST_F(PastSales, AnUnreadableItemRowHoldsItsSaleBack) {
@@ -166,15 +168,28 @@ TEST_F(PastSales, AnExistingEntryGetsNoLines) {
   EXPECT_EQ(query_text(documents_count_sql()), "2/2/2/2/0");
 }
 
-TEST_F(PastSales, ATakenEntryNumberFailsTheWholeRun) {
+// A number a stored entry of the year carries is never drawn again; a sale
+// whose entry cannot be written is left for a later run, and the run goes on.
+TEST_F(PastSales, StoredEntryNumbersAreNotDrawnAgain) {
   plant(bare_sale("S-1", "CASH", 100, 10));
   plant(bare_sale("S-2", "CASH", 100, 10, 1735732801));
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
        "created_at) VALUES ('other', 'YEV-2025-00003', 0, 'MAHSUP', 'x', 0, 0, 0)");
-  EXPECT_EQ(fails("erp_sync_past_sales"),
-            "SQLite Veritabanı Hatası: Yevmiye kaydı yazılamadı: YEV-2025-00003 numarası başka bir kayıtta "
-            "kullanılıyor");
-  EXPECT_EQ(query_text(documents_count_sql()), "0/0/0/1/0");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 2);
+  EXPECT_EQ(query_text("SELECT group_concat(entry_no, ' ') FROM (SELECT entry_no FROM journal_entries "
+                       "WHERE id <> 'other' ORDER BY entry_no)"),
+            "YEV-2025-00004 YEV-2025-00005");
+
+  plant(bare_sale("S-3", "CASH", 100, 10));
+  plant(bare_sale("S-4", "CASH", 100, 10, 1735732802));
+  exec("CREATE TRIGGER no_s3 BEFORE INSERT ON journal_entries WHEN NEW.id = 'jrn-S-3' "
+       "BEGIN SELECT RAISE(ABORT, 'yok'); END;");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  EXPECT_EQ(query_text("SELECT group_concat(id, ' ') FROM (SELECT id FROM invoices ORDER BY id)"),
+            "INV-S-1 INV-S-2 INV-S-4");
+  exec("DROP TRIGGER no_s3");
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-3'"), 1);
 }
 
 // A past sale's invoice is the sale's one e-Archive invoice: one issued for

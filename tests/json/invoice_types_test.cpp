@@ -127,7 +127,7 @@ TEST(InvoiceTypes, ResultsWriteEveryKeyInOrder) {
       {"ZReportRecord", json::to_json(z),
        std::string(R"({"id":"z-1","z_no":4,"register_code":"K01","fiscal_date":"2024-01-31","start_time":10,)"
                    R"("end_time":20,"first_receipt_no":"R1","last_receipt_no":"R2","receipt_count":2,"total_cash":1,)"
-                   R"("total_card":2,"total_veresiye":3,"total_gross":6,"total_discount":0,"total_net":6,)"
+                   R"("total_card":2,"total_veresiye":3,"total_bank":0,"total_gross":6,"total_discount":0,"total_net":6,)"
                    R"("total_vat":1,"vat_breakdown":[)") +
            kTenPercentText + R"(],"status":"CLOSED","escpos_receipt":"Z RAPORU\n","created_at":30})"},
   };

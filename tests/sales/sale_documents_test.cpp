@@ -11,7 +11,7 @@
 #include "invoicing/document_digest.hpp"
 #include "invoicing/ubl_check.hpp"
 #include "json/json.hpp"
-#include "queries/accounting_lookups.hpp"
+#include "queries/report_queries.hpp"
 #include "sale_support.hpp"
 #include "sales/retail_invoice.hpp"
 #include "sales/sale_transaction.hpp"
@@ -133,8 +133,7 @@ TEST_F(SaleDocumentsTest, JournalFollowsTheMethodAndTheVat) {
       {"credit_card", 98, "108.01:590:0 600.01:0:492 391.01:0:98"},
       {"BANK", 98, "102.01:590:0 600.01:0:492 391.01:0:98"},
       {"qr", 98, "102.01:590:0 600.01:0:492 391.01:0:98"},
-      {"MIXED", 98, "120.01:590:0 600.01:0:492 391.01:0:98"},
-      {"HEDİYE ÇEKİ", 98, "120.01:590:0 600.01:0:492 391.01:0:98"},
+      {"MIXED", 98, "108.01:590:0 600.01:0:492 391.01:0:98"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -152,35 +151,28 @@ TEST_F(SaleDocumentsTest, JournalFollowsTheMethodAndTheVat) {
               c.lines)
         << c.method;
   }
-  // Entries are numbered by the count of stored entries.
-  EXPECT_EQ(query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-8'").substr(0, 6), "YEV-8-");
+  // Entries are numbered in their year's one sequence.
+  EXPECT_EQ(query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-7'"), "YEV-2023-00007");
 }
 
-TEST_F(SaleDocumentsTest, EntryNumberCountsEveryStoredEntry) {
+TEST_F(SaleDocumentsTest, EntryNumberFollowsTheYearsStoredEntries) {
   exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 41) "
        "INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, created_at) "
-       "SELECT 'j' || i, 'YEV-2025-' || i, 0, 'FATURA', 'x', 0, 0, 0 FROM n");
+       "SELECT 'j' || i, printf('YEV-2023-%05d', i), 0, 'FATURA', 'x', 0, 0, 0 FROM n");
   ok("record_sale", args(two_line_sale("R-1")));
-  const std::string entry_no = query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-1'");
-  EXPECT_TRUE(std::regex_match(entry_no, std::regex("YEV-42-[0-9a-f]{6}"))) << entry_no;
+  EXPECT_EQ(query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-R-1'"), "YEV-2023-00042");
 }
 
-// The number is the count of stored entries plus one, whatever happened in
-// between: sales that wrote no entry, a sale rolled back whole, the newest
-// entry taken away, and an owner change that empties the journal.
-TEST_F(SaleDocumentsTest, EntryNumbersFollowTheStoredEntriesThroughFailuresAndAReset) {
+// The number goes on in the year's sequence whatever happened in between:
+// sales that wrote no entry, a sale rolled back whole, the newest entry taken
+// away; an owner change that empties the journal starts it again.
+TEST_F(SaleDocumentsTest, EntryNumbersFollowTheSequenceThroughFailuresAndAReset) {
   const auto number_of = [this](const std::string& receipt) {
-    const std::string no = query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-" + receipt + "'");
-    return no.substr(0, no.rfind('-'));
-  };
-  const auto stored = [this] {
-    auto n = db().write([](db::Connection& c) { return queries::journal_entry_count(c); });
-    EXPECT_TRUE(n) << n.error().display();
-    EXPECT_EQ(n.value_or(-1), query_int("SELECT count(*) FROM journal_entries"));
+    return query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-" + receipt + "'");
   };
   ok("record_sale", args(two_line_sale("R-1")));
   ok("record_sale", args(two_line_sale("R-2")));
-  EXPECT_EQ(number_of("R-2"), "YEV-2");
+  EXPECT_EQ(number_of("R-2"), "YEV-2023-00002");
 
   exec("CREATE TRIGGER no_entry BEFORE INSERT ON journal_entries BEGIN SELECT RAISE(ABORT, 'yok'); END;");
   ok("record_sale", args(two_line_sale("R-3")));
@@ -188,26 +180,23 @@ TEST_F(SaleDocumentsTest, EntryNumbersFollowTheStoredEntriesThroughFailuresAndAR
        "BEGIN SELECT RAISE(ROLLBACK, 'işlem kayboldu'); END;");
   (void)fails("record_sale", args(two_line_sale("R-4")));
   exec("DROP TRIGGER lose_transaction");
-  stored();
   ok("record_sale", args(two_line_sale("R-5")));
-  EXPECT_EQ(number_of("R-5"), "YEV-3");
+  EXPECT_EQ(number_of("R-5"), "YEV-2023-00003");
 
+  // A number once given is not given again.
   exec("DELETE FROM journal_entries WHERE id = 'jrn-S-R-5'");
-  stored();
   ok("record_sale", args(two_line_sale("R-6")));
-  EXPECT_EQ(number_of("R-6"), "YEV-3");
+  EXPECT_EQ(number_of("R-6"), "YEV-2023-00004");
 
   exec("INSERT INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', 'sahip-a', 0)");
   auto reset = db().write([this](db::Connection& c) {
     return core::bind_local_db_tenant_job(c, "sahip-b", dir_.path() / "yedek");
   });
   ASSERT_TRUE(reset && *reset);
-  stored();
   ok("record_sale", args(two_line_sale("R-1")));
-  EXPECT_EQ(number_of("R-1"), "YEV-1");
+  EXPECT_EQ(number_of("R-1"), "YEV-2023-00001");
   ok("record_sale", args(two_line_sale("R-2")));
-  EXPECT_EQ(number_of("R-2"), "YEV-2");
-  stored();
+  EXPECT_EQ(number_of("R-2"), "YEV-2023-00002");
 }
 
 TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
@@ -219,6 +208,38 @@ TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
   ok("record_sale", args(two_line_sale("R-2")));
   EXPECT_EQ(query_text(sale_counts_sql()), "24422");
   EXPECT_EQ(query_text(document_counts_sql()), "20000");
+}
+
+// A supplier's invoice saved under the till's next receipt number is not the
+// sale's invoice: the sale keeps its place in the VAT figures (counted once,
+// by its own invoice or by itself) before and after past-sales invoicing.
+TEST_F(SaleDocumentsTest, AnInvoiceCarryingTheReceiptNumberIsNotTheSales) {
+  exec("INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('sup', 'SUPPLIER', 'T-1', 'T', 0);"
+       "INSERT OR IGNORE INTO units (id, name, code) VALUES ('unit-adet', 'Adet', 'C62');"
+       "INSERT INTO products (id, code, name, unit_id, vat_rate, purchase_price, sale_price, created_at) "
+       "VALUES ('p-buy', 'AL-1', 'Kumaş', 'unit-adet', 2000, 100, 200, 0)");
+  const nlohmann::json purchase = {
+      {"invoice_type", "PURCHASE"}, {"invoice_no", "R-2"}, {"account_id", "sup"}, {"warehouse_id", "wh-01"},
+      {"issue_date", 1700000000}, {"due_date", nullptr}, {"notes", nullptr},
+      {"items", {{{"product_id", "p-buy"}, {"variant_id", nullptr}, {"quantity", 1}, {"unit_price", 1000},
+                  {"discount_rate", 0}, {"tax_rate", 2000}, {"title_snapshot", nullptr}, {"code_snapshot", nullptr},
+                  {"barcode_snapshot", nullptr}}}}};
+  ok("erp_save_invoice", nlohmann::json{{"payload", purchase}}.dump());
+  ok("record_sale", args(two_line_sale("R-2")));
+
+  const auto sale_vat = [this] {
+    auto sums = db().write([](db::Connection& c) { return queries::vat_period_sums(c, 1699990000, 1700010000); });
+    EXPECT_TRUE(sums) << sums.error().display();
+    return sums ? sums->sales_invoices_vat + sums->pos_sales_vat : -1;
+  };
+  EXPECT_EQ(sale_vat(), 98);
+  ok("erp_sync_past_sales");
+  EXPECT_EQ(sale_vat(), 98);
+  // The supplier's invoice is untouched, and the sale's money went in once.
+  EXPECT_EQ(query_text("SELECT invoice_type || '|' || account_id FROM invoices WHERE invoice_no = 'R-2' AND "
+                       "invoice_type = 'PURCHASE'"),
+            "PURCHASE|sup");
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions WHERE reference_id = 'R-2'"), 1);
 }
 
 TEST_F(SaleDocumentsTest, VerificationLinkValuesArePercentEncoded) {

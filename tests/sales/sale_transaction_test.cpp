@@ -66,7 +66,7 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
   EXPECT_EQ(query_text("SELECT account_id || '|' || trans_type || '|' || amount || '|' || balance_after || '|' || "
                        "reference_id || '|' || description FROM cash_bank_transactions"),
             "cb-01|INCOME|590|590|R-1|POS Hızlı Satış (Nakit)");
-  EXPECT_TRUE(has_uuid_after(query_text("SELECT id FROM cash_bank_transactions"), "pos_cbt_"));
+  EXPECT_TRUE(std::regex_match(query_text("SELECT id FROM cash_bank_transactions"), std::regex(R"(cbt-\d+-[0-9a-f]{8})")));
 
   // The automatic retail invoice, its lines and e-Archive row.
   EXPECT_EQ(query_text("SELECT id || '|' || invoice_type || '|' || invoice_no || '|' || account_id || '|' || "
@@ -99,7 +99,7 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
 
   // The balanced SATIS entry.
   const std::string entry_no = query_text("SELECT entry_no FROM journal_entries");
-  EXPECT_TRUE(std::regex_match(entry_no, std::regex("YEV-1-[0-9a-f]{6}"))) << entry_no;
+  EXPECT_EQ(entry_no, "YEV-2023-00001");  // the year of the sale, in its own sequence
   EXPECT_EQ(query_text("SELECT id || '|' || date || '|' || doc_type || '|' || reference_id || '|' || description || '|' || "
                        "total_debit || '|' || total_credit || '|' || is_balanced || '|' || (created_at = " +
                        std::to_string(event->created_at) + ") FROM journal_entries"),
@@ -109,7 +109,7 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
             "100.01:Merkez TL Nakit Kasa Hesabı:590:0:Satış Tahsilatı: R-1 / "
             "600.01:Yurtiçi Satışlar Gelir Hesabı:0:492:Satış Hasılatı: R-1 / "
             "391.01:Hesaplanan KDV Hesabı:0:98:Satış KDV'si: R-1");
-  EXPECT_TRUE(has_uuid_after(query_text("SELECT min(id) FROM journal_entry_lines"), "jrnl-"));
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entry_lines WHERE id GLOB 'jrnl-[0-9]*-[012]-[0-9a-f]*'"), 3);
 }
 
 TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
@@ -261,17 +261,22 @@ TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
        "INSERT INTO cash_bank_accounts (id, account_type, code, name, balance, is_default, created_at) VALUES "
        "('bank-new', 'BANK', 'B2', 'Yeni Banka', 0, 0, 20), ('bank-old', 'BANK', 'B1', 'Eski Banka', 0, 0, 10),"
        "('pos-1', 'POS', 'P1', 'POS', 0, 0, 10), ('cash-2', 'CASH', 'K2', 'İkinci Kasa', 0, 0, 1)");
+  // Each method's money and its journal debit land on matching accounts:
+  // the bank takes QR and BANK (102.01), the terminal every card method and
+  // MIXED (108.01).
   struct Case {
     const char* method;
     const char* account;
     const char* description;
+    const char* debit;
   } cases[] = {
-      {" cash ", "cb-01", "POS Hızlı Satış (Nakit)"},  // the default cash account, not the older one
-      {"qr", "bank-old", "POS Hızlı Satış (FAST / TR Karekod)"},
-      {"CARD", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
-      {"BANK", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
-      {"MIXED", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
-      {"", "pos-1", "POS Hızlı Satış (Kredi Kartı)"},
+      {" cash ", "cb-01", "POS Hızlı Satış (Nakit)", "100.01"},  // the default cash account, not the older one
+      {"qr", "bank-old", "POS Hızlı Satış (FAST / TR Karekod)", "102.01"},
+      {"CARD", "pos-1", "POS Hızlı Satış (Kredi Kartı)", "108.01"},
+      {"BANK", "bank-old", "POS Hızlı Satış (FAST / TR Karekod)", "102.01"},
+      {"MIXED", "pos-1", "POS Hızlı Satış (Kredi Kartı)", "108.01"},
+      {"POS", "pos-1", "POS Hızlı Satış (Kredi Kartı)", "108.01"},
+      {"credit_card", "pos-1", "POS Hızlı Satış (Kredi Kartı)", "108.01"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -281,10 +286,22 @@ TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
                          receipt + "'"),
               std::string(c.account) + "|" + c.description)
         << c.method;
+    EXPECT_EQ(query_text("SELECT account_code FROM journal_entry_lines WHERE debit > 0 AND entry_id = "
+                         "(SELECT id FROM journal_entries WHERE reference_id = 'INV-S-" + receipt + "')"),
+              c.debit)
+        << c.method;
     EXPECT_EQ(query_text("SELECT payment_method FROM sales WHERE receipt_no = '" + receipt + "'"), c.method);
   }
   EXPECT_EQ(query_text("SELECT group_concat(id || '=' || balance, ' ') FROM (SELECT * FROM cash_bank_accounts ORDER BY id)"),
-            "bank-new=0 bank-old=100 cash-2=0 cb-01=100 pos-1=400");
+            "bank-new=0 bank-old=200 cash-2=0 cb-01=100 pos-1=400");
+
+  // A text the table does not hold is refused before anything is written.
+  const std::string before = snapshot();
+  for (const char* other : {"BITCOIN", "", "Nakit"}) {
+    EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 100, other))),
+              std::string("Doğrulama Hatası: Bilinmeyen ödeme yöntemi: ") + other);
+  }
+  EXPECT_EQ(snapshot(), before);
 
   // No account of the type: the sale is recorded without a money movement.
   exec("DELETE FROM cash_bank_transactions; DELETE FROM cash_bank_accounts WHERE account_type = 'POS'");
@@ -575,7 +592,7 @@ TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {
   exec("UPDATE product_variants SET stock_quantity = 0; UPDATE cash_bank_accounts SET balance = 9223372036854775800 "
        "WHERE id = 'cb-01'");
   const std::string rich = snapshot();
-  EXPECT_EQ(fails("record_sale", args(amount_sale("R-3", 100, "CASH"))), "Doğrulama Hatası: Kasa bakiye taşma hatası.");
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-3", 100, "CASH"))), "Doğrulama Hatası: Kasa/banka bakiye taşması");
   EXPECT_EQ(snapshot(), rich);
 }
 

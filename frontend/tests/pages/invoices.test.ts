@@ -159,7 +159,7 @@ describe("document and journal", () => {
     expect(await page.getByRole("button", { name: "XML İndir" }).count()).toBe(0);
   });
 
-  it("shows the summary row and the expected posting when the core has neither lines nor entry", async () => {
+  it("shows the summary row and no posting of its own when the core has neither lines nor entry", async () => {
     const page = await openInvoices({ erp_get_invoice_details: { err: "yok" } });
     await page.getByTestId("invoice-row").first().click();
     await page.getByText("Genel Ticari Mal ve Hizmet Satışı").waitFor();
@@ -170,10 +170,9 @@ describe("document and journal", () => {
     expect(await text(page, "invoice-seller")).toBe("İşletme bilgileri kayıtlı değil (Ayarlar > İşletme & Fiş Tasarımı).");
     await page.getByRole("button", { name: "Yevmiye", exact: true }).click();
     await page.getByRole("dialog", { name: "Genel Muhasebe Yevmiye Fişi" }).waitFor();
-    const rows = await page.getByTestId("journal-line").allInnerTexts();
-    expect(rows.map((r) => r.split("\t")[0])).toEqual(["120.01", "600.01", "391.01"]);
-    expect(rows[0]).toContain("Alıcılar Hesabı - Deniz Tekstil");
+    // The page plans no posting: the book holds none for this invoice.
     expect(await text(page, "journal-entry-no")).toBe("YEV-2026-VRS202612345678");
+    expect(await page.getByTestId("journal-line").count()).toBe(0);
     // No entry: nothing says the posting is balanced.
     expect(await text(page, "journal-badge")).not.toContain("Dengeli ✓");
     expect(await text(page, "journal-note")).not.toContain("Doğrulandı");

@@ -19,6 +19,7 @@ import {
   entryNumber,
   journalLines,
   lineDiscount,
+  journalTotals,
   summarize,
   visibleInvoices,
   xmlFileName,
@@ -138,14 +139,12 @@ describe("A4 totals", () => {
 });
 
 describe("journal lines", () => {
-  const codes = (inv: InvoiceRow) => journalLines(inv, null).map((l) => [l.account_code, l.debit, l.credit]);
-  it.each<[string, Partial<InvoiceRow>, unknown[]]>([
-    ["sale", {}, [["120.01", 12000, 0], ["600.01", 0, 10000], ["391.01", 0, 2000]]],
-    ["sale without VAT", { tax_total: 0, net_total: 10000 }, [["120.01", 10000, 0], ["600.01", 0, 10000]]],
-    ["purchase", { invoice_type: "PURCHASE" }, [["153.01", 10000, 0], ["191.01", 2000, 0], ["320.01", 0, 12000]]],
-    ["purchase without VAT", { invoice_type: "PURCHASE", tax_total: 0, net_total: 10000 }, [["153.01", 10000, 0], ["320.01", 0, 10000]]],
-  ])("expected posting of a %s", (_, over, expected) => {
-    expect(codes(invoice(over))).toEqual(expected);
+  it.each<[string, Partial<InvoiceRow>]>([
+    ["sale", {}],
+    ["purchase", { invoice_type: "PURCHASE" }],
+  ])("shows no lines of its own for a %s the book holds no entry for", (_, over) => {
+    expect(journalLines(invoice(over), null)).toEqual([]);
+    expect(journalTotals(invoice(over), null)).toEqual({ debit: 0, credit: 0 });
   });
   it("takes the entry's lines and number when there is one", () => {
     const entry: JournalEntry = {

@@ -226,6 +226,9 @@ struct ZReportRecord {
   std::int64_t total_cash = 0;
   std::int64_t total_card = 0;
   std::int64_t total_veresiye = 0;
+  // QR and bank transfers ("Havale/FAST"): what the net leaves after the
+  // other classes (0 in reports closed when such takings counted as cash).
+  std::int64_t total_bank = 0;
   std::int64_t total_gross = 0;
   std::int64_t total_discount = 0;
   std::int64_t total_net = 0;
@@ -498,6 +501,7 @@ struct Record<ZReportRecord> {
       field("total_cash", &T::total_cash),
       field("total_card", &T::total_card),
       field("total_veresiye", &T::total_veresiye),
+      field("total_bank", &T::total_bank),
       field("total_gross", &T::total_gross),
       field("total_discount", &T::total_discount),
       field("total_net", &T::total_net),

@@ -50,32 +50,19 @@ export interface JournalViewLine {
   credit: number;
 }
 
-// The entry's own lines, or, without an entry, the posting the invoice is
-// expected to make.
+// The lines of the invoice's entry as the core posted it. The page keeps no
+// chart of accounts of its own: an invoice the book holds no entry for shows
+// none, rather than a posting the journal does not have.
 export function journalLines(inv: InvoiceRow, entry: JournalEntry | null): JournalViewLine[] {
-  if (entry && entry.lines.length > 0) {
-    return entry.lines.map((l) => ({
-      key: l.id,
-      account_code: l.account_code,
-      account_name: l.account_name,
-      description: l.description && l.description.trim() !== "" ? l.description : `${inv.invoice_no} Fatura Kaydı`,
-      debit: l.debit,
-      credit: l.credit,
-    }));
-  }
-  const rows: JournalViewLine[] = [];
-  const add = (account_code: string, account_name: string, description: string, debit: number, credit: number) =>
-    rows.push({ key: account_code, account_code, account_name, description, debit, credit });
-  if (isSale(inv)) {
-    add("120.01", `Alıcılar Hesabı - ${inv.account_name}`, `Fatura Borcu: ${inv.invoice_no}`, inv.net_total, 0);
-    add("600.01", "Yurtiçi Satışlar Gelir Hesabı", "Satış Hasılatı (Matrah)", 0, inv.taxable_total);
-    if (inv.tax_total > 0) add("391.01", "Hesaplanan KDV Hesabı", "Fatura KDV'si", 0, inv.tax_total);
-  } else {
-    add("153.01", "Ticari Mallar Stok Hesabı", `Mal Girişi (Matrah): ${inv.invoice_no}`, inv.taxable_total, 0);
-    if (inv.tax_total > 0) add("191.01", "İndirilecek KDV Hesabı", "İndirilecek Fatura KDV'si", inv.tax_total, 0);
-    add("320.01", `Satıcılar Hesabı - ${inv.account_name}`, `Fatura Alacağı: ${inv.invoice_no}`, 0, inv.net_total);
-  }
-  return rows;
+  if (!entry) return [];
+  return entry.lines.map((l) => ({
+    key: l.id,
+    account_code: l.account_code,
+    account_name: l.account_name,
+    description: l.description && l.description.trim() !== "" ? l.description : `${inv.invoice_no} Fatura Kaydı`,
+    debit: l.debit,
+    credit: l.credit,
+  }));
 }
 
 // "Madde No:" of the entry, or the number an entry of this invoice would take.
@@ -84,13 +71,9 @@ export function entryNumber(inv: InvoiceRow, entry: JournalEntry | null): string
   return `YEV-${new Date(inv.issue_date * 1000).getFullYear()}-${inv.invoice_no}`;
 }
 
-// The journal footer's totals: the entry's, or the invoice's payable amount
-// where the entry has none.
-export function journalTotals(inv: InvoiceRow, entry: JournalEntry | null): { debit: number; credit: number } {
-  return {
-    debit: entry && entry.total_debit ? entry.total_debit : inv.net_total,
-    credit: entry && entry.total_credit ? entry.total_credit : inv.net_total,
-  };
+// The journal footer's totals: the entry's; nothing without an entry.
+export function journalTotals(_inv: InvoiceRow, entry: JournalEntry | null): { debit: number; credit: number } {
+  return { debit: entry ? entry.total_debit : 0, credit: entry ? entry.total_credit : 0 };
 }
 
 // The downloaded XML file's name: "PLV2026000000001_UBL_TR_1_2.xml".

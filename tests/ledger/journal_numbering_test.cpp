@@ -1,4 +1,4 @@
-#include "invoicing/journal_numbering.hpp"
+#include "ledger/journal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,44 +32,42 @@ TEST(JournalNumbering, ArticleYearIsTheShopsLocalYear) {
   };
   for (const auto& c : cases) {
     test::ZoneScope zone(c.tz);
-    EXPECT_EQ(invoicing::journal_year(c.secs), c.year) << c.tz << " " << c.secs;
+    EXPECT_EQ(ledger::journal_year(c.secs), c.year) << c.tz << " " << c.secs;
   }
 }
 
 TEST(JournalNumbering, NumberForm) {
-  EXPECT_EQ(invoicing::format_journal_number("2025", 42), "YEV-2025-00042");
-  EXPECT_EQ(invoicing::format_journal_number("2025", 123456), "YEV-2025-123456");
-  EXPECT_EQ(invoicing::journal_entry_id("INV-1-ab"), "jrn-INV-1-ab");
-  const auto line = invoicing::journal_line_id(1700000000, 2);
-  EXPECT_EQ(line.rfind("jrnl-1700000000-2-", 0), 0u);
-  EXPECT_EQ(line.size(), std::string("jrnl-1700000000-2-").size() + 6);
+  EXPECT_EQ(ledger::format_journal_number("2025", 42), "YEV-2025-00042");
+  EXPECT_EQ(ledger::format_journal_number("2025", 123456), "YEV-2025-123456");
+  EXPECT_EQ(ledger::journal_entry_id("INV-1-ab"), "jrn-INV-1-ab");
 }
 
 class JournalNumberingDb : public test::DbFixture {};
 
-TEST_F(JournalNumberingDb, OneRunningCountOverAllYears) {
+TEST_F(JournalNumberingDb, EachYearHasItsOwnSequence) {
   auto conn = inspect();
-  auto first = invoicing::next_journal_number(conn, 1735689600);  // 2025
+  auto first = ledger::draw_journal_number(conn, 1735689600);  // 2025
   ASSERT_TRUE(first) << first.error().display();
   EXPECT_EQ(*first, "YEV-2025-00001");
-  auto epoch = invoicing::next_journal_number(conn, 0);
+  auto epoch = ledger::draw_journal_number(conn, 0);
   ASSERT_TRUE(epoch);
   EXPECT_EQ(*epoch, "YEV-1970-00001");
 
+  // Entries of other forms and other years do not count.
   for (int i = 0; i < 7; ++i) {
     exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
          "is_balanced, created_at) VALUES ('e" + std::to_string(i) + "', 'X" + std::to_string(i) +
          "', 0, 'SATIS', 'd', 0, 0, 1, 0)");
   }
-  auto next = invoicing::next_journal_number(conn, 1767225600);  // 2026
+  auto next = ledger::draw_journal_number(conn, 1767225600);  // 2026
   ASSERT_TRUE(next);
-  EXPECT_EQ(*next, "YEV-2026-00008");
+  EXPECT_EQ(*next, "YEV-2026-00001");
 }
 
 TEST_F(JournalNumberingDb, AnArticleHalfAnHourIntoTheNewYearIsNumberedInIt) {
   test::ZoneScope zone("Europe/Istanbul");
   auto conn = inspect();
-  auto n = invoicing::next_journal_number(conn, 1798752600);  // 2027-01-01 00:30 in Istanbul
+  auto n = ledger::draw_journal_number(conn, 1798752600);  // 2027-01-01 00:30 in Istanbul
   ASSERT_TRUE(n) << n.error().display();
   EXPECT_EQ(*n, "YEV-2027-00001");
 }
@@ -77,7 +75,7 @@ TEST_F(JournalNumberingDb, AnArticleHalfAnHourIntoTheNewYearIsNumberedInIt) {
 TEST_F(JournalNumberingDb, FailingCountIsAnError) {
   auto conn = inspect();
   ASSERT_TRUE(conn.exec("ALTER TABLE journal_entries RENAME TO je_moved"));
-  auto n = invoicing::next_journal_number(conn, 0);
+  auto n = ledger::draw_journal_number(conn, 0);
   ASSERT_FALSE(n);
   EXPECT_NE(n.error().display().find("SQLite Veritabanı Hatası: "), std::string::npos);
   ASSERT_TRUE(conn.exec("ALTER TABLE je_moved RENAME TO journal_entries"));

@@ -1,0 +1,43 @@
+#pragma once
+// The one table of payment methods a sale may name: where its money goes
+// (the kind of money account, none for a sale on credit), which journal
+// account its SATIS entry debits, and under which class the Z report
+// counts it.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelvaro::ledger {
+
+// The Z report's classes of takings.
+enum class TakingsClass { Cash, Card, Bank, Veresiye };
+
+struct PaymentMethod {
+  std::string_view code;                // as a sale names it, trimmed and upper-cased
+  std::string_view money_account_type;  // "CASH", "BANK", "POS"; empty: the sale is on credit
+  std::string_view journal_account;     // the SATIS entry's debit
+  TakingsClass takings;
+  std::string_view movement_text;       // the money account movement's description
+};
+
+inline constexpr std::string_view kCreditMethod = "VERESIYE";
+
+// Every method, in a fixed order: CASH, CARD, QR, VERESIYE, BANK, POS,
+// CREDIT_CARD, MIXED.
+[[nodiscard]] const std::vector<PaymentMethod>& payment_methods();
+
+// The method a sale's text names (trimmed, upper-cased by the ICU root
+// locale); none for a text the table does not hold.
+[[nodiscard]] std::optional<PaymentMethod> find_payment_method(std::string_view text);
+
+// "Bilinmeyen ödeme yöntemi: {text}", the refusal of a text the table does
+// not hold.
+[[nodiscard]] std::string unknown_payment_method_text(std::string_view text);
+
+// The Z report class of a stored sale's method. A text outside the table
+// (written by an older build, which put such money on the card terminal)
+// counts with the card.
+[[nodiscard]] TakingsClass takings_class_of(std::string_view text);
+
+}  // namespace pelvaro::ledger

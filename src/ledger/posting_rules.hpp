@@ -1,0 +1,100 @@
+#pragma once
+// The one table of postings: for every money event, the journal lines it
+// posts (which account, which side, which part of its amounts). Every
+// writer of an event plans its entry here, and the pages are shown the same
+// lines.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/journal.hpp"
+
+namespace pelvaro::ledger {
+
+enum class PostingEvent {
+  Sale,               // a till sale: its method's account ← 600 / 391
+  InvoiceSale,        // a saved sales invoice: 120 ← 600 / 391
+  InvoicePurchase,    // a saved purchase invoice: 153 / 191 ← 320
+  GibIssue,           // a sales invoice issued to GİB without an entry yet: 120 ← 600 / 391
+  Collection,         // money from a current account: 100/102 ← 120 (or 320)
+  Payment,            // money to a current account: 320 (or 120) ← 100/102
+  Expense,            // 770 (+ 191) ← 100/102
+  Transfer,           // the receiving money account ← the giving one
+  ChequeReceived,     // 101 ← 120
+  ChequeReturned,     // bounced or cancelled: 120 ← 101
+  ChequeCollected,    // 102 ← 101
+  ChequeUncollected,  // a collection taken back: 101 ← 102
+  NoteGiven,          // 320 ← 103
+  NoteReturned,       // cancelled: 103 ← 320
+  NotePaid,           // 103 ← 102
+  NoteUnpaid,         // a payment taken back: 102 ← 103
+};
+
+// Where a line's account comes from.
+enum class Slot {
+  Fixed,    // the rule's own code
+  Money,    // the event's money account (a sale's: its method's account)
+  Counter,  // the event's other account: the current account's, or a transfer's giving money account
+};
+
+// Which of the event's amounts a line carries.
+enum class Part { Net, Taxable, Vat };
+
+struct RuleLine {
+  Slot slot;
+  std::string_view code;  // for Slot::Fixed
+  bool debit;
+  Part part;
+  std::string_view text;  // the line's description: "{text}: {reference}"
+};
+
+struct PostingRule {
+  PostingEvent event;
+  std::string_view doc_type;
+  std::vector<RuleLine> lines;
+};
+
+// Every rule, one per event, in the order of PostingEvent.
+[[nodiscard]] const std::vector<PostingRule>& posting_rules();
+[[nodiscard]] const PostingRule& posting_rule(PostingEvent event);
+
+struct PostingInput {
+  PostingEvent event = PostingEvent::Sale;
+  std::string money_account;    // a chart code
+  std::string counter_account;  // a chart code
+  std::string money_name;       // empty: the chart's name
+  std::string counter_name;     // empty: the chart's name
+  std::int64_t net = 0;
+  std::int64_t taxable = 0;  // for an event without VAT, the net
+  std::int64_t vat = 0;
+  std::string reference;  // ends each line's description
+};
+
+// The lines of the event's entry by its rule; a VAT line of 0 is left out.
+[[nodiscard]] std::vector<JournalLine> planned_lines(const PostingInput& in);
+
+// A money event of one amount, without VAT: a new entry "jrn-{uuid}" that
+// refers to reference_id (a document may have several: a cheque's receipt,
+// collection, bounce), dated at `date`, the lines' descriptions ending in
+// reference_text. Answers the entry's number.
+struct MoneyEvent {
+  PostingEvent event = PostingEvent::Collection;
+  std::string money_account;    // a chart code
+  std::string counter_account;  // a chart code
+  std::string counter_name;     // empty: the chart's name
+  std::int64_t amount = 0;
+  std::string reference_id;
+  std::string reference_text;
+  std::string description;
+  std::int64_t date = 0;
+};
+[[nodiscard]] db::DbResult<std::string> post_money_event(db::Connection& conn, const MoneyEvent& e);
+
+// The entry of the event (id, date, reference, description as given), its
+// document type from the rule, its lines planned; written by
+// write_journal_entry. Answers the entry's number.
+[[nodiscard]] db::DbResult<std::string> post_event(db::Connection& conn, const PostingInput& in, JournalEntry entry,
+                                                   std::int64_t now);
+
+}  // namespace pelvaro::ledger
