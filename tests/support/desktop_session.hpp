@@ -40,7 +40,7 @@ class DesktopSession {
 
   // The X ids of the windows whose title matches, in xdotool's order.
   std::vector<std::string> windows_named(const std::string& title, bool only_visible) const;
-  // Polls `check` every 50 ms until it holds or `seconds` pass.
+  // Polls `check` until it holds or `seconds` pass (support/eventually.hpp).
   static bool eventually(const std::function<bool()>& check, double seconds);
 
  private:
