@@ -21,3 +21,24 @@ export async function watchText(page: Page, text: string): Promise<() => Promise
   );
   return () => page.evaluate((key) => (window as unknown as Record<string, boolean>)[key] === true, key);
 }
+
+// Whether an element matching the selector was on the page at any moment
+// after the watch began.
+export async function watchElement(page: Page, selector: string): Promise<() => Promise<boolean>> {
+  const key = `__seen_${Math.random().toString(36).slice(2)}`;
+  await page.evaluate(
+    ([key, selector]) => {
+      const w = window as unknown as Record<string, boolean>;
+      w[key] = document.querySelector(selector) !== null;
+      const observer = new MutationObserver(() => {
+        if (document.querySelector(selector) !== null) {
+          w[key] = true;
+          observer.disconnect();
+        }
+      });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true });
+    },
+    [key, selector] as const,
+  );
+  return () => page.evaluate((key) => (window as unknown as Record<string, boolean>)[key] === true, key);
+}
