@@ -42,3 +42,18 @@ export async function watchElement(page: Page, selector: string): Promise<() => 
   );
   return () => page.evaluate((key) => (window as unknown as Record<string, boolean>)[key] === true, key);
 }
+
+// Runs the page's timers due within `ms` at once (the page's clock must be
+// installed) and returns once the page has rendered what they changed: a
+// message through a MessageChannel queues behind the renderer's own.
+export async function runTimersAndRender(page: Page, ms: number): Promise<void> {
+  await page.clock.runFor(ms);
+  await page.evaluate(
+    () =>
+      new Promise<void>((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      }),
+  );
+}
