@@ -30,7 +30,10 @@ if [ ! -f "$root/.complete" ]; then
   # What installing Debian's nodejs and npm here would bring, downloaded only.
   apt-get install -qq --download-only --allow-downgrades -y --no-install-recommends \
     -o Dir::Cache::Archives="$dir/archives" "nodejs=$version" npm >/dev/null
+  # Nothing to unpack where Debian's nodejs 18 and npm are the ones installed.
+  shopt -s nullglob
   for deb in "$dir"/archives/*.deb; do dpkg -x "$deb" "$root"; done
+  shopt -u nullglob
   rm -rf "$dir/archives"
   touch "$root/.complete"
 fi
