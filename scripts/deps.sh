@@ -20,8 +20,10 @@ packages=(
   xvfb openbox dbus-x11 webkit2gtk-driver xdotool x11-xserver-utils x11-utils imagemagick
   chromium
 )
-# The front-end needs Node and npm; a machine that already has a node of its
-# own keeps it (the distribution's packages would conflict with it).
+# Node and npm of any version (Debian's 18 will do) install the front-end's
+# own Node.js 22 and npm (frontend/toolchain, see scripts/frontend.sh); a
+# machine that already has a node of its own keeps it (the distribution's
+# packages would conflict with it).
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 case "${1:-}" in
   --desktop) ;;  # the desktop packages are part of the list above

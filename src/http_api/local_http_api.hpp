@@ -39,6 +39,8 @@ class LocalHttpApi {
   std::string address() const;
   // Stops serving and joins the serving and token-storing threads.
   void stop();
+  // How many of the API's connections requests hold now.
+  [[nodiscard]] std::size_t busy_connections() const { return reads_ ? reads_->leased() : 0; }
 
  private:
   friend std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState&, LocalApiOptions);

@@ -19,6 +19,7 @@
 #include "support/child_process.hpp"
 #include "support/loopback_port.hpp"
 #include "support/core_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace pelvaro::test {
 namespace {
@@ -66,12 +67,15 @@ TEST_F(ApiReadRoutes, StopEndsRunningStatements) {
       return r ? r->status : 0;
     }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Both of the API's connections run a heavy statement (the other two
+  // requests wait for one).
+  ASSERT_TRUE(eventually([&] { return api_->busy_connections() == 2; }, std::chrono::seconds(30)))
+      << "the API's connections in use: " << api_->busy_connections();
   api_->stop();  // returns once every request has ended
   for (auto& h : heavy) {
     ASSERT_EQ(h.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    const int status = h.get();
-    EXPECT_TRUE(status == 0 || status == 200 || status == 503) << status;
+    // Stopped, not served: the busy answer, or the connection closed before it.
+    EXPECT_NE(h.get(), 200);
   }
 }
 
@@ -228,21 +232,26 @@ class ApiBesideTheTill : public CoreFixture {};
 TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
   exec(catalog_sql(60'000));
   ::setenv("PELVARO_LOCAL_API_TOKEN", kApiToken.c_str(), 1);
-  auto api = http_api::start_local_http_api(db(), {std::uint16_t{0}, dir_.path(), {}, path_});
+  // Limits no loaded machine reaches: every heavy request is answered.
+  http_api::ApiReadOptions reads;
+  reads.connection_wait = std::chrono::seconds(60);
+  reads.statement_limit = std::chrono::seconds(60);
+  auto api = http_api::start_local_http_api(db(), {std::uint16_t{0}, dir_.path(), reads, path_});
   ASSERT_TRUE(api);
   const std::string usual = ok("erp_list_units");
   std::vector<std::future<int>> heavy;
   for (int i = 0; i < 4; ++i) {
     heavy.push_back(std::async(std::launch::async, [port = api->bound_port(), i] {
       httplib::Client client("127.0.0.1", port);
-      client.set_read_timeout(30, 0);
+      client.set_read_timeout(180, 0);
       auto r = client.Get(("/api/v1/products?in_stock=true&q=%25o%25e%25i%25" + std::to_string(i) + "&page=300")
                               .c_str(),
                           httplib::Headers{{"x-local-token", kApiToken}});
       return r ? r->status : 0;
     }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(eventually([&] { return api->busy_connections() == 2; }, std::chrono::seconds(30)))
+      << "the API's connections in use: " << api->busy_connections();
   // Every connection of the program's pool is free to the till meanwhile.
   {
     std::vector<db::PooledConnection> leased;
@@ -254,9 +263,8 @@ TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
   }
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ok("erp_list_units"), usual);
   for (auto& h : heavy) {
-    ASSERT_EQ(h.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const int status = h.get();
-    EXPECT_TRUE(status == 200 || status == 503) << status;
+    ASSERT_EQ(h.wait_for(std::chrono::seconds(180)), std::future_status::ready);
+    EXPECT_EQ(h.get(), 200);
   }
   api->stop();
   ::unsetenv("PELVARO_LOCAL_API_TOKEN");
@@ -283,15 +291,17 @@ TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
       return r ? r->status : 0;
     }));
   }
+  // The requests are under way: each has been sent and none is answered yet.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (auto& h : heavy) ASSERT_EQ(h.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   ASSERT_EQ(::kill(serve.pid(), SIGTERM), 0);
   const auto code = serve.wait_for_exit(std::chrono::seconds(20));
   ASSERT_TRUE(code) << "serve still runs after SIGTERM";
   EXPECT_EQ(*code, 0) << serve.err();
   for (auto& h : heavy) {
     ASSERT_EQ(h.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const int status = h.get();
-    EXPECT_TRUE(status == 0 || status == 200 || status == 503) << status;
+    // Ended, not served: the busy answer, or the connection closed before it.
+    EXPECT_NE(h.get(), 200);
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <pugixml.hpp>
@@ -23,12 +22,9 @@
 
 namespace pelvaro::test {
 
-// The schemas sit in shared/ beside the clone; PELVARO_UBL_SCHEMA_DIR names
-// them for a checkout that has no shared/ beside it.
+// The OASIS schemas, kept with the tests (tests/data/ubl-2.1).
 inline std::string ubl_invoice_schema() {
-  const char* dir = std::getenv("PELVARO_UBL_SCHEMA_DIR");
-  const std::string base = dir && *dir ? std::string(dir) : std::string(PELVARO_SOURCE_DIR) + "/../shared/ubl-2.1";
-  return base + "/maindoc/UBL-Invoice-2.1.xsd";
+  return std::string(PELVARO_SOURCE_DIR) + "/tests/data/ubl-2.1/maindoc/UBL-Invoice-2.1.xsd";
 }
 
 // The shop as configured on the settings page.

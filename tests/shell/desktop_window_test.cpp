@@ -54,8 +54,19 @@ std::string main_window(const DesktopSession& s) {
         id = ids.front();
         return true;
       },
-      20 * kSlowBuildFactor);
+      kWindowAppearsSeconds);
   return id;
+}
+
+// The session's visible windows, "id name" a line, for a failure to show.
+std::string windows_seen(const DesktopSession& s) {
+  std::string seen;
+  for (const std::string& id : s.windows_named(".", true)) {
+    std::string name = s.tool({"xdotool", "getwindowname", id});
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    seen += id + " " + name + "\n";
+  }
+  return seen.empty() ? "(no visible window)" : seen;
 }
 
 std::string wm_state(const DesktopSession& s, const std::string& id) {
@@ -108,14 +119,15 @@ TEST(DesktopWindow, MainWindowOpensFullscreenAndShowsThePage) {
   START_DESKTOP(desktop);
   auto program = start_program(*desktop);
   const std::string id = main_window(*desktop);
-  ASSERT_FALSE(id.empty()) << program->err();
+  ASSERT_FALSE(id.empty()) << "no main window within " << kWindowAppearsSeconds << " s; windows:\n"
+                            << windows_seen(*desktop) << "program: " << program->err();
   EXPECT_EQ(desktop->windows_named(kMainTitle, true).size(), 1u);
   EXPECT_NE(wm_state(*desktop, id).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
   // The customer window is not shown.
   EXPECT_TRUE(desktop->windows_named(kCustomerTitle, true).empty());
   const fs::path shot = fs::path(PELVARO_TEST_ARTIFACTS) / "main_window.ppm";
   fs::create_directories(shot.parent_path());
-  EXPECT_TRUE(DesktopSession::eventually([&] { return shows_page(screenshot(*desktop, shot)); }, 30))
+  EXPECT_TRUE(DesktopSession::eventually([&] { return shows_page(screenshot(*desktop, shot)); }, kWindowAnswersSeconds))
       << "screenshot: " << shot;
   EXPECT_TRUE(program->running());
 }
@@ -124,10 +136,11 @@ TEST(DesktopWindow, SecondLaunchBringsTheFirstForwardAndEndsAtOnce) {
   START_DESKTOP(desktop);
   auto program = start_program(*desktop);
   const std::string id = main_window(*desktop);
-  ASSERT_FALSE(id.empty()) << program->err();
+  ASSERT_FALSE(id.empty()) << "no main window within " << kWindowAppearsSeconds << " s; windows:\n"
+                            << windows_seen(*desktop) << "program: " << program->err();
   // Another window takes the focus first.
   auto other = desktop->spawn({"xmessage", "-geometry", "300x100+10+10", "başka pencere"}, "xmessage");
-  DesktopSession::eventually([&] { return !desktop->windows_named("xmessage", true).empty(); }, 5);
+  DesktopSession::eventually([&] { return !desktop->windows_named("xmessage", true).empty(); }, kWindowAnswersSeconds);
 
   auto env = desktop->env();
   for (const auto& [k, v] : program_env(*desktop)) env[k] = v;
@@ -135,14 +148,16 @@ TEST(DesktopWindow, SecondLaunchBringsTheFirstForwardAndEndsAtOnce) {
   ProcessResult second = run_process({PELVARO_POS_PATH, "pelvaro://x"}, env);
   EXPECT_EQ(second.exit_code, 0) << second.err;
   // It hands over and ends; it does not live on beside the first.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, kProgramEndsWithin);
+  std::string active;
   EXPECT_TRUE(DesktopSession::eventually(
       [&] {
-        std::string active = desktop->tool({"xdotool", "getactivewindow"});
+        active = desktop->tool({"xdotool", "getactivewindow"});
         while (!active.empty() && active.back() == '\n') active.pop_back();
         return active == id;
       },
-      5));
+      kWindowAnswersSeconds))
+      << "active: " << active << ", main window: " << id << "; windows:\n" << windows_seen(*desktop);
   EXPECT_TRUE(program->running());
   EXPECT_EQ(desktop->windows_named(kMainTitle, true).size(), 1u);
 }
@@ -151,9 +166,10 @@ TEST(DesktopWindow, DestroyingTheMainWindowEndsTheProgramWithZero) {
   START_DESKTOP(desktop);
   auto program = start_program(*desktop);
   const std::string id = main_window(*desktop);
-  ASSERT_FALSE(id.empty()) << program->err();
+  ASSERT_FALSE(id.empty()) << "no main window within " << kWindowAppearsSeconds << " s; windows:\n"
+                            << windows_seen(*desktop) << "program: " << program->err();
   desktop->tool({"xdotool", "windowclose", id});
-  auto code = program->wait_for_exit(std::chrono::seconds(15));
+  auto code = program->wait_for_exit(kProgramEndsWithin);
   ASSERT_TRUE(code) << "still running";
   EXPECT_EQ(*code, 0) << program->err();
 }
@@ -172,12 +188,12 @@ TEST(DesktopWindow, AnUnusableDataFolderEndsTheStartWith101AndSaysSoInADialog) {
         dialog = ids.front();
         return true;
       },
-      20 * kSlowBuildFactor))
+      kWindowAppearsSeconds))
       << program->err();
   EXPECT_TRUE(program->running());
   desktop->tool({"xdotool", "windowactivate", "--sync", dialog});
   desktop->tool({"xdotool", "key", "--clearmodifiers", "Return"});
-  auto code = program->wait_for_exit(std::chrono::seconds(15));
+  auto code = program->wait_for_exit(kProgramEndsWithin);
   ASSERT_TRUE(code) << "still running";
   EXPECT_EQ(*code, 101);
   EXPECT_NE(program->err().find("Pelvaro SQLite veritabanı motoru başlatılamadı: "), std::string::npos)
@@ -332,7 +348,7 @@ TEST_F(DesktopBridge, CoreEventsReachListenersIntact) {
         got = driver_->execute_async("arguments[arguments.length - 1](window.__got)");
         return got.is_array() && got.size() == 2;
       },
-      10))
+      kWindowAnswersSeconds))
       << got.dump();
   EXPECT_EQ(got[0]["items"][0]["product_name"], tricky);
   EXPECT_EQ(got[0]["store_name"], tricky);
@@ -359,46 +375,46 @@ TEST_F(DesktopBridge, CustomerDisplayOnOneMonitor) {
         id = ids.front();
         return true;
       },
-      10));
+      kWindowAnswersSeconds));
   // One monitor: an ordinary framed window, not full-screen, behind the
   // till, which keeps the keys.
   EXPECT_TRUE(DesktopSession::eventually(
-      [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos; }, 5))
+      [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos; }, kWindowAnswersSeconds))
       << wm_state(*desktop_, id);
   const std::string till = main_window(*desktop_);
-  EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, kWindowAnswersSeconds));
   // The window manager's close (Alt+F4) hides it, as the main window's
   // keeps that one.
   desktop_->tool({"xdotool", "windowactivate", "--sync", id});
   desktop_->tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
-  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", true}}));
-  EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", false}}));
-  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, kWindowAnswersSeconds));
   // Hidden, not gone.
   EXPECT_FALSE(desktop_->windows_named(kCustomerTitle, false).empty());
   EXPECT_EQ(driver_->invoke("close_customer_display_window"), json({{"ok", true}}));
   EXPECT_EQ(driver_->invoke("open_customer_display_window"), json({{"ok", true}}));
-  EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, kWindowAnswersSeconds));
 }
 
 TEST_F(DesktopBridge, KioskModeAndBringingTheMainWindowForward) {
   const std::string id = main_window(*desktop_);
   ASSERT_FALSE(id.empty());
   auto fullscreen = [&] { return wm_state(*desktop_, id).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; };
-  ASSERT_TRUE(DesktopSession::eventually(fullscreen, 5));
+  ASSERT_TRUE(DesktopSession::eventually(fullscreen, kWindowAnswersSeconds));
   // The first toggle leaves full screen, the next one comes back.
   EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", false}}));
-  EXPECT_TRUE(DesktopSession::eventually([&] { return !fullscreen(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !fullscreen(); }, kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", true}}));
-  EXPECT_TRUE(DesktopSession::eventually(fullscreen, 5));
+  EXPECT_TRUE(DesktopSession::eventually(fullscreen, kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("toggle_kiosk_mode", {{"enable", false}}), json({{"ok", false}}));
-  EXPECT_TRUE(DesktopSession::eventually([&] { return !fullscreen(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return !fullscreen(); }, kWindowAnswersSeconds));
 
   // Minimised, then raised by the command.
   desktop_->tool({"xdotool", "windowminimize", id});
-  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kMainTitle, true).empty(); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kMainTitle, true).empty(); }, kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("focus_main_window"), json({{"ok", nullptr}}));
   EXPECT_TRUE(DesktopSession::eventually(
       [&] {
@@ -406,7 +422,7 @@ TEST_F(DesktopBridge, KioskModeAndBringingTheMainWindowForward) {
         while (!active.empty() && active.back() == '\n') active.pop_back();
         return active == id && !desktop_->windows_named(kMainTitle, true).empty();
       },
-      5));
+      kWindowAnswersSeconds));
 }
 
 // The window's place and size on the screen (its client area).
@@ -466,7 +482,7 @@ TEST_F(DesktopBridge, KioskFillsTheMonitorAndLocksTheWindow) {
     desktop_->tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
   };
   // Opened full-screen on the whole monitor.
-  EXPECT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, id) == monitor; }, 10))
+  EXPECT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, id) == monitor; }, kWindowAnswersSeconds))
       << geometry(*desktop_, id).width << "x" << geometry(*desktop_, id).height;
 
   // Windowed: 1280 x 800, centred, movable and resizable, but no close.
@@ -477,11 +493,11 @@ TEST_F(DesktopBridge, KioskFillsTheMonitorAndLocksTheWindow) {
         windowed = geometry(*desktop_, id);
         return windowed.width == 1280 && windowed.height == 800;
       },
-      10))
+      kWindowAnswersSeconds))
       << windowed.width << "x" << windowed.height;
   EXPECT_NEAR(windowed.x + windowed.width / 2, 800, 30);
   EXPECT_NEAR(windowed.y + windowed.height / 2, 450, 40);
-  EXPECT_TRUE(DesktopSession::eventually([&] { return has(allowed_actions(*desktop_, id), "_NET_WM_ACTION_MOVE"); }, 5));
+  EXPECT_TRUE(DesktopSession::eventually([&] { return has(allowed_actions(*desktop_, id), "_NET_WM_ACTION_MOVE"); }, kWindowAnswersSeconds));
   EXPECT_TRUE(has(allowed_actions(*desktop_, id), "_NET_WM_ACTION_RESIZE")) << allowed_actions(*desktop_, id);
   EXPECT_FALSE(asks_for_close(*desktop_, id));
   alt_f4();
@@ -489,14 +505,14 @@ TEST_F(DesktopBridge, KioskFillsTheMonitorAndLocksTheWindow) {
   // Kiosk: the whole monitor, and the window manager may neither move,
   // resize nor close it.
   EXPECT_EQ(driver_->invoke("toggle_kiosk_mode"), json({{"ok", true}}));
-  EXPECT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, id) == monitor; }, 10))
+  EXPECT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, id) == monitor; }, kWindowAnswersSeconds))
       << geometry(*desktop_, id).width << "x" << geometry(*desktop_, id).height;
   EXPECT_TRUE(DesktopSession::eventually(
       [&] {
         const std::string a = allowed_actions(*desktop_, id);
         return !has(a, "_NET_WM_ACTION_MOVE") && !has(a, "_NET_WM_ACTION_RESIZE") && !asks_for_close(*desktop_, id);
       },
-      5))
+      kWindowAnswersSeconds))
       << allowed_actions(*desktop_, id);
   desktop_->tool({"xdotool", "windowmove", id, "200", "150"});
   desktop_->tool({"xdotool", "windowsize", id, "800", "600"});
@@ -511,7 +527,7 @@ TEST_F(DesktopBridge, KioskFillsTheMonitorAndLocksTheWindow) {
         const Geometry g = geometry(*desktop_, id);
         return g.width == 1280 && g.height == 800;
       },
-      10));
+      kWindowAnswersSeconds));
   EXPECT_TRUE(running());
   EXPECT_EQ(driver_->invoke("ping")["ok"]["status"], "OK");
 }
@@ -519,19 +535,20 @@ TEST_F(DesktopBridge, KioskFillsTheMonitorAndLocksTheWindow) {
 TEST_F(DesktopBridge, SecondLaunchesOnlyBringTheRunningProgramForward) {
   sign_in();
   const std::string id = main_window(*desktop_);
-  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(id.empty()) << "no main window; windows:\n" << windows_seen(*desktop_);
   const pid_t pid = program_pid(id);
   ASSERT_GT(pid, 0);
   auto env = desktop_->env();
   for (const auto& [k, v] : program_env(*desktop_)) env[k] = v;
   for (int i = 0; i < 10; ++i) {
     desktop_->tool({"xdotool", "windowminimize", "--sync", id});
-    ASSERT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kMainTitle, true).empty(); }, 5)) << i;
+    ASSERT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kMainTitle, true).empty(); }, kWindowAnswersSeconds)) << i;
     ProcessResult second = run_process({PELVARO_POS_TEST_PATH}, env);
     EXPECT_EQ(second.exit_code, 0) << i << ": " << second.err;
     ASSERT_TRUE(DesktopSession::eventually(
-        [&] { return active(id) && !desktop_->windows_named(kMainTitle, true).empty(); }, 10))
-        << "launch " << i;
+        [&] { return active(id) && !desktop_->windows_named(kMainTitle, true).empty(); }, kWindowAnswersSeconds))
+        << "launch " << i << ": the main window " << id << " not shown and active; windows:\n"
+        << windows_seen(*desktop_);
     ASSERT_EQ(::kill(pid, 0), 0) << "the running program ended at launch " << i;
     // The raise finishes about 300 ms after the hand-over.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -583,7 +600,7 @@ TEST_F(DesktopBridge, TermAndInterruptEndTheProgramInOrder) {
     const pid_t pid = program_pid(id);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, sig), 0);
-    ASSERT_TRUE(DesktopSession::eventually([&] { return fs::exists(code_file) && fs::file_size(code_file) > 0; }, 30));
+    ASSERT_TRUE(DesktopSession::eventually([&] { return fs::exists(code_file) && fs::file_size(code_file) > 0; }, kWindowAnswersSeconds));
     std::ifstream in(code_file);
     int code = -1;
     in >> code;
@@ -687,7 +704,8 @@ TEST(DesktopWindow, IdleWithTheCustomerDisplayHiddenCostsLittle) {
   START_DESKTOP(desktop);
   auto program = start_program(*desktop);
   const std::string id = main_window(*desktop);
-  ASSERT_FALSE(id.empty()) << program->err();
+  ASSERT_FALSE(id.empty()) << "no main window within " << kWindowAppearsSeconds << " s; windows:\n"
+                            << windows_seen(*desktop) << "program: " << program->err();
   EXPECT_TRUE(desktop->windows_named(kCustomerTitle, true).empty());
   // A hidden customer display that kept its timers running cost 2.5 % alone.
   EXPECT_LT(quietest_idle_share(program->pid(), "sign-in page"), 0.01);
@@ -731,7 +749,7 @@ TEST_F(DesktopBridge, TillFieldAtRestTakesTypedKeys) {
   ASSERT_FALSE(id.empty());
   desktop_->tool({"xdotool", "windowactivate", "--sync", id});
   desktop_->tool({"xdotool", "type", "--delay", "120", "URN-7"});
-  EXPECT_TRUE(DesktopSession::eventually([&] { return field().value("value", std::string()) == "URN-7"; }, 10)) << field().dump();
+  EXPECT_TRUE(DesktopSession::eventually([&] { return field().value("value", std::string()) == "URN-7"; }, kWindowAnswersSeconds)) << field().dump();
   const json now = field();
   EXPECT_TRUE(now.value("focused", false)) << now.dump();
   EXPECT_FALSE(now.value("resting", true)) << now.dump();

@@ -1,5 +1,7 @@
 #include "support/desktop_session.hpp"
 
+#include "support/eventually.hpp"
+
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,12 +43,7 @@ bool require_desktop_tools() {
 }
 
 bool DesktopSession::eventually(const std::function<bool()>& check, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-  for (;;) {
-    if (check()) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return test::eventually(check, std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
 }
 
 std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOptions& options, std::string& why) {

@@ -3,6 +3,7 @@
 // window manager (openbox), with a home folder of its own, all in a
 // temporary folder and gone when the test ends. Programs started in it get
 // env(). Tests skip when the tools are missing, except under CI=true.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,9 +13,19 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/sanitized_build.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pelvaro::test {
+
+// Deadlines of the waits on a desktop session, generous for a loaded 2-core
+// machine (a sanitized build is slower still); a wait ends at its signal.
+// A program's window comes up:
+inline constexpr double kWindowAppearsSeconds = 90.0 * kSlowBuildFactor;
+// The window manager or the program answers an action on a window:
+inline constexpr double kWindowAnswersSeconds = 30.0 * kSlowBuildFactor;
+// A program ends after it was told to:
+inline constexpr std::chrono::seconds kProgramEndsWithin{60 * kSlowBuildFactor};
 
 struct DesktopSessionOptions {
   int width = 1280;
@@ -40,7 +51,7 @@ class DesktopSession {
 
   // The X ids of the windows whose title matches, in xdotool's order.
   std::vector<std::string> windows_named(const std::string& title, bool only_visible) const;
-  // Polls `check` every 50 ms until it holds or `seconds` pass.
+  // Polls `check` until it holds or `seconds` pass (support/eventually.hpp).
   static bool eventually(const std::function<bool()>& check, double seconds);
 
  private:

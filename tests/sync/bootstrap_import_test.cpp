@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/core_fixture.hpp"
+#include "support/eventually.hpp"
 #include "sync/bootstrap_support.hpp"
 
 namespace pelvaro::test {
@@ -312,8 +313,13 @@ TEST_F(BootstrapImportTest, WritesWaitForTheImportOnTheWriter) {
     EXPECT_TRUE(w) << w.error().display();
     written = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The write reaches the writer's queue and stays there behind the import
+  // (a free writer takes it at once and it is written).
+  const auto& queue = db().writer.queue();
+  ASSERT_TRUE(eventually([&] { return queue->size() == 1 || written.load(); }, std::chrono::seconds(30)))
+      << "the write neither queued nor written";
   EXPECT_FALSE(written.load());
+  EXPECT_EQ(queue->size(), 1u);
   released = true;
   importer.join();
   writer.join();

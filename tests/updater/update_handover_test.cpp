@@ -144,12 +144,17 @@ TEST(UpdateHandOver, ProgramExitsAndTheScriptInstallsRestartsAndCleansUp) {
 
   // The script: the program is gone before the installer runs, the program
   // comes back without the hand-over variables, the work folder goes.
-  const auto deadline = Clock::now() + 20s;
+  // The script looks for the program for up to 20 s, installs, waits 0.7 s,
+  // restarts it and cleans up: a minute is generous on a loaded machine.
+  const auto deadline = Clock::now() + 60s;
   while (Clock::now() < deadline &&
          (!std::filesystem::exists(restarted) || !tmp.entries("pelvaro-upd-").empty())) {
     std::this_thread::sleep_for(50ms);
   }
-  EXPECT_EQ(read_file(installed), "args=--nox11 --quiet --accept program=gone\n");
+  EXPECT_EQ(read_file(installed), "args=--nox11 --quiet --accept program=gone\n")
+      << "the program ended " << std::chrono::duration_cast<std::chrono::milliseconds>(ended - *answered).count()
+      << " ms after its answer; restarted: " << std::filesystem::exists(restarted)
+      << "; work folders left: " << tmp.entries("pelvaro-upd-").size();
   EXPECT_EQ(read_file(restarted), "restarted args=0 upd=0\n");
   EXPECT_TRUE(tmp.entries("pelvaro-upd-").empty());
 }

@@ -5,6 +5,7 @@ import { describe, expect, inject, it, vi } from "vitest";
 import { emitCoreEvent, type FakeAnswer } from "./support/bridge-fake";
 import { openApp, signedIn } from "./support/browser";
 import { TILL_SHIRT, tillItem } from "./support/products";
+import { runTimersAndRender } from "./support/seen";
 import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 90_000 });
@@ -127,6 +128,8 @@ describe("customer display", () => {
     const { context, page } = await openApp(browser, {
       plainBrowser: true,
       search: "?window=customer",
+      // The page's clock runs as usual; the pause below moves it on at once.
+      before: (ctx) => ctx.clock.install(),
       storage: { pelvaro_customer_promos: stored, pelvaro_customer_promo_speed: "3", pelvaro_customer_cart: "not json" },
     });
     const card = page.getByTestId("promo-card");
@@ -176,7 +179,7 @@ describe("customer display", () => {
     const next = before === "promo-a" ? "pelvaro-permanent" : "promo-a";
     await expect.poll(() => card.getAttribute("data-promo-id")).toBe(next);
     // Paused past its dwell of 1 s and its fade, the card stays.
-    await page.waitForTimeout(1600);
+    await runTimersAndRender(page, 1600);
     expect(await card.getAttribute("data-promo-id")).toBe(next);
     await page.getByText("Duraklatıldı").waitFor();
     await context.close();
@@ -187,7 +190,11 @@ describe("customer display", () => {
       { id: "promo-a", title: "A", subtitle: "a", badge: "A", color: "from-zinc-800 via-zinc-900 to-black", iconName: "Tag", rightNoteTitle: "r", rightNoteSubtitle: "s" },
       { id: "promo-b", title: "B", subtitle: "b", badge: "B", color: "from-zinc-800 via-zinc-900 to-black", iconName: "Tag", rightNoteTitle: "r", rightNoteSubtitle: "s" },
     ];
-    const { context, page } = await openApp(browser, { plainBrowser: true, search: "?window=customer" });
+    const { context, page } = await openApp(browser, {
+      plainBrowser: true,
+      search: "?window=customer",
+      before: (ctx) => ctx.clock.install(),
+    });
     const card = page.getByTestId("promo-card");
     await card.waitFor();
     await page.evaluate((p) => {
@@ -232,7 +239,7 @@ describe("customer display", () => {
     }
     expect(held).not.toBeNull();
     // Well past two dwell times while hidden: the same card.
-    await page.waitForTimeout(2500);
+    await runTimersAndRender(page, 2500);
     expect(await card.getAttribute("data-promo-id")).toBe(held);
     await setHidden(false);
     await expect.poll(() => card.getAttribute("data-promo-id")).not.toBe(held);

@@ -14,12 +14,8 @@ import { formatKurus } from "../../src/lib/money";
 
 vi.setConfig({ testTimeout: 120_000 });
 
-// The OASIS UBL 2.1 invoice schema, in shared/ beside the clone (or where
-// PELVARO_UBL_SCHEMA_DIR says, for a checkout without it).
-const UBL_SCHEMA = resolve(
-  process.env.PELVARO_UBL_SCHEMA_DIR || resolve(import.meta.dirname, "../../../../shared/ubl-2.1"),
-  "maindoc/UBL-Invoice-2.1.xsd",
-);
+// The OASIS UBL 2.1 invoice schema, kept with the tests (tests/data/ubl-2.1).
+const UBL_SCHEMA = resolve(import.meta.dirname, "../../../tests/data/ubl-2.1/maindoc/UBL-Invoice-2.1.xsd");
 
 // A name with every character XML must escape.
 const CUSTOMER = `Ayşe & "Kızı" <Tekstil> 'Ltd'`;

@@ -117,15 +117,17 @@ describe("global keys", () => {
     // On the till its own key handles F4: one toggle, not a second from the layout.
     await page.getByTestId("pos-page").waitFor();
     await page.keyboard.press("F4");
+    // F11 after it: its toggle comes after whatever F4 set off.
+    await page.keyboard.press("F11");
     const toggles = async () =>
       (await bridgeCalls(page)).map((c) => c.cmd).filter((c) => c.startsWith("toggle_"));
-    await expect.poll(toggles).toHaveLength(4);
-    await page.waitForTimeout(200);
+    await expect.poll(async () => (await toggles()).slice(3).includes("toggle_kiosk_mode")).toBe(true);
     expect(await toggles()).toEqual([
       "toggle_customer_display_window",
       "toggle_kiosk_mode",
       "toggle_kiosk_mode",
       "toggle_customer_display_window",
+      "toggle_kiosk_mode",
     ]);
     await context.close();
   });

@@ -7,6 +7,7 @@ import { bridgeCalls, installBridgeFake } from "./support/bridge-fake";
 import { newContext, seedStorage } from "./support/browser";
 import { openSealedToken } from "../../src/cloud/deviceLink";
 import { CloudFake, type Data } from "./support/cloud-fake";
+import { watchElement } from "./support/seen";
 import { browser } from "./support/shared-browser";
 
 // Two contexts (the till and the web sign-in page) on a loaded machine.
@@ -99,13 +100,15 @@ describe("device sign-in", () => {
     const { context, page, fake } = await openSignIn();
     const first = await startAttempt(page);
     const second = await startAttempt(page);
+    // The older approval first, then the current one: by the time the
+    // current one has signed in, the older one was delivered and passed over,
+    // with no error shown at any moment.
+    const errorShown = await watchElement(page, '[data-testid="signin-error"]');
     await fake.approveAsWeb(first, "uid-old");
-    await new Promise((r) => setTimeout(r, 300));
-    expect(await binds(page)).toEqual([]);
-    expect(await page.getByTestId("signin-error").count()).toBe(0);
     await fake.approveAsWeb(second, WEB_UID);
     await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
-    expect((await binds(page))[0]).toBe(WEB_UID);
+    expect([...new Set(await binds(page))]).toEqual([WEB_UID]);
+    expect(await errorShown()).toBe(false);
     await context.close();
   });
 
@@ -174,7 +177,7 @@ describe("device sign-in", () => {
     ).rejects.toMatchObject({ code: "permission-denied" });
     expect(fake.read(["device_sessions", id])).toMatchObject({ status: "pending" });
     expect(fake.read(["device_sessions", id])).not.toHaveProperty("terminalKey");
-    await new Promise((r) => setTimeout(r, 300));
+    // The refused write left the attempt as it was: nothing reached the page.
     expect(await binds(page)).toEqual([]);
     expect(await storedSession(page)).toBeNull();
     expect(fake.authUid).toBeNull();

@@ -67,7 +67,8 @@ it("walks a new account through the nine steps and marks it done for that accoun
   // A reload does not bring it back.
   await page.reload();
   await page.getByTestId("sidebar").waitFor();
-  await page.waitForTimeout(300);
+  // The tour has looked at the account's first use and stays closed.
+  await page.getByTestId("tour-closed").waitFor({ state: "attached" });
   expect(await page.getByTestId("tour-welcome").count()).toBe(0);
   await context.close();
 });
@@ -132,7 +133,8 @@ it("an unreadable marker counts as done", async () => {
       }),
   });
   await page.getByTestId("sidebar").waitFor();
-  await page.waitForTimeout(300);
+  // The tour has looked at the account's first use and stays closed.
+  await page.getByTestId("tour-closed").waitFor({ state: "attached" });
   expect(await page.getByTestId("tour-welcome").count()).toBe(0);
   await context.close();
 });

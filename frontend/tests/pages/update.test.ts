@@ -28,6 +28,8 @@ async function open(fixtures: Record<string, FakeAnswer>): Promise<Page> {
 }
 
 const notice = (page: Page) => page.getByTestId("update-notice");
+// The notice's hidden mark while it shows nothing: this mount's check answered.
+const checked = (page: Page) => page.locator('[data-testid="update-check"][data-checked="yes"]');
 const barWidth = (page: Page) => page.locator(".update-bar").evaluate((el) => (el as HTMLElement).style.width);
 
 describe("update notice", () => {
@@ -44,9 +46,12 @@ describe("update notice", () => {
     expect(updateCalls).toEqual(["ping", "check_app_update"]);
     await notice(page).getByRole("button", { name: "Daha Sonra" }).click();
     await notice(page).waitFor({ state: "detached" });
-    // Moving between pages keeps the layout: it stays deferred and is not checked again.
+    const mount = await checked(page).getAttribute("data-mount");
+    // Moving between pages keeps the layout: once the next page shows, the
+    // notice is the same mount, deferred, and was not checked again.
     await page.getByRole("link", { name: /Cari Hesaplar/ }).click();
-    await page.waitForTimeout(300);
+    await page.getByTestId("accounts-page").waitFor();
+    expect(await checked(page).getAttribute("data-mount")).toBe(mount);
     expect(await notice(page).count()).toBe(0);
     expect((await bridgeCalls(page)).filter((c) => c.cmd === "check_app_update")).toHaveLength(1);
     await page.reload();
@@ -102,7 +107,7 @@ describe("update notice", () => {
   ])("stays hidden for %s", async (_n, fixtures) => {
     const page = await open(fixtures);
     await expect.poll(async () => (await bridgeCalls(page)).map((c) => c.cmd)).toContain("check_app_update");
-    await page.waitForTimeout(200);
+    await checked(page).waitFor({ state: "attached" });
     expect(await notice(page).count()).toBe(0);
     expect(await page.locator("[data-notice-id]").count()).toBe(0);
     await page.context().close();
@@ -111,7 +116,7 @@ describe("update notice", () => {
   it("outside the desktop program never opens", async () => {
     const { page } = await openApp(browser, { plainBrowser: true, storage: signedIn() });
     await page.getByTestId("sidebar").waitFor();
-    await page.waitForTimeout(300);
+    await checked(page).waitFor({ state: "attached" });
     expect(await notice(page).count()).toBe(0);
     await page.context().close();
   });

@@ -108,6 +108,11 @@ void ApiReads::stop() {
   cv_.notify_all();
 }
 
+std::size_t ApiReads::leased() {
+  std::lock_guard lock(mu_);
+  return out_;
+}
+
 db::DbResult<ApiConnection> ApiReads::lease() {
   std::unique_lock lock(mu_);
   const bool got = cv_.wait_for(lock, options_.connection_wait,

@@ -77,6 +77,8 @@ class ApiReads {
   [[nodiscard]] db::DbResult<ApiConnection> lease();
   // Interrupts running statements and refuses every further lease.
   void stop();
+  // How many connections requests hold now.
+  [[nodiscard]] std::size_t leased();
 
   const db::DbState& db() const { return db_; }
 

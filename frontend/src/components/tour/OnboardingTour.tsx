@@ -27,6 +27,8 @@ function swallowed(e: KeyboardEvent): boolean {
 export function OnboardingTour({ uid, onStart }: { uid: string | null; onStart: () => void }) {
   const navigate = useNavigate();
   const [phase, setPhase] = useState<Phase>({ kind: "none" });
+  // The account whose first use was looked at (a hidden mark while closed).
+  const [lookedAt, setLookedAt] = useState<string | null>(null);
   const [rect, setRect] = useState<Rect | null>(null);
   const [win, setWin] = useState({ w: window.innerWidth, h: window.innerHeight });
   const primaryRef = useRef<HTMLButtonElement>(null);
@@ -35,6 +37,7 @@ export function OnboardingTour({ uid, onStart }: { uid: string | null; onStart: 
 
   // First use of this account: the welcome card.
   useEffect(() => {
+    setLookedAt(uid);
     if (!uid || tourDone(uid)) return;
     setPhase({ kind: "welcome" });
     onStartRef.current();
@@ -141,7 +144,9 @@ export function OnboardingTour({ uid, onStart }: { uid: string | null; onStart: 
     if (phase.kind === "welcome" || (phase.kind === "step" && rect)) primaryRef.current?.focus();
   }, [phase, rect]);
 
-  if (phase.kind === "none") return null;
+  if (phase.kind === "none") {
+    return uid && lookedAt === uid ? <span hidden data-testid="tour-closed" /> : null;
+  }
 
   if (phase.kind === "welcome") {
     return (

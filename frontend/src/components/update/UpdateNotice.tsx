@@ -10,8 +10,15 @@ function stageLabel(stage: string | undefined): string {
   return "İndiriliyor...";
 }
 
-// Offers an available update once per mount of the main layout.
+// Counts the notice's mounts (one per mount of the main layout).
+let mounts = 0;
+
+// Offers an available update once per mount of the main layout. Until then
+// it leaves a hidden mark saying whether this mount's check has been answered
+// (data-checked) and which mount it is (data-mount).
 export function UpdateNotice() {
+  const [mount] = useState(() => ++mounts);
+  const [checked, setChecked] = useState(false);
   const [available, setAvailable] = useState<UpdateCheckResult | null>(null);
   const [progress, setProgress] = useState<UpdateProgress | null>(null);
   const [deferred, setDeferred] = useState<string | null>(null);
@@ -36,6 +43,7 @@ export function UpdateNotice() {
       } catch {
         // A failed check shows nothing.
       }
+      if (alive) setChecked(true);
     })();
     return () => {
       alive = false;
@@ -43,8 +51,9 @@ export function UpdateNotice() {
     };
   }, []);
 
-  if (!available) return null;
-  if (!available.mandatory && available.latestVersion === deferred) return null;
+  if (!available || (!available.mandatory && available.latestVersion === deferred)) {
+    return <span hidden data-testid="update-check" data-checked={checked ? "yes" : "no"} data-mount={mount} />;
+  }
 
   const install = async () => {
     setFailure("");
