@@ -37,6 +37,16 @@ void turkish_lower_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
+namespace {
+thread_local std::optional<std::chrono::steady_clock::time_point> t_arrived;
+}  // namespace
+
+RequestArrival::RequestArrival(std::chrono::steady_clock::time_point arrived) : previous_(t_arrived) {
+  if (arrived != std::chrono::steady_clock::time_point{}) t_arrived = arrived;
+}
+
+RequestArrival::~RequestArrival() { t_arrived = previous_; }
+
 db::DbError api_busy_error(bool statement_too_long) {
   return db::DbError::sqlite(std::string(statement_too_long ? kTooLongText : kBusyWaitText), kBusyCode);
 }
@@ -109,9 +119,10 @@ void ApiReads::stop() {
 }
 
 db::DbResult<ApiConnection> ApiReads::lease() {
+  const auto deadline = t_arrived.value_or(std::chrono::steady_clock::now()) + options_.connection_wait;
   std::unique_lock lock(mu_);
-  const bool got = cv_.wait_for(lock, options_.connection_wait,
-                                [&] { return stopping_.load() || out_ < options_.max_connections; });
+  const bool got =
+      cv_.wait_until(lock, deadline, [&] { return stopping_.load() || out_ < options_.max_connections; });
   if (stopping_.load() || !got) return std::unexpected(api_busy_error(false));
   ++out_;
   if (!own_) {
@@ -166,7 +177,16 @@ db::DbResult<ApiConnection> ApiReads::lease() {
 }
 
 void ApiReads::give_back(ApiConnection& lease) {
-  if (lease.conn_) sqlite3_progress_handler(lease.conn_->raw(), 0, nullptr, nullptr);
+  if (lease.conn_) {
+    sqlite3_progress_handler(lease.conn_->raw(), 0, nullptr, nullptr);
+    // A statement left stepped (a cached one) would keep its read
+    // transaction, and the writer could not reset the WAL past it.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(lease.conn_->raw(), nullptr); st != nullptr;
+         st = sqlite3_next_stmt(lease.conn_->raw(), st)) {
+      sqlite3_reset(st);
+    }
+    if (sqlite3_get_autocommit(lease.conn_->raw()) == 0) (void)lease.conn_->exec("ROLLBACK");
+  }
   if (lease.pooled_) {
     (void)lease.conn_->exec("PRAGMA query_only = OFF");
     lease.pooled_.reset();
