@@ -78,6 +78,10 @@ class ApiFixture : public DbFixture {
   std::unique_ptr<http_api::LocalHttpApi> api_;
 };
 
+// SQL for `n` active products named with Turkish letters ("Çocuk Gömleği
+// ..."), each with a stock row in one of three warehouses.
+std::string api_catalog_sql(int n);
+
 // Sends raw bytes and returns the whole answer (the connection is closed by
 // the request's "Connection: close").
 std::string raw_http(int port, const std::string& request);

@@ -23,24 +23,10 @@
 namespace pelvaro::test {
 namespace {
 
-// `n` active products named with Turkish letters, each with a stock row.
-std::string catalog_sql(int n) {
-  return "PRAGMA foreign_keys = OFF;"
-         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-         std::to_string(n) +
-         ") INSERT INTO products (id, code, name, unit_id, sale_price, is_active, created_at) "
-         "SELECT 'bp' || i, 'BC-' || i, 'Çocuk Gömleği ' || (i * 7919 % " + std::to_string(n) +
-         "), 'unit-adet', 100 * i, 1, 1 FROM k;"
-         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-         std::to_string(n) +
-         ") INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
-         "SELECT 'bs' || i, 'wh-0' || (1 + i % 3), 'bp' || i, i % 5, 1 FROM k;";
-}
-
 class ApiReadRoutes : public ApiFixture {};
 
 TEST_F(ApiReadRoutes, StatementPastItsTimeIsAnsweredBusy) {
-  exec(catalog_sql(3000));
+  exec(api_catalog_sql(3000));
   http_api::ApiReadOptions reads;
   reads.statement_limit = std::chrono::milliseconds(0);  // stopped at the first check
   start(reads);
@@ -54,7 +40,7 @@ TEST_F(ApiReadRoutes, StatementPastItsTimeIsAnsweredBusy) {
 }
 
 TEST_F(ApiReadRoutes, StopEndsRunningStatements) {
-  exec(catalog_sql(60'000));
+  exec(api_catalog_sql(60'000));
   start();
   std::vector<std::future<int>> heavy;
   for (int i = 0; i < 4; ++i) {
@@ -226,7 +212,7 @@ TEST_F(ApiReadRoutes, SearchesFoldTurkishLetters) {
 class ApiBesideTheTill : public CoreFixture {};
 
 TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
-  exec(catalog_sql(60'000));
+  exec(api_catalog_sql(60'000));
   ::setenv("PELVARO_LOCAL_API_TOKEN", kApiToken.c_str(), 1);
   auto api = http_api::start_local_http_api(db(), {std::uint16_t{0}, dir_.path(), {}, path_});
   ASSERT_TRUE(api);
@@ -264,7 +250,7 @@ TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
 
 
 TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
-  exec(catalog_sql(60'000));
+  exec(api_catalog_sql(60'000));
   const int port = unused_loopback_port();
   auto env = current_environment();
   env["PELVARO_HTTP_PORT"] = std::to_string(port);
