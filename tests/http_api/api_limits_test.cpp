@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -18,9 +19,8 @@
 #include <vector>
 
 #include "api_fixture.hpp"
+#include "db/try.hpp"
 #include "platform/open_files.hpp"
-#include "support/api_health.hpp"
-#include "support/child_process.hpp"
 #include "support/loopback_port.hpp"
 #include "support/sanitized_build.hpp"
 
@@ -131,12 +131,9 @@ TEST_F(ApiLimits, HalfRequestFloodLeavesGoodRequestsAnswered) {
 TEST_F(ApiLimits, HealthBesideHeavyClientsAndTerminatingUnderThem) {
   exec(api_catalog_sql(60'000));
   const int port = unused_loopback_port();
-  auto env = current_environment();
-  env["PELVARO_HTTP_PORT"] = std::to_string(port);
-  env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
-  env["PELVARO_LOG"] = "off";
-  ChildProcess serve({PELVARO_CLI_PATH, "--db", path_, "serve"}, env, dir_.path().string(), "serve");
-  ASSERT_TRUE(wait_for_api_health(static_cast<std::uint16_t>(port), seconds(20))) << serve.err();
+  auto served = serve_api_process(port);
+  ASSERT_TRUE(served);
+  ChildProcess& serve = *served;
   std::atomic<bool> done{false};
   std::atomic<int> heavy_answers{0};
   std::vector<std::thread> heavy;
@@ -172,6 +169,44 @@ TEST_F(ApiLimits, HealthBesideHeavyClientsAndTerminatingUnderThem) {
   for (auto& t : heavy) t.join();
   ASSERT_TRUE(code) << "serve still runs 1 s after SIGTERM, beside 20 heavy clients";
   EXPECT_EQ(*code, 0) << serve.err();
+}
+
+TEST_F(ApiLimits, WalStaysBoundedWhileTheApiIsReadWithoutPause) {
+  exec(api_catalog_sql(20'000));
+  start();
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 8; ++i) {
+    readers.emplace_back([&] {
+      httplib::Client client("127.0.0.1", port());
+      client.set_read_timeout(30, 0);
+      while (!done.load()) {
+        auto r = client.Get("/api/v1/products?limit=250&in_stock=true", httplib::Headers{{"x-local-token", kApiToken}});
+        if (r && r->status == 200) ++reads;
+      }
+    });
+  }
+  // 40 MB written in commits of 256 KB, about 30 a second (many times what a
+  // busy till writes), while the readers go on without a pause.
+  std::int64_t largest = 0;
+  for (int i = 0; i < 160; ++i) {
+    std::this_thread::sleep_for(milliseconds(30));
+    auto wrote = state().write([i](db::Connection& c) -> db::DbResult<void> {
+      auto st = TRY(c.prepare("INSERT INTO _system_meta (key, value, updated_at) VALUES (?1, hex(randomblob(131072)), 0)"));
+      TRY_VOID(st.bind(1, "wal-filler-" + std::to_string(i)));
+      return st.run();
+    });
+    ASSERT_TRUE(wrote) << wrote.error().debug();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_ + "-wal", ec);
+    if (!ec) largest = std::max<std::int64_t>(largest, static_cast<std::int64_t>(size));
+  }
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_LT(largest, 20 * 1024 * 1024) << "the -wal reached " << largest << " bytes beside " << reads.load()
+                                        << " reads";
 }
 
 TEST_F(ApiLimits, Ipv6LoopbackOnThePortIsKeptFromOtherPrograms) {

@@ -252,12 +252,9 @@ TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
 TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
   exec(api_catalog_sql(60'000));
   const int port = unused_loopback_port();
-  auto env = current_environment();
-  env["PELVARO_HTTP_PORT"] = std::to_string(port);
-  env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
-  env["PELVARO_LOG"] = "off";
-  ChildProcess serve({PELVARO_CLI_PATH, "--db", path_, "serve"}, env, dir_.path().string(), "serve");
-  ASSERT_TRUE(wait_for_api_health(static_cast<std::uint16_t>(port), std::chrono::seconds(20))) << serve.err();
+  auto served = serve_api_process(port);
+  ASSERT_TRUE(served);
+  ChildProcess& serve = *served;
   std::vector<std::future<int>> heavy;
   for (int i = 0; i < 4; ++i) {
     heavy.push_back(std::async(std::launch::async, [port, i] {

@@ -110,6 +110,10 @@ class ApiReads {
   std::vector<std::unique_ptr<ApiConnection::Slot>> slots_;  // own connections, opened on demand
   std::size_t out_ = 0;
   std::atomic<bool> stopping_{false};
+  // Emptying a WAL past its bound (see lease()).
+  bool draining_ = false;
+  std::chrono::steady_clock::time_point drain_ends_{};
+  std::chrono::steady_clock::time_point next_wal_look_{};
 };
 
 // The error of a request that found the API busy or ran past its time.
