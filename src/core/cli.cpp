@@ -17,6 +17,7 @@
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
 #include "db/open_failure.hpp"
+#include "platform/open_files.hpp"
 #include "json/value.hpp"
 
 namespace pelvaro::core {
@@ -187,6 +188,8 @@ int cli_main(int argc, char** argv) {
   // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
   // answered in words instead of ending the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  // The local API's sockets and the program's own files draw on one limit.
+  (void)platform::raise_open_file_limit();
   CliArgs args = parse_args(argc, argv);
   if (args.rest.empty()) {
     fputs(kUsage, stderr);

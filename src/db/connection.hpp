@@ -63,6 +63,9 @@ class Connection {
   std::chrono::milliseconds lock_wait_limit() const {
     return lock_wait_ ? lock_wait_->limit() : std::chrono::milliseconds(0);
   }
+  // The connection's busy handler (it stays where it is while the connection
+  // moves); null on a connection that does not wait.
+  LockWait* lock_wait() const { return lock_wait_.get(); }
 
   // The SQLite error of the last failing call on this connection.
   DbError last_error(int rc) const;

@@ -14,6 +14,7 @@
 #include "db/pragmas.hpp"
 #include "db/stock_totals.hpp"
 #include "db/try.hpp"
+#include "db/wal_bound.hpp"
 #include "platform/log.hpp"
 #include "platform/thread_name.hpp"
 
@@ -28,6 +29,7 @@ DbResult<Connection> open_writer_connection(const std::string& path, const Write
   // journal-mode switch below would already rewrite its header.
   if (options.run_migrations) TRY_VOID(check_schema_version_known(conn));
   TRY_VOID(apply_connection_pragmas(conn, options.full_sync ? Durability::Full : Durability::Normal));
+  keep_wal_bounded(conn);
   if (options.run_migrations) {
     TRY_VOID(run_migrations(conn));
     TRY_VOID(create_path_indexes(conn));

@@ -4,22 +4,26 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -87,6 +91,7 @@ RequestReader::State RequestReader::refuse(int status) {
 
 RequestReader::State RequestReader::check_header() {
   const auto& msg = parser_->p.get();
+  request_.arrived = Clock::now();
   request_.method.assign(msg.method_string().data(), msg.method_string().size());
   request_.target.assign(msg.target().data(), msg.target().size());
   int hosts = 0, lengths = 0, codings = 0;
@@ -130,6 +135,13 @@ RequestReader::State RequestReader::feed(std::string& in) {
   if (broken_) return refusal_status_ ? State::Refused : State::Ready;
   if (!header_done_) {
     const std::size_t end = in.find("\r\n\r\n");
+    // A line ended by a bare LF: refused at once, not waited on for a CRLF
+    // that will not come.
+    const std::size_t scanned = end == std::string::npos ? in.size() : end + 2;
+    for (std::size_t at = in.find('\n', lf_checked_); at < scanned; at = in.find('\n', at + 1)) {
+      if (at == 0 || in[at - 1] != '\r') return refuse(400);
+    }
+    lf_checked_ = scanned;
     if (end == std::string::npos || end + 4 > options_.max_header_bytes) {
       if (in.size() > options_.max_header_bytes) return refuse(431);
       if (end == std::string::npos) return State::NeedMore;
@@ -145,7 +157,8 @@ RequestReader::State RequestReader::feed(std::string& in) {
     if (ec == http::error::header_limit) return refuse(431);
     if (ec || !parser_->p.is_header_done()) return refuse(400);
     in.erase(0, used);
-    if (auto state = check_header(); state != State::NeedMore) return state;
+    // Back to the caller before any of the body is read.
+    return check_header();
   }
   while (!in.empty() && !parser_->p.is_done()) {
     boost::beast::error_code ec;
@@ -166,6 +179,7 @@ ReadOutcome read_http_request(std::string_view bytes) {
   std::string in(bytes);
   ReadOutcome out;
   out.state = reader.feed(in);
+  if (out.state == RequestReader::State::NeedMore && reader.header_done()) out.state = reader.feed(in);
   out.consumed = bytes.size() - in.size();
   if (out.state == RequestReader::State::Refused) out.refusal_status = reader.refusal_status();
   if (out.state == RequestReader::State::Ready) out.request = reader.take();
@@ -173,6 +187,12 @@ ReadOutcome read_http_request(std::string_view bytes) {
 }
 
 std::string serialize_response(const HttpResponse& res, bool head_only, bool keep_alive) {
+  std::string out = serialize_response_head(res, keep_alive);
+  if (!head_only) out += res.body;
+  return out;
+}
+
+std::string serialize_response_head(const HttpResponse& res, bool keep_alive) {
   std::string out = "HTTP/1.1 " + platform::status_with_reason(res.status) + "\r\n";
   for (const auto& [key, value] : res.headers) {
     out += key;
@@ -183,34 +203,62 @@ std::string serialize_response(const HttpResponse& res, bool head_only, bool kee
   out += fmt::format("Content-Length: {}\r\n", res.body.size());
   if (!keep_alive) out += "Connection: close\r\n";
   out += "\r\n";
-  if (!head_only) out += res.body;
   return out;
 }
 
 // ---------------------------------------------------------------------------
 // Serving
 
+namespace {
+
+// A queued request: run by a worker, or dropped when the server stops first.
+struct Job {
+  std::function<void()> run;
+  std::function<void()> drop;
+};
+
+}  // namespace
+
 struct HttpServer::Impl {
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
+  std::optional<tcp::acceptor> acceptor6;  // [::1], listening
+  std::optional<tcp::acceptor> held6;      // [::1], bound only: kept from other programs
   HttpHandler handler;
   HttpServerOptions options;
   // The handlers' queue and the threads that run it.
-  asio::io_context work;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_kept;
+  std::mutex jobs_mu;
+  std::condition_variable jobs_cv;
+  std::deque<Job> jobs;
+  bool jobs_closed = false;
   std::vector<std::thread> workers;
-  std::set<tcp::socket*> open;  // touched on the event thread only
+  // Open connections, oldest first; touched on the event thread only.
+  struct Conn {
+    tcp::socket* sock;
+    bool whole = false;    // has sent a whole request header
+    bool closing = false;  // answered for the last time, or refused
+    bool evicted = false;  // closed to make room; its session has not ended yet
+  };
+  std::list<Conn> open;
   std::atomic<bool> stopping{false};
   bool accept_failed = false;
 
-  asio::awaitable<void> accept_loop();
+  asio::awaitable<void> accept_loop(tcp::acceptor& from, bool main);
   asio::awaitable<void> session(tcp::socket sock);
   asio::awaitable<HttpResponse> run_handler(const HttpRequest& req);
+  HttpResponse run_inline(const HttpRequest& req);
+  HttpAdmission admit(const HttpRequest& header);
   struct Watched;
-  asio::awaitable<void> linger(tcp::socket& sock, asio::steady_timer& watchdog, const std::shared_ptr<Watched>& watched);
+  asio::awaitable<void> linger(tcp::socket& sock, asio::steady_timer& watchdog, const std::shared_ptr<Watched>& watched,
+                               std::size_t max_drain, std::chrono::milliseconds wait);
+  // Closes connections a new one needs room from; false: the new one must go.
+  bool make_room();
   void close_all();
   void start_workers();
-  // Lets the workers finish what is queued and waits for them.
+  bool enqueue(Job job);
+  // Drops what is still queued: each is answered 503 to a closing session.
+  void drop_queued();
+  // Waits for the workers to finish their running handlers.
   void join_workers();
 };
 
@@ -238,113 +286,232 @@ void arm(asio::steady_timer& watchdog, const std::shared_ptr<HttpServer::Impl::W
   });
 }
 
+// Closes a connection from outside its session. What it has sent and is not
+// read yet is taken first (a little at most), so the close ends it with a FIN
+// rather than a reset.
+void close_quietly(tcp::socket& sock) {
+  boost::system::error_code ec;
+  sock.non_blocking(true, ec);
+  char sink[4096];
+  for (int i = 0; i < 16 && !ec; ++i) {
+    if (sock.read_some(asio::buffer(sink), ec) == 0) break;
+  }
+  sock.close(ec);
+}
+
+HttpResponse unavailable_response() {
+  return HttpResponse{503, {{"Content-Type", "text/plain; charset=utf-8"}}, std::string(platform::reason_phrase(503))};
+}
+
 }  // namespace
+
+bool HttpServer::Impl::enqueue(Job job) {
+  {
+    std::lock_guard lock(jobs_mu);
+    if (jobs_closed) return false;
+    jobs.push_back(std::move(job));
+  }
+  jobs_cv.notify_one();
+  return true;
+}
+
+void HttpServer::Impl::drop_queued() {
+  std::deque<Job> dropped;
+  {
+    std::lock_guard lock(jobs_mu);
+    jobs_closed = true;
+    dropped.swap(jobs);
+  }
+  jobs_cv.notify_all();
+  for (auto& job : dropped) job.drop();
+}
 
 asio::awaitable<HttpResponse> HttpServer::Impl::run_handler(const HttpRequest& req) {
   auto exec = co_await asio::this_coro::executor;
   asio::steady_timer done(exec, asio::steady_timer::time_point::max());
   HttpResponse res;
-  asio::post(work, [&] {
-    try {
-      res = handler(req);
-    } catch (...) {
-      res = HttpResponse{500, {}, {}};
-    }
-    asio::post(exec, [&] { done.cancel(); });
-  });
+  // The completion goes back to the event thread, where this waits.
+  auto finish = [&] { asio::post(exec, [&] { done.cancel(); }); };
+  Job job{[&] {
+            try {
+              res = handler(req);
+            } catch (...) {
+              res = HttpResponse{500, {}, {}};
+            }
+            finish();
+          },
+          [&] {
+            res = unavailable_response();
+            finish();
+          }};
+  if (!enqueue(std::move(job))) co_return unavailable_response();
   boost::system::error_code ec;
   co_await done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   co_return res;
 }
 
+HttpResponse HttpServer::Impl::run_inline(const HttpRequest& req) {
+  try {
+    return handler(req);
+  } catch (...) {
+    return HttpResponse{500, {}, {}};
+  }
+}
+
+HttpAdmission HttpServer::Impl::admit(const HttpRequest& header) {
+  if (!options.admit) return {};
+  try {
+    return options.admit(header);
+  } catch (...) {
+    return HttpAdmission{HttpAdmission::Lane::Refused, HttpResponse{500, {}, {}}};
+  }
+}
+
 asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_timer& watchdog,
-                                               const std::shared_ptr<Watched>& watched) {
+                                               const std::shared_ptr<Watched>& watched, std::size_t max_drain,
+                                               std::chrono::milliseconds wait) {
   // Half-close, then read what the peer still sends for a moment, so that
   // closing does not reset the connection before the answer is read.
   boost::system::error_code ec;
   sock.shutdown(tcp::socket::shutdown_send, ec);
-  arm(watchdog, watched, Clock::now() + std::chrono::seconds(2));
+  arm(watchdog, watched, Clock::now() + wait);
   char sink[16 * 1024];
   std::size_t drained = 0;
-  while (!ec && drained < 16 * options.max_body_bytes) {
+  while (!ec && drained < max_drain) {
     drained += co_await sock.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
   }
 }
 
 asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
-  open.insert(&sock);
+  const auto self = open.insert(open.end(), Conn{&sock});
   const auto watched = std::make_shared<Watched>(Watched{&sock});
   struct Forget {
     Impl* impl;
+    std::list<Conn>::iterator self;
     Watched* watched;
     ~Forget() {
-      impl->open.erase(watched->sock);
+      impl->open.erase(self);
       watched->sock = nullptr;
     }
-  } forget{this, watched.get()};
+  } forget{this, self, watched.get()};
   asio::steady_timer watchdog(io);
   std::string buffer;
   char chunk[16 * 1024];
+  const std::size_t body_drain = 16 * options.max_body_bytes;
   while (!stopping.load()) {
     RequestReader reader(options);
     arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.header_timeout_ms));
-    bool body_deadline = false;
+    bool admitted = false;
+    auto lane = HttpAdmission::Lane::Queued;
     auto state = reader.feed(buffer);
-    while (state == RequestReader::State::NeedMore) {
-      if (reader.header_done() && !body_deadline) {
-        body_deadline = true;
-        arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
-        if (reader.wants_continue()) {
+    while (true) {
+      if (state != RequestReader::State::Refused && reader.header_done() && !admitted) {
+        // The header is judged before any of the body is read.
+        admitted = true;
+        self->whole = true;
+        HttpAdmission verdict = admit(reader.header());
+        if (verdict.lane == HttpAdmission::Lane::Refused) {
+          self->closing = true;
+          arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+          const std::string out = serialize_response(verdict.refusal, reader.header().method == "HEAD", false);
           boost::system::error_code ec;
-          co_await asio::async_write(sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")),
-                                     asio::redirect_error(asio::use_awaitable, ec));
-          if (ec) co_return;
+          co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+          // A moment and a little of what still comes, not the body.
+          if (!ec) co_await linger(sock, watchdog, watched, 64 * 1024, std::chrono::milliseconds(500));
+          co_return;
+        }
+        lane = verdict.lane;
+        if (state == RequestReader::State::NeedMore) {
+          arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
+          if (reader.wants_continue()) {
+            boost::system::error_code ec;
+            co_await asio::async_write(sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return;
+          }
+          state = reader.feed(buffer);
+          continue;
         }
       }
+      if (state != RequestReader::State::NeedMore) break;
       boost::system::error_code ec;
       const std::size_t n =
           co_await sock.async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) co_return;  // closed, reset or past its deadline
+      if (ec) co_return;  // closed, reset, past its deadline or closed to make room
       buffer.append(chunk, n);
       state = reader.feed(buffer);
     }
     arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
     if (state == RequestReader::State::Refused) {
+      self->closing = true;
       HttpResponse refusal{reader.refusal_status(), {{"Content-Type", "text/plain; charset=utf-8"}},
                            reader.refusal_text()};
       const std::string out = serialize_response(refusal, false, false);
       boost::system::error_code ec;
       co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
-      if (!ec) co_await linger(sock, watchdog, watched);
+      if (!ec) co_await linger(sock, watchdog, watched, body_drain, std::chrono::seconds(2));
       co_return;
     }
     const bool keep = reader.keep_alive();
     const HttpRequest req = reader.take();
-    // The handler's time is not the client's: no deadline while it runs.
-    arm(watchdog, watched, Clock::time_point::max());
-    HttpResponse res = co_await run_handler(req);
+    HttpResponse res;
+    if (lane == HttpAdmission::Lane::Inline) {
+      res = run_inline(req);
+    } else {
+      // The handler's time is not the client's: no deadline while it runs.
+      arm(watchdog, watched, Clock::time_point::max());
+      res = co_await run_handler(req);
+    }
     if (!sock.is_open()) co_return;
     arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
     const bool again = keep && !stopping.load();
-    const std::string out = serialize_response(res, req.method == "HEAD", again);
+    if (!again) self->closing = true;
+    // The body goes out as it is, not copied behind the head.
+    const std::string head = serialize_response_head(res, again);
+    const std::array<asio::const_buffer, 2> out{asio::buffer(head),
+                                                asio::buffer(req.method == "HEAD" ? std::string_view() : res.body)};
     boost::system::error_code ec;
-    co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+    co_await asio::async_write(sock, out, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     if (!again) {
-      co_await linger(sock, watchdog, watched);
+      co_await linger(sock, watchdog, watched, body_drain, std::chrono::seconds(2));
       co_return;
     }
   }
 }
 
-asio::awaitable<void> HttpServer::Impl::accept_loop() {
+bool HttpServer::Impl::make_room() {
+  std::size_t live = 0, unready = 0;
+  for (const Conn& c : open) {
+    if (c.evicted) continue;
+    ++live;
+    if (!c.whole && !c.closing) ++unready;
+  }
+  auto evict_first = [&](auto&& which) {
+    for (Conn& c : open) {
+      if (c.evicted || !which(c)) continue;
+      c.evicted = true;
+      close_quietly(*c.sock);
+      --live;
+      return true;
+    }
+    return false;
+  };
+  auto is_unready = [](const Conn& c) { return !c.whole && !c.closing; };
+  auto is_closing = [](const Conn& c) { return c.closing; };
+  if (unready >= options.max_unready_connections) (void)evict_first(is_unready);
+  if (live < options.max_connections) return true;
+  return evict_first(is_closing) || evict_first(is_unready);
+}
+
+asio::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& from, bool main) {
   while (!stopping.load()) {
     boost::system::error_code ec;
-    tcp::socket sock = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    tcp::socket sock = co_await from.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping.load()) co_return;
     if (ec) {
       if (ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
-        accept_failed = !stopping.load();
+        if (main) accept_failed = !stopping.load();
         co_return;
       }
       // The peer went away before we took it, or a limit such as the number
@@ -353,26 +520,35 @@ asio::awaitable<void> HttpServer::Impl::accept_loop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    if (open.size() >= options.max_connections) continue;  // closed as it goes out of scope
+    if (!make_room()) continue;  // closed as it goes out of scope
     sock.set_option(tcp::no_delay(true), ec);
     asio::co_spawn(io, session(std::move(sock)), asio::detached);
   }
 }
 
 void HttpServer::Impl::start_workers() {
-  work_kept.emplace(work.get_executor());
   const std::size_t n = options.worker_threads == 0 ? 1 : options.worker_threads;
   for (std::size_t i = 0; i < n; ++i) {
     workers.emplace_back([this] {
       platform::set_thread_name("pelvaro-http-work");
       (void)platform::lower_this_thread_priority(options.lower_priority_by);
-      work.run();
+      while (true) {
+        Job job;
+        {
+          std::unique_lock lock(jobs_mu);
+          jobs_cv.wait(lock, [&] { return jobs_closed || !jobs.empty(); });
+          if (jobs.empty()) return;
+          job = std::move(jobs.front());
+          jobs.pop_front();
+        }
+        job.run();
+      }
     });
   }
 }
 
 void HttpServer::Impl::join_workers() {
-  work_kept.reset();
+  drop_queued();
   for (auto& t : workers) {
     if (t.joinable()) t.join();
   }
@@ -381,7 +557,8 @@ void HttpServer::Impl::join_workers() {
 void HttpServer::Impl::close_all() {
   boost::system::error_code ec;
   acceptor.close(ec);
-  for (tcp::socket* s : open) s->close(ec);
+  if (acceptor6) acceptor6->close(ec);
+  for (Conn& c : open) c.sock->close(ec);
 }
 
 std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::bind(const std::string& host, std::uint16_t port,
@@ -402,9 +579,32 @@ std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::bind(const s
   if (ec) return std::unexpected(ec.message());
   server->port_ = impl.acceptor.local_endpoint().port();
   impl.handler = std::move(handler);
-  impl.options = options;
+  impl.options = std::move(options);
   impl.start_workers();
   return server;
+}
+
+HttpServer::SecondAddress HttpServer::add_ipv6_loopback(std::string* reason) {
+  Impl& impl = *impl_;
+  boost::system::error_code ec;
+  const tcp::endpoint endpoint(asio::ip::address_v6::loopback(), static_cast<std::uint16_t>(port_));
+  tcp::acceptor a(impl.io);
+  a.open(endpoint.protocol(), ec);
+  if (!ec) a.set_option(asio::ip::v6_only(true), ec);
+  if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) a.bind(endpoint, ec);
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return SecondAddress::Unavailable;
+  }
+  a.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    if (reason) *reason = ec.message();
+    impl.held6.emplace(std::move(a));
+    return SecondAddress::HeldOnly;
+  }
+  impl.acceptor6.emplace(std::move(a));
+  return SecondAddress::Listening;
 }
 
 HttpServer::~HttpServer() {
@@ -415,6 +615,9 @@ HttpServer::~HttpServer() {
 
 void HttpServer::stop() {
   if (!impl_ || impl_->stopping.exchange(true)) return;
+  // What is queued is not started; running handlers finish (their statements
+  // are interrupted by their owner).
+  impl_->drop_queued();
   asio::post(impl_->io, [impl = impl_.get()] { impl->close_all(); });
 }
 
@@ -423,7 +626,8 @@ bool HttpServer::serve() {
   if (impl.stopping.load()) return true;
   platform::set_thread_name("pelvaro-http-io");
   (void)platform::lower_this_thread_priority(impl.options.lower_priority_by);
-  asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
+  asio::co_spawn(impl.io, impl.accept_loop(impl.acceptor, true), asio::detached);
+  if (impl.acceptor6) asio::co_spawn(impl.io, impl.accept_loop(*impl.acceptor6, false), asio::detached);
   impl.io.run();
   impl.join_workers();
   return !impl.accept_failed;

@@ -1,9 +1,13 @@
 #pragma once
-// A small HTTP/1.1 server on one loopback address. Connections are served by
-// one event thread without a thread each; a request's header must come within
-// a few seconds of the connection (or of the previous answer), so clients
-// that trickle bytes hold nothing but a socket. Handlers run on a few worker
-// threads of their own. Requests are read by RequestReader, which is strict
+// A small HTTP/1.1 server on the loopback addresses. Connections are served
+// by one event thread without a thread each; a request's header must come
+// within a few seconds of the connection (or of the previous answer), so
+// clients that trickle bytes hold nothing but a socket. Connections are
+// capped in number, and more tightly those that have not yet sent a whole
+// header: a new one over a cap closes the oldest that has sent nothing whole.
+// Each request is judged as soon as its header is read (HttpAdmit): refused
+// at once without its body being read, answered on the event thread when it
+// is cheap, or queued for a few worker threads of their own. Requests are read by RequestReader, which is strict
 // where RFC 9112 asks a server to be: a transfer coding other than chunked, a
 // Transfer-Encoding beside a Content-Length, two Host or Content-Length
 // headers and folded header lines get 400; an over-long request line or
@@ -37,6 +41,8 @@ struct HttpRequest {
   std::string method;  // as sent, e.g. "GET"
   std::string target;  // the raw request target: path and query string
   HttpHeaders headers;
+  // When its header had been read: the start of the request's time limits.
+  std::chrono::steady_clock::time_point arrived{};
 
   // The whole body, read before the handler runs. A request without a length
   // and without chunked coding has an empty body; one over the body limit is
@@ -54,13 +60,30 @@ struct HttpResponse {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// What becomes of a request once its header is read.
+struct HttpAdmission {
+  enum class Lane {
+    Queued,   // the handler runs on a worker once the body is read
+    Inline,   // cheap (reads no database): the handler runs at once on the event thread
+    Refused,  // `refusal` is answered at once; the body is not read and the connection closes
+  };
+  Lane lane = Lane::Queued;
+  HttpResponse refusal;
+};
+// Sees the request with its header only (the body is not read yet).
+using HttpAdmit = std::function<HttpAdmission(const HttpRequest& header)>;
+
 struct HttpServerOptions {
   std::size_t max_body_bytes = 2 * 1024 * 1024;
   std::size_t max_header_bytes = 16 * 1024;
   int header_timeout_ms = 5'000;  // for a request's header, from the connection or the previous answer
   int read_timeout_ms = 30'000;   // for a request's body, and for writing an answer
-  std::size_t max_connections = 1'000;
+  std::size_t max_connections = 64;
+  // Of those, connections that have not yet sent a whole request header.
+  std::size_t max_unready_connections = 8;
   std::size_t worker_threads = 6;
+  // None queues every request.
+  HttpAdmit admit;
   // Nice levels the server's threads (the event thread, which is the one
   // that calls serve(), and the workers) run below the program's others.
   int lower_priority_by = 0;
@@ -80,7 +103,11 @@ class RequestReader {
   // request).
   State feed(std::string& in);
 
+  // feed() returns NeedMore once right after the header, before reading any
+  // of the body, so the header can be judged first; feeding again reads on.
   bool header_done() const;
+  // The request so far: after the header, its method, target and headers.
+  const HttpRequest& header() const { return request_; }
   // The header asked for "100 Continue" and the body is still to come.
   bool wants_continue() const;
   // Ready: the request, with its body or the body's error.
@@ -103,6 +130,7 @@ class RequestReader {
   HttpRequest request_;
   bool header_done_ = false;
   bool body_pending_ = false;
+  std::size_t lf_checked_ = 0;  // header bytes already looked at for a bare LF
   bool broken_ = false;  // the rest of the stream cannot be read as requests
   int refusal_status_ = 0;
   std::string refusal_text_;
@@ -120,6 +148,8 @@ ReadOutcome read_http_request(std::string_view bytes);
 
 // The answer as it goes on the wire.
 std::string serialize_response(const HttpResponse& res, bool head_only, bool keep_alive);
+// Its status line and headers only (the body follows them unchanged).
+std::string serialize_response_head(const HttpResponse& res, bool keep_alive);
 
 class HttpServer {
  public:
@@ -128,6 +158,11 @@ class HttpServer {
                                                                                    std::uint16_t port,
                                                                                    HttpHandler handler,
                                                                                    HttpServerOptions options = {});
+  // Also listens on [::1] on the same port. Where that cannot listen, the
+  // address is kept bound where it can be, so no other program takes it.
+  // Returns what became of it, for the start line.
+  enum class SecondAddress { Listening, HeldOnly, Unavailable };
+  SecondAddress add_ipv6_loopback(std::string* reason);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -135,8 +170,8 @@ class HttpServer {
   int port() const { return port_; }
   // Accepts and serves until stop(); returns false when accepting failed.
   bool serve();
-  // Ends serve(): stops accepting, closes every connection, lets running
-  // handlers finish.
+  // Ends serve(): stops accepting, closes every connection, drops queued
+  // requests and lets running handlers finish.
   void stop();
 
   struct Impl;

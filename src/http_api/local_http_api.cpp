@@ -56,6 +56,9 @@ std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState& db, LocalA
   // client slows the API, not the sales.
   HttpServerOptions serving;
   serving.lower_priority_by = kApiLowerPriorityBy;
+  serving.admit = [state, routes](const HttpRequest& header) {
+    return admit_local_api_request(*state, *routes, header);
+  };
   auto server = HttpServer::bind("127.0.0.1", port, std::move(handler), serving);
   if (!server) {
     log->warn("⚠️ Pelvaro HTTP API portu ({}) bağlanamadı: {}. (Uygulamanın başka bir örneği açık olabilir)", port,
@@ -64,7 +67,23 @@ std::unique_ptr<LocalHttpApi> start_local_http_api(const db::DbState& db, LocalA
   }
   api->server_ = std::move(*server);
   api->bound_port_ = api->server_->port();
-  log->info("🚀 Pelvaro Yerel Envanter & Cari HTTP API başlatıldı: http://127.0.0.1:{}", port);
+  // [::1] on the same port too, so that a client that reaches "localhost"
+  // there finds this server and no other program.
+  std::string v6_reason;
+  std::string v6_line;
+  switch (api->server_->add_ipv6_loopback(&v6_reason)) {
+    case HttpServer::SecondAddress::Listening:
+      v6_line = fmt::format(" ve http://[::1]:{}", api->bound_port_);
+      break;
+    case HttpServer::SecondAddress::HeldOnly:
+      v6_line = fmt::format(" ([::1]:{} dinlenemedi ({}); başka bir program almasın diye tutuluyor)",
+                            api->bound_port_, v6_reason);
+      break;
+    case HttpServer::SecondAddress::Unavailable:
+      v6_line = fmt::format(" ([::1]:{} kullanılamıyor: {})", api->bound_port_, v6_reason);
+      break;
+  }
+  log->info("🚀 Pelvaro Yerel Envanter & Cari HTTP API başlatıldı: http://127.0.0.1:{}{}", api->bound_port_, v6_line);
   api->serve_thread_ = std::thread([raw = api->server_.get(), log] {
     platform::set_thread_name("pelvaro-http-api");
     if (!raw->serve()) log->error("Pelvaro HTTP API sunucusu çalışma hatası: {}", "accept failed");

@@ -93,16 +93,31 @@ void apply_cors(const HttpRequest& req, HttpResponse& res) {
   res.headers.emplace_back("Vary", "origin, access-control-request-method, access-control-request-headers");
 }
 
-ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& routes, const HttpRequest& req) {
-  const std::string path = raw_path(req);
-  if (auto refusal = local_api_auth_check(state.api_token_digest, path, req.headers)) return *refusal;
-  const auto parts = split_path(path);
+// The route that serves the request's method on these path parts; none, with
+// `path_known` telling 405 from 404.
+const Route* find_route(const std::vector<Route>& routes, const std::vector<std::string_view>& parts,
+                        const HttpRequest& req, bool& path_known) {
   const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
-  bool path_known = false;
+  path_known = false;
   for (const auto& route : routes) {
     if (!segments_match(route, parts)) continue;
     path_known = true;
-    if (route.method != method) continue;
+    if (route.method == method) return &route;
+  }
+  return nullptr;
+}
+
+ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& routes, const HttpRequest& req) {
+  const std::string path = raw_path(req);
+  if (auto refusal = local_api_auth_check(state.api_token_digest, path, req.headers)) return *refusal;
+  if (auto body = req.body(); !body && !body.error().too_large) {
+    // A body whose framing broke (a bad chunk) is never served, whatever the route.
+    return text_response(400, "Failed to buffer the request body: " + body.error().reason);
+  }
+  const auto parts = split_path(path);
+  bool path_known = false;
+  if (const Route* found = find_route(routes, parts, req, path_known)) {
+    const Route& route = *found;
     RouteRequest request{req, {}};
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (!route.segments[i].starts_with('{')) continue;
@@ -113,6 +128,13 @@ ApiResponse route_request(const LocalApiState& state, const std::vector<Route>& 
     return route.handler(state, request);
   }
   return empty_response(path_known ? 405 : 404);
+}
+
+HttpResponse with_cors(const HttpRequest& req, ApiResponse answer) {
+  HttpResponse res;
+  apply_cors(req, res);
+  write_response(res, std::move(answer));
+  return res;
 }
 
 }  // namespace
@@ -131,17 +153,34 @@ ApiResponse http_health(const LocalApiState&, const RouteRequest&) {
 
 HttpResponse handle_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
                                       const HttpRequest& req) {
-  HttpResponse res;
-  apply_cors(req, res);
   if (req.method == "OPTIONS") {
+    HttpResponse res;
+    apply_cors(req, res);
     res.status = 200;
     res.headers.emplace_back("Access-Control-Allow-Methods", "GET,POST,OPTIONS");
     res.headers.emplace_back("Access-Control-Allow-Headers",
                              "content-type,authorization,x-local-token,x-pelvaro-token");
     return res;
   }
-  write_response(res, route_request(state, routes, req));
-  return res;
+  // A connection is waited for from the request's arrival, not from when a
+  // worker took it.
+  const RequestArrival arrival(req.arrived);
+  return with_cors(req, route_request(state, routes, req));
+}
+
+HttpAdmission admit_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
+                                      const HttpRequest& header) {
+  using Lane = HttpAdmission::Lane;
+  if (header.method == "OPTIONS") return {Lane::Inline, {}};
+  const std::string path = raw_path(header);
+  if (auto refusal = local_api_auth_check(state.api_token_digest, path, header.headers)) {
+    return {Lane::Refused, with_cors(header, std::move(*refusal))};
+  }
+  bool path_known = false;
+  const Route* route = find_route(routes, split_path(path), header, path_known);
+  // 404, 405 and the routes that read no database never queue behind those that do.
+  if (route == nullptr || !route->reads_database) return {Lane::Inline, {}};
+  return {Lane::Queued, {}};
 }
 
 }  // namespace pelvaro::http_api

@@ -13,8 +13,11 @@ Route get(std::vector<std::string> segments, RouteHandler handler) {
 
 std::vector<Route> local_api_routes() {
   std::vector<Route> routes;
-  routes.push_back(get({"api", "v1", "health"}, http_health));
-  routes.push_back(get({"api", "v1", "ping"}, http_health));
+  for (const char* name : {"health", "ping"}) {
+    Route health = get({"api", "v1", name}, http_health);
+    health.reads_database = false;
+    routes.push_back(std::move(health));
+  }
   routes.push_back(get({"api", "v1", "warehouses"}, http_list_warehouses));
   routes.push_back(get({"api", "v1", "warehouses", "{id}"}, http_get_warehouse));
   routes.push_back(get({"api", "v1", "categories"}, http_list_categories));

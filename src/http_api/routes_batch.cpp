@@ -1,6 +1,10 @@
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <type_traits>
+
+#include <fmt/format.h>
 
 #include "db/try.hpp"
 #include "http_api/access_checks.hpp"
@@ -94,17 +98,46 @@ std::vector<std::string> trimmed_list(const std::optional<std::vector<std::strin
   return out;
 }
 
+// Each identifier once, in the order first asked.
+void keep_distinct(std::vector<std::string>& items) {
+  std::vector<bool> first(items.size(), false);
+  {
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < items.size(); ++i) first[i] = seen.insert(items[i]).second;
+  }
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (first[i]) out.push_back(std::move(items[i]));
+  }
+  items = std::move(out);
+}
+
+ApiResponse too_large_answer_response() {
+  return error_response(413, "Payload Too Large",
+                        fmt::format("Toplu stok yanıtı {} MB sınırını aşıyor; lütfen daha az ürün sorun.",
+                                    kMaxBatchAnswerBytes / (1024 * 1024)));
+}
+
 [[nodiscard]] db::DbResult<ApiResponse> api_pooled_stock_batch(ApiReads& reads, const BatchStockRequest& request) {
   return api_pooled_lease(reads, [&](ApiConnection& conn) -> db::DbResult<ApiResponse> {
     auto warehouse = TRY(queries::resolve_warehouse_id(conn.get(), request.warehouse_id));
     if (!warehouse) return stock_warehouse_not_found_response(request.warehouse_id);
-    return json_response(200, TRY(batch_lookup_warehouse_products(conn.get(), *warehouse, request.barcodes,
-                                                                  request.product_codes, request.only_qty,
-                                                                  request.fields)));
+    auto body = TRY(batch_lookup_warehouse_products(conn.get(), *warehouse, request.barcodes, request.product_codes,
+                                                    request.only_qty, request.fields));
+    if (!body) return too_large_answer_response();
+    return json_response(200, std::move(*body));
   });
 }
 
-ApiResponse answer(const LocalApiState& state, const BatchStockRequest& request) {
+ApiResponse answer(const LocalApiState& state, BatchStockRequest request) {
+  keep_distinct(request.barcodes);
+  keep_distinct(request.product_codes);
+  if (const std::size_t asked = request.barcodes.size() + request.product_codes.size(); asked > kMaxBatchIdentifiers) {
+    return error_response(413, "Payload Too Large",
+                          fmt::format("Bir toplu sorguda en fazla {} barkod veya ürün kodu sorulabilir; {} gönderildi.",
+                                      kMaxBatchIdentifiers, asked));
+  }
   auto outcome = api_pooled_stock_batch(*state.reads, request);
   if (!outcome) return db_error_response(outcome.error());
   return std::move(*outcome);
@@ -151,14 +184,10 @@ ApiResponse http_batch_stock_post(const LocalApiState& state, const RouteRequest
   request.warehouse_id = req.params.at(0);
   request.barcodes = trimmed_list(payload.barcodes);
   request.product_codes = trimmed_list(payload.product_codes);
-  for (auto& code : trimmed_list(payload.codes)) {
-    if (std::find(request.product_codes.begin(), request.product_codes.end(), code) == request.product_codes.end()) {
-      request.product_codes.push_back(std::move(code));
-    }
-  }
+  for (auto& code : trimmed_list(payload.codes)) request.product_codes.push_back(std::move(code));
   request.fields = std::move(payload.fields);
   request.only_qty = payload.only_qty.value_or(false);
-  return answer(state, request);
+  return answer(state, std::move(request));
 }
 
 ApiResponse http_batch_stock_get(const LocalApiState& state, const RouteRequest& req) {
@@ -184,7 +213,7 @@ ApiResponse http_batch_stock_get(const LocalApiState& state, const RouteRequest&
   }
   request.fields = std::move(*fields);
   request.only_qty = read_lenient_flag(*only_qty);
-  return answer(state, request);
+  return answer(state, std::move(request));
 }
 
 }  // namespace pelvaro::http_api

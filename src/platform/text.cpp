@@ -100,6 +100,29 @@ std::string turkish_lower(std::string_view s) {
   return to_lower(marked);
 }
 
+std::string turkish_search_key(std::string_view s) {
+  bool ascii = true;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return ascii_lower(s);  // I and i alike
+  const std::string lowered = turkish_lower(s);
+  std::string out;
+  out.reserve(lowered.size());
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (lowered[i] == '\xC4' && i + 1 < lowered.size() && lowered[i + 1] == '\xB1') {
+      out += 'i';  // ı
+      ++i;
+    } else {
+      out += lowered[i];
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::string t = trim(*text);

@@ -14,11 +14,14 @@ std::string trim(std::string_view s);
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text);
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
-// Lower case with Turkish rules, as searches compare texts: the dotted
-// capital İ becomes i and the plain capital I becomes ı; every other letter
-// (Ö, Ü, Ş, Ç, Ğ, ...) as the root locale lowers it. Ill-formed UTF-8 is
-// lowered as far as it reads.
+// Lower case with Turkish rules: the dotted capital İ becomes i and the
+// plain capital I becomes ı; every other letter (Ö, Ü, Ş, Ç, Ğ, ...) as the
+// root locale lowers it. Ill-formed UTF-8 is lowered as far as it reads.
 std::string turkish_lower(std::string_view s);
+// The key searches compare, on both sides: turkish_lower with i, ı, İ and I
+// all one letter (i), since a name is typed both ways ("IPHONE", "iphone",
+// "KILIF", "kılıf"). For comparing only, never for showing.
+std::string turkish_search_key(std::string_view s);
 // Only A-Z lowered, every other byte kept: for names that are compared in
 // ASCII without regard to case (URL schemes and hosts, HTTP header names and
 // labels, SQLite names).

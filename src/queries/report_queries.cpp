@@ -33,7 +33,7 @@ template <std::size_t N>
 
 }  // namespace
 
-double report_quantity(double sum) { return std::round(sum * 100.0) / 100.0; }
+double report_quantity(double sum) { return std::round(sum * 1000.0) / 1000.0; }
 
 db::DbResult<VatPeriodSums> vat_period_sums(db::Connection& conn, std::int64_t start, std::int64_t end) {
   const std::array<std::int64_t, 2> period{start, end};

@@ -11,9 +11,10 @@
 
 namespace pelvaro::queries {
 
-// A sum of stored stock quantities as the reports show it: to two decimals,
-// without the binary noise that adding fractions in doubles leaves (1.1 and
-// 2.2 give 3.3, not 3.3000000000000003).
+// A stored stock quantity, or a sum of them, as the answers show it: to
+// three decimals (the finest a weighed quantity is kept to: 0.125 kg stays
+// 0.125), without the binary noise that adding fractions in doubles leaves
+// (0.1 and 0.2 give 0.3, not 0.30000000000000004).
 double report_quantity(double sum);
 
 struct VatPeriodSums {

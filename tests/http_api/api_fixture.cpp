@@ -11,6 +11,19 @@
 
 namespace pelvaro::test {
 
+std::string api_catalog_sql(int n) {
+  return "PRAGMA foreign_keys = OFF;"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(n) +
+         ") INSERT INTO products (id, code, name, unit_id, sale_price, is_active, created_at) "
+         "SELECT 'bp' || i, 'BC-' || i, 'Çocuk Gömleği ' || (i * 7919 % " + std::to_string(n) +
+         "), 'unit-adet', 100 * i, 1, 1 FROM k;"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(n) +
+         ") INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+         "SELECT 'bs' || i, 'wh-0' || (1 + i % 3), 'bp' || i, i % 5, 1 FROM k;";
+}
+
 std::string raw_http(int port, const std::string& request) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

@@ -12,6 +12,8 @@
 #include "http_api/local_http_api.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/text.hpp"
+#include "support/api_health.hpp"
+#include "support/child_process.hpp"
 #include "support/db_fixture.hpp"
 
 namespace pelvaro::test {
@@ -44,6 +46,21 @@ class ApiFixture : public DbFixture {
     ASSERT_TRUE(api_);
   }
   int port() const { return api_->bound_port(); }
+  // `pelvaro-cli serve` on this database, its API on `port` with the test
+  // token, once it answers its health route (null when it did not in 20 s).
+  std::unique_ptr<ChildProcess> serve_api_process(int port) {
+    auto env = current_environment();
+    env["PELVARO_HTTP_PORT"] = std::to_string(port);
+    env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
+    env["PELVARO_LOG"] = "off";
+    auto serve = std::make_unique<ChildProcess>(std::vector<std::string>{PELVARO_CLI_PATH, "--db", path_, "serve"},
+                                                env, dir_.path().string(), "serve");
+    if (!wait_for_api_health(static_cast<std::uint16_t>(port), std::chrono::seconds(20))) {
+      ADD_FAILURE() << "serve did not answer its health route: " << serve->err();
+      return nullptr;
+    }
+    return serve;
+  }
   // The database's token file beside it.
   std::filesystem::path token_path() const { return http_api::token_file_path(dir_.path(), path_); }
   // The token in the database's token file, trimmed.
@@ -77,6 +94,10 @@ class ApiFixture : public DbFixture {
   httplib::Headers last_headers_;
   std::unique_ptr<http_api::LocalHttpApi> api_;
 };
+
+// SQL for `n` active products named with Turkish letters ("Çocuk Gömleği
+// ..."), each with a stock row in one of three warehouses.
+std::string api_catalog_sql(int n);
 
 // Sends raw bytes and returns the whole answer (the connection is closed by
 // the request's "Connection: close").

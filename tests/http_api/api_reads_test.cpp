@@ -24,24 +24,10 @@
 namespace pelvaro::test {
 namespace {
 
-// `n` active products named with Turkish letters, each with a stock row.
-std::string catalog_sql(int n) {
-  return "PRAGMA foreign_keys = OFF;"
-         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-         std::to_string(n) +
-         ") INSERT INTO products (id, code, name, unit_id, sale_price, is_active, created_at) "
-         "SELECT 'bp' || i, 'BC-' || i, 'Çocuk Gömleği ' || (i * 7919 % " + std::to_string(n) +
-         "), 'unit-adet', 100 * i, 1, 1 FROM k;"
-         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-         std::to_string(n) +
-         ") INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
-         "SELECT 'bs' || i, 'wh-0' || (1 + i % 3), 'bp' || i, i % 5, 1 FROM k;";
-}
-
 class ApiReadRoutes : public ApiFixture {};
 
 TEST_F(ApiReadRoutes, StatementPastItsTimeIsAnsweredBusy) {
-  exec(catalog_sql(3000));
+  exec(api_catalog_sql(3000));
   http_api::ApiReadOptions reads;
   reads.statement_limit = std::chrono::milliseconds(0);  // stopped at the first check
   start(reads);
@@ -55,7 +41,7 @@ TEST_F(ApiReadRoutes, StatementPastItsTimeIsAnsweredBusy) {
 }
 
 TEST_F(ApiReadRoutes, StopEndsRunningStatements) {
-  exec(catalog_sql(60'000));
+  exec(api_catalog_sql(60'000));
   start();
   std::vector<std::future<int>> heavy;
   for (int i = 0; i < 4; ++i) {
@@ -230,7 +216,7 @@ TEST_F(ApiReadRoutes, SearchesFoldTurkishLetters) {
 class ApiBesideTheTill : public CoreFixture {};
 
 TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
-  exec(catalog_sql(60'000));
+  exec(api_catalog_sql(60'000));
   ::setenv("PELVARO_LOCAL_API_TOKEN", kApiToken.c_str(), 1);
   // Limits no loaded machine reaches: every heavy request is answered.
   http_api::ApiReadOptions reads;
@@ -272,14 +258,11 @@ TEST_F(ApiBesideTheTill, HeavyRequestsLeaveTheTillsReadsAlone) {
 
 
 TEST_F(ApiReadRoutes, TerminatingTheServerEndsItWhileHeavyRequestsRun) {
-  exec(catalog_sql(60'000));
+  exec(api_catalog_sql(60'000));
   const int port = unused_loopback_port();
-  auto env = current_environment();
-  env["PELVARO_HTTP_PORT"] = std::to_string(port);
-  env["PELVARO_LOCAL_API_TOKEN"] = kApiToken;
-  env["PELVARO_LOG"] = "off";
-  ChildProcess serve({PELVARO_CLI_PATH, "--db", path_, "serve"}, env, dir_.path().string(), "serve");
-  ASSERT_TRUE(wait_for_api_health(static_cast<std::uint16_t>(port), std::chrono::seconds(20))) << serve.err();
+  auto served = serve_api_process(port);
+  ASSERT_TRUE(served);
+  ChildProcess& serve = *served;
   std::vector<std::future<int>> heavy;
   for (int i = 0; i < 4; ++i) {
     heavy.push_back(std::async(std::launch::async, [port, i] {

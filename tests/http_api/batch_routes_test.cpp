@@ -52,10 +52,12 @@ TEST_F(BatchRoutes, PostBodiesAndTheirAnswers) {
       {R"({"barcodes":null,"only_qty":null})", "application/json; charset=utf-8", 200, results("")},
       {R"({"barcodes":[" 111 ","","  "]})", "application/json", 200,
        results(R"({"found":true,"identifier":"111","product":)" + kP1 + "}")},
+      // Each identifier is answered once.
       {R"({"product_codes":["A","A"],"codes":["A","B","B"],"only_qty":true})", "application/json", 200,
        results(R"({"found":true,"identifier":"A","product_id":"p1","quantity":4.0},)"
-               R"({"found":true,"identifier":"A","product_id":"p1","quantity":4.0},)"
                R"({"found":true,"identifier":"B","product_id":"p2","quantity":0.0})")},
+      {R"({"barcodes":["111","111"," 111"],"only_qty":true})", "application/json", 200,
+       results(R"({"found":true,"identifier":"111","product_id":"p1","quantity":4.0})")},
       {R"({"barcodes":["333","nope","111"],"codes":["a","C"],"only_qty":true})", "application/json", 200,
        results(miss("333") + "," + miss("nope") + R"(,{"found":true,"identifier":"111","product_id":"p1",)"
                R"("quantity":4.0},)" + miss("a") + "," + miss("C"))},
@@ -168,12 +170,43 @@ TEST_F(BatchRoutes, GetFormsAndLongLists) {
 
   // 401 identifiers take two statements; the answers keep the order asked.
   std::string list = "[";
-  for (int i = 0; i < 401; ++i) list += fmt::format("{}\"{}\"", i ? "," : "", i == 400 ? "111" : std::to_string(i));
+  for (int i = 0; i < 401; ++i) list += fmt::format("{}\"{}\"", i ? "," : "", i == 400 ? "111" : std::to_string(1000 + i));
   auto a = post(R"({"barcodes":)" + list + R"(],"only_qty":true})");
   ASSERT_EQ(a.status, 200);
-  EXPECT_TRUE(a.body.starts_with(R"({"results":[{"found":false,"identifier":"0","quantity":0.0},)")) << a.body.substr(0, 80);
+  EXPECT_TRUE(a.body.starts_with(R"({"results":[{"found":false,"identifier":"1000","quantity":0.0},)")) << a.body.substr(0, 80);
   EXPECT_TRUE(a.body.ends_with(R"({"found":true,"identifier":"111","product_id":"p1","quantity":4.0}],)"
                                R"("warehouse_id":"wh-01"})"));
+}
+
+TEST_F(BatchRoutes, TooManyIdentifiersAndTooLargeAnswersAreRefused) {
+  // 100 000 barcodes: refused before any is looked up.
+  std::string list = "[";
+  for (int i = 0; i < 100'000; ++i) list += fmt::format("{}\"{}\"", i ? "," : "", 8690000000000 + i);
+  const auto before = std::chrono::steady_clock::now();
+  auto many = post(R"({"barcodes":)" + list + "]}");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(many.status, 413);
+  EXPECT_EQ(many.body, R"({"error":"Payload Too Large","message":"Bir toplu sorguda en fazla 1000 barkod veya )"
+                       R"(ürün kodu sorulabilir; 100000 gönderildi."})");
+  // 1 000 and no more is the limit; the same one asked twice counts once.
+  std::string thousand = "[";
+  for (int i = 0; i < 1'000; ++i) thousand += fmt::format("\"{}\",", i);
+  EXPECT_EQ(post(R"({"barcodes":)" + thousand + R"("0"],"only_qty":true})").status, 200);
+  EXPECT_EQ(post(R"({"barcodes":)" + thousand + R"("x"],"only_qty":true})").status, 413);
+
+  // Products whose answers would pass 8 MB together.
+  exec("UPDATE products SET name = printf('%.9000c', 'x') || id");
+  exec("PRAGMA foreign_keys = OFF; WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 999) "
+       "INSERT INTO products (id, code, name, unit_id, sale_price, is_active, created_at) "
+       "SELECT 'big' || i, 'BIG-' || i, printf('%.9000c', 'y'), 'unit-adet', 1, 1, 1 FROM k");
+  std::string codes = "[";
+  for (int i = 1; i <= 999; ++i) codes += fmt::format("{}\"BIG-{}\"", i > 1 ? "," : "", i);
+  auto large = post(R"({"product_codes":)" + codes + "]}");
+  EXPECT_EQ(large.status, 413);
+  EXPECT_EQ(large.body, R"({"error":"Payload Too Large","message":"Toplu stok yanıtı 8 MB sınırını aşıyor; )"
+                        R"(lütfen daha az ürün sorun."})");
+  // The same products asked fewer at a time are answered.
+  EXPECT_EQ(post(R"({"product_codes":["BIG-1","BIG-2"]})").status, 200);
 }
 
 TEST_F(BatchRoutes, FailingStatementIsAServerError) {

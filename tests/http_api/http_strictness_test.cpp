@@ -63,6 +63,10 @@ TEST_F(HttpStrictness, LeniencyTableIsRefusedAnsweredAndClosed) {
              return h;
            }() + "\r\n",
        431},
+      {"lines ended by a bare LF", "GET /api/v1/health HTTP/1.1\nHost: localhost\n\n", 400},
+      {"a bare LF among CRLF lines", "GET /api/v1/health HTTP/1.1\r\nHost: localhost\nX-Note: a\r\n\r\n", 400},
+      {"GET with a broken chunked body",
+       "GET /api/v1/health HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", 400},
       {"body of 2.4 MB without Expect",
        "POST /api/v1/warehouse/wh-01/batch HTTP/1.1\r\nHost: localhost\r\n" + token +
            "Content-Type: application/json\r\nContent-Length: 2400000\r\n\r\n" + std::string(2'400'000, ' '),

@@ -73,6 +73,28 @@ TEST_F(ProductsRoute, PagesFiltersAndWarehouseStock) {
   EXPECT_TRUE(inactive.body.ends_with(R"("total":1})")) << inactive.body;
 }
 
+TEST_F(ProductsRoute, QuantitiesKeepThreeDecimalsWithoutNoise) {
+  struct Case {
+    std::string rows;  // p1's stock rows
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"('s1', 'wh-01', 'p1', 0.125, 1)", "0.125"},
+      {"('s1', 'wh-01', 'p1', 0.1, 1), ('s2', 'wh-02', 'p1', 0.2, 1)", "0.3"},
+      {"('s1', 'wh-01', 'p1', -0.208, 1)", "-0.208"},
+      {"('s1', 'wh-01', 'p1', 1.1, 1), ('s2', 'wh-02', 'p1', 2.2, 1)", "3.3"},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM warehouse_stocks WHERE product_id = 'p1'; INSERT INTO warehouse_stocks (id, warehouse_id, "
+         "product_id, quantity, updated_at) VALUES " + c.rows);
+    auto a = get("/api/v1/products?q=ts-1");
+    EXPECT_EQ(a.body, R"({"data":[)" + tisort(c.shown) + R"(],"limit":50,"page":1,"total":1})") << c.rows;
+  }
+  exec("UPDATE warehouse_stocks SET quantity = 0.125 WHERE product_id = 'p1' AND warehouse_id = 'wh-01'");
+  auto one = get("/api/v1/warehouse/wh-01/products/TS-1");
+  EXPECT_NE(one.body.find(R"("quantity":0.125,)"), std::string::npos) << one.body;
+}
+
 TEST_F(ProductsRoute, UnreadableQueryStringIsRefusedBeforeTheHandlerCheck) {
   start();
   ::setenv("PELVARO_LOCAL_API_TOKEN", "another-token", 1);  // the handler-level check would refuse

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace pelvaro::platform {
 namespace {
 
@@ -12,6 +15,21 @@ TEST(TurkishText, LowersWithTurkishRules) {
       {"%_", "%_"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(turkish_lower(in), out) << in;
+}
+
+TEST(TurkishText, SearchKeysFoldEveryIToOneLetter) {
+  // Each row: spellings a user types for the same name, one key for all.
+  const std::vector<std::vector<std::string_view>> rows = {
+      {"iphone", "IPHONE", "ıphone", "İPHONE", "iPhone"},
+      {"ismail", "ISMAIL", "İsmail", "İSMAİL", "ısmaıl"},
+      {"kılıf", "KILIF", "kilif", "KİLİF", "Kılıf"},
+      {"öztürk çağrı", "ÖZTÜRK ÇAĞRI", "Öztürk Çağrı"},
+  };
+  for (const auto& row : rows) {
+    for (auto spelling : row) EXPECT_EQ(turkish_search_key(spelling), turkish_search_key(row.front())) << spelling;
+  }
+  EXPECT_EQ(turkish_search_key("İsmail Işık"), "ismail işik");  // ş stays ş
+  EXPECT_EQ(turkish_search_key("%_ABC"), "%_abc");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import { commands, errorText, isDesktopShell } from "../bridge";
 import type { AccountRow, CreateAccountPayload, CreateProductPayload, ProductListRow } from "../bridge/types";
 import { BUILT_IN_CLOUD } from "../config";
 import { editedBarcodes } from "../lib/barcode";
+import { turkishLower } from "../lib/turkish";
 import {
   type CheckedCustomer,
   type CheckedProduct,
@@ -160,7 +161,7 @@ export interface ImportResult {
 const DEFAULT_CREDIT_LIMIT = 1_000_000;
 
 const trimmed = (t: string | null) => (t == null ? "" : t.trim());
-const lower = (t: string) => t.trim().toLocaleLowerCase("tr-TR");
+const lower = (t: string) => turkishLower(t.trim());
 
 // The records that may be imported: live, named, not deleted here, and with
 // values the local database can hold.

@@ -31,6 +31,8 @@ it.each<[string, string[], string]>([
   ["KDV", ["reports"], "reports"],
   ["İKİNCİ", ["second-screen", "settings", "shortcuts"], "second-screen"],
   ["ikinci", ["second-screen", "settings", "shortcuts"], "second-screen"],
+  // Typed without the dots, the search still finds it.
+  ["IKINCI", ["second-screen", "settings", "shortcuts"], "second-screen"],
   ["F12", ["pos", "shortcuts"], "pos"],
 ])("the query %s shows %j and displays %s", async (q, sections, shown) => {
   await search(q);

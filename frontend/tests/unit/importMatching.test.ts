@@ -8,7 +8,11 @@ describe("text normalisation", () => {
     ["Ürün Adı", "urun adi"],
     ["  SATIŞ   Fiyatı (₺) ", "satis fiyati"],
     ["Çeşit/Gıda-Ölçü", "cesit gida olcu"],
-    ["İNDİRİM", "i ndi ri m"],
+    ["İNDİRİM", "indirim"],
+    ["FİYAT", "fiyat"],
+    ["MİKTAR", "miktar"],
+    ["BİRİM", "birim"],
+    ["İSİM", "isim"],
     ["Stok_Kodu#1", "stok kodu 1"],
   ])("%j → %j", (text, out) => {
     expect(normaliseText(text)).toBe(out);
@@ -76,6 +80,8 @@ describe("header and columns", () => {
     [["EAN", "Açıklama", "Maliyet", "Fiyat", "Adet", "Reyon"], { barcode: 0, name: 1, purchase: 2, sale: 3, stock: 4, category: 5 }],
     [["SKU", "Name", "Price", "Cost", "Qty", "VAT"], { code: 0, name: 1, sale: 2, purchase: 3, stock: 4, vat: 5 }],
     [["Sıra", "Not"], {}],
+    // Upper-case headers with the dotted İ.
+    [["ÜRÜN İSMİ", "FİYAT", "MİKTAR", "BİRİM"], { name: 0, sale: 1, stock: 2, unit: 3 }],
   ])("%j", (header, out) => {
     expect(assignColumns(header)).toEqual(out);
   });

@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { holdsKey, searchKey, textMatches, turkishLower } from "../../src/lib/turkish";
+import { foldKey, holdsKey, plainFold, searchKey, textMatches, turkishLower } from "../../src/lib/turkish";
 
 it.each([
   ["İKİNCİ", "ikinci"],
@@ -29,4 +29,29 @@ it.each([
 it("an empty query matches everything, a missing text nothing", () => {
   expect(textMatches("  ", null)).toBe(true);
   expect(holdsKey(searchKey("a"), null, undefined, "")).toBe(false);
+});
+
+// i, ı, İ and I are one letter in the search keys: a name is found however
+// its i's were typed, on either side.
+const names = ["IPHONE KILIF", "İsmail Işık", "kılıf seti", "Öztürk Tekstil"];
+it.each([
+  ["iphone", ["IPHONE KILIF"]],
+  ["IPHONE", ["IPHONE KILIF"]],
+  ["ıphone", ["IPHONE KILIF"]],
+  ["ismail", ["İsmail Işık"]],
+  ["ISMAIL", ["İsmail Işık"]],
+  ["İsmail", ["İsmail Işık"]],
+  ["kılıf", ["IPHONE KILIF", "kılıf seti"]],
+  ["KILIF", ["IPHONE KILIF", "kılıf seti"]],
+  ["kilif", ["IPHONE KILIF", "kılıf seti"]],
+  ["işık", ["İsmail Işık"]],
+  ["isik", []],
+])("folded search %j finds %j", (query, hits) => {
+  expect(names.filter((t) => textMatches(query, t))).toEqual(hits);
+});
+
+it("folding is for comparing: the other letters stay, plain folding drops them too", () => {
+  expect(foldKey("İĞNE IŞIK")).toBe("iğne işik");
+  expect(plainFold("FİYAT MİKTAR BİRİM İSİM İNDİRİM")).toBe("fiyat miktar birim isim indirim");
+  expect(plainFold("Çeşit Gıda Ölçü Üğ")).toBe("cesit gida olcu ug");
 });

@@ -37,7 +37,7 @@ void write_entry(json::Writer& w, const std::string& identifier, const Table& ta
 
 }  // namespace
 
-db::DbResult<std::string> batch_lookup_warehouse_products(db::Connection& conn, const std::string& warehouse_id,
+db::DbResult<std::optional<std::string>> batch_lookup_warehouse_products(db::Connection& conn, const std::string& warehouse_id,
                                                           const std::vector<std::string>& barcodes,
                                                           const std::vector<std::string>& product_codes,
                                                           bool only_qty, const std::optional<std::string>& fields) {
@@ -48,7 +48,20 @@ db::DbResult<std::string> batch_lookup_warehouse_products(db::Connection& conn, 
   if (fields) keep = product_field_set(*fields);
   const auto* filter = fields ? &keep : nullptr;
 
+  // Sized first, one entry at a time, so an answer too large is never held.
+  std::size_t size = 64 + warehouse_id.size();
+  for (const auto* list : {&barcodes, &product_codes}) {
+    const Table& table = list == &barcodes ? by_barcode : by_code;
+    for (const auto& id : *list) {
+      json::Writer entry;
+      write_entry(entry, id, table, only_qty, filter);
+      size += entry.size() + 1;
+      if (size > kMaxBatchAnswerBytes) return std::nullopt;
+    }
+  }
+
   json::Writer w;
+  w.reserve(size);
   w.begin_object();
   w.key("results");
   w.begin_array();

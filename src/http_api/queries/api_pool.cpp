@@ -4,6 +4,7 @@
 
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
+#include "db/wal_bound.hpp"
 #include "platform/text.hpp"
 
 namespace pelvaro::http_api {
@@ -15,6 +16,10 @@ constexpr std::string_view kTooLongText =
     "Sorgu izin verilen süreyi aştı ve durduruldu; lütfen aramayı daraltıp yeniden deneyin.";
 // Marks the busy error apart from every error SQLite itself reports.
 constexpr int kBusyCode = SQLITE_INTERRUPT | (0x50 << 8);
+// How often a lease looks at the WAL's size, and how long new reads wait at
+// most for running ones to end so that it can be emptied.
+constexpr std::chrono::milliseconds kWalLookEvery{100};
+constexpr std::chrono::milliseconds kWalDrainAtMost{200};
 
 void turkish_lower_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -22,8 +27,9 @@ void turkish_lower_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return;
   }
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const std::string lowered =
-      platform::turkish_lower(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+  // The search key: what search_pattern makes of the term.
+  const std::string lowered = platform::turkish_search_key(
+      std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
   sqlite3_result_text64(ctx, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -36,6 +42,16 @@ void turkish_lower_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+namespace {
+thread_local std::optional<std::chrono::steady_clock::time_point> t_arrived;
+}  // namespace
+
+RequestArrival::RequestArrival(std::chrono::steady_clock::time_point arrived) : previous_(t_arrived) {
+  if (arrived != std::chrono::steady_clock::time_point{}) t_arrived = arrived;
+}
+
+RequestArrival::~RequestArrival() { t_arrived = previous_; }
 
 db::DbError api_busy_error(bool statement_too_long) {
   return db::DbError::sqlite(std::string(statement_too_long ? kTooLongText : kBusyWaitText), kBusyCode);
@@ -114,9 +130,31 @@ std::size_t ApiReads::leased() {
 }
 
 db::DbResult<ApiConnection> ApiReads::lease() {
+  const auto deadline = t_arrived.value_or(std::chrono::steady_clock::now()) + options_.connection_wait;
   std::unique_lock lock(mu_);
-  const bool got = cv_.wait_for(lock, options_.connection_wait,
-                                [&] { return stopping_.load() || out_ < options_.max_connections; });
+  // A WAL past its bound that the writer could not empty: the API's reads
+  // are what keeps it, so new ones wait a moment for those running to end,
+  // and the first to find none empties it.
+  const auto now = std::chrono::steady_clock::now();
+  if (own_ && !draining_ && now >= next_wal_look_) {
+    next_wal_look_ = now + kWalLookEvery;
+    if (db::wal_past_bound(path_)) {
+      draining_ = true;
+      drain_ends_ = now + kWalDrainAtMost;
+    }
+  }
+  const auto may_lease = [&] {
+    if (draining_ && (out_ == 0 || std::chrono::steady_clock::now() >= drain_ends_)) {
+      if (out_ == 0 && !slots_.empty()) (void)db::truncate_wal_now(slots_.front()->conn);
+      draining_ = false;
+    }
+    return stopping_.load() || (!draining_ && out_ < options_.max_connections);
+  };
+  bool got = may_lease();
+  while (!got && std::chrono::steady_clock::now() < deadline) {
+    (void)cv_.wait_until(lock, draining_ ? std::min(deadline, drain_ends_) : deadline);
+    got = may_lease();
+  }
   if (stopping_.load() || !got) return std::unexpected(api_busy_error(false));
   ++out_;
   if (!own_) {
@@ -171,7 +209,16 @@ db::DbResult<ApiConnection> ApiReads::lease() {
 }
 
 void ApiReads::give_back(ApiConnection& lease) {
-  if (lease.conn_) sqlite3_progress_handler(lease.conn_->raw(), 0, nullptr, nullptr);
+  if (lease.conn_) {
+    sqlite3_progress_handler(lease.conn_->raw(), 0, nullptr, nullptr);
+    // A statement left stepped (a cached one) would keep its read
+    // transaction, and the writer could not reset the WAL past it.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(lease.conn_->raw(), nullptr); st != nullptr;
+         st = sqlite3_next_stmt(lease.conn_->raw(), st)) {
+      sqlite3_reset(st);
+    }
+    if (sqlite3_get_autocommit(lease.conn_->raw()) == 0) (void)lease.conn_->exec("ROLLBACK");
+  }
   if (lease.pooled_) {
     (void)lease.conn_->exec("PRAGMA query_only = OFF");
     lease.pooled_.reset();

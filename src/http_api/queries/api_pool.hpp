@@ -2,8 +2,10 @@
 // The local API's reads. The API has connections of its own on the database
 // file, at most two at once, so however heavy its requests are the program's
 // read pool (the till's) never waits on it. A request waits a few seconds
-// for one of them, and each statement may run a few seconds; past either
-// limit the request fails with the busy error (503). Connections are
+// for one of them, a second from its arrival, and each statement may run a
+// few seconds; past either limit the request fails with the busy error (503).
+// A connection goes back with no statement left open, so it holds no read
+// transaction (and no part of the WAL) between requests. Connections are
 // query_only, so nothing a request reaches can change the database. A
 // database that lives only in memory cannot be opened twice: there the API
 // leases from the shared pool instead, still at most two at once.
@@ -28,11 +30,25 @@ namespace pelvaro::http_api {
 
 struct ApiReadOptions {
   std::size_t max_connections = 2;
-  std::chrono::milliseconds connection_wait{3'000};
+  std::chrono::milliseconds connection_wait{1'000};  // from the request's arrival
   std::chrono::milliseconds statement_limit{5'000};
 };
 
 using queries::CountMemo;
+
+// While it lives, leases on this thread count their wait for a connection
+// from `arrived` (the request's arrival) instead of from the lease; a zero
+// time point changes nothing.
+class RequestArrival {
+ public:
+  explicit RequestArrival(std::chrono::steady_clock::time_point arrived);
+  ~RequestArrival();
+  RequestArrival(const RequestArrival&) = delete;
+  RequestArrival& operator=(const RequestArrival&) = delete;
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> previous_;
+};
 
 class ApiReads;
 
@@ -73,7 +89,8 @@ class ApiReads {
   ApiReads(const ApiReads&) = delete;
   ApiReads& operator=(const ApiReads&) = delete;
 
-  // Waits up to the connection wait; the busy error past it.
+  // Waits up to the connection wait (from the request's arrival, see
+  // RequestArrival); the busy error past it.
   [[nodiscard]] db::DbResult<ApiConnection> lease();
   // Interrupts running statements and refuses every further lease.
   void stop();
@@ -95,6 +112,10 @@ class ApiReads {
   std::vector<std::unique_ptr<ApiConnection::Slot>> slots_;  // own connections, opened on demand
   std::size_t out_ = 0;
   std::atomic<bool> stopping_{false};
+  // Emptying a WAL past its bound (see lease()).
+  bool draining_ = false;
+  std::chrono::steady_clock::time_point drain_ends_{};
+  std::chrono::steady_clock::time_point next_wal_look_{};
 };
 
 // The error of a request that found the API busy or ran past its time.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/big_stack_thread.hpp"
+#include "platform/open_files.hpp"
 #include "shell/desktop/desktop_app.hpp"
 
 namespace pelvaro::shell {
@@ -24,6 +25,8 @@ int desktop_main(int argc, char** argv, AssetDescriptor assets, DesktopBuildSwit
   // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
   // answered in words instead of ending the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  // The local API's sockets and the program's own files draw on one limit.
+  (void)platform::raise_open_file_limit();
   DesktopOptions options;
   std::optional<std::string> print_csp;
   std::vector<char*> rest{argv[0]};

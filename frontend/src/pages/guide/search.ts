@@ -1,16 +1,16 @@
-import { turkishLower } from "../../lib/turkish";
+import { foldKey, searchKey } from "../../lib/turkish";
 import type { GuideSection } from "./sections";
 
 function sectionText(section: GuideSection): string {
-  return turkishLower(
+  return foldKey(
     [section.title, section.intro, ...section.steps.flatMap((st) => [st.title, st.text])].join(" "),
   );
 }
 
-// The sections that hold the query (trimmed, Turkish lower case); all of them
-// for an empty query.
+// The sections that hold the query (the pages' search key); all of them for
+// an empty query.
 export function searchGuide(sections: readonly GuideSection[], query: string): GuideSection[] {
-  const q = turkishLower(query.trim());
+  const q = searchKey(query);
   if (q === "") return [...sections];
   return sections.filter((sec) => sectionText(sec).includes(q));
 }

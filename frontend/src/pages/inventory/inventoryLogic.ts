@@ -4,7 +4,7 @@ import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from 
 import { editedBarcodes } from "../../lib/barcode";
 import { parseLira } from "../../lib/money";
 import { parseDecimal } from "../../lib/numbers";
-import { searchKey, turkishLower } from "../../lib/turkish";
+import { foldKey, searchKey } from "../../lib/turkish";
 
 export const ALL = "ALL";
 export const DEFAULT_UNIT = "unit-adet";
@@ -29,7 +29,7 @@ export function productSearchIndex(products: readonly ProductListRow[]): Product
   const keys = new Array<string>(products.length);
   for (let i = 0; i < products.length; i++) {
     const p = products[i]!;
-    keys[i] = turkishLower(`${p.name}${JOIN}${p.code}${JOIN}${p.barcode ?? ""}`);
+    keys[i] = foldKey(`${p.name}${JOIN}${p.code}${JOIN}${p.barcode ?? ""}`);
   }
   return { products, keys };
 }

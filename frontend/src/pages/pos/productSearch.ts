@@ -2,7 +2,7 @@
 // made once per list, so a key press costs one pass over the list at most
 // (and the search list stops at its limit).
 import type { CartLineInput, ProductListRow } from "../../bridge";
-import { searchKey, turkishLower } from "../../lib/turkish";
+import { foldKey, searchKey } from "../../lib/turkish";
 
 export const EMPTY_SEARCH_LIMIT = 25;
 export const SEARCH_LIMIT = 35;
@@ -20,7 +20,7 @@ export interface ProductIndex {
 }
 
 const SEP = "\u0000";
-const low = (s: string | null | undefined) => turkishLower(s ?? "");
+const low = (s: string | null | undefined) => foldKey(s ?? "");
 
 export function indexProducts(products: readonly ProductListRow[]): ProductIndex {
   const searchText = new Array<string>(products.length);

@@ -1,5 +1,6 @@
 // Reading a product table: cells, the text normalisation that header and
 // total-row tests use, numbers as shops write them, pasted tables.
+import { plainFold } from "../../../lib/turkish";
 
 // A cell of a table: a spreadsheet number, or text (empty cells are "").
 export type Cell = string | number;
@@ -33,15 +34,12 @@ export interface RefusedRow {
 // "Satır 7" for a spreadsheet row, else the review position's "3. ürün".
 export const rowLabel = (row: number | undefined, position: number) => (row !== undefined ? `Satır ${row}` : `${position}. ürün`);
 
-const FOLD: Record<string, string> = { ğ: "g", ü: "u", ş: "s", ı: "i", ö: "o", ç: "c" };
 
-// Lower case (İ becomes i and a combining dot, which turns into a space),
-// Turkish letters folded to their plain forms, everything but a-z and 0-9
-// a space, runs of spaces one, trimmed.
+// Lower case by Turkish rules with Turkish letters folded to their plain
+// forms ("FİYAT" → "fiyat"), everything but a-z and 0-9 a space, runs of
+// spaces one, trimmed.
 export function normaliseText(text: string): string {
-  return text
-    .toLowerCase()
-    .replace(/[ğüşıöç]/g, (c) => FOLD[c] ?? c)
+  return plainFold(text)
     .replace(/[^a-z0-9]+/g, " ")
     .trim();
 }
