@@ -37,6 +37,9 @@ class WriterQueue {
   // The receiver is gone: pending jobs are dropped, pushes fail.
   void close_receiver();
   std::size_t size() const;
+  // Whether a job waits behind the one running: for a long job that can
+  // stop at a step of its own and let it go first.
+  bool has_waiting_jobs() const { return has_jobs_.load(std::memory_order_acquire); }
   std::size_t waiting_senders() const;
 
  private:
