@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -224,10 +225,14 @@ void judge(benchmarks::Report& report, const std::string& what, std::vector<doub
   report.ratio(what + " / alone, p50", b, a, kBesideGoal);
 }
 
+// `only`: one of "dashboard", "import", "api", "crowded", or empty for all.
+std::string g_only;
+bool wanted(const char* part) { return g_only.empty() || g_only == part; }
+
 void beside_the_back_office(benchmarks::Report& report, Till& till) {
   const std::string at = fmt::format("at {} stock rows", till.rows);
   // The first dashboard read of the file.
-  {
+  if (wanted("dashboard")) {
     std::vector<double> beside, single;
     for (int round = 0; round < kRounds; ++round) {
       if (!till.written_elsewhere()) return report.fail("the write of another connection failed");
@@ -244,7 +249,7 @@ void beside_the_back_office(benchmarks::Report& report, Till& till) {
     judge(report, "sale during the dashboard's first read " + at, beside, single);
   }
   // A 20 000-row import.
-  {
+  if (wanted("import")) {
     std::vector<double> beside, single;
     for (int round = 0; round < kRounds / 2; ++round) {
       std::string args = import_args(round);
@@ -265,7 +270,7 @@ void beside_the_back_office(benchmarks::Report& report, Till& till) {
     judge(report, "sale during a 20 000-row import " + at, beside, single);
   }
   // Right after an API page and a sale.
-  {
+  if (wanted("api")) {
     std::vector<double> beside, single;
     for (int round = 0; round < kRounds * 4; ++round) {
       if (!till.api_page() || till.sale() < 0) return report.fail("the API page or its sale failed");
@@ -330,9 +335,14 @@ void crowded(benchmarks::Report& report, Till& till) {
 
 }  // namespace
 
-int main() {
+// bench_till_beside_back_office [dashboard|import|api|crowded [ROWS]]: all
+// of them at both sizes, or one part (at one size).
+int main(int argc, char** argv) {
   benchmarks::Report report;
-  for (int rows : {100'000, 1'000'000}) {
+  if (argc > 1) g_only = argv[1];
+  std::vector<int> sizes{100'000, 1'000'000};
+  if (argc > 2) sizes = {std::atoi(argv[2])};
+  for (int rows : sizes) {
     Till till;
     if (!till.open(rows)) {
       std::fprintf(stderr, "the %d-row file could not be opened\n", rows);
@@ -340,7 +350,7 @@ int main() {
     }
     benchmarks::flush_written_files();
     beside_the_back_office(report, till);
-    crowded(report, till);
+    if (wanted("crowded")) crowded(report, till);
   }
   return report.finish();
 }

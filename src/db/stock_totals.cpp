@@ -76,12 +76,15 @@ std::string product_share(const std::string& row, const std::string& sign) {
 }
 
 // The triggers add while the figures are trusted or gather a recount's
-// changes.
-constexpr const char* kTrusted = " WHEN (SELECT trusted OR counting FROM kept_stock_totals) BEGIN ";
+// changes, and no batch keeps them itself.
+constexpr const char* kTrusted =
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kTrustedSameProduct =
-    " WHEN (SELECT trusted OR counting FROM kept_stock_totals) AND OLD.product_id IS NEW.product_id BEGIN ";
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.product_id IS NEW.product_id "
+    "BEGIN ";
 constexpr const char* kTrustedOtherProduct =
-    " WHEN (SELECT trusted OR counting FROM kept_stock_totals) AND OLD.product_id IS NOT NEW.product_id BEGIN ";
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
+    "AND OLD.product_id IS NOT NEW.product_id BEGIN ";
 
 // The triggers' names, in the order keeping_sql creates them.
 constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_changed",     "kept_stock_row_removed",
@@ -96,8 +99,8 @@ std::string keeping_sql() {
              "one INTEGER PRIMARY KEY CHECK (one = 1), trusted INTEGER NOT NULL, data_version INTEGER NOT NULL, "
              "whole_quantity INTEGER NOT NULL, fraction_quantity REAL NOT NULL, critical_products INTEGER NOT NULL, "
              "stock_cost INTEGER NOT NULL, active_products INTEGER NOT NULL, counting INTEGER NOT NULL, "
-             "recount INTEGER NOT NULL);"
-             "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0, 0, 0);") +
+             "recount INTEGER NOT NULL, batch INTEGER NOT NULL);"
+             "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0, 0, 0, 0);") +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, quantity "
@@ -117,12 +120,6 @@ std::string keeping_sql() {
          product_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, quantity "
          "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;";
-}
-
-std::string dropping_sql() {
-  std::string sql;
-  for (const char* trigger : kTriggers) sql += std::string("DROP TRIGGER IF EXISTS temp.") + trigger + ";";
-  return sql;
 }
 
 struct Counted : StockShare {
@@ -265,7 +262,7 @@ DbResult<StockTotalsBatch> StockTotalsBatch::begin(Connection& conn) {
     auto st = TRY(conn.prepare_cached("SELECT COALESCE(MAX(rowid), 0) + 1 FROM main.products"));
     if (TRY(st.step())) batch.first_added_ = st.get_int64(0);
   }
-  TRY_VOID(conn.exec(dropping_sql()));
+  TRY_VOID(conn.exec("UPDATE kept_stock_totals SET batch = 1"));
   return batch;
 }
 
@@ -279,7 +276,7 @@ StockTotalsBatch::StockTotalsBatch(StockTotalsBatch&& other) noexcept
 StockTotalsBatch::~StockTotalsBatch() {
   // Not finished: the triggers back, and the figures counted at the next
   // read (a rollback takes both back, with the drop).
-  if (conn_) (void)conn_->exec("UPDATE kept_stock_totals SET trusted = 0, counting = 0;" + keeping_sql());
+  if (conn_) (void)conn_->exec("UPDATE kept_stock_totals SET trusted = 0, counting = 0, batch = 0");
 }
 
 DbResult<void> StockTotalsBatch::before_changing(const std::string& product_id) {
@@ -306,7 +303,7 @@ DbResult<void> StockTotalsBatch::finish() {
                          after.critical - before_.critical, after.cost - before_.cost, after.active - before_.active));
     TRY_VOID(st.run());
   }
-  TRY_VOID(conn_->exec(keeping_sql()));
+  TRY_VOID(conn_->exec("UPDATE kept_stock_totals SET batch = 0"));
   conn_ = nullptr;
   return {};
 }

@@ -83,15 +83,16 @@ struct KeptOrRecount {
 
 // A write of many products on the writer's connection, inside one of its
 // transactions, that keeps the figures with one change at its end instead
-// of a trigger per row: the triggers are dropped for it (a statement on a
-// table with a trigger also copies every page it changes, so a trigger that
-// does nothing still costs each row), and `finish` adds the shares of the
-// products added since `begin` (rowids past the last one then) and of the
-// existing products named to `before_changing`, less what those had before,
-// and creates the triggers again. A transaction rolled back takes the drop
-// back with it; one that goes on without `finish` leaves the figures to be
-// counted again. Only a product's own row and its stock rows may change in
-// between, and an existing product only after `before_changing`.
+// of a trigger's work per row: the triggers stand aside for it (a flag in
+// the figures' row, set and cleared inside the transaction, so that the
+// schema does not change and the connection's prepared statements stay
+// valid for the jobs between two chunks of an import), and `finish` adds
+// the shares of the products added since `begin` (rowids past the last one
+// then) and of the existing products named to `before_changing`, less what
+// those had before, and clears the flag. A transaction rolled back takes the
+// flag back with it; one that goes on without `finish` leaves the figures to
+// be counted again. Only a product's own row and its stock rows may change
+// in between, and an existing product only after `before_changing`.
 class StockTotalsBatch {
  public:
   [[nodiscard]] static DbResult<StockTotalsBatch> begin(Connection& conn);
