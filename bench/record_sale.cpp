@@ -180,6 +180,18 @@ bool seed(db::Connection& c, int stock_rows, bool by_variant) {
   return by_variant ? add_other_variant_rows(c, stock_rows).has_value() : add_other_stock_rows(c, stock_rows).has_value();
 }
 
+// The baseline's stock figures counted and trusted on its one connection,
+// as the writer's are after the dashboard's first read.
+bool trust_stock_totals(db::Connection& c) {
+  auto tx = db::Transaction::begin_read(c);
+  if (!tx) return false;
+  auto kept = db::kept_stock_totals_or_recount(c, c);
+  if (!kept) return false;
+  auto counted = db::count_stock_share(c);
+  if (!counted || !tx->commit()) return false;
+  return db::settle_stock_recount(c, kept->recount, *counted).has_value();
+}
+
 bool setup(Key key) {
   const int stock_rows = key.rows;
   const db::Durability durability = durability_of(key.full);
@@ -217,7 +229,7 @@ bool setup(Key key) {
   }
   auto conn = db::Connection::open(direct_path);
   if (!conn || !db::apply_connection_pragmas(*conn, durability) || !seed(*conn, stock_rows, key.by_variant != 0) ||
-      !db::keep_stock_totals(*conn) || !db::kept_stock_totals(*conn)) {
+      !db::keep_stock_totals(*conn) || !trust_stock_totals(*conn)) {
     return false;
   }
   bench.direct = std::move(*conn);

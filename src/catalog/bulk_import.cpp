@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <iterator>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "catalog/catalog_ids.hpp"
 #include "catalog/product_create.hpp"
+#include "catalog/product_delete.hpp"
 #include "db/execute.hpp"
 #include "db/fresh_id.hpp"
 #include "db/stock_totals.hpp"
@@ -18,13 +20,12 @@
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
-#include "platform/hand_over_queue.hpp"
 #include "platform/text.hpp"
-#include "platform/thread_name.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "platform/clock.hpp"
 #include "queries/runner.hpp"
+#include "json/json.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -95,14 +96,68 @@ struct BulkDraws {
   BulkStockCodes codes;
 };
 
-// What a row needs beside itself: the import's lookups, draws and the
-// dashboard's stock figures, kept once for the whole import.
+// What an import changed, for its undoing when it fails after some of its
+// chunks went in: the products it added, and of the products that were
+// there before, their values, the change of their stock rows and the
+// barcodes it added. Entries of rows rolled back are cut off again (see
+// Mark).
+struct ImportLog {
+  struct Changed {
+    std::string id;
+    std::string before;  // the product's columns as a JSON array (see kProductBefore)
+  };
+  struct StockChange {
+    std::string warehouse;
+    std::string product;
+    std::optional<double> before;  // none: the row was added
+    double after = 0.0;
+  };
+  std::vector<std::string> added;
+  std::vector<Changed> changed;
+  std::vector<StockChange> stock;
+  std::vector<std::pair<std::string, std::string>> barcodes;  // barcode, product
+
+  struct Mark {
+    std::size_t added, changed, stock, barcodes;
+  };
+  Mark mark() const { return {added.size(), changed.size(), stock.size(), barcodes.size()}; }
+  void cut(const Mark& m) {
+    added.resize(m.added);
+    changed.resize(m.changed);
+    stock.resize(m.stock);
+    barcodes.resize(m.barcodes);
+  }
+  bool empty() const { return added.empty() && changed.empty() && stock.empty() && barcodes.empty(); }
+};
+
+// The columns an import's update writes, as they were.
+constexpr std::string_view kProductBefore =
+    "SELECT json_array(product_type, code, name, category_id, brand_id, unit_id, vat_rate, purchase_price,\n"
+    "sale_price, min_stock_level, is_active, updated_at) FROM products WHERE id = ?1";
+constexpr std::string_view kRestoreProduct =
+    "UPDATE products SET product_type = ?1 ->> 0, code = ?1 ->> 1, name = ?1 ->> 2, category_id = ?1 ->> 3,\n"
+    "brand_id = ?1 ->> 4, unit_id = ?1 ->> 5, vat_rate = ?1 ->> 6, purchase_price = ?1 ->> 7,\n"
+    "sale_price = ?1 ->> 8, min_stock_level = ?1 ->> 9, is_active = ?1 ->> 10, updated_at = ?1 ->> 11\n"
+    "WHERE id = ?2";
+constexpr std::string_view kStockRowQuantity =
+    "SELECT quantity FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
+// Taken back by its change, so that a sale made meanwhile stays counted.
+constexpr std::string_view kTakeBackStock =
+    "UPDATE warehouse_stocks SET quantity = quantity - ?1\n"
+    "WHERE warehouse_id = ?2 AND product_id = ?3 AND variant_id IS NULL";
+constexpr std::string_view kDeleteStockRow =
+    "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
+constexpr std::string_view kDeleteBarcode = "DELETE FROM barcodes WHERE barcode = ?1 AND variant_id = ?2";
+
+// What a row needs beside itself: the import's lookups, draws and log, and
+// the dashboard's stock figures, kept once for the chunk.
 struct RowContext {
   std::int64_t now;
   const std::string& default_warehouse;
   KnownRows& known;
   BulkDraws& draws;
   db::StockTotalsBatch& stock_totals;
+  ImportLog& log;
 };
 
 // What a row refused by the database is told: a brand or a warehouse that
@@ -130,7 +185,7 @@ struct RowContext {
 // savepoint that undoes them on failure.
 [[nodiscard]] db::DbResult<std::string> write_row(db::Connection& c, const CreateProductPayload& p,
                                                   const std::string& name, const RowContext& context) {
-  const auto& [now, default_warehouse, known, draws, stock_totals] = context;
+  const auto& [now, default_warehouse, known, draws, stock_totals, log] = context;
   BulkStockCodes& codes = draws.codes;
   std::string code = platform::trim(p.code);
   const bool code_drawn = code.empty();
@@ -177,6 +232,7 @@ struct RowContext {
     if (taken.code) code = TRY(code_with_free_suffix(c, code, id));
     if (exists) {
       TRY_VOID(stock_totals.before_changing(id));
+      log.changed.push_back({id, TRY(queries::query_row(c, kProductBefore, queries::text_column, id))});
       TRY_VOID(execute(c, kUpdateProduct, p.product_type, code, name, category, p.brand_id, unit, p.vat_rate,
                        p.purchase_price, p.sale_price, p.min_stock_level, now, id));
     } else {
@@ -196,10 +252,14 @@ struct RowContext {
     return draws.stock_rows.next();
   };
   if (exists) {
+    const std::optional<double> held =
+        TRY(queries::or_absent(queries::query_row(c, kStockRowQuantity, queries::real_column, warehouse, id)));
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, quantity, now, warehouse, id));
     if (updated == 0) TRY(inventory::insert_stock_row(c, {warehouse, id, quantity, now}, stock_row_id));
+    log.stock.push_back({warehouse, id, updated == 0 ? std::nullopt : held, quantity});
     TRY_VOID(inventory::check_product_stock_total(c, id));
   } else {
+    log.added.push_back(id);
     // A product that did not exist has no stock row (the rows' product is a
     // foreign key): its one row holds the checked, finite quantity.
     TRY(inventory::insert_stock_row(c, {warehouse, id, quantity, now}, stock_row_id));
@@ -208,7 +268,8 @@ struct RowContext {
   for (const auto& raw : p.barcodes) {
     const std::string barcode = platform::trim(raw);
     if (barcode.empty()) continue;
-    TRY_VOID(execute(c, kInsertBarcode, barcode, id, now));
+    // A new product's barcodes go with it; an older one's are named.
+    if (TRY(execute_changes(c, kInsertBarcode, barcode, id, now)) > 0 && exists) log.barcodes.emplace_back(barcode, id);
   }
   return id;
 }
@@ -223,95 +284,126 @@ namespace {
 // and a savepoint per row would copy every page a row touches.
 constexpr std::size_t kRowsPerRun = 64;
 
-struct ImportJob {
-  db::Connection& c;
+// An import goes to the writer in chunks, each its own job and
+// transaction, so that a sale waits for one chunk at most: a chunk holds up
+// to this many rows, and ends after a row as soon as another job waits or
+// it has held the writer this long.
+constexpr std::size_t kRowsPerChunk = 500;
+constexpr std::chrono::milliseconds kChunkTime{20};
+
+// What lasts from one chunk to the next: the import's time, lookups, draws,
+// answer and log.
+struct ImportState {
   std::int64_t now;
   std::string fallback_warehouse;
   KnownRows known;
   BulkCreateResult result;
-  // The rows being written, and how many came before them (rows are
-  // numbered from 1 across the whole import).
-  std::span<const CreateProductPayload> rows{};
-  std::size_t rows_before = 0;
-  // The ids of new products and stock rows, and the codes of rows that
-  // bring none.
   BulkDraws draws{now};
-  db::StockTotalsBatch stock_totals;
+  ImportLog log;
+  std::size_t written = 0;  // rows handled so far
 
-  [[nodiscard]] static db::DbResult<ImportJob> begin(db::Connection& c) {
+  [[nodiscard]] static db::DbResult<ImportState> begin(db::Connection& c) {
     std::string warehouse =
         TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
     const std::int64_t now = platform::unix_now();
-    return ImportJob{c, now, std::move(warehouse), {}, {}, {}, 0, BulkDraws{now}, TRY(db::StockTotalsBatch::begin(c))};
+    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0};
+  }
+};
+
+// One chunk's job over the import's rows, on the writer's connection inside
+// the chunk's transaction.
+struct ChunkJob {
+  db::Connection& c;
+  ImportState& state;
+  std::span<const CreateProductPayload> rows;  // the whole import
+  db::StockTotalsBatch stock_totals;
+
+  RowContext context() {
+    return {state.now, state.fallback_warehouse, state.known, state.draws, stock_totals, state.log};
   }
 
-  // The stock figures brought up to date with the whole import.
-  [[nodiscard]] db::DbResult<void> finish() { return stock_totals.finish(); }
-
-  RowContext context() { return {now, fallback_warehouse, known, draws, stock_totals}; }
-
-  // The next rows of the import, in runs.
-  [[nodiscard]] db::DbResult<void> write(std::span<const CreateProductPayload> next) {
-    rows = next;
-    for (std::size_t begin = 0; begin < rows.size(); begin += kRowsPerRun) {
-      const std::size_t end = std::min(rows.size(), begin + kRowsPerRun);
-      if (!TRY(write_run(begin, end))) TRY_VOID(write_rows_alone(begin, end));
+  // Rows from state.written on, up to the chunk's end or, after any row,
+  // as soon as `stop` says so.
+  [[nodiscard]] db::DbResult<void> write(const std::function<bool()>& stop) {
+    const std::size_t last = std::min(rows.size(), state.written + kRowsPerChunk);
+    while (state.written < last) {
+      const std::size_t begin = state.written;
+      const std::size_t end = std::min(last, begin + kRowsPerRun);
+      std::optional<std::size_t> reached = TRY(write_run(begin, end, stop));
+      if (!reached) {
+        TRY_VOID(write_rows_alone(begin, end));
+        reached = end;
+      }
+      state.written = *reached;
+      if (stop()) break;
     }
-    rows_before += rows.size();
-    rows = {};
-    return {};
+    return stock_totals.finish();
   }
 
-  // Rows [begin, end) under one savepoint: false (nothing kept) when one of
-  // them failed in the database.
-  [[nodiscard]] db::DbResult<bool> write_run(std::size_t begin, std::size_t end) {
+  // Rows [begin, end) under one savepoint, or fewer when `stop` ends the run
+  // early: where it ended, or none (nothing kept) when a row failed in the
+  // database.
+  [[nodiscard]] db::DbResult<std::optional<std::size_t>> write_run(std::size_t begin, std::size_t end,
+                                                                   const std::function<bool()>& stop) {
     auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_run"));
+    const ImportLog::Mark mark = state.log.mark();
     BulkCreateResult run;
-    for (std::size_t i = begin; i < end; ++i) {
+    auto undo = [&] {
+      savepoint.rollback();
+      state.log.cut(mark);
+    };
+    std::size_t i = begin;
+    while (i < end) {
       const CreateProductPayload& p = rows[i];
       const std::string name = platform::trim(p.name);
-      if (auto refused = check_row(p, rows_before + i + 1, name)) {
+      if (auto refused = check_row(p, i + 1, name)) {
         run.errors.push_back(std::move(*refused));
-        continue;
+      } else {
+        auto written = write_row(c, p, name, context());
+        if (!written) {
+          undo();
+          if (!c.in_transaction()) return std::unexpected(std::move(written).error());
+          return std::optional<std::size_t>{};
+        }
+        run.created_ids.push_back(std::move(*written));
+        ++run.success_count;
       }
-      auto written = write_row(c, p, name, context());
-      if (!written) {
-        savepoint.rollback();
-        if (!c.in_transaction()) return std::unexpected(std::move(written).error());
-        return false;
-      }
-      run.created_ids.push_back(std::move(*written));
-      ++run.success_count;
+      ++i;
+      if (stop()) break;
     }
     if (auto released = savepoint.release(); !released) {
+      undo();
       if (!c.in_transaction()) return std::unexpected(std::move(released).error());
-      return false;
+      return std::optional<std::size_t>{};
     }
     keep(std::move(run));
-    return true;
+    return i;
   }
 
   // The same rows one by one, each under its own savepoint.
   [[nodiscard]] db::DbResult<void> write_rows_alone(std::size_t begin, std::size_t end) {
+    BulkCreateResult& result = state.result;
     for (std::size_t i = begin; i < end; ++i) {
       const CreateProductPayload& p = rows[i];
-      const std::size_t n = rows_before + i + 1;
+      const std::size_t n = i + 1;
       const std::string name = platform::trim(p.name);
       if (auto refused = check_row(p, n, name)) {
         result.errors.push_back(std::move(*refused));
         continue;
       }
       auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
+      const ImportLog::Mark mark = state.log.mark();
       auto written = write_row(c, p, name, context());
       if (written) {
         if (auto released = savepoint.release(); !released) written = std::unexpected(std::move(released).error());
       }
       if (!written) {
         savepoint.rollback();
+        state.log.cut(mark);
         // A failure that took the whole transaction with it cannot be
         // confined to this row.
         if (!c.in_transaction()) return std::unexpected(std::move(written).error());
-        const std::string why = TRY(refusal_text(c, p, fallback_warehouse, written.error()));
+        const std::string why = TRY(refusal_text(c, p, state.fallback_warehouse, written.error()));
         result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, why));
         continue;
       }
@@ -322,87 +414,145 @@ struct ImportJob {
   }
 
   void keep(BulkCreateResult run) {
+    BulkCreateResult& result = state.result;
     for (auto& e : run.errors) result.errors.push_back(std::move(e));
     for (auto& id : run.created_ids) result.created_ids.push_back(std::move(id));
     result.success_count += run.success_count;
   }
 };
 
-}  // namespace
-
-db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
-                                                        const std::vector<CreateProductPayload>& rows) {
-  auto tx = TRY(db::Transaction::begin(c));
-  auto job = TRY(ImportJob::begin(c));
-  TRY_VOID(job.write(rows));
-  TRY_VOID(job.finish());
-  TRY_VOID(tx.commit());
-  return std::move(job.result);
-}
-
-db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::vector<CreateProductPayload> products) {
-  return db.write(
-      [rows = std::move(products)](db::Connection& c) { return bulk_create_products_job(c, rows); });
-}
-
-namespace {
-
-using RowChunks = platform::HandOverQueue<std::vector<CreateProductPayload>>;
-
-// Rows go to the writer in chunks of this many (whole runs) as they are read.
-constexpr std::size_t kRowsPerChunk = 8 * kRowsPerRun;
-
-// The import job over rows still being read: none when the reading did not
-// get to the end (nothing is kept; the transaction is left open and so
-// rolled back).
-db::DbResult<std::optional<BulkCreateResult>> write_chunks(db::Connection& c, RowChunks& chunks) {
-  // A job that stops early takes no more rows.
-  struct Abandon {
-    RowChunks& chunks;
-    ~Abandon() { chunks.abandon(); }
-  } abandon{chunks};
-  auto tx = TRY(db::Transaction::begin(c));
-  auto job = TRY(ImportJob::begin(c));
-  while (auto chunk = chunks.pop()) TRY_VOID(job.write(*chunk));
-  if (!chunks.complete()) return std::nullopt;
-  TRY_VOID(job.finish());
-  TRY_VOID(tx.commit());
-  return std::move(job.result);
-}
-
-}  // namespace
-
-std::expected<BulkCreateResult, std::string> bulk_create_products(const db::DbState& db,
-                                                                  json::StreamedList<CreateProductPayload> products) {
-  if (products.text) {
-    // The rows are written while the rest are read: the reading runs on a
-    // thread of its own and hands them to the writer job in chunks.
-    RowChunks chunks;
-    std::thread reader([&] {
-      platform::set_thread_name("pelvaro-import");
-      bool complete = false;
-      try {
-        complete = json::read_list_argument_in_chunks<CreateProductPayload>(
-            *products.text, products.key, kRowsPerChunk, [&](std::vector<CreateProductPayload> rows) {
-              chunks.push(std::move(rows));
-            });
-      } catch (...) {
-        complete = false;
-      }
-      chunks.close(complete);
-    });
-    auto written = db.write([&chunks](db::Connection& c) { return write_chunks(c, chunks); });
-    reader.join();
-    if (chunks.complete()) {
-      if (!written) return std::unexpected(written.error().display());
-      if (*written) return std::move(**written);
-    }
-    // The straight reader left the text (or the job stopped before it had
-    // every row and the reading then failed): the call document decides.
+// A chunk commits without waiting for the disk, but for the import's last,
+// whose flush takes every chunk before it along (the log is written in
+// order): the import costs one flush, as one transaction would, and a power
+// cut before its end loses at most chunks of an import that did not finish.
+class ChunkDurability {
+ public:
+  [[nodiscard]] static db::DbResult<ChunkDurability> begin(db::Connection& c, bool last) {
+    ChunkDurability d(c);
+    if (last) return d;
+    d.before_ = TRY(queries::query_row(c, "PRAGMA synchronous", queries::integer_column));
+    if (d.before_ > kNormal) TRY_VOID(c.exec("PRAGMA synchronous = NORMAL"));
+    return d;
   }
-  auto rows = products.whole();
-  if (!rows) return std::unexpected(std::move(rows).error());
-  auto written = write_product_rows(db, std::move(*rows));
+  ChunkDurability(ChunkDurability&& other) noexcept : c_(other.c_), before_(std::exchange(other.before_, -1)) {}
+  ChunkDurability& operator=(ChunkDurability&&) = delete;
+  ~ChunkDurability() {
+    if (before_ > kNormal) (void)c_.exec(fmt::format("PRAGMA synchronous = {}", before_));
+  }
+
+ private:
+  static constexpr std::int64_t kNormal = 1;
+  explicit ChunkDurability(db::Connection& c) : c_(c) {}
+  db::Connection& c_;
+  std::int64_t before_ = -1;
+};
+
+// The next chunk as one writer job; the import's state is set up by the
+// first.
+[[nodiscard]] db::DbResult<void> write_chunk(const db::DbState& db, std::optional<ImportState>& state,
+                                             std::span<const CreateProductPayload> rows) {
+  std::shared_ptr<db::WriterQueue> queue = db.writer.queue();
+  return db.write([&state, rows, queue](db::Connection& c) -> db::DbResult<void> {
+    if (!state) state = TRY(ImportState::begin(c));
+    const bool last = rows.size() - state->written <= kRowsPerChunk;
+    auto durability = TRY(ChunkDurability::begin(c, last));
+    auto tx = TRY(db::Transaction::begin(c));
+    const std::size_t written = state->written;
+    const ImportLog::Mark mark = state->log.mark();
+    const std::size_t ids = state->result.created_ids.size(), errors = state->result.errors.size();
+    ChunkJob job{c, *state, rows, TRY(db::StockTotalsBatch::begin(c))};
+    const auto started = std::chrono::steady_clock::now();
+    auto done = job.write([&] {
+      return (queue && queue->has_waiting_jobs()) || std::chrono::steady_clock::now() - started >= kChunkTime;
+    });
+    if (done) done = tx.commit();
+    if (!done) {
+      // Nothing of the chunk went in.
+      state->written = written;
+      state->log.cut(mark);
+      state->result.created_ids.resize(ids);
+      state->result.errors.resize(errors);
+      state->result.success_count = ids;
+    }
+    return done;
+  });
+}
+
+// The rows an import wrote in the chunks that went in, taken out in one
+// job: its new products go as a deletion takes them (one sold meanwhile is
+// deactivated), the older ones get back their values, stock and barcodes.
+[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db, const ImportLog& log) {
+  if (log.empty()) return {};
+  return db.write([&log](db::Connection& c) -> db::DbResult<void> {
+    auto tx = TRY(db::Transaction::begin(c));
+    for (auto it = log.changed.rbegin(); it != log.changed.rend(); ++it) {
+      TRY_VOID(execute(c, kRestoreProduct, it->before, it->id));
+    }
+    for (auto it = log.stock.rbegin(); it != log.stock.rend(); ++it) {
+      if (it->before) {
+        TRY_VOID(execute(c, kTakeBackStock, it->after - *it->before, it->warehouse, it->product));
+      } else {
+        TRY_VOID(execute(c, kDeleteStockRow, it->warehouse, it->product));
+      }
+    }
+    for (const auto& [barcode, product] : log.barcodes) TRY_VOID(execute(c, kDeleteBarcode, barcode, product));
+    TRY_VOID(remove_products(c, log.added, platform::unix_now()));
+    return tx.commit();
+  });
+}
+
+}  // namespace
+
+db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::vector<CreateProductPayload> products,
+                                                  const ImportProgress& progress) {
+  std::optional<ImportState> state;
+  do {
+    if (auto written = write_chunk(db, state, products); !written) {
+      if (state) {
+        if (auto undone = undo_import(db, state->log); !undone) {
+          return std::unexpected(db::DbError::internal(
+              fmt::format("{}; içe aktarmanın yazılan satırları geri alınamadı: {}", written.error().display(),
+                          undone.error().display())));
+        }
+      }
+      return std::unexpected(std::move(written).error());
+    }
+    if (progress) progress(state->written, products.size());
+  } while (state->written < products.size());
+  return std::move(state->result);
+}
+
+std::expected<BulkCreateResult, std::string> bulk_create_products(const db::DbState& db, platform::AppHandle& app,
+                                                                  json::StreamedList<CreateProductPayload> products) {
+  // The whole list is read before the first chunk: the writer never waits
+  // for the reading.
+  std::vector<CreateProductPayload> rows;
+  bool complete = false;
+  if (products.text) {
+    try {
+      complete = json::read_list_argument_in_chunks<CreateProductPayload>(
+          *products.text, products.key, kRowsPerChunk, [&](std::vector<CreateProductPayload> chunk) {
+            if (rows.empty()) {
+              rows = std::move(chunk);
+            } else {
+              std::move(chunk.begin(), chunk.end(), std::back_inserter(rows));
+            }
+          });
+    } catch (...) {
+      complete = false;
+    }
+  }
+  if (!complete) {
+    // The straight reader left the text: the call document decides, with
+    // the argument's own error texts.
+    auto whole = products.whole();
+    if (!whole) return std::unexpected(std::move(whole).error());
+    rows = std::move(*whole);
+  }
+  const ImportProgress progress = [&app](std::size_t done, std::size_t total) {
+    app.emit(kImportProgressEvent, json::to_json(ImportProgressEvent{done, total}));
+  };
+  auto written = write_product_rows(db, std::move(rows), progress);
   if (!written) return std::unexpected(written.error().display());
   return std::move(*written);
 }

@@ -1,27 +1,39 @@
 #pragma once
-// Importing a list of simple products in one job and one transaction. Each row
-// is checked, then written under its own savepoint: a row that fails leaves a
-// numbered message and nothing else, the others are still written.
+// Importing a list of simple products. Each row is checked, then written
+// under its own savepoint: a row that fails leaves a numbered message and
+// nothing else, the others are still written. The rows go to the writer in
+// chunks, each its own job and transaction, so that the till never waits
+// for a whole import; an import that fails after some chunks went in takes
+// them out again in one last job, so that it leaves all of its rows or
+// none.
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/db_state.hpp"
 #include "json/list_argument.hpp"
 #include "json/types/catalog_types.hpp"
+#include "platform/app_handle.hpp"
 
 namespace pelvaro::catalog {
 
-[[nodiscard]] db::DbResult<BulkCreateResult> bulk_create_products_job(db::Connection& c,
-                                                        const std::vector<CreateProductPayload>& rows);
+// The event told after each chunk: rows handled of the rows sent.
+inline constexpr std::string_view kImportProgressEvent = "product_import_progress";
 
-// The import of rows already read, as one writer job.
+// Told after each chunk that went in: rows handled so far, of all.
+using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The import of rows already read.
 [[nodiscard]] db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db,
-                                                               std::vector<CreateProductPayload> products);
+                                                               std::vector<CreateProductPayload> products,
+                                                               const ImportProgress& progress = {});
 
-// erp_bulk_create_products: the rows are written as they are read from the
-// call's text.
+// erp_bulk_create_products: the call's rows read, then written in chunks,
+// its progress told to the pages.
 [[nodiscard]] std::expected<BulkCreateResult, std::string> bulk_create_products(
-    const db::DbState& db, json::StreamedList<CreateProductPayload> products);
+    const db::DbState& db, platform::AppHandle& app, json::StreamedList<CreateProductPayload> products);
 
 }  // namespace pelvaro::catalog

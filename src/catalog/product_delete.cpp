@@ -40,16 +40,16 @@ constexpr std::string_view kDeleteProduct = "DELETE FROM products WHERE id = ?1"
 
 }  // namespace
 
+db::DbResult<void> remove_products(db::Connection& c, const std::vector<std::string>& ids, std::int64_t now) {
+  for (const auto& id : ids) TRY_VOID(delete_one_of_many(c, id, now));
+  return {};
+}
+
 db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids) {
   auto tx = TRY(db::Transaction::begin(c));
-  const std::int64_t now = platform::unix_now();
-  std::uint64_t handled = 0;
-  for (const auto& id : ids) {
-    TRY_VOID(delete_one_of_many(c, id, now));
-    ++handled;
-  }
+  TRY_VOID(remove_products(c, ids, platform::unix_now()));
   TRY_VOID(tx.commit());
-  return handled;
+  return ids.size();
 }
 
 db::DbResult<void> delete_product_job(db::Connection& c, const std::string& id) {

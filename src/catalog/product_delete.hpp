@@ -25,6 +25,10 @@ namespace pelvaro::catalog {
 // with that error, and nothing of the list is kept.
 [[nodiscard]] db::DbResult<std::uint64_t> bulk_delete_products_job(db::Connection& c, const std::vector<std::string>& ids);
 
+// The same list inside a transaction of the caller's.
+[[nodiscard]] db::DbResult<void> remove_products(db::Connection& c, const std::vector<std::string>& ids,
+                                                 std::int64_t now);
+
 // erp_delete_product, erp_bulk_delete_products, erp_archive_product.
 [[nodiscard]] db::DbResult<void> delete_product(const db::DbState& db, std::string product_id);
 [[nodiscard]] db::DbResult<void> archive_product(const db::DbState& db, std::string product_id);

@@ -38,10 +38,6 @@ inline bool spin_until(const std::atomic<bool>& ready, std::chrono::microseconds
   }
 }
 
-// How a waiter waits: it looks for a few microseconds before it sleeps, or
-// sleeps at once (when the thread that is to answer needs its core).
-enum class Look { SpinFirst, Sleep };
-
 template <class T>
 class OneShotSender;
 template <class T>
@@ -92,8 +88,8 @@ class OneShotReceiver {
   OneShotReceiver& operator=(OneShotReceiver&&) noexcept = default;
 
   // Blocks until the sender sets a value (answered) or is dropped (none).
-  std::optional<T> wait(Look look = Look::SpinFirst) {
-    if (look == Look::Sleep || !spin_until(state_->ready)) {
+  std::optional<T> wait() {
+    if (!spin_until(state_->ready)) {
       while (!state_->ready.load(std::memory_order_acquire)) state_->ready.wait(false, std::memory_order_acquire);
     }
     return std::move(state_->value);

@@ -75,11 +75,16 @@ std::string product_share(const std::string& row, const std::string& sign) {
          "WHERE " + row + ".is_active = 1;";
 }
 
-constexpr const char* kTrusted = " WHEN (SELECT trusted FROM kept_stock_totals) = 1 BEGIN ";
+// The triggers add while the figures are trusted or gather a recount's
+// changes, and no batch keeps them itself.
+constexpr const char* kTrusted =
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kTrustedSameProduct =
-    " WHEN (SELECT trusted FROM kept_stock_totals) = 1 AND OLD.product_id IS NEW.product_id BEGIN ";
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.product_id IS NEW.product_id "
+    "BEGIN ";
 constexpr const char* kTrustedOtherProduct =
-    " WHEN (SELECT trusted FROM kept_stock_totals) = 1 AND OLD.product_id IS NOT NEW.product_id BEGIN ";
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
+    "AND OLD.product_id IS NOT NEW.product_id BEGIN ";
 
 // The triggers' names, in the order keeping_sql creates them.
 constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_changed",     "kept_stock_row_removed",
@@ -88,11 +93,14 @@ constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_cha
 
 std::string keeping_sql() {
   return std::string(
+             // counting: the figures gather the changes since the snapshot of
+             // recount number `recount`, begun at `data_version`.
              "CREATE TEMP TABLE IF NOT EXISTS kept_stock_totals ("
              "one INTEGER PRIMARY KEY CHECK (one = 1), trusted INTEGER NOT NULL, data_version INTEGER NOT NULL, "
              "whole_quantity INTEGER NOT NULL, fraction_quantity REAL NOT NULL, critical_products INTEGER NOT NULL, "
-             "stock_cost INTEGER NOT NULL, active_products INTEGER NOT NULL);"
-             "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0);") +
+             "stock_cost INTEGER NOT NULL, active_products INTEGER NOT NULL, counting INTEGER NOT NULL, "
+             "recount INTEGER NOT NULL, batch INTEGER NOT NULL);"
+             "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0, 0, 0, 0);") +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, quantity "
@@ -112,12 +120,6 @@ std::string keeping_sql() {
          product_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, quantity "
          "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;";
-}
-
-std::string dropping_sql() {
-  std::string sql;
-  for (const char* trigger : kTriggers) sql += std::string("DROP TRIGGER IF EXISTS temp.") + trigger + ";";
-  return sql;
 }
 
 struct Counted : StockShare {
@@ -158,13 +160,16 @@ void add(StockShare& to, const StockShare& s) {
   to.active += s.active;
 }
 
-// Whether the kept figures are those of the file as it stands.
-[[nodiscard]] DbResult<bool> kept_and_trusted(Connection& conn, std::int64_t& version) {
-  {
-    auto st = TRY(conn.prepare_cached("PRAGMA main.data_version"));
-    if (TRY(st.step())) version = st.get_int64(0);
-  }
-  auto st = TRY(conn.prepare_cached("SELECT trusted = 1 AND data_version = ?1 FROM kept_stock_totals"));
+[[nodiscard]] DbResult<std::int64_t> data_version(Connection& conn) {
+  auto st = TRY(conn.prepare_cached("PRAGMA main.data_version"));
+  return TRY(st.step()) ? st.get_int64(0) : 0;
+}
+
+// Whether the kept figures follow the file as it stands: trusted, or
+// gathering a recount's changes, and no other connection has written since.
+[[nodiscard]] DbResult<bool> kept_and_current(Connection& conn) {
+  const std::int64_t version = TRY(data_version(conn));
+  auto st = TRY(conn.prepare_cached("SELECT (trusted OR counting) AND data_version = ?1 FROM kept_stock_totals"));
   TRY_VOID(st.bind_all(version));
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
@@ -180,36 +185,70 @@ DbResult<StockTotals> count_stock_totals(Connection& conn) {
   return c.totals();
 }
 
-DbResult<StockTotals> kept_stock_totals(Connection& conn) {
-  // One snapshot: the version read is that of the rows counted.
-  auto tx = TRY(Transaction::begin_read(conn));
-  std::int64_t version = 0;
-  {
-    auto st = TRY(conn.prepare_cached("PRAGMA main.data_version"));
-    if (TRY(st.step())) version = st.get_int64(0);
-  }
-  Counted kept;
-  bool trusted = false;
+DbResult<StockShare> count_stock_share(Connection& conn) { return TRY(count(conn)); }
+
+DbResult<KeptOrRecount> kept_stock_totals_or_recount(Connection& conn, Connection& reader) {
+  // Outside a transaction the reader would let go of the snapshot at once.
+  if (!reader.in_transaction()) return std::unexpected(DbError::internal("Sayım için okuma işlemi açık değil"));
+  const std::int64_t version = TRY(data_version(conn));
   {
     auto st = TRY(conn.prepare_cached(
         "SELECT trusted = 1 AND data_version = ?1, whole_quantity, fraction_quantity, critical_products, stock_cost, "
         "active_products FROM kept_stock_totals"));
     TRY_VOID(st.bind_all(version));
-    if (TRY(st.step())) {
-      trusted = st.get_int64(0) != 0;
-      kept = Counted{{st.get_int64(1), st.get_double(2), st.get_int64(3), st.get_int64(4), st.get_int64(5)}};
+    if (TRY(st.step()) && st.get_int64(0) != 0) {
+      const Counted kept{{st.get_int64(1), st.get_double(2), st.get_int64(3), st.get_int64(4), st.get_int64(5)}};
+      return KeptOrRecount{kept.totals(), 0};
     }
   }
-  if (!trusted) {
-    kept = TRY(count(conn));
+  {
     auto st = TRY(conn.prepare_cached(
-        "UPDATE kept_stock_totals SET trusted = 1, data_version = ?1, whole_quantity = ?2, fraction_quantity = ?3, "
-        "critical_products = ?4, stock_cost = ?5, active_products = ?6"));
-    TRY_VOID(st.bind_all(version, kept.whole, kept.fraction, kept.critical, kept.cost, kept.active));
-    TRY_VOID(st.run());
+        "UPDATE kept_stock_totals SET trusted = 0, counting = 1, recount = recount + 1, data_version = ?1, "
+        "whole_quantity = 0, fraction_quantity = 0.0, critical_products = 0, stock_cost = 0, active_products = 0 "
+        "RETURNING recount"));
+    TRY_VOID(st.bind_all(version));
+    if (!TRY(st.step())) return std::unexpected(DbError::no_rows());
+    const std::int64_t recount = st.get_int64(0);
+    TRY_VOID(st.step());
+    // The reader's first read takes its snapshot: the file as the writer
+    // leaves it between two jobs, every change after it gathered above.
+    auto first = TRY(reader.prepare_cached("SELECT 1 FROM main.products LIMIT 1"));
+    (void)TRY(first.step());
+    return KeptOrRecount{std::nullopt, recount};
   }
+}
+
+DbResult<StockTotals> settle_stock_recount(Connection& conn, std::int64_t recount, const StockShare& counted) {
+  const std::int64_t version = TRY(data_version(conn));
+  auto st = TRY(conn.prepare_cached(
+      "UPDATE kept_stock_totals SET trusted = 1, counting = 0, whole_quantity = whole_quantity + ?3, "
+      "fraction_quantity = fraction_quantity + ?4, critical_products = critical_products + ?5, "
+      "stock_cost = stock_cost + ?6, active_products = active_products + ?7 "
+      "WHERE counting = 1 AND recount = ?1 AND data_version = ?2 "
+      "RETURNING whole_quantity, fraction_quantity, critical_products, stock_cost, active_products"));
+  TRY_VOID(st.bind_all(recount, version, counted.whole, counted.fraction, counted.critical, counted.cost,
+                       counted.active));
+  if (TRY(st.step())) {
+    const Counted kept{{st.get_int64(0), st.get_double(1), st.get_int64(2), st.get_int64(3), st.get_int64(4)}};
+    TRY_VOID(st.step());
+    return kept.totals();
+  }
+  // Another connection wrote meanwhile: what this recount gathered is of no
+  // use (a later recount's is left to it).
+  auto stop = TRY(conn.prepare_cached("UPDATE kept_stock_totals SET counting = 0 WHERE recount = ?1"));
+  TRY_VOID(stop.bind_all(recount));
+  TRY_VOID(stop.run());
+  return Counted{counted}.totals();
+}
+
+DbResult<StockTotals> stock_totals(const DbState& db, Connection& reader) {
+  auto tx = TRY(Transaction::begin_read(reader));
+  const KeptOrRecount kept =
+      TRY(db.write([&reader](Connection& c) { return kept_stock_totals_or_recount(c, reader); }));
+  if (kept.kept) return *kept.kept;
+  const StockShare counted = TRY(count_stock_share(reader));
   TRY_VOID(tx.commit());
-  return kept.totals();
+  return db.write([&](Connection& c) { return settle_stock_recount(c, kept.recount, counted); });
 }
 
 DbResult<StockTotalsBatch> StockTotalsBatch::begin(Connection& conn) {
@@ -218,19 +257,18 @@ DbResult<StockTotalsBatch> StockTotalsBatch::begin(Connection& conn) {
     if (!TRY(kept.step())) return StockTotalsBatch(nullptr);
   }
   StockTotalsBatch batch(&conn);
-  std::int64_t version = 0;
-  batch.trusted_ = TRY(kept_and_trusted(conn, version));
+  batch.keeping_ = TRY(kept_and_current(conn));
   {
     auto st = TRY(conn.prepare_cached("SELECT COALESCE(MAX(rowid), 0) + 1 FROM main.products"));
     if (TRY(st.step())) batch.first_added_ = st.get_int64(0);
   }
-  TRY_VOID(conn.exec(dropping_sql()));
+  TRY_VOID(conn.exec("UPDATE kept_stock_totals SET batch = 1"));
   return batch;
 }
 
 StockTotalsBatch::StockTotalsBatch(StockTotalsBatch&& other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)),
-      trusted_(other.trusted_),
+      keeping_(other.keeping_),
       first_added_(other.first_added_),
       changed_(std::move(other.changed_)),
       before_(other.before_) {}
@@ -238,11 +276,11 @@ StockTotalsBatch::StockTotalsBatch(StockTotalsBatch&& other) noexcept
 StockTotalsBatch::~StockTotalsBatch() {
   // Not finished: the triggers back, and the figures counted at the next
   // read (a rollback takes both back, with the drop).
-  if (conn_) (void)conn_->exec("UPDATE kept_stock_totals SET trusted = 0;" + keeping_sql());
+  if (conn_) (void)conn_->exec("UPDATE kept_stock_totals SET trusted = 0, counting = 0, batch = 0");
 }
 
 DbResult<void> StockTotalsBatch::before_changing(const std::string& product_id) {
-  if (!conn_ || !trusted_ || changed_.contains(product_id)) return {};
+  if (!conn_ || !keeping_ || changed_.contains(product_id)) return {};
   auto st = TRY(conn_->prepare_cached("SELECT rowid FROM main.products WHERE id = ?1"));
   TRY_VOID(st.bind_all(product_id));
   if (!TRY(st.step()) || st.get_int64(0) >= first_added_) return {};
@@ -254,7 +292,7 @@ DbResult<void> StockTotalsBatch::before_changing(const std::string& product_id) 
 
 DbResult<void> StockTotalsBatch::finish() {
   if (!conn_) return {};
-  if (trusted_) {
+  if (keeping_) {
     StockShare after = TRY(count(*conn_, " AND p.rowid >= ?1", first_added_));
     for (const std::string& id : changed_) add(after, TRY(count(*conn_, " AND p.id = ?1", id)));
     auto st = TRY(conn_->prepare_cached(
@@ -265,7 +303,7 @@ DbResult<void> StockTotalsBatch::finish() {
                          after.critical - before_.critical, after.cost - before_.cost, after.active - before_.active));
     TRY_VOID(st.run());
   }
-  TRY_VOID(conn_->exec(keeping_sql()));
+  TRY_VOID(conn_->exec("UPDATE kept_stock_totals SET batch = 0"));
   conn_ = nullptr;
   return {};
 }

@@ -85,7 +85,6 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
     return;
   }
   Connection conn = std::move(*opened);
-  queue->attach_receiver();
   started.set_value({});
 
   auto log = platform::logger("pelvaro_pos::db::writer");

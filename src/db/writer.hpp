@@ -63,21 +63,11 @@ template <class F>
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
     reply.set(std::move(result));
   };
-  // The caller stays on its core while it waits, so that the writer, when it
-  // sleeps, wakes there and later wakes the caller there (see
-  // WriterQueue::attach_receiver).
-  platform::CoreHold hold = platform::CoreHold::here();
-  const WriterQueue::Pushed pushed = writer.send(std::move(job), hold.core());
-  if (pushed == WriterQueue::Pushed::Dropped) {
+  if (!writer.send(std::move(job))) {
     return std::unexpected(DbError::channel(std::string("Writer görev kuyruğuna eklenemedi: ") + kChannelClosed));
   }
-  // A writer already at work wakes the caller wherever: nothing to hold for.
-  if (pushed != WriterQueue::Pushed::Here) hold.release();
-  // A job dropped unrun (the writer stopped) answers none. The writer that
-  // woke on this core needs it: no look for the answer before sleeping.
-  if (auto result = answer.wait(pushed == WriterQueue::Pushed::Here ? Look::Sleep : Look::SpinFirst)) {
-    return std::move(*result);
-  }
+  // A job dropped unrun (the writer stopped) answers none.
+  if (auto result = answer.wait()) return std::move(*result);
   return std::unexpected(DbError::channel(std::string("Writer actor yanıt kanalı kapandı: ") + kChannelClosed));
 }
 

@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "db/connection.hpp"
-#include "platform/core_affinity.hpp"
 
 namespace pelvaro::db {
 
@@ -28,28 +27,19 @@ class WriterQueue {
  public:
   explicit WriterQueue(std::size_t capacity = kWriterQueueCapacity) : capacity_(capacity) {}
 
-  // Dropped: the receiver is gone. Here: the receiver was asleep and wakes
-  // on the sender's core (see attach_receiver).
-  enum class Pushed { Dropped, Queued, Here };
-  // `sender_core` is the core the sender stays on while it waits for the
-  // job's reply, or -1.
-  Pushed push(WriterJob job, int sender_core = -1);
+  // False when the receiver is gone; the job is dropped.
+  bool push(WriterJob job);
   // Blocks for the next job; none once every sender is gone and the queue is empty.
   std::optional<WriterJob> pop();
-
-  // Called by the receiving thread before its first pop. A job pushed while
-  // it sleeps, by a sender that waits on a core of its own, wakes it on that
-  // core: the sender's core is awake (the sender is about to sleep there),
-  // and the reply later wakes the sender on the same awake core, where a
-  // sleeping core would first have to come up. The receiver takes back its
-  // cores as it takes the job.
-  void attach_receiver();
 
   void add_sender();
   void remove_sender();
   // The receiver is gone: pending jobs are dropped, pushes fail.
   void close_receiver();
   std::size_t size() const;
+  // Whether a job waits behind the one running: for a long job that can
+  // stop at a step of its own and let it go first.
+  bool has_waiting_jobs() const { return has_jobs_.load(std::memory_order_acquire); }
   std::size_t waiting_senders() const;
 
  private:
@@ -65,12 +55,6 @@ class WriterQueue {
   std::size_t waiting_ = 0;
   // Whether a job is queued, for the writer's look before it sleeps.
   std::atomic<bool> has_jobs_{false};
-  platform::ThreadId receiver_thread_ = 0;
-  std::optional<platform::CoreSet> receiver_cores_;
-  bool receiver_asleep_ = false;
-  bool receiver_moved_ = false;
-  // The receiver's own: whether the job it took last was sent Here.
-  bool last_job_here_ = false;
 };
 
 // The sending side; copies share one registration, so the queue counts
@@ -80,8 +64,7 @@ class WriterSender {
   WriterSender() = default;
   explicit WriterSender(std::shared_ptr<WriterQueue> queue);
 
-  // As WriterQueue::push.
-  WriterQueue::Pushed send(WriterJob job, int sender_core = -1) const;
+  bool send(WriterJob job) const;
   explicit operator bool() const { return token_ != nullptr; }
   const std::shared_ptr<WriterQueue>& queue() const;
 

@@ -1,11 +1,11 @@
 #include "platform/http_client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <memory>
 #include <mutex>
 
+#include "platform/curl_library.hpp"
 #include "platform/number_text.hpp"
 #include "platform/test_trust.hpp"
 #include "platform/text.hpp"
@@ -157,6 +157,9 @@ void set_up(CURL* c, const HttpRequest& r, const std::string& target, curl_slist
 }  // namespace
 
 std::expected<HttpClient, std::string> HttpClient::create() {
+  if (const auto& loaded = curl_library_loaded(); !loaded) {
+    return std::unexpected(fmt::format("HTTP istemcisi oluşturulamadı: {}", loaded.error()));
+  }
   global_init();
   CURL* curl = curl_easy_init();
   if (!curl) return std::unexpected(std::string("HTTP istemcisi oluşturulamadı"));

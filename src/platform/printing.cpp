@@ -1,11 +1,11 @@
 #include "platform/printing.hpp"
 
-#include <cups/cups.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "platform/cups_library.hpp"
 #include "platform/log.hpp"
 
 namespace pelvaro::platform {
@@ -50,6 +50,9 @@ RawPrintFailure failure(RawPrintFailure::Stage stage, std::uint64_t written = 0)
 
 [[nodiscard]] std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& printer, const std::string& document,
                                                            std::span<const std::uint8_t> data) {
+  if (const auto& loaded = cups_library_loaded(); !loaded) {
+    return std::unexpected(RawPrintFailure{RawPrintFailure::Stage::Open, 0, loaded.error(), 0});
+  }
   auto log = logger("pelvaro_pos::platform::printing");
   Http http = connect_server();
   if (!http) {
@@ -107,6 +110,7 @@ RawPrintFailure failure(RawPrintFailure::Stage stage, std::uint64_t written = 0)
 }
 
 [[nodiscard]] std::expected<std::vector<std::string>, PrinterListFailure> list_printers() {
+  if (const auto& loaded = cups_library_loaded(); !loaded) return std::unexpected(PrinterListFailure{loaded.error()});
   Http http = connect_server();
   if (!http) {
     return std::unexpected(PrinterListFailure{unreachable_text()});

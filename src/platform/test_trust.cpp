@@ -1,5 +1,7 @@
 #include "platform/test_trust.hpp"
 
+#include "platform/curl_library.hpp"
+
 #if PELVARO_TEST_HOOKS
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/url_parts.hpp"
 
-#include <curl/curl.h>
+#include "platform/curl_library.hpp"
 
 namespace pelvaro::platform {
 namespace {
@@ -30,6 +30,8 @@ std::optional<std::string> part(CURLU* h, CURLUPart which) {
 void UrlParts::Free::operator()(CURLU* h) const { curl_url_cleanup(h); }
 
 std::optional<UrlParts> UrlParts::parse(std::string_view text, UrlSchemes schemes) {
+  // Without libcurl no address can be read (nor called).
+  if (!curl_library_loaded()) return std::nullopt;
   std::unique_ptr<CURLU, Free> h(curl_url());
   if (!h) return std::nullopt;
   const std::string owned(text);

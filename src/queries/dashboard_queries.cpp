@@ -79,10 +79,12 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 db::DbResult<DashboardMetrics> pooled_dashboard_metrics(const db::DbState& db) {
-  // The stock figures are kept by the writer's connection (counting them
-  // reads every stock row); the others are read through their indexes.
-  const db::StockTotals stock = TRY(db.write([](db::Connection& c) { return db::kept_stock_totals(c); }));
-  DashboardMetrics m = TRY(pooled(db, [](db::Connection& c) { return figures_beside_stock(c); }));
+  // The stock figures are kept by the writer's connection, and counted on
+  // the reader when they must be (counting them reads every stock row); the
+  // others are read through their indexes.
+  auto reader = TRY(db.read());
+  const db::StockTotals stock = TRY(db::stock_totals(db, reader.get()));
+  DashboardMetrics m = TRY(figures_beside_stock(reader.get()));
   m.total_products = stock.active_products;
   m.total_stock_quantity = stock.quantity;
   m.critical_stock_count = stock.critical_products;

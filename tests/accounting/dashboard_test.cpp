@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/stock_totals.hpp"
+#include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/civil_time.hpp"
 #include "platform/clock.hpp"
@@ -481,6 +482,66 @@ TEST_F(KeptStockFiguresTest, AnotherProcesssWriteIsCountedAgain) {
   exec("UPDATE warehouse_stocks SET quantity = quantity + 1");
   expect_dashboard_equals(counted(), "after another connection");
   EXPECT_EQ(counted().quantity, 48.0);
+}
+
+// A recount runs on a reader while the writer goes on: what the writer
+// commits after the reader's snapshot is gathered and added to the count at
+// its hand-over. Another connection's write meanwhile, or a later recount,
+// leaves that count as it was counted, untrusted.
+TEST_F(KeptStockFiguresTest, ARecountOnAReaderTakesInTheWritesMadeWhileItCounts) {
+  ok("erp_create_product", card("A", 100, 5, 6));
+  ok("erp_create_product", card("B", 333, 2, 1.5));
+  const std::string a = product_id("A"), b = product_id("B");
+  enum class Meanwhile { WriterOnly, AnotherConnection, ALaterRecount };
+  struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+  };
+  int n = 0;
+  for (const Case c : {Case{"the writer's own writes", Meanwhile::WriterOnly},
+                       Case{"another connection's write", Meanwhile::AnotherConnection},
+                       Case{"a later recount", Meanwhile::ALaterRecount}}) {
+    exec("UPDATE warehouse_stocks SET quantity = quantity + 1");  // not trusted from here on
+    const db::StockTotals at_snapshot = counted();
+    auto reader = test::open_inspector(path_);
+    auto tx = db::Transaction::begin_read(reader);
+    ASSERT_TRUE(tx) << c.what;
+    auto begun = db().write([&](db::Connection& w) { return db::kept_stock_totals_or_recount(w, reader); });
+    ASSERT_TRUE(begun) << c.what << ": " << begun.error().display();
+    ASSERT_FALSE(begun->kept) << c.what;
+    // After the snapshot: a sale, an import with stock, a price change.
+    const std::string no = std::to_string(++n);
+    ok("record_sale", sale("R-" + no, a, 2));
+    ok("erp_bulk_create_products", import_rows({import_row("p-new" + no, "N" + no, 40, 9, 3, "wh-01")}));
+    ok("erp_bulk_update_stocks", json{{"items", {{{"product_id", b}, {"quantity", 7}}}}, {"warehouseId", "wh-02"}}.dump());
+    auto other = test::open_inspector(path_);
+    auto later = db::Transaction::begin_read(other);
+    ASSERT_TRUE(later);
+    if (c.meanwhile == Meanwhile::AnotherConnection) {
+      exec("UPDATE products SET purchase_price = purchase_price + 1 WHERE id = '" + a + "'");
+    } else if (c.meanwhile == Meanwhile::ALaterRecount) {
+      auto second = db().write([&](db::Connection& w) { return db::kept_stock_totals_or_recount(w, other); });
+      ASSERT_TRUE(second && !second->kept) << c.what;
+    }
+    auto share = db::count_stock_share(reader);
+    ASSERT_TRUE(share && tx->commit()) << c.what;
+    auto settled = db().write([&](db::Connection& w) { return db::settle_stock_recount(w, begun->recount, *share); });
+    ASSERT_TRUE(settled) << c.what << ": " << settled.error().display();
+    const db::StockTotals now = counted();
+    ASSERT_NE(now, at_snapshot) << c.what;
+    if (c.meanwhile == Meanwhile::WriterOnly) {
+      EXPECT_EQ(*settled, now) << c.what;
+      EXPECT_TRUE(kept().trusted) << c.what;
+      EXPECT_EQ(kept().totals, now) << c.what;
+    } else {
+      EXPECT_EQ(*settled, at_snapshot) << c.what;
+      EXPECT_FALSE(kept().trusted) << c.what;
+    }
+    later->rollback();
+    // The next read is right whatever came between.
+    expect_dashboard_equals(now, c.what);
+    EXPECT_TRUE(kept().trusted) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "catalog/bulk_import.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "catalog/catalog_ids.hpp"
 #include "catalog/catalog_fixture.hpp"
+#include "db/try.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -165,6 +170,91 @@ TEST_F(BulkImportTest, DrawnIdsAndCodesKeepEveryRow) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code LIKE 'AYNI-____'"), kRows - 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks"), 2 * kRows);
   EXPECT_EQ(count("SELECT CAST(SUM(quantity) AS INTEGER) FROM warehouse_stocks"), kRows);
+}
+
+// An import goes in chunk by chunk, each its own writer job: a write sent
+// while it runs waits for one chunk at most, not for the whole import.
+TEST_F(BulkImportTest, AWriteSentDuringAnImportRunsBetweenItsChunks) {
+  constexpr std::size_t kRows = 3000;
+  std::vector<CreateProductPayload> rows;
+  for (std::size_t i = 0; i < kRows; ++i) rows.push_back(card("R-" + std::to_string(i)));
+  std::promise<void> first_chunk;
+  std::atomic<bool> sending{false};
+  std::vector<std::size_t> told;
+  std::thread importing([&] {
+    auto r = write_product_rows(state(), rows, [&](std::size_t done, std::size_t total) {
+      EXPECT_EQ(total, kRows);
+      told.push_back(done);
+      if (told.size() != 1) return;
+      first_chunk.set_value();
+      // The next chunk goes once the other write is on its way.
+      while (!sending.load()) std::this_thread::yield();
+    });
+    EXPECT_TRUE(r && r->success_count == kRows);
+  });
+  first_chunk.get_future().wait();
+  sending = true;
+  auto seen = state().write([](db::Connection& c) -> db::DbResult<std::int64_t> {
+    auto st = TRY(c.prepare("SELECT COUNT(*) FROM products"));
+    TRY(st.step());
+    return st.get_int64(0);
+  });
+  importing.join();
+  ASSERT_TRUE(seen);
+  // The first chunk, and at most the one sent beside the write.
+  EXPECT_GT(*seen, 0);
+  EXPECT_LE(*seen, 1000);
+  ASSERT_GE(told.size(), kRows / 500);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_EQ(told.back(), kRows);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), static_cast<std::int64_t>(kRows));
+}
+
+// An import that fails after some of its chunks went in takes them out in
+// one last job: its new products go, an older product gets back its values
+// and barcodes, and its stock keeps a sale made between the chunks.
+TEST_F(BulkImportTest, AnImportThatFailsAfterSomeChunksLeavesNothingOfItself) {
+  seed_product("old", "K-OLD", 0);
+  exec("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) VALUES ('ws-old', 'wh-01', "
+       "'old', 9, 1)");
+  exec("INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('OLD-B', 'old', 1)");
+  const std::string before = query_text(
+      "SELECT json_array(product_type, code, name, category_id, brand_id, unit_id, vat_rate, purchase_price, "
+      "sale_price, min_stock_level, is_active, updated_at) FROM products WHERE id = 'old'");
+  exec("CREATE TABLE sales_probe (n INTEGER)");
+  // The database refuses the row coded BOOM with the whole transaction.
+  exec("CREATE TRIGGER boom BEFORE INSERT ON products WHEN NEW.code = 'BOOM' BEGIN SELECT RAISE(ROLLBACK, 'boom'); "
+       "END");
+  std::vector<CreateProductPayload> rows;
+  for (int i = 0; i < 1300; ++i) rows.push_back(card("R-" + std::to_string(i)));
+  rows[0] = card("K-OLD", "Yeni Ad");
+  rows[0].id = "old";
+  rows[0].initial_stock = 50;
+  rows[0].barcodes = {"NEW-B"};
+  rows[700].initial_stock = 3;
+  rows[1200].code = "BOOM";
+  std::size_t told = 0;
+  auto r = write_product_rows(state(), rows, [&](std::size_t done, std::size_t) {
+    told = done;
+    if (done > 0 && done < 1200 && count("SELECT COUNT(*) FROM sales_probe") == 0) {
+      // A sale of the older product between two chunks.
+      ASSERT_TRUE(state().write([](db::Connection& c) {
+        return c.exec("UPDATE warehouse_stocks SET quantity = quantity - 2 WHERE product_id = 'old'; "
+                      "INSERT INTO sales_probe VALUES (1)");
+      }));
+    }
+  });
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().display().find("boom"), std::string::npos) << r.error().display();
+  EXPECT_GT(told, 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales_probe"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
+  EXPECT_EQ(query_text("SELECT json_array(product_type, code, name, category_id, brand_id, unit_id, vat_rate, "
+                       "purchase_price, sale_price, min_stock_level, is_active, updated_at) FROM products "
+                       "WHERE id = 'old'"),
+            before);
+  EXPECT_EQ(query_text("SELECT id || '|' || quantity FROM warehouse_stocks"), "ws-old|7.0");
+  EXPECT_EQ(query_text("SELECT group_concat(barcode) FROM barcodes"), "OLD-B");
 }
 
 }  // namespace

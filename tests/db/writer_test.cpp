@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -12,7 +10,6 @@
 #include "db/database.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "platform/core_affinity.hpp"
 #include "support/db_fixture.hpp"
 
 namespace pelvaro::db {
@@ -161,47 +158,6 @@ TEST_F(WriterTest, ClosedQueueAndLostReplyTexts) {
   auto closed = insert(2);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error().display(), "Kanal İletişim Hatası: Writer görev kuyruğuna eklenemedi: channel closed");
-}
-
-// A caller that waits for its job wakes a sleeping writer on its own core,
-// where the caller is about to sleep and its reply will wake it; the writer
-// takes back its own cores for the job itself.
-TEST_F(WriterTest, ASleepingWriterWakesOnTheCallersCore) {
-  std::thread([&] {
-    auto own = platform::CoreSet::of_this_thread();
-    ASSERT_TRUE(own);
-    if (own->count() < 2) GTEST_SKIP() << "one core only";
-    auto writer_cores = state().write([](Connection&) -> DbResult<int> {
-      auto cores = platform::CoreSet::of_this_thread();
-      return cores ? cores->count() : -1;
-    });
-    ASSERT_TRUE(writer_cores);
-    int tried = 0;
-    for (int core = 0; core < CPU_SETSIZE && tried < 2; ++core) {
-      if (!own->holds(core) || !platform::keep_thread_on(0, core)) continue;
-      ++tried;
-      // A busy machine may take the writer elsewhere once it runs free
-      // again: one of a few tries is enough.
-      int here = 0;
-      for (int attempt = 0; attempt < 3 && here == 0; ++attempt) {
-        std::this_thread::sleep_for(20ms);  // the writer has gone to sleep
-        auto seen = state().write([](Connection&) -> DbResult<std::pair<int, int>> {
-          auto cores = platform::CoreSet::of_this_thread();
-          return std::pair{::sched_getcpu(), cores ? cores->count() : -1};
-        });
-        ASSERT_TRUE(seen);
-        EXPECT_EQ(seen->second, *writer_cores);
-        if (seen->first == core) ++here;
-      }
-      EXPECT_EQ(here, 1) << "core " << core;
-    }
-    EXPECT_EQ(tried, 2);
-    ASSERT_TRUE(own->apply_to(0));
-    ASSERT_TRUE(insert(1));
-    auto after = platform::CoreSet::of_this_thread();
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->count(), own->count());
-  }).join();
 }
 
 TEST_F(WriterTest, ReadersNeverSeeAHalfDoneJob) {

@@ -32,6 +32,7 @@ export const CORE_EVENTS = {
   updateProgress: "app-update-progress",
   customerCartUpdate: "customer_cart_update",
   bootstrapProgress: "bootstrap_progress",
+  importProgress: "product_import_progress",
 } as const;
 
 export function raise(name: string, detail?: unknown): void {

@@ -3,7 +3,7 @@
 // and the user's key in session storage only.
 import type { Page } from "playwright-core";
 import { expect, it, vi } from "vitest";
-import { bridgeCalls, type FakeAnswer } from "./support/bridge-fake";
+import { bridgeCalls, emitCoreEvent, type FakeAnswer } from "./support/bridge-fake";
 import { openApp, signedIn } from "./support/browser";
 import { browser } from "./support/shared-browser";
 import { inventoryFixtures } from "./support/inventory-fixtures";
@@ -60,6 +60,19 @@ it("a partial save reports the saved count and keeps the refused rows with their
   expect(await dialog.getByTestId("import-refused-row").allTextContents()).toEqual(["Satır 4 (Şal): Geçersiz KDV oranı"]);
   expect(await dialog.getByTestId("import-row").count()).toBe(1);
   expect(await dialog.getByTestId("import-row").textContent()).toContain("Şal");
+  await context.close();
+});
+
+it("shows how far the core got while it writes the rows in chunks", async () => {
+  const { context, page, dialog } = await openImport({ erp_bulk_create_products: { pending: true } });
+  await pasteLocally(page);
+  await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
+  const message = dialog.getByTestId("import-message");
+  await message.getByText("3 ürün veritabanına kaydediliyor...").waitFor();
+  expect((await bridgeCalls(page)).some((c) => c.cmd === "erp_bulk_create_products")).toBe(true);
+  await emitCoreEvent(page, "product_import_progress", { done: 2, total: 3 });
+  await message.getByText("2 / 3 ürün veritabanına kaydedildi...").waitFor();
+  expect(await message.getAttribute("data-type")).toBe("info");
   await context.close();
 });
 

@@ -85,6 +85,13 @@ struct BulkCreateResult {
   friend bool operator==(const BulkCreateResult&, const BulkCreateResult&) = default;
 };
 
+// The progress of erp_bulk_create_products, told after each chunk.
+struct ImportProgressEvent {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  friend bool operator==(const ImportProgressEvent&, const ImportProgressEvent&) = default;
+};
+
 // What lookup_barcode finds: a variant of a model, or a simple product in
 // the same shape (ids the product's, season "Genel", attributes "{}").
 struct CartVariantInfo {
@@ -177,6 +184,16 @@ struct Record<ProductListRow> {
       field("barcode", &T::barcode),
       field("created_at", &T::created_at),
       field("updated_at", &T::updated_at),
+  };
+};
+
+template <>
+struct Record<ImportProgressEvent> {
+  using T = ImportProgressEvent;
+  static constexpr std::string_view name = "ImportProgressEvent";
+  static constexpr auto fields = std::tuple{
+      field("done", &T::done),
+      field("total", &T::total),
   };
 };
 

@@ -28,6 +28,12 @@ export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | 
   current_stock?: number;
 }
 
+// Told by erp_bulk_create_products after each chunk it wrote.
+export interface ImportProgressEvent {
+  done: number;
+  total: number;
+}
+
 export interface BulkCreateResult {
   success_count: number;
   created_ids: string[];

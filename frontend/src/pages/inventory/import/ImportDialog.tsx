@@ -5,13 +5,13 @@
 // only hides it.
 import { Check, FileSpreadsheet, Loader2, Sparkles, Trash2, X } from "lucide-react";
 import { type DragEvent, type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { type CategoryRow, commands, errorText, isDesktopShell, type UnitRow } from "../../../bridge";
+import { type CategoryRow, commands, errorText, type ImportProgressEvent, isDesktopShell, listen, type UnitRow } from "../../../bridge";
 import { cloud } from "../../../cloud";
 import { LoadError, useLoaded } from "../../../components/loaded";
 import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
 import { formatKurus, liraToKurus } from "../../../lib/money";
 import { readSheet } from "../../../lib/spreadsheet";
-import { KEYS } from "../../../services/keys";
+import { CORE_EVENTS, KEYS } from "../../../services/keys";
 import { getCurrentSession } from "../../../services/session";
 import { removeKey } from "../../../services/storage";
 import { convertTable, usageText } from "./converter";
@@ -260,7 +260,19 @@ export function ImportDialog({
       let coreRefused: RefusedRow[] = [];
       if (checked.kept.length > 0) {
         const payloads = await importPayloads(checked.kept.map((p) => p.row), categories, units, makeCategory);
-        const result = await commands.erpBulkCreateProducts(payloads);
+        // The core writes the rows in chunks and tells after each how far it got.
+        const unlisten = listen(CORE_EVENTS.importProgress, (payload) => {
+          const p = payload as ImportProgressEvent | null;
+          if (p && typeof p.done === "number" && typeof p.total === "number") {
+            setMessage({ type: "info", text: `${p.done} / ${p.total} ürün veritabanına kaydedildi...` });
+          }
+        });
+        let result;
+        try {
+          result = await commands.erpBulkCreateProducts(payloads);
+        } finally {
+          unlisten();
+        }
         ({ saved, refused: coreRefused } = readBulkAnswer(checked.kept, result.created_ids ?? [], result.errors ?? []));
       }
       const notSaved = [...checked.refused, ...coreRefused];
