@@ -149,6 +149,8 @@ TEST_F(InvoiceFixture, CreditLimit) {
 TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
   json p = invoice("SALE", "D-1", "acc-c", json::array({line("p1", 100), line("p1", 100)}));
   p["warehouse_id"] = "wh-missing";
+  EXPECT_EQ(fails("erp_save_invoice", args(p)), "Kayıt Bulunamadı: Depo bulunamadı: wh-missing");
+  p["warehouse_id"] = " ";  // none named: the default warehouse
   save(p);
   EXPECT_EQ(query_text("SELECT warehouse_id FROM invoices"), "wh-01");
   EXPECT_EQ(query_text("SELECT quantity FROM warehouse_stocks WHERE warehouse_id = 'wh-01' AND product_id = 'p1'"),
@@ -157,7 +159,7 @@ TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
 
   const auto dup = fails("erp_save_invoice", args(p));
   EXPECT_EQ(dup.rfind("SQLite Veritabanı Hatası: ", 0), 0u) << dup;
-  EXPECT_NE(dup.find("UNIQUE"), std::string::npos) << dup;
+  EXPECT_NE(dup.find("zaten kullanılıyor"), std::string::npos) << dup;
 
   // The count names a number that exists (as after a deletion): the save fails whole.
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "

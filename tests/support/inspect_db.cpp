@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/pragmas.hpp"
+#include "support/run_process.hpp"
 
 namespace pelvaro::test {
 
@@ -38,6 +39,13 @@ void inspect_exec(const std::string& path, const std::string& sql) {
   auto conn = open_inspector(path);
   auto r = conn.exec(sql);
   ASSERT_TRUE(r) << sql << ": " << r.error().display();
+}
+
+std::string inspect_dump(const std::string& path) {
+  const ProcessResult dump = run_process({"sqlite3", path, ".dump"});
+  EXPECT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_FALSE(dump.out.empty());
+  return dump.out;
 }
 
 }  // namespace pelvaro::test

@@ -13,5 +13,8 @@ db::Connection open_inspector(const std::string& path);
 std::int64_t inspect_int(const std::string& path, const std::string& sql);
 std::string inspect_text(const std::string& path, const std::string& sql);
 void inspect_exec(const std::string& path, const std::string& sql);
+// The whole database as the sqlite3 shell's .dump writes it (schema and
+// every row): equal dumps mean nothing was written in between.
+std::string inspect_dump(const std::string& path);
 
 }  // namespace pelvaro::test
