@@ -125,7 +125,7 @@ TEST_F(AccountCardsTest, UpdateAndReactivate) {
                                            R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
                                            R"("address":null,"credit_limit":0}})");
   EXPECT_EQ(clash.rfind("SQLite Veritabanı Hatası: ", 0), 0u) << clash;
-  EXPECT_NE(clash.find("UNIQUE"), std::string::npos) << clash;
+  EXPECT_NE(clash.find("zaten kullanılıyor"), std::string::npos) << clash;
   EXPECT_EQ(col(id, "name"), "B");
 
   // An id that no card holds is said in words and changes nothing.

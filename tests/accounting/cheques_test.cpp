@@ -77,7 +77,7 @@ TEST_F(ChequesTest, RecordingRefusals) {
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-2")", 0,
        "Çek tutarı sıfırdan büyük olmalıdır"},
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":" P-1 ")", 100,
-       "SQLite Veritabanı Hatası: UNIQUE constraint failed: cheques_promissory.portfolio_no"},
+       "SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (cheques_promissory.portfolio_no). Farklı bir değerle yeniden deneyin."},
       {R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-3","account_id":"yok")", 100,
        "Kayıt Bulunamadı: Cari hesap bulunamadı: yok"},
   };
@@ -87,7 +87,7 @@ TEST_F(ChequesTest, RecordingRefusals) {
     EXPECT_EQ(r.error(), c.message);
   }
   EXPECT_EQ(query_int("SELECT count(*) FROM cheques_promissory"), 1);
-  EXPECT_TRUE(fails("erp_create_cheque", R"({"payload":{"doc_direction":"INCOMING"}})").starts_with("invalid args `payload`"));
+  EXPECT_TRUE(fails("erp_create_cheque", R"({"payload":{"doc_direction":"INCOMING"}})").starts_with("Geçersiz argüman: `payload`"));
 }
 
 TEST_F(ChequesTest, StatusChangesPostAcrossTheSettledLine) {

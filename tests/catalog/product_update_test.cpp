@@ -100,7 +100,7 @@ TEST_F(ProductUpdateTest, RefusalsWriteNothing) {
   } cases[] = {
       {" p1", [](auto&) {}, "Kayıt Bulunamadı: Ürün bulunamadı:  p1"},
       {"yok", [](auto&) {}, "Kayıt Bulunamadı: Ürün bulunamadı: yok"},
-      {"p1", [](auto& p) { p.code = "K-2"; }, "SQLite Veritabanı Hatası: UNIQUE constraint failed: products.code"},
+      {"p1", [](auto& p) { p.code = "K-2"; }, "SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (products.code). Farklı bir değerle yeniden deneyin."},
       {"p1", [](auto& p) { p.unit_id = ""; }, "Kayıt Bulunamadı: Birim bulunamadı: "},
       {"p1", [](auto& p) { p.category_id = "cat-yok"; }, "Kayıt Bulunamadı: Kategori bulunamadı: cat-yok"},
       {"p1", [](auto& p) { p.brand_id = "marka-yok"; }, "Kayıt Bulunamadı: Marka bulunamadı: marka-yok"},

@@ -148,7 +148,7 @@ TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(fails("record_sale", args(s)), c.error) << c.name;
   }
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("invalid args `sale` for command `record_sale`", 0), 0u);
+  EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("Geçersiz argüman: `sale`", 0), 0u);
 }
 
 // A record whose lines do not give its totals by the cart's rules, with an
@@ -494,7 +494,7 @@ TEST_F(SaleTransactionTest, FailuresAfterTheSaleRowRollEverythingBack) {
   s.items = {line("ok", "v1", 1, 50, 0, 50, 0), line("bad", "x-9", 1, 50, 0, 50, 0)};
   s.items[1].barcode = "M1-S";
   const std::string before = snapshot();
-  EXPECT_EQ(fails("record_sale", args(s)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(fails("record_sale", args(s)), "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.");
   EXPECT_EQ(snapshot(), before);
 
   // Stock never leaves the integer range.
@@ -559,7 +559,7 @@ TEST_F(SaleTransactionTest, ASaleReadsAfreshWhatTheSaleBeforeLeftHalfRead) {
   refused.items = {line("b1", "v2", 1, 50, 0, 50, 0), line("b2", "x-2", 1, 50, 0, 50, 0)};
   refused.items[1].barcode = "M1-S";
   const std::string before = snapshot();
-  EXPECT_EQ(fails("record_sale", args(refused)), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(fails("record_sale", args(refused)), "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.");
   EXPECT_EQ(snapshot(), before);
 
   // The same unknown item is still unknown; the known one is found again.
