@@ -72,6 +72,8 @@ std::optional<std::string> sqlite_text_in_turkish(int code, std::string_view mes
       return "Veritabanı şu anda başka bir işlem tarafından kullanılıyor; kayıt yapılamadı. Birkaç saniye sonra "
              "işlemi yeniden deneyin.";
     case SQLITE_CONSTRAINT: {
+      // A trigger's refusal says it in its own words.
+      if (code == SQLITE_CONSTRAINT_TRIGGER) return std::nullopt;
       // "UNIQUE constraint failed: sale_items.id": the column names the clash.
       const auto colon = message.find("failed: ");
       const std::string where =

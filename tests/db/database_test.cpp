@@ -65,6 +65,7 @@ TEST(DatabaseErrorTest, SqliteFailuresAUserMeetsAreToldInTurkish) {
       {"NOT NULL constraint failed: sales.id", SQLITE_CONSTRAINT_NOTNULL,
        p + "Kayıt veritabanının kurallarına uymuyor (eksik ya da geçersiz bir alan) (sales.id). Bilgileri kontrol "
            "edip yeniden deneyin."},
+      {"stok kilitli", SQLITE_CONSTRAINT_TRIGGER, p + "stok kilitli"},  // a trigger's own words
       {"no such table: x", SQLITE_ERROR, p + "no such table: x"},
   };
   for (const auto& c : cases) {

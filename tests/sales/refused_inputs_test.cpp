@@ -119,7 +119,8 @@ TEST_F(RefusedInputsTest, TheLimitsThemselvesAreAccepted) {
        p["warehouse_id"] = "";
        p["items"][0]["quantity"] = 0.001;
      }));
-  EXPECT_EQ(query_text("SELECT warehouse_id || '|' || (SELECT quantity FROM invoice_items) FROM invoices"),
+  EXPECT_EQ(query_text("SELECT warehouse_id || '|' || (SELECT quantity FROM invoice_items WHERE invoice_id = i.id) "
+                       "FROM invoices i WHERE invoice_no = 'F-1'"),
             "wh-01|0.001");
 }
 
