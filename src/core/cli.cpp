@@ -116,8 +116,8 @@ int call(const CliArgs& args) {
     } else {
       payload = args.rest[2];
     }
-    if (auto parsed = json::parse_call_document(payload); !parsed) {
-      fmt::print(stderr, "JSON argümanı okunamadı: {}\n", parsed.error());
+    if (auto parsed = json::parse(payload, json::MemberOrder::SortedLastWins); !parsed) {
+      fmt::print(stderr, "JSON argümanı okunamadı: {}\n", json::parse_error_in_turkish(payload, parsed.error()));
       return 2;
     }
   }

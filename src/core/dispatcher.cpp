@@ -17,7 +17,7 @@ const CommandEntry* Dispatcher::find(std::string_view name) const {
   return it == by_name_.end() ? nullptr : it->second;
 }
 
-std::string Dispatcher::not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
+std::string Dispatcher::not_found_text(std::string_view name) { return fmt::format("Komut bulunamadı: {}", name); }
 
 void run_entry(const CommandEntry& entry, const StateRegistry& state, const Payload& payload, platform::AppHandle* app,
                Reply& reply) {

@@ -98,7 +98,7 @@ std::optional<db::DbError> check_override(std::int64_t credit_limit, std::int64_
   const auto configured = configured_manager_pin();
   if (!given) {
     return limit_refusal(fmt::format(
-        "Müşteri kredi limiti yetersiz! Limit: {} TL, Talep: {} TL. Devam etmek için yönetici PIN kodu gereklidir.",
+        "Müşteri kredi limiti yetersiz! Limit: {} TL, Oluşacak Bakiye: {} TL. Devam etmek için yönetici PIN kodu gereklidir.",
         platform::whole_lira(credit_limit), platform::whole_lira(projected)));
   }
   if (!configured || !manager_pin_matches(*given, configured->view())) {

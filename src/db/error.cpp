@@ -1,6 +1,9 @@
 #include "db/error.hpp"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace pelvaro::db {
 namespace {
@@ -52,7 +55,52 @@ std::string_view kind_name(DbErrorKind kind) {
   return "Internal";
 }
 
+namespace {
+
+// What SQLite's own texts for a full disk, a failing disk, a busy database
+// and a broken constraint mean to the user, and what to do about it. Other
+// codes keep SQLite's text.
+std::optional<std::string> sqlite_text_in_turkish(int code, std::string_view message) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return "Disk dolu; kayıt yapılamadı. Diskte yer açıp işlemi yeniden deneyin.";
+    case SQLITE_IOERR:
+      return "Diske yazılamadı ya da diskten okunamadı (disk G/Ç hatası); kayıt yapılamadı. Diskin takılı ve "
+             "yazılabilir olduğunu, yeterli yer ve dosya boyutu sınırı bulunduğunu kontrol edip işlemi yeniden deneyin.";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "Veritabanı şu anda başka bir işlem tarafından kullanılıyor; kayıt yapılamadı. Birkaç saniye sonra "
+             "işlemi yeniden deneyin.";
+    case SQLITE_CONSTRAINT: {
+      // A trigger's refusal says it in its own words.
+      if (code == SQLITE_CONSTRAINT_TRIGGER) return std::nullopt;
+      // "UNIQUE constraint failed: sale_items.id": the column names the clash.
+      const auto colon = message.find("failed: ");
+      const std::string where =
+          colon == std::string_view::npos ? std::string() : fmt::format(" ({})", message.substr(colon + 8));
+      if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        return fmt::format("Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor{}. Farklı bir değerle "
+                           "yeniden deneyin.",
+                           where);
+      }
+      if (code == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        return "Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ "
+               "var olduğunu kontrol edip yeniden deneyin.";
+      }
+      return fmt::format("Kayıt veritabanının kurallarına uymuyor (eksik ya da geçersiz bir alan){}. Bilgileri "
+                         "kontrol edip yeniden deneyin.",
+                         where);
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 std::string DbError::display() const {
+  if (kind == DbErrorKind::Sqlite) {
+    if (auto text = sqlite_text_in_turkish(sqlite_code, message)) return "SQLite Veritabanı Hatası: " + *text;
+  }
   std::string_view prefix;
   switch (kind) {
     case DbErrorKind::Sqlite: prefix = "SQLite Veritabanı Hatası: "; break;

@@ -17,6 +17,10 @@ namespace test_hooks {
 // power-loss test's proof that it catches a writer that skips its syncs.
 // Compiled into test builds only.
 void skip_sync(bool skip);
+// Connections configured from now on that would sync FULL sync NORMAL (in
+// WAL mode: not at each commit): the power-loss test's proof that it catches
+// a writer below FULL.
+void lower_sync_to_normal(bool lower);
 }  // namespace test_hooks
 #endif
 

@@ -10,6 +10,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "db/unique_refusal.hpp"
+#include "hardware/job_text.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "invoicing/invoice_postings.hpp"
@@ -46,6 +47,10 @@ constexpr std::string_view kInsertAccountTransaction =
     "reference_id, created_at) VALUES (?1, ?2, ?3, 'FATURA', ?4, ?5, ?6, ?7, ?8, ?9)";
 
 constexpr std::int64_t kMaxGross = std::int64_t{1} << 61;
+// The smallest quantity of a line (a gram of a kilogram, a millimetre of a
+// metre): below it every amount rounds to 0 while stock still moves.
+constexpr double kMinQuantity = 0.001;
+constexpr std::size_t kMaxItemNameChars = 200;
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 
@@ -100,6 +105,11 @@ struct BalanceLimit {
   const std::size_t n = i + 1;
   if (!std::isfinite(item.quantity) || !(item.quantity > 0))
     return std::unexpected(invalid(fmt::format("{}. satır: Miktar pozitif olmalıdır.", n)));
+  if (item.quantity < kMinQuantity)
+    return std::unexpected(invalid(fmt::format("{}. satır: Miktar en az 0,001 olmalıdır.", n)));
+  if (item.title_snapshot && hardware::char_count(*item.title_snapshot) > kMaxItemNameChars)
+    return std::unexpected(
+        invalid(fmt::format("{}. satır: Ürün adı en fazla {} karakter olabilir.", n, kMaxItemNameChars)));
   if (item.unit_price < 0) return std::unexpected(invalid(fmt::format("{}. satır: Birim fiyat negatif olamaz.", n)));
   if (item.discount_rate < 0 || item.discount_rate > 10000)
     return std::unexpected(invalid(fmt::format("{}. satır: İskonto oranı %0 ile %100 arasında olmalıdır.", n)));
@@ -146,9 +156,10 @@ struct BalanceLimit {
   return line;
 }
 
+// The invoice's warehouse: the one it names, which must exist and be active,
+// or the default one when it names none.
 [[nodiscard]] db::DbResult<std::string> resolve_warehouse(db::Connection& conn, const std::string& requested) {
-  if (TRY(queries::warehouse_exists(conn, requested))) return requested;
-  return queries::or_default(queries::default_warehouse_id(conn), queries::kFallbackWarehouseId);
+  return queries::given_or_default_warehouse(conn, requested, /*active_only=*/true);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// Reasons of the JSON readers. The texts are what the front-end receives
-// (inside the dispatcher's "invalid args …" message), so they are fixed:
+// Reasons of the JSON readers. The English texts are what a peer reading our
+// answers or its own replies compares (straight reading, the HTTP API), so
+// they are fixed; a command's refusal carries the Turkish form instead
+// (ReadError::turkish):
 //   "invalid type: {found}, expected {what}"
 //   "invalid value: {found}, expected {what}"
 //   "missing field `{key}`"
@@ -28,9 +30,12 @@ namespace pelvaro::json {
 
 // A reading failure: the reason, and how many source bytes had been
 // consumed where reading stopped (for the position of straight reading).
+// `turkish` says the same to a user, to follow "`{key}` alanında" (see
+// invalid_args_message): "sayı bekleniyordu, metin geldi", "`name` eksik".
 struct ReadError {
   std::string reason;
   std::size_t consumed = 0;
+  std::string turkish;
 };
 
 using Status = std::expected<void, ReadError>;

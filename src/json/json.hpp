@@ -53,17 +53,19 @@ template <class T>
   return std::move(w).take();
 }
 
-// The message of an argument that cannot be read:
-// "invalid args `{key}` for command `{command}`: {reason}".
-std::string invalid_args_message(std::string_view key, std::string_view command, std::string_view reason);
+// The message of an argument that cannot be read, in Turkish:
+// "Geçersiz argüman: `{key}` alanında {reason}", the reason being a
+// ReadError's `turkish` ("sayı bekleniyordu, metin geldi").
+std::string invalid_args_message(std::string_view key, std::string_view reason);
+// A required argument whose key the call does not hold.
+std::string missing_argument_message(std::string_view key, std::string_view command);
 // The same for a call whose arguments came as raw bytes instead of JSON.
 std::string bytes_payload_message(std::string_view key, std::string_view command);
 
 // Reads one command argument by its key out of the call's argument object.
 // An optional T (std::optional<X>) whose key is absent or null is none; a
-// required one whose key is absent fails with "command {} missing required
-// key {}". Every failure comes back as the whole
-// "invalid args `{key}` for command `{command}`: {reason}" text.
+// required one whose key is absent fails with missing_argument_message.
+// Every other failure comes back as the whole invalid_args_message text.
 template <class T>
 [[nodiscard]] std::expected<T, std::string> read_argument(const Value& args, std::string_view command,
                                                           std::string_view key) {
@@ -72,13 +74,11 @@ template <class T>
     if constexpr (detail::is_optional_v<T>) {
       return T{};
     } else {
-      return std::unexpected(
-          invalid_args_message(key, command, std::string("command ") + std::string(command) +
-                                                 " missing required key " + std::string(key)));
+      return std::unexpected(missing_argument_message(key, command));
     }
   }
   T out{};
-  if (auto s = Codec<T>::read(*v, out); !s) return std::unexpected(invalid_args_message(key, command, s.error().reason));
+  if (auto s = Codec<T>::read(*v, out); !s) return std::unexpected(invalid_args_message(key, s.error().turkish));
   return out;
 }
 

@@ -155,6 +155,21 @@ std::string with_position(std::string_view text, const ParseError& e) {
   return builder.take_root();
 }
 
+std::string parse_error_in_turkish(std::string_view text, const ParseError& e) {
+  const auto has = [&e](std::string_view part) { return e.reason.find(part) != std::string::npos; };
+  std::string_view what = "JSON söz dizimi hatası";
+  if (has("byte order mark")) what = "metin bayt sırası işaretiyle (BOM) başlıyor";
+  else if (has("NUL byte")) what = "metinde NUL baytı var";
+  else if (has("recursion limit")) what = "iç içe değerler çok derin";
+  else if (has("UTF-8")) what = "metinde bozuk UTF-8 baytı var";
+  else if (has("unexpected end of input")) what = "metin yarıda bitiyor";
+  else if (has("expected end of input")) what = "JSON değerinden sonra fazladan metin var";
+  else if (has("invalid string")) what = "bir metin değeri geçersiz (kaçış dizisi ya da denetim karakteri)";
+  else if (has("invalid literal")) what = "tanınmayan bir değer var; metinler çift tırnak içinde yazılır";
+  const LineColumn at = line_column(text, e.consumed);
+  return fmt::format("{} ({}. satır, {}. sütun)", what, at.line, at.column);
+}
+
 [[nodiscard]] std::expected<Value, std::string> parse_call_document(std::string_view text) {
   auto v = parse(text, MemberOrder::SortedLastWins);
   if (!v) return std::unexpected(with_position(text, v.error()));

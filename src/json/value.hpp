@@ -140,6 +140,10 @@ enum class MemberOrder : std::uint8_t { Text, SortedLastWins };
 
 [[nodiscard]] std::expected<Value, ParseError> parse(std::string_view text, MemberOrder order);
 
+// A malformed text told to a user: what is wrong and where, "metin yarıda
+// bitiyor (1. satır, 5. sütun)".
+std::string parse_error_in_turkish(std::string_view text, const ParseError& e);
+
 // Both give the reason followed by " at line {} column {}".
 [[nodiscard]] std::expected<Value, std::string> parse_call_document(std::string_view text);
 [[nodiscard]] std::expected<Value, std::string> parse_straight(std::string_view text);

@@ -22,10 +22,11 @@ namespace pelvaro::queries {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)", boolean_column, warehouse_id);
 }
 
-[[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn, const std::optional<std::string>& given) {
+[[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn, const std::optional<std::string>& given,
+                                                                   bool active_only) {
   if (given && !platform::is_blank(*given)) {
     std::string id = platform::trim(*given);
-    if (!TRY(warehouse_exists(conn, id))) {
+    if (!TRY(active_only ? warehouse_is_active(conn, id) : warehouse_exists(conn, id))) {
       return std::unexpected(db::DbError::not_found(fmt::format("Depo bulunamadı: {}", id)));
     }
     return id;

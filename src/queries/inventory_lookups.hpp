@@ -19,10 +19,12 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<std::string> first_active_warehouse_id(db::Connection& conn);
 
 // The warehouse a write goes to: `given`, trimmed, when it is not blank (an
-// unknown one is NotFound, "Depo bulunamadı: <id>"); else the default
-// warehouse, or kFallbackWarehouseId when none is flagged.
+// unknown one, and with `active_only` a deactivated one, is NotFound,
+// "Depo bulunamadı: <id>"); else the default warehouse, or
+// kFallbackWarehouseId when none is flagged.
 [[nodiscard]] db::DbResult<std::string> given_or_default_warehouse(db::Connection& conn,
-                                                                   const std::optional<std::string>& given);
+                                                                   const std::optional<std::string>& given,
+                                                                   bool active_only = false);
 
 [[nodiscard]] db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id);
 [[nodiscard]] db::DbResult<bool> warehouse_is_active(db::Connection& conn, std::string_view warehouse_id);

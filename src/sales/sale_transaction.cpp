@@ -33,6 +33,9 @@ namespace {
 // Stock stays within ±2^53: warehouse rows keep it as a double, exact up to there.
 constexpr std::int64_t kExactStockLimit = std::int64_t{1} << 53;
 constexpr std::size_t kMaxReceiptChars = 64;
+constexpr std::size_t kMaxIdChars = 64;
+constexpr std::size_t kMaxItemNameChars = 200;
+constexpr std::size_t kMaxSaleLines = 1000;
 
 // The generic model (created by the first such line ever sold) with a
 // variant and a barcode for an item the catalog does not hold.
@@ -278,6 +281,40 @@ struct StoredSale {
                   stored->receipt_no)));
 }
 
+// An id of the record: 1 to 64 characters, none of them a control character
+// (a NUL would cut the stored text short, a newline or tab breaks lists).
+[[nodiscard]] db::DbResult<void> check_id(std::string_view id, std::string_view what) {
+  if (id.empty() || hardware::char_count(id) > kMaxIdChars) {
+    return std::unexpected(refused(fmt::format("{} 1 ile {} karakter arasında olmalıdır.", what, kMaxIdChars)));
+  }
+  if (platform::has_control_chars(id)) {
+    return std::unexpected(refused(fmt::format("{} kontrol karakteri (satır sonu, sekme vb.) içeremez.", what)));
+  }
+  return {};
+}
+
+// The sizes a record may have: its ids, its number of lines and its item
+// names, so that one record cannot fill the database or hold the writer.
+[[nodiscard]] db::DbResult<void> check_sizes(const SaleRecord& sale) {
+  if (sale.items.size() > kMaxSaleLines) {
+    return std::unexpected(refused(fmt::format("Bir satış en fazla {} kalem içerebilir ({} kalem gönderildi).",
+                                               kMaxSaleLines, sale.items.size())));
+  }
+  TRY_VOID(check_id(sale.id, "Satış kimliği"));
+  if (platform::has_control_chars(sale.receipt_no)) {
+    return std::unexpected(refused("Fiş numarası kontrol karakteri (satır sonu, sekme vb.) içeremez."));
+  }
+  for (std::size_t i = 0; i < sale.items.size(); ++i) {
+    const SaleItemRecord& item = sale.items[i];
+    TRY_VOID(check_id(item.id, fmt::format("{}. satış kaleminin kimliği", i + 1)));
+    if (hardware::char_count(item.item_name) > kMaxItemNameChars) {
+      return std::unexpected(refused(
+          fmt::format("{}. satış kaleminin ürün adı en fazla {} karakter olabilir.", i + 1, kMaxItemNameChars)));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 db::DbResult<void> validate_sale(const SaleRecord& sale) {
@@ -286,6 +323,7 @@ db::DbResult<void> validate_sale(const SaleRecord& sale) {
   if (hardware::char_count(sale.receipt_no) > kMaxReceiptChars) {
     return std::unexpected(refused(fmt::format("Fiş numarası en fazla {} karakter olabilir.", kMaxReceiptChars)));
   }
+  TRY_VOID(check_sizes(sale));
   if (sale.total_gross < 0 || sale.total_vat < 0 || sale.total_discount < 0 ||
       sale.total_discount > sale.total_gross) {
     return std::unexpected(db::DbError::validation("Geçersiz satış tutarı veya iskonto."));

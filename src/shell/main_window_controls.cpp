@@ -19,19 +19,6 @@ constexpr std::string_view kBadLink = "Geçersiz bağlantı adresi.";
 constexpr std::string_view kBadUrl = "Geçersiz URL biçimi.";
 constexpr std::string_view kWebOnly = "Güvenlik nedeniyle yalnızca http ve https bağlantıları açılabilir.";
 
-// C0 controls, DEL and the C1 controls (U+0080..U+009F, C2 80..C2 9F in UTF-8).
-bool has_control(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == 0x7F) return true;
-    if (c == 0xC2 && i + 1 < s.size()) {
-      const auto n = static_cast<unsigned char>(s[i + 1]);
-      if (n >= 0x80 && n <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 // The scheme of an absolute address (ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"),
 // lower-cased; nothing when the text does not begin with one.
 std::optional<std::string> url_scheme(std::string_view s) {
@@ -89,7 +76,7 @@ void bring_main_window_forward(platform::AppHandle& app) {
 
 [[nodiscard]] std::expected<std::string, std::string> check_browser_url(std::string_view url) {
   const std::string text = platform::trim(url);
-  if (text.empty() || has_control(text)) return std::unexpected(std::string(kBadLink));
+  if (text.empty() || platform::has_control_chars(text)) return std::unexpected(std::string(kBadLink));
   const auto scheme = url_scheme(text);
   if (!scheme) return std::unexpected(std::string(kBadUrl));
   if (*scheme != "http" && *scheme != "https") return std::unexpected(std::string(kWebOnly));

@@ -76,7 +76,7 @@ TEST_F(AccountingListingsTest, AccountListFiltersAreFixedAndNamesSortByBytes) {
   EXPECT_EQ(list("erp_list_accounts", R"({"accountType":"CUSTOMER"})")[0]["updated_at"], 99);
 
   for (const char* bad : {R"({"includeInactive":"true"})", R"({"accountType":5})"}) {
-    EXPECT_TRUE(fails("erp_list_accounts", bad).starts_with("invalid args `")) << bad;
+    EXPECT_TRUE(fails("erp_list_accounts", bad).starts_with("Geçersiz argüman: `")) << bad;
   }
 }
 
@@ -94,8 +94,8 @@ TEST_F(AccountingListingsTest, StatementComesByDateThenCreationAndIdIsNotTrimmed
   EXPECT_EQ(rows[2].dump(), R"({"id":"t3","account_id":"a","date":300,"doc_type":"TAHSİLAT","debit":0,"credit":50,)"
                             R"("balance_after":150,"description":null,"reference_id":"t3"})");
   EXPECT_EQ(list("erp_get_account_statement", R"({"accountId":"a "})"), json::array());
-  EXPECT_TRUE(fails("erp_get_account_statement", "{}").starts_with("invalid args `accountId`"));
-  EXPECT_TRUE(fails("erp_get_account_statement", R"({"accountId":null})").starts_with("invalid args `accountId`"));
+  EXPECT_TRUE(fails("erp_get_account_statement", "{}").starts_with("Geçersiz argüman: `accountId`"));
+  EXPECT_TRUE(fails("erp_get_account_statement", R"({"accountId":null})").starts_with("Geçersiz argüman: `accountId`"));
 }
 
 TEST_F(AccountingListingsTest, ExpenseLimitsFilterAndFallbackNames) {
@@ -135,7 +135,7 @@ TEST_F(AccountingListingsTest, ExpenseLimitsFilterAndFallbackNames) {
   EXPECT_EQ(ids(list("erp_list_expenses", R"({"limit":2})")), (std::vector<std::string>{"e-later", "e-new"}));
 
   for (const char* bad : {R"({"limit":2.5})", R"({"limit":"5"})", R"({"accountId":1})"}) {
-    EXPECT_TRUE(fails("erp_list_expenses", bad).starts_with("invalid args `")) << bad;
+    EXPECT_TRUE(fails("erp_list_expenses", bad).starts_with("Geçersiz argüman: `")) << bad;
   }
 
   // Rows whose category or account is gone still list, under fallback names.

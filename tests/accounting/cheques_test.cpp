@@ -87,7 +87,7 @@ TEST_F(ChequesTest, RecordingRefusals) {
     EXPECT_EQ(r.error(), c.message);
   }
   EXPECT_EQ(query_int("SELECT count(*) FROM cheques_promissory"), 1);
-  EXPECT_TRUE(fails("erp_create_cheque", R"({"payload":{"doc_direction":"INCOMING"}})").starts_with("invalid args `payload`"));
+  EXPECT_TRUE(fails("erp_create_cheque", R"({"payload":{"doc_direction":"INCOMING"}})").starts_with("Geçersiz argüman: `payload`"));
 }
 
 TEST_F(ChequesTest, StatusChangesPostAcrossTheSettledLine) {

@@ -132,7 +132,7 @@ TEST_F(ExpensesTest, AMissingMainCashBoxFailsOnItsReference) {
   exec("UPDATE cash_bank_accounts SET is_default = 0; DELETE FROM cash_bank_accounts WHERE id = 'cb-01'");
   auto r = record(10, "", "exp-kira", "");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.");
   EXPECT_EQ(count("expenses"), 0);
   EXPECT_EQ(count("cash_bank_transactions"), 0);
 }
@@ -183,9 +183,9 @@ TEST_F(ExpensesTest, AFailingMovementWriteLeavesEverythingAsItWas) {
 TEST_F(ExpensesTest, ArgumentsAreReadStrictly) {
   for (const char* bad : {R"({"cashBankAccountId":"cb-01","amount":5})", R"({"categoryId":"exp-kira","cashBankAccountId":"cb-01","amount":2.5})",
                           R"({"categoryId":"exp-kira","cashBankAccountId":"cb-01","amount":"5"})"}) {
-    EXPECT_TRUE(fails("erp_record_expense", bad).starts_with("invalid args `")) << bad;
+    EXPECT_TRUE(fails("erp_record_expense", bad).starts_with("Geçersiz argüman: `")) << bad;
   }
-  EXPECT_TRUE(fails("erp_delete_expense", "{}").starts_with("invalid args `expenseId`"));
+  EXPECT_TRUE(fails("erp_delete_expense", "{}").starts_with("Geçersiz argüman: `expenseId`"));
   EXPECT_EQ(count("expenses"), 0);
 }
 

@@ -83,7 +83,7 @@ TEST_F(JournalListingsTest, LimitRule) {
   for (const auto& c : cases) EXPECT_EQ(answer("erp_list_journal_entries", c.args).size(), c.count) << c.args;
   EXPECT_EQ(answer("erp_list_journal_entries", R"({"limit":1})")[0]["id"], "bulk-120");
   for (const char* bad : {R"({"limit":-1})", R"({"limit":2.5})", R"({"limit":"5"})"}) {
-    EXPECT_TRUE(fails("erp_list_journal_entries", bad).starts_with("invalid args `limit`")) << bad;
+    EXPECT_TRUE(fails("erp_list_journal_entries", bad).starts_with("Geçersiz argüman: `limit`")) << bad;
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(JournalListingsTest, InvoiceEntryIsTheListedOneOrNull) {
   for (const char* none : {R"({"invoiceId":"INV-9"})", R"({"invoiceId":""})", R"({"invoiceId":" INV-7"})"}) {
     EXPECT_EQ(ok("erp_get_invoice_journal_entry", none), "null") << none;
   }
-  EXPECT_TRUE(fails("erp_get_invoice_journal_entry", "{}").starts_with("invalid args `invoiceId`"));
+  EXPECT_TRUE(fails("erp_get_invoice_journal_entry", "{}").starts_with("Geçersiz argüman: `invoiceId`"));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(BulkImportCommandTest, RowsAreNumberedAcrossTheWholeImport) {
 }
 
 TEST_F(BulkImportCommandTest, AFaultSeenLateLeavesNothingWritten) {
-  const std::string prefix = "invalid args `products` for command `erp_bulk_create_products`: ";
+  const std::string prefix = "Geçersiz argüman: `products`";
   struct Case {
     std::string name;
     std::string replaced;  // in place of the last row
@@ -71,8 +71,8 @@ TEST_F(BulkImportCommandTest, AFaultSeenLateLeavesNothingWritten) {
   const std::vector<Case> cases = {
       {"wrong type", R"({"id":"q","product_type":"SIMPLE","code":"Q","name":"Q","unit_id":"u","vat_rate":"on",)"
                      R"("purchase_price":1,"sale_price":1,"min_stock_level":0,"barcodes":[]})",
-       prefix + R"(invalid type: string "on", expected i64)"},
-      {"missing field", R"({"id":"q","product_type":"SIMPLE","code":"Q"})", prefix + "missing field `name`"},
+       prefix + " alanında sayı bekleniyordu, metin geldi"},
+      {"missing field", R"({"id":"q","product_type":"SIMPLE","code":"Q"})", prefix + " alanında `name` eksik"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fails("erp_bulk_create_products", rows(kRows, kRows - 1, c.replaced)), c.error) << c.name;
@@ -82,8 +82,7 @@ TEST_F(BulkImportCommandTest, AFaultSeenLateLeavesNothingWritten) {
   std::string cut = rows(kRows);
   cut.pop_back();
   EXPECT_EQ(fails("erp_bulk_create_products", cut),
-            prefix + "command erp_bulk_create_products expected a value for key products but the IPC call used a "
-                     "bytes payload");
+            prefix + " JSON değeri olarak gönderilmeli (erp_bulk_create_products komutu ham bayt aldı)");
   EXPECT_EQ(written(), 0);
 }
 

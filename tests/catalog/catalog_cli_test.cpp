@@ -140,17 +140,17 @@ TEST_F(CatalogCliTest, BulkImport) {
 TEST_F(CatalogCliTest, BulkImportArguments) {
   const std::string row = R"({"product_type":"SIMPLE","code":"A","unit_id":"unit-adet","vat_rate":1000,)"
                           R"("purchase_price":1,"sale_price":2,"min_stock_level":0,"barcodes":[])";
-  const std::string prefix = "invalid args `products` for command `erp_bulk_create_products`: ";
+  const std::string prefix = "Geçersiz argüman: `products`";
   struct Case {
     std::string args;
     std::string error;
   };
   const std::vector<Case> refused = {
-      {R"({})", prefix + "command erp_bulk_create_products missing required key products"},
-      {R"({"products":[)" + row + "}]}", prefix + "missing field `name`"},
+      {R"({})", "Geçersiz argüman: `products` eksik (erp_bulk_create_products komutu bu değeri bekliyor)"},
+      {R"({"products":[)" + row + "}]}", prefix + " alanında `name` eksik"},
       {R"({"products":[)" + row + R"(,"name":"Bir","sale_price":2.5}]})",
-       prefix + "invalid type: floating point `2.5`, expected i64"},
-      {R"({"products":{"name":"Bir"}})", prefix + "invalid type: map, expected a sequence"},
+       prefix + " alanında tam sayı bekleniyordu, ondalıklı sayı (2.5) geldi"},
+      {R"({"products":{"name":"Bir"}})", prefix + " alanında liste bekleniyordu, nesne geldi"},
   };
   for (const auto& c : refused) EXPECT_EQ(fails("erp_bulk_create_products", c.args), c.error) << c.args;
   EXPECT_EQ(text("SELECT COUNT(*) FROM products"), "0");
@@ -170,7 +170,7 @@ TEST_F(CatalogCliTest, Categories) {
   const std::string child = ok("erp_create_category", R"({"name":"Bot","parentId":")" + parent + "\"}");
   EXPECT_NE(child.find(R"("parent_id":")" + parent + "\"}"), std::string::npos) << child;
   EXPECT_EQ(fails("erp_delete_category", R"({"categoryId":")" + parent + "\"}"),
-            "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+            "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.");
 
   ok("erp_create_product", card(R"("id":"p1","code":"K-1","name":"Bir","category_id":"cat-gida")"));
   EXPECT_EQ(text("SELECT category_id FROM products WHERE id = 'p1'"), "cat-gida");

@@ -46,7 +46,7 @@ TEST_F(CategoriesTest, DeleteDetachesProductsAndRefusesAParent) {
   exec("UPDATE products SET category_id = 'cat-tekstil' WHERE id = 'p1'");
   auto refused = delete_category(state(), "cat-tekstil");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().display(), "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(refused.error().display(), "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.");
   EXPECT_EQ(query_text("SELECT category_id FROM products WHERE id = 'p1'"), "cat-tekstil");
   EXPECT_EQ(count("SELECT COUNT(*) FROM categories WHERE id = 'cat-tekstil'"), 1);
 }

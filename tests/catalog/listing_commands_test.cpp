@@ -108,7 +108,7 @@ TEST_F(ListingCommandsTest, ProductListArguments) {
     EXPECT_EQ(got, c.expected) << c.args;
   }
   EXPECT_EQ(fails("erp_list_products", R"({"includeInactive":"evet"})").rfind(
-                "invalid args `includeInactive` for command `erp_list_products`: ", 0),
+                "Geçersiz argüman: `includeInactive`", 0),
             0u);
 }
 
@@ -118,8 +118,7 @@ TEST_F(ListingCommandsTest, VariantStockAndItsNoRowText) {
   EXPECT_EQ(ok("get_variant_stock", R"({"variantId":"v-1"})"), "0");
   EXPECT_EQ(fails("get_variant_stock", R"({"variantId":"v-1 "})"), "Kayıt Bulunamadı: Varyant bulunamadı: v-1 ");
   EXPECT_EQ(fails("erp_get_warehouse_stocks", "{}"),
-            "invalid args `warehouseId` for command `erp_get_warehouse_stocks`: command erp_get_warehouse_stocks "
-            "missing required key warehouseId");
+            "Geçersiz argüman: `warehouseId` eksik (erp_get_warehouse_stocks komutu bu değeri bekliyor)");
 }
 
 TEST_F(ListingCommandsTest, ABlobInATextColumnFailsTheListing) {
@@ -132,7 +131,7 @@ TEST_F(ListingCommandsTest, LookupBarcodeAnswersNullForNothingFound) {
   exec(test::product_sql({.id = "p-9", .code = "ESKI", .name = "Eski", .is_active = "0"}));
   for (const char* args : {R"({"barcode":""})", R"({"barcode":"yok"})", R"({"barcode":"ESKI"})"})
     EXPECT_EQ(ok("lookup_barcode", args), "null") << args;
-  EXPECT_EQ(fails("lookup_barcode", R"({"barcode":42})").rfind("invalid args `barcode` for command `lookup_barcode`: ", 0),
+  EXPECT_EQ(fails("lookup_barcode", R"({"barcode":42})").rfind("Geçersiz argüman: `barcode`", 0),
             0u);
 }
 
@@ -161,7 +160,7 @@ TEST_F(ListingCommandsTest, ProductBarcodesListTheShownOneFirst) {
   for (const auto& c : cases) EXPECT_EQ(ok("erp_list_product_barcodes", c.args), c.expected) << c.args;
   EXPECT_NE(ok("erp_list_products").find(R"("barcode":"8690000000028")"), std::string::npos);
   EXPECT_EQ(fails("erp_list_product_barcodes", "{}").rfind(
-                "invalid args `productId` for command `erp_list_product_barcodes`: ", 0),
+                "Geçersiz argüman: `productId`", 0),
             0u);
 }
 

@@ -13,25 +13,18 @@
 namespace pelvaro::core {
 namespace {
 
-TEST(CliArguments, BrokenJsonIsNamedWithTheReasonAndPosition) {
+TEST(CliArguments, BrokenJsonIsNamedInTurkishWithItsPosition) {
   test::TempDir dir;
   const std::string db = dir.file("never.db");
   struct Case {
     std::string text, reason;
   } cases[] = {
-      {R"({"a":)",
-       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
-       "at line 1 column 5"},
-      {"{} x", "syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input "
-               "at line 1 column 4"},
-      {"{\"a\":\"\xff\"}",
-       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff' "
-       "at line 1 column 7"},
-      {"{\"a\":1,\n \"b\" 2}",
-       "syntax error while parsing object separator - unexpected number literal; expected ':' at line 2 column 6"},
-      {"   ",
-       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
-       "at line 1 column 3"},
+      {R"({"a":)", "metin yarıda bitiyor (1. satır, 5. sütun)"},
+      {"{} x", "JSON değerinden sonra fazladan metin var (1. satır, 4. sütun)"},
+      {"{\"a\":\"\xff\"}", "metinde bozuk UTF-8 baytı var (1. satır, 7. sütun)"},
+      {"{\"a\":1,\n \"b\" 2}", "JSON söz dizimi hatası (2. satır, 6. sütun)"},
+      {"{\"a\":nul}", "tanınmayan bir değer var; metinler çift tırnak içinde yazılır (1. satır, 9. sütun)"},
+      {"   ", "metin yarıda bitiyor (1. satır, 3. sütun)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

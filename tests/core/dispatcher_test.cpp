@@ -43,7 +43,7 @@ TEST_F(DispatcherTest, UnknownNamesAreNotFoundExactlyAsSent) {
   for (const char* name : {"PING", "ping ", "pingx", "pin", "", "plugin:window|close"}) {
     auto r = call(name);
     ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error(), fmt::format("Command {} not found", name));
+    EXPECT_EQ(r.error(), fmt::format("Komut bulunamadı: {}", name));
   }
 }
 
@@ -72,27 +72,25 @@ TEST_F(DispatcherTest, ArgumentErrorsNameTheFirstFaultyParameter) {
     const char* error;
   } cases[] = {
       {"record_sale", "{}",
-       "invalid args `sale` for command `record_sale`: command record_sale missing required key sale"},
+       "Geçersiz argüman: `sale` eksik (record_sale komutu bu değeri bekliyor)"},
       {"bind_local_db_tenant", "{}",
-       "invalid args `uid` for command `bind_local_db_tenant`: command bind_local_db_tenant missing required key uid"},
+       "Geçersiz argüman: `uid` eksik (bind_local_db_tenant komutu bu değeri bekliyor)"},
       {"bind_local_db_tenant", R"({"uid":null})",
-       "invalid args `uid` for command `bind_local_db_tenant`: invalid type: null, expected a string"},
+       "Geçersiz argüman: `uid` alanında metin bekleniyordu, boş değer (null) geldi"},
       {"calculate_cart", R"({"lines":[],"globalDiscount":"100"})",
-       "invalid args `globalDiscount` for command `calculate_cart`: invalid type: string \"100\", expected i64"},
+       "Geçersiz argüman: `globalDiscount` alanında sayı bekleniyordu, metin geldi"},
       {"calculate_cart", R"({"lines":[],"globalDiscount":2.5})",
-       "invalid args `globalDiscount` for command `calculate_cart`: invalid type: floating point `2.5`, expected i64"},
+       "Geçersiz argüman: `globalDiscount` alanında tam sayı bekleniyordu, ondalıklı sayı (2.5) geldi"},
       {"generate_internal_barcode", R"({"counter":-1})",
-       "invalid args `counter` for command `generate_internal_barcode`: invalid value: integer `-1`, expected u64"},
+       "Geçersiz argüman: `counter` alanında 0 ile 18446744073709551615 arasında bir tam sayı bekleniyordu, -1 geldi"},
       {"process_card_payment", R"({"amountKurus":100,"installment":256})",
-       "invalid args `installment` for command `process_card_payment`: invalid value: integer `256`, expected u8"},
+       "Geçersiz argüman: `installment` alanında 0 ile 255 arasında bir tam sayı bekleniyordu, 256 geldi"},
       // Snake-case spellings of argument names count as absent.
       {"record_customer_payment", R"({"customer_id":"c","amount_kurus":1,"description":"d"})",
-       "invalid args `customerId` for command `record_customer_payment`: command record_customer_payment missing "
-       "required key customerId"},
+       "Geçersiz argüman: `customerId` eksik (record_customer_payment komutu bu değeri bekliyor)"},
       // Parameters are read in declared order: the first failure is reported.
       {"erp_execute_stock_transfer", R"({"quantity":"x"})",
-       "invalid args `fromWarehouseId` for command `erp_execute_stock_transfer`: command erp_execute_stock_transfer "
-       "missing required key fromWarehouseId"},
+       "Geçersiz argüman: `fromWarehouseId` eksik (erp_execute_stock_transfer komutu bu değeri bekliyor)"},
   };
   for (const auto& c : cases) {
     auto r = call(c.command, c.args);
@@ -116,8 +114,7 @@ TEST_F(DispatcherTest, RawBytePayloadFailsAtTheFirstJsonArgument) {
   auto r = fut.get();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
-            "invalid args `uid` for command `bind_local_db_tenant`: command bind_local_db_tenant expected a value for "
-            "key uid but the IPC call used a bytes payload");
+            "Geçersiz argüman: `uid` JSON değeri olarak gönderilmeli (bind_local_db_tenant komutu ham bayt aldı)");
 }
 
 TEST_F(DispatcherTest, EveryCommandAnswersSomethingOtherThanNotFound) {
@@ -125,7 +122,7 @@ TEST_F(DispatcherTest, EveryCommandAnswersSomethingOtherThanNotFound) {
     if (e.name == "process_card_payment" || e.name == "cancel_card_payment") continue;  // slow terminals
     auto r = call(e.name, "{}");
     if (!r) {
-      EXPECT_EQ(r.error().find("not found"), std::string::npos) << e.name << ": " << r.error();
+      EXPECT_EQ(r.error().find("Komut bulunamadı"), std::string::npos) << e.name << ": " << r.error();
     }
   }
 }
@@ -164,11 +161,11 @@ TEST(CliTest, CommandsCallAndExitCodes) {
 
   auto bad = test::run_cli(db, {"call", "record_sale", "{}"});
   EXPECT_EQ(bad.exit_code, 1);
-  EXPECT_EQ(bad.out, "invalid args `sale` for command `record_sale`: command record_sale missing required key sale\n");
+  EXPECT_EQ(bad.out, "Geçersiz argüman: `sale` eksik (record_sale komutu bu değeri bekliyor)\n");
 
   auto unknown = test::run_cli(db, {"call", "nope"});
   EXPECT_EQ(unknown.exit_code, 1);
-  EXPECT_EQ(unknown.out, "Command nope not found\n");
+  EXPECT_EQ(unknown.out, "Komut bulunamadı: nope\n");
 }
 
 }  // namespace

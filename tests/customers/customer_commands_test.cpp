@@ -53,13 +53,13 @@ TEST_F(CustomerCommandsTest, ListCreateAndArgumentErrors) {
   struct Case { const char* name; const char* args; const char* error; };
   const Case cases[] = {
       {"create_customer", R"({"customer":{"credit_limit":1}})",
-       "invalid args `customer` for command `create_customer`: missing field `name`"},
+       "Geçersiz argüman: `customer` alanında `name` eksik"},
       {"create_customer", R"({"customer":{"name":"x"}})",
-       "invalid args `customer` for command `create_customer`: missing field `credit_limit`"},
+       "Geçersiz argüman: `customer` alanında `credit_limit` eksik"},
       {"get_customer_balance", "{}",
-       "invalid args `customerId` for command `get_customer_balance`: command get_customer_balance missing required key customerId"},
+       "Geçersiz argüman: `customerId` eksik (get_customer_balance komutu bu değeri bekliyor)"},
       {"get_customer_statement", R"({"customerId":"cust-001","limit":-1})",
-       "invalid args `limit` for command `get_customer_statement`: invalid value: integer `-1`, expected u64"},
+       "Geçersiz argüman: `limit` alanında 0 ile 18446744073709551615 arasında bir tam sayı bekleniyordu, -1 geldi"},
   };
   for (const auto& c : cases) EXPECT_EQ(fails(c.name, c.args), c.error) << c.name << " " << c.args;
 }
@@ -88,7 +88,7 @@ TEST_F(CustomerCommandsTest, CreditSaleLimitAndManagerPin) {
   const std::string over = R"({"customerId":"cust-001","amountKurus":150,"description":"fazla")";
   const auto before = footprint();
   EXPECT_EQ(fails("record_veresiye_sale", over + "}"),
-            "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: 1000 TL, Talep: 1001 TL. Devam "
+            "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: 1000 TL, Oluşacak Bakiye: 1001 TL. Devam "
             "etmek için yönetici PIN kodu gereklidir.");
   const std::string bad_pin =
       "Doğrulama Hatası: LIMIT_EXCEEDED: Geçersiz veya yapılandırılmamış yetki PIN kodu! Limit aşımına izin verilmedi.";

@@ -172,7 +172,7 @@ TEST_F(LedgerTest, CreditSaleChecksAndLimits) {
   entry("x3", "c-huge", "DEBIT", INT64_MAX - 10);
 
   const std::string over0 =
-      "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: 0 TL, Talep: 0 TL. Devam etmek için "
+      "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: 0 TL, Oluşacak Bakiye: 0 TL. Devam etmek için "
       "yönetici PIN kodu gereklidir.";
   struct Case {
     const char* what;
@@ -188,10 +188,10 @@ TEST_F(LedgerTest, CreditSaleChecksAndLimits) {
       {"inactive", "c-off", 10, "Doğrulama Hatası: Pasif müşteriye veresiye satışı yapılamaz"},
       {"limit 0, one kuruş", "cust-003", 1, over0},
       {"truncated lira", "c-flat", 150,
-       "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: 1000 TL, Talep: 1001 TL. Devam etmek "
+       "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: 1000 TL, Oluşacak Bakiye: 1001 TL. Devam etmek "
        "için yönetici PIN kodu gereklidir."},
       {"negative limit shown toward zero", "c-neg", 1,
-       "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: -1 TL, Talep: 0 TL. Devam etmek için "
+       "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti yetersiz! Limit: -1 TL, Oluşacak Bakiye: 0 TL. Devam etmek için "
        "yönetici PIN kodu gereklidir."},
       {"limit -50 shows 0", "c-neg50", 1, over0},
       {"credit in favour, one over", "c-paid", 5001, over0},

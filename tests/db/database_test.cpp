@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -33,6 +34,45 @@ TEST(DatabaseErrorTest, DisplayAndDiagnosticForms) {
   for (const auto& c : cases) EXPECT_EQ(c.err.display(), c.display);
   EXPECT_EQ(DbError::internal("Veritabanı dizini oluşturulamadı: \"x\"").debug(),
             "Internal(\"Veritabanı dizini oluşturulamadı: \\\"x\\\"\")");
+}
+
+// SQLite's own texts for what a user can meet and act on are told in
+// Turkish, with what to do; the column of a clash is named.
+TEST(DatabaseErrorTest, SqliteFailuresAUserMeetsAreToldInTurkish) {
+  const std::string p = "SQLite Veritabanı Hatası: ";
+  struct Case {
+    const char* message;
+    int code;
+    std::string display;
+  } cases[] = {
+      {"database or disk is full", SQLITE_FULL,
+       p + "Disk dolu; kayıt yapılamadı. Diskte yer açıp işlemi yeniden deneyin."},
+      {"disk I/O error", SQLITE_IOERR_WRITE,
+       p + "Diske yazılamadı ya da diskten okunamadı (disk G/Ç hatası); kayıt yapılamadı. Diskin takılı ve yazılabilir "
+           "olduğunu, yeterli yer ve dosya boyutu sınırı bulunduğunu kontrol edip işlemi yeniden deneyin."},
+      {"database is locked", SQLITE_BUSY,
+       p + "Veritabanı şu anda başka bir işlem tarafından kullanılıyor; kayıt yapılamadı. Birkaç saniye sonra işlemi "
+           "yeniden deneyin."},
+      {"database table is locked", SQLITE_LOCKED,
+       p + "Veritabanı şu anda başka bir işlem tarafından kullanılıyor; kayıt yapılamadı. Birkaç saniye sonra işlemi "
+           "yeniden deneyin."},
+      {"UNIQUE constraint failed: sale_items.id", SQLITE_CONSTRAINT_PRIMARYKEY,
+       p + "Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (sale_items.id). Farklı bir değerle yeniden "
+           "deneyin."},
+      {"FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY,
+       p + "Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var "
+           "olduğunu kontrol edip yeniden deneyin."},
+      {"NOT NULL constraint failed: sales.id", SQLITE_CONSTRAINT_NOTNULL,
+       p + "Kayıt veritabanının kurallarına uymuyor (eksik ya da geçersiz bir alan) (sales.id). Bilgileri kontrol "
+           "edip yeniden deneyin."},
+      {"stok kilitli", SQLITE_CONSTRAINT_TRIGGER, p + "stok kilitli"},  // a trigger's own words
+      {"no such table: x", SQLITE_ERROR, p + "no such table: x"},
+  };
+  for (const auto& c : cases) {
+    const DbError err = DbError::sqlite(c.message, c.code);
+    EXPECT_EQ(err.display(), c.display) << c.message;
+    EXPECT_EQ(err.message, c.message);  // kept for the log
+  }
 }
 
 TEST(DatabasePathTest, MemoryPathsAreRefused) {

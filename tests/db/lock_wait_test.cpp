@@ -84,7 +84,7 @@ TEST_F(LockWaitTest, WaitEndsAtTheLimitInSqlitesBusyError) {
   EXPECT_GE(waited, 5000ms);
   EXPECT_LT(waited, 7000ms);
   EXPECT_EQ(refused.error().sqlite_code, SQLITE_BUSY);
-  EXPECT_EQ(refused.error().display(), "SQLite Veritabanı Hatası: database is locked");
+  EXPECT_EQ(refused.error().display(), "SQLite Veritabanı Hatası: Veritabanı şu anda başka bir işlem tarafından kullanılıyor; kayıt yapılamadı. Birkaç saniye sonra işlemi yeniden deneyin.");
 
   // The same failure as with SQLite's own timeout.
   Connection builtin = open();

@@ -1,6 +1,10 @@
-// Power loss: the CLI records sales, a credit sale, an invoice and a Z report
-// with a recorder preloaded (power_loss_recorder.c) that logs every write,
-// sync, truncation and removal of the database and its -wal and -shm files.
+// Power loss: one long-lived host (the test CLI's call stream, one core that
+// stays open as the desktop program's does) records sales, a credit sale, an
+// invoice and a Z report with a recorder preloaded (power_loss_recorder.c)
+// that logs every write, sync, truncation and removal of the database and its
+// -wal and -shm files. A record counts as acknowledged when its answer has
+// come back, while the process and its connections are still open: nothing
+// but the commit's own sync can have made it durable.
 // The replayer then builds the files a power cut could leave after each
 // logged step: unsynced writes dropped, kept, cut after some of them, or the
 // last one torn at a 512-byte sector; a removal counts once any later sync
@@ -9,11 +13,14 @@
 // part. The -shm file is left out: the first connection after a restart
 // rebuilds it from the -wal.
 //
-// The same run with the writer's syncs skipped (a switch of the test CLI)
-// must lose acknowledged records: the proof that the states are strict enough.
+// The same run with the writer's syncs skipped, and with the writer lowered
+// to synchronous NORMAL (switches of the test CLI), must lose acknowledged
+// records: the proof that the states are strict enough.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +32,7 @@
 
 #include "db/connection.hpp"
 #include "support/catalog_seed.hpp"
+#include "support/child_process.hpp"
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -186,24 +194,49 @@ class PowerLossTest : public ::testing::Test {
     base_ = Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Runs every record through the CLI with the recorder; answers the log.
-  std::string record_run(bool skip_sync, const std::string& name) {
-    const std::string db = dir_.file(name + ".db");
+  // Runs every record through one call-stream host with the recorder,
+  // `sync_switch` (a test CLI switch) set when given; answers the log.
+  std::string record_run(const std::string& sync_switch, const std::string& name) {
+    const std::string db = fs::absolute(dir_.file(name + ".db")).string();
     fs::copy_file(db_, db);
     const std::string log = dir_.file(name + ".log");
-    std::map<std::string, std::string> env{{"LD_PRELOAD", PELVARO_IO_RECORDER},
-                                           {"PELVARO_IOLOG", log},
-                                           {"PELVARO_IOLOG_DB", fs::absolute(db).string()},
-                                           {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
-    if (skip_sync) env["PELVARO_TEST_SKIP_SYNC"] = "1";
-    const auto recs = records();
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-      auto done = test::run_test_cli(fs::absolute(db).string(), {"call", recs[i].command, recs[i].args}, env);
-      EXPECT_EQ(done.exit_code, 0) << recs[i].command << ": " << done.out << done.err;
-      if (done.exit_code == 0) append_ack(log, static_cast<std::int64_t>(i));
+    auto env = test::current_environment();
+    env["LD_PRELOAD"] = PELVARO_IO_RECORDER;
+    env["PELVARO_IOLOG"] = log;
+    env["PELVARO_IOLOG_DB"] = db;
+    env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+    if (!sync_switch.empty()) env[sync_switch] = "1";
+    int calls[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, calls), 0);
+    {
+      test::ChildProcess host({PELVARO_CLI_TEST_PATH, "--db", db, "call-stream"}, env, dir_.path().string(), name,
+                              calls[1]);
+      ::close(calls[1]);
+      const auto recs = records();
+      for (std::size_t i = 0; i < recs.size(); ++i) {
+        const std::string answer = call_host(calls[0], recs[i].command + " " + recs[i].args);
+        EXPECT_EQ(answer.rfind("ok ", 0), 0u) << recs[i].command << ": " << answer << host.err();
+        if (answer.rfind("ok ", 0) == 0) append_ack(log, static_cast<std::int64_t>(i));
+      }
+      ::close(calls[0]);  // the host ends when its calls do
+      EXPECT_EQ(host.wait_for_exit(std::chrono::seconds(120)).value_or(-1), 0) << host.err();
     }
-    for (const auto& r : recs) EXPECT_EQ(test::inspect_text(db, r.check), r.whole) << r.check;
+    for (const auto& r : records()) EXPECT_EQ(test::inspect_text(db, r.check), r.whole) << r.check;
     return log;
+  }
+
+  // One call to the host: the request line out, its answer line back ("ok
+  // …" or "err …"; "(no answer)" when the host closed first).
+  static std::string call_host(int fd, const std::string& request) {
+    const std::string line = request + "\n";
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(no answer)";
+    std::string answer;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+      if (c == '\n') return answer;
+      answer += c;
+    }
+    return "(no answer) " + answer;
   }
 
   void check_state(const Files& f, std::size_t acked, Outcome& out, const std::string& what) {
@@ -308,16 +341,19 @@ class PowerLossTest : public ::testing::Test {
 };
 
 TEST_F(PowerLossTest, EveryAcknowledgedRecordSurvivesEveryPowerCut) {
-  const Outcome synced = replay(record_run(false, "synced"));
+  const Outcome synced = replay(record_run("", "synced"));
   std::printf("%zu logged steps, %zu power-cut states\n", synced.ops, synced.states);
   EXPECT_GT(synced.states, 100u);
   EXPECT_EQ(synced.broken, 0u) << synced.first_fault;
   EXPECT_EQ(synced.lost, 0u) << synced.first_fault;
   EXPECT_EQ(synced.partial, 0u) << synced.first_fault;
 
-  // Without its syncs the writer loses acknowledged records in these states.
-  const Outcome unsynced = replay(record_run(true, "unsynced"), true);
-  EXPECT_GT(unsynced.lost, 0u) << unsynced.states << " states";
+  // Without its syncs, or syncing NORMAL (the WAL not at each commit), the
+  // writer loses acknowledged records in these states.
+  for (const char* lowered : {"PELVARO_TEST_SKIP_SYNC", "PELVARO_TEST_NORMAL_SYNC"}) {
+    const Outcome unsynced = replay(record_run(lowered, lowered), true);
+    EXPECT_GT(unsynced.lost, 0u) << lowered << ": " << unsynced.states << " states";
+  }
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(EndOfDayTest, FailureAtTheInsertLeavesNoTrace) {
   const std::string taken = "Z-K01-" + today_compact() + "-0001";
   exec("INSERT INTO z_reports SELECT '" + taken +
        "', 9, 'K99', '2000-01-01', 0, 0, '-', '-', 0, 0, 0, 0, 0, 0, 0, 0, '[]', 'CLOSED', '', 0");
-  EXPECT_EQ(fails("close_fiscal_day"), "SQLite Veritabanı Hatası: UNIQUE constraint failed: z_reports.id");
+  EXPECT_EQ(fails("close_fiscal_day"), "SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (z_reports.id). Farklı bir değerle yeniden deneyin.");
   EXPECT_EQ(z_counter(), 0);
   EXPECT_EQ(query_int("SELECT count(*) FROM z_reports"), 1);
   EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE z_report_id IS NOT NULL"), 0);

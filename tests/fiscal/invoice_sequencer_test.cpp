@@ -107,8 +107,8 @@ TEST_F(InvoiceSequencerTest, MalformedNumbersAreRefusedWithoutTouchingTheCounter
 TEST_F(InvoiceSequencerTest, ArgumentsOfTheWrongKindAreRefusedBeforeTheBody) {
   for (const char* args : {R"({"year":"2026"})", R"({"year":2026.5})", R"({"year":4294967296})",
                            R"({"registerCode":1})"}) {
-    EXPECT_EQ(fails("get_next_invoice_number", args).rfind("invalid args `", 0), 0u) << args;
-    EXPECT_EQ(fails("peek_next_invoice_number", args).rfind("invalid args `", 0), 0u) << args;
+    EXPECT_EQ(fails("get_next_invoice_number", args).rfind("Geçersiz argüman: `", 0), 0u) << args;
+    EXPECT_EQ(fails("peek_next_invoice_number", args).rfind("Geçersiz argüman: `", 0), 0u) << args;
   }
   EXPECT_EQ(query_int("SELECT count(*) FROM fiscal_counters"), 0);
 }

@@ -43,7 +43,7 @@ TEST_F(ZReportReadsTest, ListingLimitsAndRegisters) {
   EXPECT_EQ(z_numbers(R"({"registerCode":"","limit":100})").size(), 40u);
   EXPECT_EQ(z_numbers(R"({"limit":100})").size(), 42u);
   EXPECT_EQ(ok("list_z_reports", R"({"registerCode":"ZZZ"})"), "[]");
-  EXPECT_EQ(fails("list_z_reports", R"({"limit":"5"})").rfind("invalid args `limit`", 0), 0u);
+  EXPECT_EQ(fails("list_z_reports", R"({"limit":"5"})").rfind("Geçersiz argüman: `limit`", 0), 0u);
 }
 
 TEST_F(ZReportReadsTest, ReadingOneById) {
@@ -56,7 +56,7 @@ TEST_F(ZReportReadsTest, ReadingOneById) {
             R"("taxable_amount":91,"vat_amount":9,"gross_amount":100}],"status":"CLOSED","escpos_receipt":"metin",)"
             R"("created_at":30})");
   EXPECT_EQ(ok("get_z_report_by_id", R"({"id":"Z-K01-20260925-0002"})"), "null");
-  EXPECT_EQ(fails("get_z_report_by_id", "{}").rfind("invalid args `id`", 0), 0u);
+  EXPECT_EQ(fails("get_z_report_by_id", "{}").rfind("Geçersiz argüman: `id`", 0), 0u);
 }
 
 TEST_F(ZReportReadsTest, DamagedBreakdownTextReadsAsEmpty) {

@@ -37,7 +37,8 @@ Api& api() {
     auto* s = new Api;
     char tmpl[] = "/tmp/pelvaro-http-fuzz-XXXXXX";
     const fs::path dir = ::mkdtemp(tmpl);
-    auto opened = db::open_database((dir / "fuzz.db").string());
+    const std::string db_path = (dir / "fuzz.db").string();
+    auto opened = db::open_database(db_path);
     if (!opened) {
       std::fprintf(stderr, "http_request_fuzz: %s\n", opened.error().display().c_str());
       std::abort();
@@ -49,7 +50,7 @@ Api& api() {
     s->api = http_api::start_local_http_api(s->db.state, options);
     if (!s->api) std::abort();
     for (int i = 0; i < 200 && s->token.empty(); ++i) {
-      if (auto t = platform::read_small_file(dir / http_api::kTokenFileName)) {
+      if (auto t = platform::read_small_file(http_api::token_file_path(dir, db_path))) {
         s->token = *t;
         while (!s->token.empty() && (s->token.back() == '\n' || s->token.back() == '\r')) s->token.pop_back();
       }

@@ -88,7 +88,7 @@ TEST_F(CardCommands, ArgumentErrorsComeBeforeAnyTerminal) {
       R"({"amountKurus":100,"installment":1,"mode":{"mode":"bluetooth","config":{}}})",
       R"({"amountKurus":100,"installment":1,"mode":{"mode":"mock"}})",
   };
-  for (const auto& args : bad) EXPECT_TRUE(fails("process_card_payment", args).starts_with("invalid args `")) << args;
+  for (const auto& args : bad) EXPECT_TRUE(fails("process_card_payment", args).starts_with("Geçersiz argüman: `")) << args;
 }
 
 TEST_F(CardCommands, Gmp3ModeReachesTheTerminal) {

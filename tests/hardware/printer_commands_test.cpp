@@ -77,7 +77,7 @@ TEST_F(PrinterCommands, PrintReceiptRefusals) {
   EXPECT_EQ(fails("print_receipt", receipt_args(network_target("8.8.8.8", 9100))),
             "Ağ Yazıcı Hatası: Geçersiz host/IP adresi");
   EXPECT_TRUE(fails("print_receipt", R"({"job":{"target":{"type":"serial","config":{}}}})")
-                  .starts_with("invalid args `job` for command `print_receipt`"));
+                  .starts_with("Geçersiz argüman: `job`"));
 }
 
 TEST_F(PrinterCommands, LabelsToANetworkPrinter) {
@@ -109,7 +109,7 @@ TEST_F(PrinterCommands, LabelRefusalsSendNothing) {
             "Geçersiz yazıcı yapılandırması: Geçersiz barkod: 869 000");
   for (const char* format : {"TSPL", "Zpl"}) {
     EXPECT_TRUE(fails("print_variant_labels", label_args(target, format, kShirtLabel))
-                    .starts_with("invalid args `format` for command `print_variant_labels`: unknown variant"))
+                    .starts_with("Geçersiz argüman: `format` alanında bilinmeyen seçenek"))
         << format;
   }
   // Nothing reached the printer: it is still waiting for its first connection.

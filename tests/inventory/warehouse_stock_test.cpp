@@ -42,7 +42,7 @@ TEST_F(InventoryTest, CreateWarehouseDefaultsAndDefaultMark) {
   EXPECT_EQ(query_int("SELECT is_default FROM warehouses WHERE id = 'wh-01'"), 0);
   EXPECT_EQ(fails("erp_create_warehouse", R"({"code":"X","name":" "})"), "Depo adı boş olamaz");
   EXPECT_EQ(fails("erp_create_warehouse", R"({"name":"x"})"),
-            "invalid args `code` for command `erp_create_warehouse`: command erp_create_warehouse missing required key code");
+            "Geçersiz argüman: `code` eksik (erp_create_warehouse komutu bu değeri bekliyor)");
 }
 
 TEST_F(InventoryTest, DeleteWarehouseRules) {
@@ -67,7 +67,7 @@ TEST_F(InventoryTest, DeleteWarehouseNamedByATransferIsRefused) {
   ASSERT_TRUE(call("erp_execute_stock_transfer",
                    R"({"fromWarehouseId":")" + id + R"(","toWarehouseId":"wh-01","productId":"p-a","quantity":1})"));
   auto err = fails("erp_delete_warehouse", R"({"warehouseId":")" + id + R"("})");
-  EXPECT_EQ(err, "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed");
+  EXPECT_EQ(err, "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.");
   EXPECT_EQ(query_int("SELECT count(*) FROM warehouses WHERE id = '" + id + "'"), 1);
 }
 

@@ -111,7 +111,7 @@ TEST_F(EArchiveIssue, ARepeatedNumberIsRefusedBeforeTheIntegrator) {
   plant(three_line_sale("S-1", "R-1"));
   plant(three_line_sale("S-2", "R-2"));
   ok("send_earchive_invoice", send_args("S-1", "F-1"));
-  const std::string unique = "SQLite Veritabanı Hatası: UNIQUE constraint failed: earchive_invoices.invoice_no";
+  const std::string unique = "SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (earchive_invoices.invoice_no). Farklı bir değerle yeniden deneyin.";
   for (const json& offline : {json(false), json(true)}) {
     EXPECT_EQ(fails("send_earchive_invoice", send_args("S-2", "F-1", {{"simulateOffline", offline}})), unique);
   }

@@ -346,7 +346,7 @@ TEST_F(GibIssue, RefusalsChangeNothing) {
   exec("INSERT INTO journal_entries (id, entry_no, date, doc_type, description, total_debit, total_credit, "
        "created_at) VALUES ('other', 'YEV-2025-00003', 0, 'MAHSUP', 'x', 0, 0, 0);"
        "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('journal_seq_2025', '2', 0)");
-  EXPECT_NE(fails("erp_issue_gib_invoice", issue_args("INV-1")).find("SQLite Veritabanı Hatası: UNIQUE"),
+  EXPECT_NE(fails("erp_issue_gib_invoice", issue_args("INV-1")).find("SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor"),
             std::string::npos);
   EXPECT_EQ(query_text("SELECT invoice_no || gib_status || COALESCE(gib_uuid, '-') FROM invoices WHERE id = 'INV-1'"),
             "A-1NOT_SENT-");

@@ -182,6 +182,8 @@ TEST_F(InvoiceFixture, CreditLimit) {
 TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
   json p = invoice("SALE", "D-1", "acc-c", json::array({line("p1", 100), line("p1", 100)}));
   p["warehouse_id"] = "wh-missing";
+  EXPECT_EQ(fails("erp_save_invoice", args(p)), "Kayıt Bulunamadı: Depo bulunamadı: wh-missing");
+  p["warehouse_id"] = " ";  // none named: the default warehouse
   save(p);
   EXPECT_EQ(query_text("SELECT warehouse_id FROM invoices"), "wh-01");
   EXPECT_EQ(query_text("SELECT quantity FROM warehouse_stocks WHERE warehouse_id = 'wh-01' AND product_id = 'p1'"),

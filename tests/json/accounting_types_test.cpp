@@ -223,15 +223,14 @@ TEST(AccountingTypes, PayloadArgumentErrorNamesCommandAndArgument) {
   ASSERT_TRUE(doc);
   auto r = json::read_argument<ExecuteVirmanPayload>(*doc, "erp_execute_virman", "payload");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "invalid args `payload` for command `erp_execute_virman`: missing field `to_account_id`");
+  EXPECT_EQ(r.error(), "Geçersiz argüman: `payload` alanında `to_account_id` eksik");
 
   auto empty = json::parse_call_document("{}");
   ASSERT_TRUE(empty);
   auto m = json::read_argument<CreateAccountPayload>(*empty, "erp_create_account", "payload");
   ASSERT_FALSE(m);
   EXPECT_EQ(m.error(),
-            "invalid args `payload` for command `erp_create_account`: command erp_create_account missing required key "
-            "payload");
+            "Geçersiz argüman: `payload` eksik (erp_create_account komutu bu değeri bekliyor)");
 }
 
 }  // namespace

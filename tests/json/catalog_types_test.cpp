@@ -191,11 +191,10 @@ TEST(CatalogTypes, PayloadArgumentErrorsNameArgumentAndCommand) {
   ASSERT_TRUE(doc) << doc.error();
   auto r = json::read_argument<CreateProductPayload>(*doc, "erp_create_product", "payload");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "invalid args `payload` for command `erp_create_product`: missing field `name`");
+  EXPECT_EQ(r.error(), "Geçersiz argüman: `payload` alanında `name` eksik");
 
   auto missing = json::read_argument<std::vector<CreateProductPayload>>(*doc, "erp_bulk_create_products", "products");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
-            "invalid args `products` for command `erp_bulk_create_products`: "
-            "command erp_bulk_create_products missing required key products");
+            "Geçersiz argüman: `products` eksik (erp_bulk_create_products komutu bu değeri bekliyor)");
 }

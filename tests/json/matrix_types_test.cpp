@@ -108,6 +108,5 @@ TEST(MatrixTypes, ReadReasons) {
   auto r = json::read_argument<Request>(*doc, "batch_create_matrix_variants", "request");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
-            "invalid args `request` for command `batch_create_matrix_variants`: "
-            "invalid length 3, expected struct MatrixVariantInput with 7 elements");
+            "Geçersiz argüman: `request` alanında liste 3 öğeli geldi, öğe sayısı uymuyor");
 }

@@ -227,15 +227,13 @@ TEST(JsonRead, CommandArguments) {
   auto args = json::parse_call_document(R"({"amountKurus":150,"mode":null,"uid":null,"name":5})").value();
   EXPECT_EQ(json::read_argument<std::int64_t>(args, "process_card_payment", "amountKurus").value(), 150);
   EXPECT_EQ(json::read_argument<std::int64_t>(args, "process_card_payment", "amount_kurus").error(),
-            "invalid args `amount_kurus` for command `process_card_payment`: command process_card_payment "
-            "missing required key amount_kurus");
+            "Geçersiz argüman: `amount_kurus` eksik (process_card_payment komutu bu değeri bekliyor)");
   EXPECT_EQ(json::read_argument<std::optional<jt::Shape>>(args, "c", "mode").value(), std::nullopt);
   EXPECT_EQ(json::read_argument<std::optional<jt::Shape>>(args, "c", "absent").value(), std::nullopt);
   EXPECT_EQ(json::read_argument<std::string>(args, "bind_local_db_tenant", "uid").error(),
-            "invalid args `uid` for command `bind_local_db_tenant`: invalid type: null, expected a string");
+            "Geçersiz argüman: `uid` alanında metin bekleniyordu, boş değer (null) geldi");
   EXPECT_EQ(json::bytes_payload_message("sale", "record_sale"),
-            "invalid args `sale` for command `record_sale`: command record_sale expected a value for key sale but "
-            "the IPC call used a bytes payload");
+            "Geçersiz argüman: `sale` JSON değeri olarak gönderilmeli (record_sale komutu ham bayt aldı)");
   EXPECT_EQ(json::read_argument<std::optional<std::string>>(args, "c", "name").error(),
-            "invalid args `name` for command `c`: invalid type: integer `5`, expected a string");
+            "Geçersiz argüman: `name` alanında metin bekleniyordu, sayı geldi");
 }

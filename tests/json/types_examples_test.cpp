@@ -138,7 +138,7 @@ TEST(JsonSaleTypes, CartLinesAndCustomers) {
   // The argument error as the front-end sees it.
   auto args = json::parse_call_document(R"({"customer":{"name":"A"}})").value();
   EXPECT_EQ(json::read_argument<NewCustomer>(args, "create_customer", "customer").error(),
-            "invalid args `customer` for command `create_customer`: missing field `credit_limit`");
+            "Geçersiz argüman: `customer` alanında `credit_limit` eksik");
 }
 
 TEST(JsonReceiptTypes, ReceiptPrintJob) {
@@ -261,11 +261,9 @@ TEST(JsonDeviceTypes, LabelsAndFormat) {
   // The whole error as the front-end receives it.
   auto args = json::parse_call_document(R"({"labels":[["p","m","c","s","1","b"]],"target":null})").value();
   EXPECT_EQ(json::read_argument<std::vector<LabelData>>(args, "print_variant_labels", "labels").error(),
-            "invalid args `labels` for command `print_variant_labels`: invalid length 6, expected struct LabelData "
-            "with 7 elements");
+            "Geçersiz argüman: `labels` alanında liste 6 öğeli geldi, öğe sayısı uymuyor");
   EXPECT_EQ(json::read_argument<LabelFormat>(args, "print_variant_labels", "format").error(),
-            "invalid args `format` for command `print_variant_labels`: command print_variant_labels missing required "
-            "key format");
+            "Geçersiz argüman: `format` eksik (print_variant_labels komutu bu değeri bekliyor)");
 }
 
 TEST(JsonDeviceTypes, PosDeviceMode) {
@@ -306,7 +304,7 @@ TEST(JsonDeviceTypes, PosDeviceMode) {
   auto args = json::parse_call_document(R"({"amountKurus":1500,"installment":256,"mode":null})").value();
   EXPECT_EQ(json::read_argument<Mode>(args, "process_card_payment", "mode").value(), std::nullopt);
   EXPECT_EQ(json::read_argument<std::uint8_t>(args, "process_card_payment", "installment").error(),
-            "invalid args `installment` for command `process_card_payment`: invalid value: integer `256`, expected u8");
+            "Geçersiz argüman: `installment` alanında 0 ile 255 arasında bir tam sayı bekleniyordu, 256 geldi");
 }
 
 TEST(JsonDeviceTypes, CustomerCartSnapshot) {

@@ -43,9 +43,9 @@ TEST_F(CartCommandsTest, CalculateCartAnswersTheTotalsObject) {
       {"{\"lines\":[" + line_json("A", 100, 1, 1234567) + "],\"globalDiscount\":0}",
        "Geçersiz vergi oranı: 1234567 bps tanınmıyor"},
       {R"({"lines":[{"line_id":"A"}],"globalDiscount":0})",
-       "invalid args `lines` for command `calculate_cart`: missing field `variant_id`"},
+       "Geçersiz argüman: `lines` alanında `variant_id` eksik"},
       {"{\"lines\":[" + line_json("A", 100, 1, 2000) + "]}",
-       "invalid args `globalDiscount` for command `calculate_cart`: command calculate_cart missing required key globalDiscount"},
+       "Geçersiz argüman: `globalDiscount` eksik (calculate_cart komutu bu değeri bekliyor)"},
   };
   for (const auto& c : cases) EXPECT_EQ(fails("calculate_cart", c.args), c.error) << c.args;
 }
@@ -61,7 +61,7 @@ TEST_F(CartCommandsTest, DraftCartRoundTrip) {
   // A failing save keeps the draft as it was.
   EXPECT_EQ(fails("save_draft_cart", "{\"items\":[" + line_json("X", 1, 1, 0) + "," + line_json("X", 1, 1, 0) +
                                          "],\"globalDiscount\":7}"),
-            "SQLite Veritabanı Hatası: UNIQUE constraint failed: draft_cart_items.line_id");
+            "SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (draft_cart_items.line_id). Farklı bir değerle yeniden deneyin.");
   EXPECT_EQ(ok("load_draft_cart"),
             "{\"items\":[" + lines + "],\"global_discount\":-100,\"updated_at\":" + saved_at + ",\"sale_id\":null}");
 

@@ -76,7 +76,7 @@ TEST_F(DraftCartTest, FailingSaveKeepsThePreviousDraft) {
   ASSERT_TRUE(save({line("A"), line("B")}, 250));
   auto r = save({line("X"), line("X")}, 999);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: UNIQUE constraint failed: draft_cart_items.line_id");
+  EXPECT_EQ(r.error().display(), "SQLite Veritabanı Hatası: Bu kimlik ya da numara başka bir kayıtta zaten kullanılıyor (draft_cart_items.line_id). Farklı bir değerle yeniden deneyin.");
   auto d = load();
   ASSERT_TRUE(d);
   ASSERT_EQ(d->items.size(), 2u);

@@ -149,7 +149,7 @@ TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(fails("record_sale", args(s)), c.error) << c.name;
   }
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("invalid args `sale` for command `record_sale`", 0), 0u);
+  EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("Geçersiz argüman: `sale`", 0), 0u);
 }
 
 // A record whose lines do not give its totals by the cart's rules, with an

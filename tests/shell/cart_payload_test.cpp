@@ -47,7 +47,7 @@ std::string item_with(const std::string& key, const std::string& value) {
   return item.replace(at, end - at, value);
 }
 
-constexpr const char* kPrefix = "invalid args `payload` for command `broadcast_cart_to_customer`: ";
+constexpr const char* kPrefix = "Geçersiz argüman: `payload`";
 
 TEST(shell_cart_payload, ReadingTable) {
   std::string deep = "1";
@@ -65,19 +65,19 @@ TEST(shell_cart_payload, ReadingTable) {
       {"array form",
        R"({"payload":[false,[)" + kItem + R"(],)" + kTotals + R"(,null,"Mağaza","Kasa #1",1700000000]})", ""},
       {"short array", R"({"payload":[false,[],)" + kTotals + "]}",
-       "invalid length 3, expected struct CustomerCartPayload with 7 elements"},
-      {"no timestamp", payload_with("[" + kItem + "]", "", ""), "missing field `timestamp`"},
-      {"quantity 2.0", payload_with("[" + item_with("quantity", "2.0") + "]"), "floating point"},
+       "liste 3 öğeli geldi, öğe sayısı uymuyor"},
+      {"no timestamp", payload_with("[" + kItem + "]", "", ""), "`timestamp` eksik"},
+      {"quantity 2.0", payload_with("[" + item_with("quantity", "2.0") + "]"), "ondalıklı sayı"},
       {"quantity -1", payload_with("[" + item_with("quantity", "-1") + "]"), ""},
-      {"quantity fraction", payload_with("[" + item_with("quantity", "1.5") + "]"), "floating point"},
-      {"quantity exponent", payload_with("[" + item_with("quantity", "1e3") + "]"), "floating point"},
-      {"negative timestamp", payload_with("[" + kItem + "]", "", R"(,"timestamp":-5)"), "invalid value"},
+      {"quantity fraction", payload_with("[" + item_with("quantity", "1.5") + "]"), "ondalıklı sayı"},
+      {"quantity exponent", payload_with("[" + item_with("quantity", "1e3") + "]"), "ondalıklı sayı"},
+      {"negative timestamp", payload_with("[" + kItem + "]", "", R"(,"timestamp":-5)"), "arasında bir tam sayı bekleniyordu, -5 geldi"},
       {"extra key", payload_with("[" + item_with("sku", R"("SKU-1","variant_id":"v-9")") + "]", R"(,"extra":[1])"), ""},
-      {"deep nesting", payload_with("[" + kItem + "]", R"(,"extra":)" + deep), "bytes payload"},
+      {"deep nesting", payload_with("[" + kItem + "]", R"(,"extra":)" + deep), "ham bayt"},
       {"big name", payload_with("[" + item_with("product_name", "\"" + big_name + "\"") + "]"), ""},
-      {"text quantity", payload_with("[" + item_with("quantity", "\"2\"") + "]"), "invalid type"},
-      {"not a record", R"({"payload":"sepet"})", "invalid type"},
-      {"missing payload", "{}", "missing required key payload"},
+      {"text quantity", payload_with("[" + item_with("quantity", "\"2\"") + "]"), "bekleniyordu, metin geldi"},
+      {"not a record", R"({"payload":"sepet"})", "bekleniyordu, metin geldi"},
+      {"missing payload", "{}", "eksik (broadcast_cart_to_customer komutu bu değeri bekliyor)"},
   };
   for (const auto& c : cases) {
     RecordingApp app;

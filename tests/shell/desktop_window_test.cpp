@@ -294,7 +294,7 @@ TEST_F(DesktopBridge, CommandsAnswerThroughThePage) {
       {"plugin:window|set_fullscreen", {{"value", true}}, {}, "Command plugin:window|set_fullscreen not allowed by ACL"},
       {"plugin:window|show", json::object(), {}, "Command plugin:window|show not allowed by ACL"},
       {"plugin:deep-link|get_current", json::object(), {}, "Command plugin:deep-link|get_current not allowed by ACL"},
-      {"nope", json::object(), {}, "Command nope not found"},
+      {"nope", json::object(), {}, "Komut bulunamadı: nope"},
       {"ping", json::object(), "third", "Command ping not allowed by ACL"},
       {"plugin:event|listen", {{"event", "x"}}, "third", "Command plugin:event|listen not allowed by ACL"},
       {"open_in_browser", {{"url", "ftp://example.com/"}}, {},

@@ -44,7 +44,7 @@ TEST(WindowCommandsHeadless, AnswerForMissingWindows) {
     EXPECT_EQ(r.out, c.out) << c.cmd;
   }
   ProcessResult bad = run_cli(db, {"call", "toggle_kiosk_mode", R"({"enable":"evet"})"});
-  EXPECT_EQ(bad.out.rfind("invalid args `enable` for command `toggle_kiosk_mode`: ", 0), 0u) << bad.out;
+  EXPECT_EQ(bad.out.rfind("Geçersiz argüman: `enable`", 0), 0u) << bad.out;
 }
 
 TEST(OpenInBrowser, ChecksAndNormalisesTheAddress) {

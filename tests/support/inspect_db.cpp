@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "db/pragmas.hpp"
 
 namespace pelvaro::test {
@@ -38,6 +41,47 @@ void inspect_exec(const std::string& path, const std::string& sql) {
   auto conn = open_inspector(path);
   auto r = conn.exec(sql);
   ASSERT_TRUE(r) << sql << ": " << r.error().display();
+}
+
+std::string inspect_dump(const std::string& path) {
+  auto conn = open_inspector(path);
+  std::string out;
+  // A statement's rows in sorted order, each row's columns joined by "|".
+  auto rows = [&conn, &out](const std::string& sql) {
+    auto stmt = conn.prepare(sql);
+    EXPECT_TRUE(stmt) << sql << ": " << stmt.error().display();
+    if (!stmt) return;
+    std::vector<std::string> lines;
+    for (auto row = stmt->step(); row && *row; row = stmt->step()) {
+      std::string line;
+      for (int i = 0; i < stmt->column_count(); ++i) line += stmt->get_text(i) + "|";
+      lines.push_back(std::move(line));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) out += line + "\n";
+  };
+  std::vector<std::string> tables;
+  {
+    auto stmt = conn.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+    EXPECT_TRUE(stmt);
+    if (!stmt) return out;
+    for (auto row = stmt->step(); row && *row; row = stmt->step()) tables.push_back(stmt->get_text(0));
+  }
+  rows("SELECT type, name, tbl_name, hex(sql) FROM sqlite_schema");
+  for (const std::string& table : tables) {
+    std::string columns;
+    auto info = conn.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+    EXPECT_TRUE(info);
+    if (!info) continue;
+    EXPECT_TRUE(info->bind(1, table).has_value());
+    for (auto row = info->step(); row && *row; row = info->step()) {
+      const std::string quoted = "\"" + info->get_text(0) + "\"";
+      columns += (columns.empty() ? "" : ", ") + std::string("typeof(") + quoted + ") || ':' || hex(" + quoted + ")";
+    }
+    out += "== " + table + "\n";
+    rows("SELECT " + columns + " FROM \"" + table + "\"");
+  }
+  return out;
 }
 
 }  // namespace pelvaro::test

@@ -248,7 +248,7 @@ TEST_F(BootstrapImportTest, FailuresEndTheImportWithTheirTextAndChangeNothing) {
        make_package(files_, true,
                     "INSERT INTO product_templates VALUES ('tmpl-z', 'MDL-Z', 'Z', NULL, NULL, 1, 1000, '[]', 1);"
                     "INSERT INTO product_variants VALUES ('var-z', 'nowhere', 'SKU-Z', '{}', 0, NULL, 0, 1);"),
-       200, "", "SQLite Veritabanı Hatası: FOREIGN KEY constraint failed", to_merge},
+       200, "", "SQLite Veritabanı Hatası: Kayıt, bulunmayan bir kayda bağlanıyor ya da başka kayıtlar ona bağlı. Seçilen kayıtların hâlâ var olduğunu kontrol edip yeniden deneyin.", to_merge},
   };
   hosts_.http().on("/elsewhere", [&](const httplib::Request&, httplib::Response& res) {
     redirect(res, hosts_.http().url("evil.example", "/catalog.zst"));

@@ -54,11 +54,9 @@ TEST_F(SyncCommandsTest, OnlineStatusNeedsABoolean) {
     const char* error;
   };
   const Case cases[] = {
-      {"{}", "invalid args `online` for command `set_sync_online_status`: command set_sync_online_status missing "
-             "required key online"},
+      {"{}", "Geçersiz argüman: `online` eksik (set_sync_online_status komutu bu değeri bekliyor)"},
       {R"({"online":"true"})",
-       "invalid args `online` for command `set_sync_online_status`: invalid type: string \"true\", expected a "
-       "boolean"},
+       "Geçersiz argüman: `online` alanında doğru/yanlış değeri bekleniyordu, metin geldi"},
   };
   for (const auto& c : cases) EXPECT_EQ(fails("set_sync_online_status", c.args), c.error);
   EXPECT_EQ(ok("get_sync_online_status"), "false");

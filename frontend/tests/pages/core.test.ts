@@ -35,6 +35,6 @@ it("the page's bridge reaches the real dispatcher: answers, refusals and unknown
   });
   expect(answers.ping).toMatchObject({ ok: { status: "OK", core_version: "1.0.4" } });
   expect(answers.missing).toEqual({ err: expect.stringContaining("nope") });
-  expect(answers.badArgs).toEqual({ err: expect.stringContaining("invalid args `uid` for command `bind_local_db_tenant`") });
+  expect(answers.badArgs).toEqual({ err: expect.stringContaining("Geçersiz argüman: `uid`") });
   await context.close();
 });

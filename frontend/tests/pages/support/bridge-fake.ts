@@ -71,7 +71,7 @@ export async function installBridgeFake(context: BrowserContext, options: Bridge
                 const key = String((message.args as Record<string, unknown>)?.[a.byArg]);
                 a = a.answers[key] ?? a.otherwise;
               }
-              if (!a) return Promise.resolve({ err: `Command ${message.cmd} not found` });
+              if (!a) return Promise.resolve({ err: `Komut bulunamadı: ${message.cmd}` });
               if ("pending" in a) return new Promise(() => {});
               const reply = "err" in a ? { err: a.err } : { ok: a.ok };
               const delay = a.delayMs ?? 0;
