@@ -12,6 +12,7 @@
 #include "db/unique_refusal.hpp"
 #include "hardware/job_text.hpp"
 #include "inventory/finite_stock.hpp"
+#include "ledger/account_movement.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "invoicing/invoice_postings.hpp"
 #include "invoicing/saturating.hpp"
@@ -41,10 +42,6 @@ constexpr std::string_view kInsertItem =
 constexpr std::string_view kMoveStock =
     "UPDATE warehouse_stocks SET quantity = quantity + ?1, updated_at = ?2 WHERE id = "
     "(SELECT id FROM warehouse_stocks WHERE warehouse_id = ?3 AND product_id = ?4 AND variant_id IS NULL LIMIT 1)";
-constexpr std::string_view kUpdateBalance = "UPDATE accounts SET current_balance = ?1, updated_at = ?2 WHERE id = ?3";
-constexpr std::string_view kInsertAccountTransaction =
-    "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, balance_after, description, "
-    "reference_id, created_at) VALUES (?1, ?2, ?3, 'FATURA', ?4, ?5, ?6, ?7, ?8, ?9)";
 
 constexpr std::int64_t kMaxGross = std::int64_t{1} << 61;
 // The smallest quantity of a line (a gram of a kilogram, a millimetre of a
@@ -245,11 +242,11 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
     TRY_VOID(inventory::check_product_stock_total(conn, l.product_id));
   }
 
-  TRY_VOID(db::execute(conn, kUpdateBalance, new_balance, now, payload.account_id));
-  TRY_VOID(db::execute(conn, kInsertAccountTransaction, fmt::format("trans-{}-{}", now, platform::uuid_prefix(8)),
-                       payload.account_id, payload.issue_date, debit, credit, new_balance,
-                       fmt::format("{} No'lu {}", payload.invoice_no, is_sale ? "Satış Faturası" : "Alış Faturası"),
-                       invoice_id, now));
+  (void)TRY(ledger::post_account_movement(
+      conn, {fmt::format("trans-{}-{}", now, platform::uuid_prefix(8)), payload.account_id,
+             std::string("FATURA"), debit, credit,
+             fmt::format("{} No'lu {}", payload.invoice_no, is_sale ? "Satış Faturası" : "Alış Faturası"), invoice_id,
+             payload.issue_date, now}));
 
   InvoicePostingInput posting;
   posting.invoice_id = invoice_id;

@@ -20,6 +20,8 @@ struct AccountMovement {
   std::optional<std::string> description;
   std::optional<std::string> reference_id;
   std::int64_t date = 0;
+  // When the line was written; the statement's date when not given.
+  std::optional<std::int64_t> written_at;
 };
 
 // The balance the line left. An account no row holds is NotFound with the

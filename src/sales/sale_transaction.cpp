@@ -11,6 +11,7 @@
 #include "db/try.hpp"
 #include "hardware/job_text.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "ledger/account_movement.hpp"
 #include "ledger/money_movement.hpp"
 #include "ledger/payment_methods.hpp"
 #include "platform/random_id.hpp"
@@ -164,13 +165,10 @@ constexpr std::size_t kMaxSaleLines = 1000;
         fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
                     platform::lira_text(balance), platform::lira_text(row->credit_limit))));
   }
-  TRY_VOID(db::execute(conn, "UPDATE accounts SET current_balance = ?1 WHERE id = ?2", balance, account_id));
-  return db::execute(conn,
-                       "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
-                       "balance_after, description, reference_id, created_at) "
-                       "VALUES (?1, ?2, ?3, 'VERESIYE', ?4, 0, ?5, ?6, ?7, ?3)",
-                       "trans-pos-" + platform::uuid_v4(), account_id, now, net, balance,
-                       fmt::format("Hızlı Satış Fişi - {} (Veresiye)", sale.receipt_no), sale.receipt_no);
+  (void)TRY(ledger::post_account_movement(conn, {"trans-pos-" + platform::uuid_v4(), account_id, "VERESIYE", net, 0,
+                                                  fmt::format("Hızlı Satış Fişi - {} (Veresiye)", sale.receipt_no),
+                                                  sale.receipt_no, now, std::nullopt}));
+  return {};
 }
 
 [[nodiscard]] db::DbResult<std::string> payload_of(const SaleRecord& sale) {

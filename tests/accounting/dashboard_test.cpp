@@ -123,13 +123,13 @@ TEST_F(DashboardTest, MonthFinancialsAreTheBooksIncomeStatement) {
 }
 
 // Stock quantities whose sum no double holds exactly are shown as the sum
-// to two decimals, as the API's report shows them.
-TEST_F(DashboardTest, TheStockQuantityCarriesTwoDecimalsAtMost) {
+// to three decimals without float noise, as the API's report shows them.
+TEST_F(DashboardTest, TheStockQuantityCarriesThreeDecimalsAtMost) {
   struct Case {
     const char* quantities;
     const char* shown;
   };
-  const Case cases[] = {{"(1.1), (2.2)", "3.3"}, {"(0.1), (0.2), (-0.7)", "-0.4"}, {"(2.5), (0.125)", "2.63"}};
+  const Case cases[] = {{"(1.1), (2.2)", "3.3"}, {"(0.1), (0.2), (-0.7)", "-0.4"}, {"(2.5), (0.125)", "2.625"}};
   exec("INSERT INTO products (id, code, name, unit_id, purchase_price, is_active, created_at) VALUES "
        "('pK', 'K', 'Kumaş', 'unit-adet', 100, 1, 0)");
   for (const Case& c : cases) {

@@ -59,8 +59,10 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
        "INSERT INTO _system_meta (key, value, updated_at) VALUES ('seller_identity', "
        "'{\"legal_name\":\"Moda Butik\",\"tax_number\":\"4830012345\",\"tax_office\":\"Kadıköy\"}', 1)");
 
-  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 4);
-  EXPECT_EQ(query_text(documents_count_sql()), "5/6/4/4/10");
+  // S-6 is invoiced too: its documents are found by the sale, not by the
+  // number a supplier's invoice also carries.
+  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 5);
+  EXPECT_EQ(query_text(documents_count_sql()), "6/7/5/5/13");
 
   // The invoice of S-1 with its three lines (each under its stock code) and its e-Archive
   // row, which holds no document until the invoice is issued.
@@ -92,7 +94,7 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
   EXPECT_EQ(query_text("SELECT group_concat(entry_no || ':' || reference_id || ':' || total_debit, ' ') FROM "
                        "(SELECT * FROM journal_entries ORDER BY entry_no)"),
             "YEV-2025-00001:INV-S-1:900 YEV-2025-00002:INV-S-2:500 YEV-2025-00003:INV-S-3:300 "
-            "YEV-2025-00004:INV-S-4:100");
+            "YEV-2025-00004:INV-S-4:100 YEV-2025-00005:INV-S-6:100");
   EXPECT_EQ(query_text("SELECT description FROM journal_entries WHERE id = 'jrn-S-2'"),
             "R-S-2 No'lu Satış Faturası (cash)");
   struct Lines {
@@ -127,7 +129,7 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
                 query_int("SELECT current_balance FROM accounts WHERE id = 'acc-retail-generic'"),
             0);
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 0);
-  EXPECT_EQ(query_text(documents_count_sql()), "5/6/4/4/10");
+  EXPECT_EQ(query_text(documents_count_sql()), "6/7/5/5/13");
 }
 
 TEST_F(PastSales, NothingToDoStillEnsuresTheFixedRows) {

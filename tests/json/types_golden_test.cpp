@@ -78,7 +78,7 @@ TEST(JsonTypes, ResultsWriteAllKeysInDeclarationOrder) {
       {"DraftCart", [] { return json::to_json(DraftCart{{sample_line()}, 0, 1717200000}); },
        R"({"items":[{"line_id":"l-1","variant_id":"v-1","sku":"SKU-1","product_name":"Kazak",)"
        R"("unit_price":25000,"quantity":2,"tax_rate":1000,"line_discount":500}],"global_discount":0,)"
-       R"("updated_at":1717200000})"},
+       R"("updated_at":1717200000,"sale_id":null})"},
       {"CustomerRecord",
        [] { return json::to_json(CustomerRecord{"c-1", "Ayşe", std::nullopt, std::nullopt, 0, true, -2500, 1}); },
        R"({"id":"c-1","name":"Ayşe","phone":null,"tax_number":null,"credit_limit":0,"is_active":true,)"
