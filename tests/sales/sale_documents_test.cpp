@@ -226,6 +226,11 @@ TEST_F(SaleDocumentsTest, AnInvoiceCarryingTheReceiptNumberIsNotTheSales) {
                   {"barcode_snapshot", nullptr}}}}};
   ok("erp_save_invoice", nlohmann::json{{"payload", purchase}}.dump());
   ok("record_sale", args(two_line_sale("R-2")));
+  // The sale has its own documents, found by the sale: the retail invoice,
+  // its e-Archive row and its journal entry.
+  EXPECT_EQ(query_text("SELECT invoice_type || '|' || invoice_no FROM invoices WHERE id = 'INV-S-R-2'"), "SALE|R-2");
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices WHERE sale_id = 'S-R-2'"), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries WHERE reference_id = 'INV-S-R-2'"), 1);
 
   const auto sale_vat = [this] {
     auto sums = db().write([](db::Connection& c) { return queries::vat_period_sums(c, 1699990000, 1700010000); });
