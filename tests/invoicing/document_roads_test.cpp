@@ -56,7 +56,9 @@ void expect_document(const std::string& xml, const Expected& e) {
   ASSERT_TRUE(doc.load_string(xml.c_str()));
   const pugi::xml_node inv = doc.child("Invoice");
   EXPECT_STREQ(inv.child("cbc:IssueDate").text().get(), e.date.c_str());
-  if (e.sale_time) EXPECT_STREQ(inv.child("cbc:IssueTime").text().get(), invoicing::sale_issue_moment(kSoldAt).time.c_str());
+  if (e.sale_time) {
+    EXPECT_STREQ(inv.child("cbc:IssueTime").text().get(), invoicing::sale_issue_moment(kSoldAt).time.c_str());
+  }
   EXPECT_STREQ(inv.child("cac:PaymentMeans").child("cbc:PaymentMeansCode").text().get(), e.means);
   EXPECT_NE(xml.find("509 Sıra No"), std::string::npos);
 

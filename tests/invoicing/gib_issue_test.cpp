@@ -152,8 +152,9 @@ TEST_F(GibIssue, NumbersUuidsAndBuyers) {
     EXPECT_NE(xml.find(std::string("<cbc:ID schemeID=") + c.scheme_and_id), std::string::npos) << c.no;
     EXPECT_EQ(xml.find("<cac:PartyName><cbc:Name>Alıcı</cbc:Name></cac:PartyName>") != std::string::npos, c.company);
     EXPECT_EQ(xml.find("<cbc:FirstName>Alıcı</cbc:FirstName>") != std::string::npos, !c.company);
-    if (c.street)
+    if (c.street) {
       EXPECT_NE(xml.find(std::string("<cbc:StreetName>") + c.street + "</cbc:StreetName>"), std::string::npos);
+    }
     // The seller's street, and the buyer's only where the account holds one.
     EXPECT_EQ(xml.find("<cbc:StreetName>") != xml.rfind("<cbc:StreetName>"), c.street != nullptr);
     EXPECT_EQ(xml.find("Merkez"), std::string::npos);

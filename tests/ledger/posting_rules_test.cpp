@@ -87,7 +87,9 @@ TEST_F(LedgerDb, EveryEventPostsItsBalancedEntry) {
   // Every account a rule names by code is in the chart.
   for (const auto& rule : ledger::posting_rules())
     for (const auto& line : rule.lines)
-      if (line.slot == ledger::Slot::Fixed) EXPECT_NE(ledger::account_name(line.code), line.code) << line.code;
+      if (line.slot == ledger::Slot::Fixed) {
+        EXPECT_NE(ledger::account_name(line.code), line.code) << line.code;
+      }
 }
 
 // One sequence a year for every entry, starting above the numbers the
@@ -159,8 +161,9 @@ TEST(PaymentMethods, TableOfMethods) {
     ASSERT_TRUE(m) << c.text;
     EXPECT_EQ(m->money_account_type, c.money_type) << c.text;
     EXPECT_EQ(m->journal_account, c.journal) << c.text;
-    if (!m->money_account_type.empty())
+    if (!m->money_account_type.empty()) {
       EXPECT_EQ(ledger::money_journal_account(m->money_account_type), m->journal_account) << c.text;
+    }
   }
   for (const char* other : {"BITCOIN", "", "Nakit", "CASH2"}) EXPECT_FALSE(ledger::find_payment_method(other)) << other;
   EXPECT_EQ(ledger::unknown_payment_method_text("BITCOIN"), "Bilinmeyen ödeme yöntemi: BITCOIN");
