@@ -77,6 +77,10 @@ it("a refused tenant binding stops the sign-in: shop B's file stays as it was an
   await keepBrowserOpens(context);
   await fake.install(context);
   const page = await context.newPage();
+  // The page's clock runs as usual; after the refusal it is moved past every
+  // timer the sign-in could have left (the hand-over, the first backup).
+  await page.clock.install();
+  await page.clock.resume();
   await page.goto(`${host.url}/#/`);
   await page.getByTestId("signin-button").click();
   await expect.poll(() => openedUrl(page)).toContain("session=pv_");
@@ -91,9 +95,14 @@ it("a refused tenant binding stops the sign-in: shop B's file stays as it was an
   expect(await page.getByText("Kasaya Giriş Yapın").isVisible()).toBe(true);
   expect(await page.getByTestId("signin-button").isEnabled()).toBe(true);
   expect(await page.evaluate(() => localStorage.getItem("pelvaro_auth_session"))).toBeNull();
-  // Nothing imported, nothing backed up: a few seconds of the page's life
-  // change neither side.
-  await page.waitForTimeout(3000);
+  // Nothing imported, nothing backed up: a backup begins by marking the
+  // sync state on the page's own turn, so once every timer that could start
+  // one has run, an untouched state says none began.
+  const syncState = () => page.evaluate(() => localStorage.getItem("pelvaro_cloud_sync_state"));
+  const stateBefore = await syncState();
+  await page.clock.runFor(3 * 60 * 60_000);
+  expect(await syncState()).toBe(stateBefore);
+  expect(await page.getByText("Kasaya Giriş Yapın").isVisible()).toBe(true);
   expect(snapshot()).toEqual(before);
   expect(fake.list([...spaceA, "products"]).map((d) => d.id)).toEqual(["a-1"]);
   const writesToA = fake.log.filter((o) => o.op !== "get" && o.op !== "list" && o.path.startsWith(spaceA.join("/")));
@@ -138,8 +147,13 @@ it("a refused tenant binding at a start with A's session saved signs out with th
   expect(await page.getByText("B Mağazası Kazak").count()).toBe(0);
   expect(await page.evaluate(() => localStorage.getItem("pelvaro_auth_session"))).toBeNull();
 
+  // A backup begins by marking the sync state on the timer's own turn: once
+  // the timers of several backup periods have run, the state as the sign-out
+  // left it says none began.
+  const syncState = () => page.evaluate(() => localStorage.getItem("pelvaro_cloud_sync_state"));
+  const stateBefore = await syncState();
   await page.clock.runFor(45 * 60_000);
-  await page.waitForTimeout(1000);
+  expect(await syncState()).toBe(stateBefore);
   expect(snapshot()).toEqual(before);
   expect(server.log).toEqual([]);
   expect(fake.list([...spaceA, "products"]).map((d) => d.id)).toEqual(["a-1"]);
