@@ -1,7 +1,7 @@
 // Taking the money: card, cash with change, a transfer QR code, or the
 // customer's current account.
 import { Banknote, CreditCard, QrCode, UserRound } from "lucide-react";
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { AccountRow, PaymentMethod } from "../../bridge";
 import { QrImage } from "../../components/qr/QrImage";
 import { NumberField } from "../../components/NumberField";
@@ -66,6 +66,19 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
   // in the dialog (a method picked with the mouse included); in the amount
   // field the digits are the amount's.
   const keysRef = useRef<(e: KeyboardEvent) => void>(() => {});
+  // Enter after a choice confirms: the focus leaves the method's button, for
+  // cash to the amount received (whose Enter confirms too). It moves as soon
+  // as the choice is drawn, before the next key is handled.
+  const chosen = useRef(false);
+  useLayoutEffect(() => {
+    if (!chosen.current) return;
+    chosen.current = false;
+    const amount = method === "CASH" ? document.getElementById("cash-received") : null;
+    if (amount instanceof HTMLInputElement) {
+      amount.focus();
+      amount.select();
+    } else confirmRef.current?.focus();
+  });
   useEffect(() => {
     if (!p.isOpen) return;
     const onKey = (e: KeyboardEvent) => keysRef.current(e);
@@ -86,16 +99,8 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
     p.onConfirm(method, instalments, method === "CASH" ? receivedKurus : undefined, c?.id);
   };
   const choose = (m: PaymentMethod) => {
+    chosen.current = true;
     setMethod(m);
-    // Enter after a choice confirms: the focus leaves the method's button,
-    // for cash to the amount received (whose Enter confirms too).
-    window.setTimeout(() => {
-      const amount = m === "CASH" ? document.getElementById("cash-received") : null;
-      if (amount instanceof HTMLInputElement) {
-        amount.focus();
-        amount.select();
-      } else confirmRef.current?.focus();
-    }, 0);
   };
   keysRef.current = (e) => {
     if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;
