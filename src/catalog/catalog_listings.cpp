@@ -2,11 +2,18 @@
 
 #include "queries/catalog_queries.hpp"
 #include "queries/product_list_query.hpp"
+#include "sales/generic_model.hpp"
 
 namespace pelvaro::catalog {
 
 db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
-                                          std::optional<std::string> warehouse_id) {
+                                          std::optional<std::string> warehouse_id, std::optional<std::string> search,
+                                          std::optional<std::uint64_t> limit, std::optional<std::string> category_id) {
+  if (search || limit) {
+    queries::SellableFilter filter{std::move(search), std::move(category_id), std::move(warehouse_id),
+                                   limit.value_or(35), std::string(sales::kGenericModelId)};
+    return queries::pooled_sellable_list_json(db, filter);
+  }
   return queries::pooled_product_list_json(db, std::move(warehouse_id), include_inactive.value_or(false));
 }
 

@@ -1,6 +1,7 @@
 #include "db/read_pool.hpp"
 
 #include "db/pragmas.hpp"
+#include "db/search_functions.hpp"
 #include "platform/thread_name.hpp"
 #include "db/try.hpp"
 
@@ -63,6 +64,7 @@ void ReadPool::shutdown() {
 DbResult<std::unique_ptr<Connection>> ReadPool::open_connection() {
   auto conn = TRY(Connection::open(path_));
   TRY_VOID(apply_connection_pragmas(conn));
+  TRY_VOID(register_search_functions(conn));
   return std::make_unique<Connection>(std::move(conn));
 }
 

@@ -1,11 +1,14 @@
 #include "queries/product_list_query.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "db/try.hpp"
 #include "json/json.hpp"
 #include "platform/text.hpp"
+#include "queries/bound_values.hpp"
 #include "queries/runner.hpp"
+#include "queries/search_pattern.hpp"
 
 namespace pelvaro::queries {
 namespace {
@@ -117,6 +120,126 @@ db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState&
     std::vector<ProductListRow> rows;
     TRY_VOID(for_each_product(c, warehouse, include_inactive, [&](ProductListRow row) { rows.push_back(std::move(row)); }));
     return rows;
+  });
+}
+
+
+namespace {
+
+// The sellable list: the products and the variants in one shape, each with
+// the folded text its words are looked for in.
+constexpr std::string_view kSellableHead =
+    "SELECT id, product_type, code, name, category_id, category_name, brand_id, brand_name, unit_id, unit_code, "
+    "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, total_stock, "
+    "barcode, updated_at FROM ("
+    "SELECT p.id AS id, p.product_type AS product_type, p.code AS code, p.name AS name, "
+    "p.category_id AS category_id, c.name AS category_name, p.brand_id AS brand_id, b.name AS brand_name, "
+    "p.unit_id AS unit_id, u.code AS unit_code, p.vat_rate AS vat_rate, p.purchase_price AS purchase_price, "
+    "p.sale_price AS sale_price, p.min_stock_level AS min_stock_level, p.has_variants AS has_variants, "
+    "p.is_active AS is_active, p.created_at AS created_at, COALESCE(ws.total_stock, 0) AS total_stock, "
+    "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "
+    "COALESCE(p.updated_at, ws.last_update, p.created_at) AS updated_at, "
+    "turkish_lower(p.name || ' ' || p.code || ' ' || COALESCE(c.name, '') || ' ' || COALESCE(b.name, '')) AS hay "
+    "FROM products p "
+    "LEFT JOIN categories c ON p.category_id = c.id "
+    "LEFT JOIN brands b ON p.brand_id = b.id "
+    "LEFT JOIN units u ON p.unit_id = u.id ";
+constexpr std::string_view kSellableAllWarehouses =
+    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
+    "FROM warehouse_stocks GROUP BY product_id) ws ON p.id = ws.product_id ";
+constexpr std::string_view kSellableOneWarehouse =
+    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
+    "FROM warehouse_stocks WHERE warehouse_id = ? GROUP BY product_id) ws ON p.id = ws.product_id ";
+constexpr std::string_view kSellableActive = "WHERE p.is_active = 1 ";
+constexpr std::string_view kSellableCategory = "AND p.category_id = ? ";
+// A variant's colour is its "Renk", else its "color"; its size its "Beden",
+// else its "size"; a member that is there but not a text gives none, and so
+// does a text that is not JSON. The generic model's stand-ins for simple
+// products (a variant whose id is a product's) are the products themselves.
+constexpr std::string_view kSellableVariants =
+    "UNION ALL "
+    "SELECT id, 'VARIANT', sku, "
+    "model_name || CASE WHEN colour <> '' AND size <> '' THEN ' - ' || colour || ' / ' || size "
+    "WHEN colour <> '' THEN ' - ' || colour WHEN size <> '' THEN ' - ' || size ELSE '' END, "
+    "NULL, NULL, NULL, brand, 'unit-adet', 'ADET', tax_rate, cost_price, sale_price, 0.0, 0, 1, created_at, "
+    "stock_quantity, (SELECT barcode FROM barcodes WHERE variant_id = vv.id LIMIT 1), created_at, "
+    "turkish_lower(model_name || ' ' || model_code || ' ' || sku || ' ' || COALESCE(brand, '') || ' ' || colour "
+    "|| ' ' || size) "
+    "FROM (SELECT v.id AS id, v.sku AS sku, t.name AS model_name, t.model_code AS model_code, t.brand AS brand, "
+    "t.tax_rate AS tax_rate, v.cost_price AS cost_price, COALESCE(v.price_override, t.base_price) AS sale_price, "
+    "v.stock_quantity AS stock_quantity, v.created_at AS created_at, "
+    "CASE WHEN json_valid(v.attribute_values) THEN CASE "
+    "WHEN json_type(v.attribute_values, '$.Renk') IS NOT NULL THEN "
+    "CASE WHEN json_type(v.attribute_values, '$.Renk') = 'text' THEN json_extract(v.attribute_values, '$.Renk') "
+    "ELSE '' END "
+    "WHEN json_type(v.attribute_values, '$.color') = 'text' THEN json_extract(v.attribute_values, '$.color') "
+    "ELSE '' END ELSE '' END AS colour, "
+    "CASE WHEN json_valid(v.attribute_values) THEN CASE "
+    "WHEN json_type(v.attribute_values, '$.Beden') IS NOT NULL THEN "
+    "CASE WHEN json_type(v.attribute_values, '$.Beden') = 'text' THEN json_extract(v.attribute_values, '$.Beden') "
+    "ELSE '' END "
+    "WHEN json_type(v.attribute_values, '$.size') = 'text' THEN json_extract(v.attribute_values, '$.size') "
+    "ELSE '' END ELSE '' END AS size "
+    "FROM product_variants v JOIN product_templates t ON t.id = v.template_id "
+    "WHERE v.template_id <> ? OR NOT EXISTS (SELECT 1 FROM products sp WHERE sp.id = v.id)) vv ";
+constexpr std::string_view kSellableTail = ") s WHERE 1 = 1 ";
+constexpr std::string_view kSellableWord =
+    "AND (s.hay LIKE ? OR s.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ?)) ";
+constexpr std::string_view kSellableOrder = "ORDER BY s.created_at DESC, s.name ASC LIMIT ?";
+// Words past these many add little and only slow the scan.
+constexpr std::size_t kSellableMaxWords = 6;
+
+std::vector<std::string_view> search_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size() && words.size() < kSellableMaxWords) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+    if (j > i) words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+}  // namespace
+
+db::DbResult<json::RawJson> pooled_sellable_list_json(const db::DbState& db, const SellableFilter& filter) {
+  std::string sql(kSellableHead);
+  BoundValues params;
+  std::string_view scope = filter.warehouse ? platform::trim_view(*filter.warehouse) : std::string_view{};
+  if (all_warehouses(scope)) {
+    sql.append(kSellableAllWarehouses);
+  } else {
+    sql.append(kSellableOneWarehouse);
+    params.emplace_back(std::string(scope));
+  }
+  sql.append(kSellableActive);
+  const auto category = platform::trimmed_or_none(filter.category_id);
+  if (category) {
+    sql.append(kSellableCategory);
+    params.emplace_back(*category);
+  } else {
+    sql.append(kSellableVariants);
+    params.emplace_back(filter.generic_model_id);
+  }
+  sql.append(kSellableTail);
+  const std::string text = filter.search ? platform::trim(*filter.search) : std::string{};
+  for (std::string_view word : search_words(text)) {
+    sql.append(kSellableWord);
+    params.emplace_back(search_pattern(word));
+    params.emplace_back("%" + std::string(word) + "%");
+  }
+  sql.append(kSellableOrder);
+  params.emplace_back(static_cast<std::int64_t>(std::clamp<std::uint64_t>(filter.limit, 1, kSellableMaxLimit)));
+  return pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+    auto stmt = TRY(prepare_one_cached(c, sql));
+    TRY_VOID(bind_list(stmt, params));
+    json::Writer w;
+    w.begin_array();
+    while (TRY(stmt.step())) w.value(TRY(map_product_list_row(Row(stmt))));
+    w.end_array();
+    return json::RawJson{std::move(w).take()};
   });
 }
 

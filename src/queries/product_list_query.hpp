@@ -1,6 +1,7 @@
 #pragma once
 // The back-office product list: every simple product with its category,
 // brand and unit, one barcode, and its stock over all warehouses or one.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,25 @@ namespace pelvaro::queries {
 // The statement for one scope: every warehouse (no parameter) or one
 // warehouse (?1), with or without the inactive products.
 std::string product_list_sql(bool every_warehouse, bool include_inactive);
+
+// The till's list of what can be sold: active simple products and the
+// variants of the textile models (product_type "VARIANT": the variant's id,
+// its SKU as the code, the model's name with colour and size, the model's
+// VAT rate and brand, the variant's price and stock), each as a product
+// list row. Every word of the search must be found, folded as
+// search_pattern folds, in the name, code, category or brand of a product
+// (a model's name, code, brand, the variant's SKU, colour or size), or in
+// one of its barcodes. A category keeps to its products (models have none).
+// Newest first, then by name; at most `limit` rows (1 to 200).
+struct SellableFilter {
+  std::optional<std::string> search;
+  std::optional<std::string> category_id;
+  std::optional<std::string> warehouse;
+  std::uint64_t limit = 35;
+  std::string generic_model_id;  // the model whose stand-ins are left out
+};
+inline constexpr std::uint64_t kSellableMaxLimit = 200;
+[[nodiscard]] db::DbResult<json::RawJson> pooled_sellable_list_json(const db::DbState& db, const SellableFilter& filter);
 
 // One row of the product list statement (20 columns; created_at is column
 // 16, before total_stock, barcode and updated_at). An updated_at that is not

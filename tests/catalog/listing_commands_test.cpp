@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "support/catalog_seed.hpp"
 #include "support/core_fixture.hpp"
 #include "support/run_process.hpp"
@@ -162,6 +166,68 @@ TEST_F(ListingCommandsTest, ProductBarcodesListTheShownOneFirst) {
   EXPECT_EQ(fails("erp_list_product_barcodes", "{}").rfind(
                 "Geçersiz argüman: `productId`", 0),
             0u);
+}
+
+// The ids of a listing's rows, in order.
+std::vector<std::string> row_ids(const std::string& answer) {
+  std::vector<std::string> ids;
+  const std::regex id_key(R"re("id":"([^"]*)","product_type")re");
+  for (std::sregex_iterator it(answer.begin(), answer.end(), id_key), end; it != end; ++it) ids.push_back((*it)[1]);
+  return ids;
+}
+
+// With a search or a limit the list is the till's: simple products and
+// textile variants, every word found in a folded text or a barcode.
+TEST_F(ListingCommandsTest, TheTillsListFindsVariantsByModelColourSizeAndSku) {
+  exec(test::product_sql({.id = "p-kemer", .code = "KMR-01", .name = "Deri Kemer", .created_at = 1700000300,
+                          .category_id = "'cat-tekstil'"}) +
+       test::product_sql({.id = "p-atki", .code = "ATK-01", .name = "Yün Atkı", .created_at = 1700000200}) +
+       test::product_sql({.id = "p-eski", .code = "ESK-01", .name = "Eski Tişört", .is_active = "0"}) +
+       test::barcode_sql("8690000000011", "p-kemer") +
+       test::model_sql({.id = "t-ts", .model_code = "TS-200", .name = "Basic Tişört", .brand = "'Pelvaro'"}) +
+       test::variant_sql({.id = "v-ts-s", .template_id = "t-ts", .sku = "TS-200-SYH-M"}) +
+       test::variant_sql({.id = "v-ts-b", .template_id = "t-ts", .sku = "TS-200-BYZ-L",
+                          .attribute_values = R"({"Renk":"Beyaz","Beden":"L"})", .price_override = "45900",
+                          .stock_quantity = -2}) +
+       test::variant_sql({.id = "v-bad", .template_id = "t-ts", .sku = "TS-200-X", .attribute_values = "yok"}) +
+       test::barcode_sql("8690000000202", "v-ts-b") +
+       // A simple product's stand-in under the generic model is the product.
+       test::model_sql({.id = "tmpl-generic", .model_code = "MDL-GENERIC", .name = "Muhtelif"}) +
+       test::variant_sql({.id = "p-kemer", .template_id = "tmpl-generic", .sku = "KMR-01-G"}));
+  const struct {
+    std::string args;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {R"({"search":"tişört"})", {"v-bad", "v-ts-b", "v-ts-s"}},
+      {R"({"search":"TİŞÖRT"})", {"v-bad", "v-ts-b", "v-ts-s"}},
+      {R"({"search":"TISORT"})", {}},
+      {R"({"search":"ts-200"})", {"v-bad", "v-ts-b", "v-ts-s"}},
+      {R"({"search":"siyah"})", {"v-ts-s"}},
+      {R"({"search":"  Tişört   SİYAH m "})", {"v-ts-s"}},
+      {R"({"search":"0202"})", {"v-ts-b"}},
+      {R"({"search":"0011"})", {"p-kemer"}},
+      {R"({"search":"giyim"})", {"p-kemer"}},
+      {R"({"search":"pelvaro"})", {"v-bad", "v-ts-b", "v-ts-s"}},
+      {R"({"search":"atki"})", {"p-atki"}},
+      {R"({"search":"eski"})", {}},
+      {R"({"search":""})", {"p-kemer", "p-atki", "v-bad", "v-ts-b", "v-ts-s"}},
+      {R"({"limit":2})", {"p-kemer", "p-atki"}},
+      {R"({"search":"","categoryId":"cat-tekstil"})", {"p-kemer"}},
+      {R"({"search":null,"limit":0})", {"p-kemer"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(row_ids(ok("erp_list_products", c.args)), c.ids) << c.args;
+  }
+  // A variant row carries what a cart line needs.
+  EXPECT_EQ(ok("erp_list_products", R"({"search":"TS-200-BYZ-L"})"),
+            R"([{"id":"v-ts-b","product_type":"VARIANT","code":"TS-200-BYZ-L","name":"Basic Tişört - Beyaz / L",)"
+            R"("category_id":null,"category_name":null,"brand_id":null,"brand_name":"Pelvaro","unit_id":"unit-adet",)"
+            R"("unit_code":"ADET","vat_rate":1000,"purchase_price":20000,"sale_price":45900,"min_stock_level":0.0,)"
+            R"("has_variants":false,"is_active":true,"total_stock":-2.0,"barcode":"8690000000202",)"
+            R"("created_at":1700000000,"updated_at":1700000000}])");
+  EXPECT_EQ(row_ids(ok("erp_list_products", R"({"search":"basic","limit":1})")).size(), 1u);
+  // Without a search or a limit the back office's list is unchanged.
+  EXPECT_EQ(row_ids(ok("erp_list_products")), (std::vector<std::string>{"p-kemer", "p-atki"}));
 }
 
 }  // namespace
