@@ -1,7 +1,5 @@
 #include "customers/customer_commands.hpp"
 
-#include <openssl/crypto.h>
-
 #include "customers/ledger_service.hpp"
 #include "customers/manager_pin.hpp"
 
@@ -27,11 +25,7 @@ db::DbResult<CustomerLedgerEntry> record_veresiye_sale(const db::DbState& db, st
                                                        std::int64_t amount, std::string description,
                                                        std::optional<std::string> reference_id,
                                                        std::optional<std::string> manager_pin) {
-  std::optional<SecretText> pin;
-  if (manager_pin) {
-    pin.emplace(*manager_pin);
-    OPENSSL_cleanse(manager_pin->data(), manager_pin->size());
-  }
+  std::optional<SecretText> pin = take_manager_pin(manager_pin);
   return db.write([customer_id = std::move(customer_id), amount, description = std::move(description),
                    reference_id = std::move(reference_id), pin = std::move(pin)](db::Connection& c) {
     return record_credit_sale(c, customer_id, amount, description, reference_id,

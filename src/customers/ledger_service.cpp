@@ -46,7 +46,6 @@ constexpr std::string_view kInsertEntry =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
 constexpr const char* kLimitMarker = "LIMIT_EXCEEDED: ";
-constexpr const char* kInvalidPin = "Geçersiz veya yapılandırılmamış yetki PIN kodu! Limit aşımına izin verilmedi.";
 
 std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::customers::ledger_service"); }
 
@@ -103,7 +102,7 @@ std::optional<db::DbError> check_override(std::int64_t credit_limit, std::int64_
   }
   if (!configured || !manager_pin_matches(*given, configured->view())) {
     log()->warn("Kredi limiti aşımı için yönetici onayı reddedildi");
-    return limit_refusal(kInvalidPin);
+    return limit_refusal(kInvalidManagerPinText);
   }
   return std::nullopt;
 }

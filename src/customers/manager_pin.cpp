@@ -37,4 +37,19 @@ bool manager_pin_matches(std::string_view given, std::string_view configured) {
   return CRYPTO_memcmp(pin.data(), configured.data(), pin.size()) == 0;
 }
 
+std::optional<SecretText> take_manager_pin(std::optional<std::string>& given) {
+  if (!given) return std::nullopt;
+  std::optional<SecretText> pin(std::in_place, *given);
+  OPENSSL_cleanse(given->data(), given->size());
+  given.reset();
+  return pin;
+}
+
+PinOverride judge_manager_pin(std::optional<std::string_view> given) {
+  if (!given) return PinOverride::NotGiven;
+  const auto configured = configured_manager_pin();
+  if (!configured || !manager_pin_matches(*given, configured->view())) return PinOverride::Refused;
+  return PinOverride::Allowed;
+}
+
 }  // namespace pelvaro::customers

@@ -35,4 +35,20 @@ std::optional<SecretText> configured_manager_pin();
 // lengths are compared byte by byte without stopping early.
 bool manager_pin_matches(std::string_view given, std::string_view configured);
 
+// A command's PIN argument taken over: the text is copied into a SecretText
+// and the argument's bytes are wiped.
+std::optional<SecretText> take_manager_pin(std::optional<std::string>& given);
+
+// The reason of a refusal when a PIN was given but lifts nothing (a wrong
+// one, or none configured).
+inline constexpr std::string_view kInvalidManagerPinText =
+    "Geçersiz veya yapılandırılmamış yetki PIN kodu! Limit aşımına izin verilmedi.";
+// What a refusal over a limit adds when a configured PIN could lift it.
+inline constexpr std::string_view kManagerPinNeededText = "Devam etmek için yönetici PIN kodu gereklidir.";
+
+enum class PinOverride { NotGiven, Allowed, Refused };
+// A sale over a limit and the PIN given with it (none: NotGiven), judged
+// against the PIN configured now.
+PinOverride judge_manager_pin(std::optional<std::string_view> given);
+
 }  // namespace pelvaro::customers

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <string_view>
 #include <vector>
 
+#include "customers/manager_pin.hpp"
 #include "db/checked_add.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
@@ -14,6 +16,7 @@
 #include "ledger/account_movement.hpp"
 #include "ledger/money_movement.hpp"
 #include "ledger/payment_methods.hpp"
+#include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/money_text.hpp"
 #include "platform/text.hpp"
@@ -149,8 +152,10 @@ constexpr std::size_t kMaxSaleLines = 1000;
   return {};
 }
 
+// Over the limit the manager's PIN, when one is configured, lets the sale
+// through; the refusal without a PIN says so when one could.
 [[nodiscard]] db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
-                                           std::int64_t now) {
+                                           std::int64_t now, std::optional<std::string_view> manager_pin) {
   const std::string& account_id = *sale.account_id;  // validation made sure it is there
   auto row = queries::credit_account(conn, account_id);
   if (!row) {
@@ -161,9 +166,20 @@ constexpr std::size_t kMaxSaleLines = 1000;
   if (row->is_active == 0) return std::unexpected(db::DbError::validation("Pasif cari hesaba veresiye satış yapılamaz."));
   const std::int64_t balance = TRY(db::checked_add(row->current_balance, net, "Cari bakiye taşma hatası."));
   if (row->credit_limit > 0 && balance > row->credit_limit) {
-    return std::unexpected(db::DbError::validation(
-        fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
-                    platform::lira_text(balance), platform::lira_text(row->credit_limit))));
+    switch (customers::judge_manager_pin(manager_pin)) {
+      case customers::PinOverride::Allowed:
+        break;
+      case customers::PinOverride::Refused:
+        platform::logger("pelvaro_pos::sales")->warn("Kredi limiti aşımı için yönetici onayı reddedildi");
+        return std::unexpected(
+            db::DbError::validation(fmt::format("LIMIT_EXCEEDED: {}", customers::kInvalidManagerPinText)));
+      case customers::PinOverride::NotGiven: {
+        std::string text = fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
+                                       platform::lira_text(balance), platform::lira_text(row->credit_limit));
+        if (customers::configured_manager_pin()) text += fmt::format(" {}", customers::kManagerPinNeededText);
+        return std::unexpected(db::DbError::validation(std::move(text)));
+      }
+    }
   }
   (void)TRY(ledger::post_account_movement(conn, {"trans-pos-" + platform::uuid_v4(), account_id, "VERESIYE", net, 0,
                                                   fmt::format("Hızlı Satış Fişi - {} (Veresiye)", sale.receipt_no),
@@ -350,7 +366,8 @@ namespace {
 // The transaction of a record that validate_sale accepted, with its payload
 // text.
 [[nodiscard]] db::DbResult<OutboxEvent> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
-                                                   const VerificationSettings& verification) {
+                                                   const VerificationSettings& verification,
+                                                   std::optional<std::string_view> manager_pin = std::nullopt) {
   // validate_sale accepted the method.
   const ledger::PaymentMethod method = *ledger::find_payment_method(sale.payment_method);
   const std::string method_code(method.code);
@@ -381,7 +398,7 @@ namespace {
 
   if (net > 0) {
     if (method.code == ledger::kCreditMethod) {
-      TRY_VOID(post_to_current_account(conn, sale, net, now));
+      TRY_VOID(post_to_current_account(conn, sale, net, now, manager_pin));
     } else {
       TRY_VOID(post_to_cash_account(conn, sale, net, method, now));
     }
@@ -407,13 +424,19 @@ db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sa
   return write_sale(conn, sale, TRY(payload_of(sale)), verification);
 }
 
-db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale) {
+db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale,
+                                      std::optional<std::string> manager_pin) {
+  const std::optional<customers::SecretText> pin = customers::take_manager_pin(manager_pin);
   // The checks and the payload need no database: they are done on the
   // caller's thread, and the writer only writes.
   TRY_VOID(validate_sale(sale));
   std::string payload = TRY(payload_of(sale));
-  // The call waits for the job's reply, so the record outlives the job.
-  return db.write([&sale, &payload](db::Connection& c) { return write_sale(c, sale, std::move(payload), {}); });
+  // The call waits for the job's reply, so the record and the PIN outlive
+  // the job.
+  return db.write([&sale, &payload, &pin](db::Connection& c) {
+    return write_sale(c, sale, std::move(payload), {},
+                      pin ? std::optional<std::string_view>(pin->view()) : std::nullopt);
+  });
 }
 
 }  // namespace pelvaro::sales

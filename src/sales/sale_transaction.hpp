@@ -24,7 +24,11 @@ namespace pelvaro::sales {
 [[nodiscard]] db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
                                       const VerificationSettings& verification = {});
 
-// The record_sale command: one writer job running commit_sale.
-[[nodiscard]] db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale);
+// The record_sale command: one writer job running commit_sale. A credit sale
+// past its account's limit goes through with the manager's PIN
+// (customers/manager_pin.hpp) when one is configured; the PIN is wiped from
+// the argument at once and never written anywhere.
+[[nodiscard]] db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale,
+                                                    std::optional<std::string> manager_pin = std::nullopt);
 
 }  // namespace pelvaro::sales

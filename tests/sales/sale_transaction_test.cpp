@@ -310,6 +310,36 @@ TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
 }
 
+// Over the limit the manager's PIN, when one is configured, lets the credit
+// sale through; a wrong one or one with none configured is refused, and the
+// refusal without a PIN says a PIN could help only when one is configured.
+TEST_F(SaleTransactionTest, ACreditSaleOverTheLimitGoesThroughWithTheManagersPin) {
+  // acc-1: limit 500, balance 300; 201 takes it to 501.
+  const std::string over = "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5.01 TL, Limit: 5.00 TL).";
+  const std::string wrong =
+      "Doğrulama Hatası: LIMIT_EXCEEDED: Geçersiz veya yapılandırılmamış yetki PIN kodu! Limit aşımına izin verilmedi.";
+  const auto with_pin = [&](const char* pin) {
+    std::string a = args(amount_sale("R-1", 201, "VERESIYE", "acc-1"));
+    if (pin) a = a.substr(0, a.size() - 1) + R"(,"managerPin":")" + pin + "\"}";
+    return a;
+  };
+  const std::string before = snapshot();
+  unsetenv("PELVARO_MANAGER_PIN");
+  EXPECT_EQ(fails("record_sale", with_pin(nullptr)), over);
+  EXPECT_EQ(fails("record_sale", with_pin("Zq94")), wrong);
+  setenv("PELVARO_MANAGER_PIN", " Zq94 ", 1);
+  EXPECT_EQ(fails("record_sale", with_pin(nullptr)), over + " Devam etmek için yönetici PIN kodu gereklidir.");
+  EXPECT_EQ(fails("record_sale", with_pin("Zq93")), wrong);
+  EXPECT_EQ(fails("record_sale", with_pin("Zq940")), wrong);
+  EXPECT_EQ(snapshot(), before);
+  ok("record_sale", with_pin("Zq94 "));
+  unsetenv("PELVARO_MANAGER_PIN");
+  EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-1'"), 501);
+  EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE receipt_no = 'R-1'"), 1);
+  // The PIN is stored nowhere.
+  EXPECT_EQ(dump().find("Zq94"), std::string::npos);
+}
+
 TEST_F(SaleTransactionTest, CreditSalePostsToTheCurrentAccountWithinItsLimit) {
   // acc-1: limit 500, balance 300.
   const std::string before = snapshot();

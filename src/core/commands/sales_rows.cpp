@@ -13,7 +13,8 @@ void add_sales_rows(CommandTable& t) {
   using OptText = std::optional<std::string>;
   // The draft cart's writes share one lane: the page's last save or clear is the one that persists.
   constexpr std::string_view draft_lane = "draft_cart";
-  t.push_back(task_command("record_sale", sales::record_sale, db_handle, arg<SaleRecord>("sale")));
+  t.push_back(task_command("record_sale", sales::record_sale, db_handle, arg<SaleRecord>("sale"),
+                           arg<OptText>("managerPin")));
   t.push_back(sync_command("calculate_cart", sales::calculate_cart_result, arg<std::vector<CartLineInput>>("lines"),
                            arg<std::int64_t>("globalDiscount")));
   t.push_back(in_lane(draft_lane, task_command("save_draft_cart", sales::save_draft_cart, db_handle,
