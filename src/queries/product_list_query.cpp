@@ -127,7 +127,8 @@ db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState&
 namespace {
 
 // The sellable list: the products and the variants in one shape, each with
-// the folded text its words are looked for in.
+// the folded text its words are looked for in. The products' stock join and
+// filter are the back-office list's.
 constexpr std::string_view kSellableHead =
     "SELECT id, product_type, code, name, category_id, category_name, brand_id, brand_name, unit_id, unit_code, "
     "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, total_stock, "
@@ -144,13 +145,6 @@ constexpr std::string_view kSellableHead =
     "LEFT JOIN categories c ON p.category_id = c.id "
     "LEFT JOIN brands b ON p.brand_id = b.id "
     "LEFT JOIN units u ON p.unit_id = u.id ";
-constexpr std::string_view kSellableAllWarehouses =
-    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
-    "FROM warehouse_stocks GROUP BY product_id) ws ON p.id = ws.product_id ";
-constexpr std::string_view kSellableOneWarehouse =
-    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
-    "FROM warehouse_stocks WHERE warehouse_id = ? GROUP BY product_id) ws ON p.id = ws.product_id ";
-constexpr std::string_view kSellableActive = "WHERE p.is_active = 1 ";
 constexpr std::string_view kSellableCategory = "AND p.category_id = ? ";
 // A variant's colour is its "Renk", else its "color"; its size its "Beden",
 // else its "size"; a member that is there but not a text gives none, and so
@@ -209,12 +203,13 @@ db::DbResult<json::RawJson> pooled_sellable_list_json(const db::DbState& db, con
   BoundValues params;
   std::string_view scope = filter.warehouse ? platform::trim_view(*filter.warehouse) : std::string_view{};
   if (all_warehouses(scope)) {
-    sql.append(kSellableAllWarehouses);
+    sql.append(kAllWarehouses);
   } else {
-    sql.append(kSellableOneWarehouse);
+    // Its ?1 is the first parameter, as the warehouse is the first value.
+    sql.append(kOneWarehouse);
     params.emplace_back(std::string(scope));
   }
-  sql.append(kSellableActive);
+  sql.append(kActiveOnly);
   const auto category = platform::trimmed_or_none(filter.category_id);
   if (category) {
     sql.append(kSellableCategory);

@@ -183,7 +183,8 @@ TEST_F(ListingCommandsTest, TheTillsListFindsVariantsByModelColourSizeAndSku) {
                           .category_id = "'cat-tekstil'"}) +
        test::product_sql({.id = "p-atki", .code = "ATK-01", .name = "Yün Atkı", .created_at = 1700000200}) +
        test::product_sql({.id = "p-eski", .code = "ESK-01", .name = "Eski Tişört", .is_active = "0"}) +
-       test::barcode_sql("8690000000011", "p-kemer") +
+       test::barcode_sql("8690000000011", "p-kemer") + test::stock_sql("ws-k1", "wh-01", "p-kemer", "3") +
+       test::stock_sql("ws-k2", "wh-02", "p-kemer", "2") +
        test::model_sql({.id = "t-ts", .model_code = "TS-200", .name = "Basic Tişört", .brand = "'Pelvaro'"}) +
        test::variant_sql({.id = "v-ts-s", .template_id = "t-ts", .sku = "TS-200-SYH-M"}) +
        test::variant_sql({.id = "v-ts-b", .template_id = "t-ts", .sku = "TS-200-BYZ-L",
@@ -226,6 +227,10 @@ TEST_F(ListingCommandsTest, TheTillsListFindsVariantsByModelColourSizeAndSku) {
             R"("has_variants":false,"is_active":true,"total_stock":-2.0,"barcode":"8690000000202",)"
             R"("created_at":1700000000,"updated_at":1700000000}])");
   EXPECT_EQ(row_ids(ok("erp_list_products", R"({"search":"basic","limit":1})")).size(), 1u);
+  // A product's stock: every warehouse, or the one asked for.
+  EXPECT_NE(ok("erp_list_products", R"({"search":"kemer"})").find(R"("total_stock":5.0)"), std::string::npos);
+  EXPECT_NE(ok("erp_list_products", R"({"search":"kemer","warehouseId":" wh-02 "})").find(R"("total_stock":2.0)"),
+            std::string::npos);
   // Without a search or a limit the back office's list is unchanged.
   EXPECT_EQ(row_ids(ok("erp_list_products")), (std::vector<std::string>{"p-kemer", "p-atki"}));
 }
