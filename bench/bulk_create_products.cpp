@@ -1,6 +1,7 @@
 // erp_bulk_create_products with 10 000 product rows, called as the pages call
-// it (JSON arguments in, JSON result out; one writer job with per-row checks,
-// savepoint, lookups, product, stock row and barcode), against the same rows
+// it (JSON arguments in through the dispatcher to a task thread, JSON result
+// out; writer jobs of up to 500 rows with per-row checks, savepoints,
+// lookups, product, stock row and barcode), against the same rows
 // inserted with three prepared statements in one transaction on a connection
 // of their own to the same file, with the writer's pragmas and none of its
 // kept dashboard figures. The job alone is measured too. Each import starts
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -192,21 +194,41 @@ template <class F>
   return why;
 }
 
+// The command as the window sends it: through the dispatcher to a task
+// thread (which runs the import's chunk jobs itself while the writer is
+// idle), the answer awaited.
+core::Outcome dispatched(std::string_view name, std::string args) {
+  auto& b = bench();
+  std::promise<core::Outcome> done;
+  auto answered = done.get_future();
+  core::Reply reply{[&done](std::string json) { done.set_value(std::move(json)); },
+                    [&done](std::string error) { done.set_value(std::unexpected(std::move(error))); }};
+  if (!b.core->dispatcher().dispatch(name, core::Payload{std::move(args), false}, &b.app, std::move(reply))) {
+    return std::unexpected(std::string("no such command"));
+  }
+  return answered.get();
+}
+
 // The call's text is handed over as the pages hand theirs, copied before
 // the clock starts.
 std::string command_import(std::string args) {
-  auto& b = bench();
-  auto r = b.core->call("erp_bulk_create_products", std::move(args), &b.app);
+  auto r = dispatched("erp_bulk_create_products", std::move(args));
   if (!r) return r.error();
   if (r->rfind("{\"success_count\":10000,", 0) != 0) return r->substr(0, 200);
   return {};
 }
 
+// The job alone, on a task thread as the command runs it.
 std::string job_import(std::vector<CreateProductPayload> input) {
-  auto r = catalog::write_product_rows(bench().db(), std::move(input));
-  if (!r) return r.error().display();
-  if (r->success_count != kRows) return r->errors.empty() ? "short" : r->errors[0];
-  return {};
+  std::promise<std::string> done;
+  auto answered = done.get_future();
+  bench().core->tasks().spawn([&done, input = std::move(input)]() mutable {
+    auto r = catalog::write_product_rows(bench().db(), std::move(input));
+    if (!r) return done.set_value(r.error().display());
+    if (r->success_count != kRows) return done.set_value(r->errors.empty() ? "short" : r->errors[0]);
+    done.set_value({});
+  });
+  return answered.get();
 }
 
 std::string bare_import() {
@@ -273,8 +295,7 @@ struct GeneratedImport {
 // The command's import of `args`, copied before the clock starts: empty
 // when all `rows` rows were kept.
 std::string generated_command_import(std::string args, std::size_t rows) {
-  auto& b = bench();
-  auto r = b.core->call("erp_bulk_create_products", std::move(args), &b.app);
+  auto r = dispatched("erp_bulk_create_products", std::move(args));
   if (!r) return r.error();
   if (r->rfind(fmt::format("{{\"success_count\":{},", rows), 0) != 0) return r->substr(0, 200);
   return {};

@@ -79,23 +79,6 @@ int migrate(const CliArgs& args) {
   return 0;
 }
 
-// One call reads each page about once: the read connections the pool has
-// opened keep a 2 MB page cache instead of the long-running program's
-// 64 MB, and sort in a temporary file instead of memory, which would only
-// hold a long listing's pages and rows beside its answer.
-// Each is leased in turn while nothing else runs (none is opened for it).
-void keep_small_page_caches(const db::DbState& db) {
-  const std::size_t open = db::PoolOptions{}.min_idle;
-  std::vector<db::PooledConnection> held;
-  held.reserve(open);
-  for (std::size_t i = 0; i < open; ++i) {
-    auto lease = db.pool->lease();
-    if (!lease) return;
-    (void)(*lease)->exec("PRAGMA cache_size = -2000; PRAGMA temp_store = FILE");
-    held.push_back(std::move(*lease));
-  }
-}
-
 int call(const CliArgs& args) {
   if (args.rest.size() < 2 || args.rest.size() > 3) {
     fputs(kUsage, stderr);
@@ -124,9 +107,12 @@ int call(const CliArgs& args) {
   StartOptions options;
   options.db_path = args.db_path;
   options.background_services = false;
+  // Read connections are opened by the command that reads, each with a
+  // one-shot call's small caches: a call that reads nothing opens none.
+  options.database.pool.min_idle = 0;
+  options.database.pool.small_caches = true;
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
-  keep_small_page_caches((*core)->db());
   HeadlessApp app;
   Outcome outcome = (*core)->call(args.rest[1], std::move(payload), &app);
   // Written out as it is: an answer can be tens of megabytes, and a

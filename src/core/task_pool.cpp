@@ -1,6 +1,7 @@
 #include "core/task_pool.hpp"
 
 #include "db/one_shot.hpp"
+#include "db/writer_queue.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelvaro::core {
@@ -40,6 +41,10 @@ void TaskPool::wait_idle() {
 
 void TaskPool::worker_loop() {
   platform::set_thread_name("pelvaro-task");
+  // A task waits for its writer jobs anyway: with the writer idle it runs
+  // them itself, so a window's write costs no hand-over to the writer
+  // thread and back.
+  db::run_own_writer_jobs(true);
   std::unique_lock lock(mu_);
   while (true) {
     if (tasks_.empty() && !stopping_) {

@@ -4,7 +4,8 @@
 // others; idle threads wait for the next task. A thread that has just
 // finished a task looks for the next one for a short while before it
 // sleeps: the till's calls come in bursts, and a task taken by a thread
-// that is still awake starts without a wake-up.
+// that is still awake starts without a wake-up. A task's writer jobs run on
+// its own thread while the writer is idle (db::run_own_writer_jobs).
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

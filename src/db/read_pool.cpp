@@ -65,6 +65,7 @@ DbResult<std::unique_ptr<Connection>> ReadPool::open_connection() {
   auto conn = TRY(Connection::open(path_));
   TRY_VOID(apply_connection_pragmas(conn));
   TRY_VOID(register_search_functions(conn));
+  if (options_.small_caches) TRY_VOID(conn.exec("PRAGMA cache_size = -2000; PRAGMA temp_store = FILE"));
   return std::make_unique<Connection>(std::move(conn));
 }
 

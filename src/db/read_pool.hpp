@@ -22,6 +22,11 @@ struct PoolOptions {
   std::chrono::seconds max_lifetime{1800};
   std::chrono::seconds idle_timeout{600};
   std::chrono::milliseconds reaper_interval{30'000};
+  // For a one-shot call, which reads each page about once: each connection
+  // keeps a 2 MB page cache instead of 64 MB and sorts in a temporary file
+  // instead of memory, which would only hold a long listing's pages and rows
+  // beside its answer.
+  bool small_caches = false;
 };
 
 class ReadPool;
@@ -51,7 +56,8 @@ class PooledConnection {
 class ReadPool : public std::enable_shared_from_this<ReadPool> {
  public:
   // Returns once min_idle connections are open, or with DbError::Pool after
-  // the connection time-out.
+  // the connection time-out (with min_idle 0 at once: connections are opened
+  // by the leases that need them).
   [[nodiscard]] static DbResult<std::shared_ptr<ReadPool>> open(std::string path, PoolOptions options = {});
   ~ReadPool();
 

@@ -27,8 +27,11 @@ std::int64_t wal_file_bytes(sqlite3* db, const char* schema) {
 }
 
 int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
-  // A writer has one thread: when its last try gave up, kept beside it.
-  thread_local std::chrono::steady_clock::time_point gave_up{};
+  // When the last try on this connection gave up: kept with its busy
+  // handler, as jobs on it may run on more than one thread.
+  thread_local std::chrono::steady_clock::time_point unhandled_gave_up{};
+  std::chrono::steady_clock::time_point& gave_up =
+      lock_wait != nullptr ? static_cast<LockWait*>(lock_wait)->checkpoint_gave_up : unhandled_gave_up;
   const auto now = std::chrono::steady_clock::now();
   if (wal_file_bytes(db, schema) > kWalTruncateBytes && now - gave_up >= kWalRetryPause) {
     // A moment's wait, not the lock wait: readers that started before the
@@ -51,6 +54,10 @@ int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
 }  // namespace
 
 void keep_wal_bounded(Connection& conn) { sqlite3_wal_hook(conn.raw(), after_commit, conn.lock_wait()); }
+
+// Without a hook SQLite takes no automatic checkpoint either.
+void hold_checkpoints(Connection& conn) { sqlite3_wal_hook(conn.raw(), nullptr, nullptr); }
+void release_checkpoints(Connection& conn) { keep_wal_bounded(conn); }
 
 bool wal_past_bound(const std::string& path) {
   struct stat st {};

@@ -85,20 +85,27 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
     return;
   }
   Connection conn = std::move(*opened);
-  started.set_value({});
 
   auto log = platform::logger("pelvaro_pos::db::writer");
   ReadOnlyRecovery recovery;
-  while (auto job = queue->pop()) {
+  // One job on the connection, on this thread or on a sender's that runs
+  // its own jobs: the queue lets one job run at a time.
+  auto run = [&](WriterJob& job) {
     recovery.before_job(conn, path, options, log);
     try {
-      (*job)(conn);
+      job(conn);
     } catch (const std::exception& e) {
       log->error("writer job failed: {}", e.what());
     } catch (...) {
       log->error("writer job failed");
     }
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
+  };
+  queue->serve_with([&run](WriterJob& job) { run(job); });
+  started.set_value({});
+  while (auto job = queue->pop()) {
+    run(*job);
+    queue->finished();
   }
   queue->close_receiver();
 }

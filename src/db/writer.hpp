@@ -41,8 +41,9 @@ struct WriterStart {
 
 inline constexpr const char* kChannelClosed = "channel closed";
 
-// Runs body(conn) on the writer and awaits its result. The body returns
-// DbResult<T>. A body that throws is answered DbError::Internal and its open
+// Runs body(conn) on the writer and awaits its result (on the calling
+// thread, when it runs its own writer jobs and the writer is idle). The
+// body returns DbResult<T>. A body that throws is answered DbError::Internal and its open
 // transaction is rolled back; the writer goes on.
 template <class F>
 [[nodiscard]] auto submit_writer_job(const WriterSender& writer, F body)
@@ -63,7 +64,9 @@ template <class F>
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
     reply.set(std::move(result));
   };
-  if (!writer.send(std::move(job))) {
+  // A caller that runs its own jobs takes an idle writer's connection
+  // itself; any other job is queued and its answer awaited.
+  if (!writer.run_here(job) && !writer.send(std::move(job))) {
     return std::unexpected(DbError::channel(std::string("Writer görev kuyruğuna eklenemedi: ") + kChannelClosed));
   }
   // A job dropped unrun (the writer stopped) answers none.

@@ -30,13 +30,39 @@ std::optional<WriterJob> WriterQueue::pop() {
   // sleeps, instead of paying for a wake-up on every job.
   (void)spin_until(has_jobs_);
   std::unique_lock lock(mu_);
-  not_empty_.wait(lock, [&] { return !jobs_.empty() || senders_ == 0; });
+  not_empty_.wait(lock, [&] { return !running_ && (!jobs_.empty() || senders_ == 0); });
   if (jobs_.empty()) return std::nullopt;
   WriterJob job = std::move(jobs_.front());
   jobs_.pop_front();
+  running_ = true;
   has_jobs_.store(!jobs_.empty(), std::memory_order_release);
   not_full_.notify_all();
   return job;
+}
+
+void WriterQueue::finished() {
+  std::lock_guard lock(mu_);
+  running_ = false;
+  // A job queued behind one that a sender ran goes to the writer thread.
+  if (!jobs_.empty() || senders_ == 0) not_empty_.notify_one();
+}
+
+void WriterQueue::serve_with(Runner runner) {
+  std::lock_guard lock(mu_);
+  runner_ = std::make_shared<Runner>(std::move(runner));
+}
+
+bool WriterQueue::run_here(WriterJob& job) {
+  std::shared_ptr<Runner> runner;
+  {
+    std::lock_guard lock(mu_);
+    if (!runner_ || receiver_closed_ || running_ || !jobs_.empty() || waiting_ > 0) return false;
+    running_ = true;
+    runner = runner_;
+  }
+  (*runner)(job);
+  finished();
+  return true;
 }
 
 void WriterQueue::add_sender() {
@@ -54,6 +80,7 @@ void WriterQueue::close_receiver() {
   {
     std::lock_guard lock(mu_);
     receiver_closed_ = true;
+    runner_ = nullptr;
     dropped.swap(jobs_);
     has_jobs_.store(false, std::memory_order_release);
   }
@@ -83,6 +110,17 @@ bool WriterSender::send(WriterJob job) const {
   if (!token_) return false;
   return token_->queue->push(std::move(job));
 }
+
+bool WriterSender::run_here(WriterJob& job) const {
+  return token_ && runs_own_writer_jobs() && token_->queue->run_here(job);
+}
+
+namespace {
+thread_local bool t_runs_own_jobs = false;
+}  // namespace
+
+void run_own_writer_jobs(bool on) { t_runs_own_jobs = on; }
+bool runs_own_writer_jobs() { return t_runs_own_jobs; }
 
 const std::shared_ptr<WriterQueue>& WriterSender::queue() const {
   static const std::shared_ptr<WriterQueue> none;

@@ -2,6 +2,11 @@
 // The writer's bounded FIFO queue (500 jobs). Any number of senders, one
 // receiver. A sender waits while the queue is full; waiting senders are
 // admitted in the order in which they began to wait.
+//
+// One job runs at a time, on the writer thread or, when nothing is queued
+// or running, on a sender that waits for its answer anyway and asked to run
+// its own jobs (see `run_here`): the writer's connection then serves that
+// thread for the one job, and no thread is woken on either side.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -29,8 +34,19 @@ class WriterQueue {
 
   // False when the receiver is gone; the job is dropped.
   bool push(WriterJob job);
-  // Blocks for the next job; none once every sender is gone and the queue is empty.
+  // Blocks for the next job; none once every sender is gone and the queue is
+  // empty. The job counts as running until `finished` is called.
   std::optional<WriterJob> pop();
+  void finished();
+
+  // How a job is run on the writer's connection, set by the writer thread
+  // once it is ready (and taken away by close_receiver).
+  using Runner = std::move_only_function<void(WriterJob&)>;
+  void serve_with(Runner runner);
+  // Runs `job` on the calling thread through the runner when the writer is
+  // ready, no job runs and none is queued or waiting to be: it then comes
+  // next in queue order anyway. False (the job untouched) otherwise.
+  bool run_here(WriterJob& job);
 
   void add_sender();
   void remove_sender();
@@ -53,6 +69,8 @@ class WriterQueue {
   std::uint64_t next_ticket_ = 0;   // handed to each sender that must wait
   std::uint64_t admit_ticket_ = 0;  // the ticket admitted next
   std::size_t waiting_ = 0;
+  bool running_ = false;  // a job runs, on the writer thread or on a sender
+  std::shared_ptr<Runner> runner_;
   // Whether a job is queued, for the writer's look before it sleeps.
   std::atomic<bool> has_jobs_{false};
 };
@@ -65,6 +83,9 @@ class WriterSender {
   explicit WriterSender(std::shared_ptr<WriterQueue> queue);
 
   bool send(WriterJob job) const;
+  // The job run at once on this thread, when the queue allows it
+  // (WriterQueue::run_here) and this thread runs its own jobs.
+  bool run_here(WriterJob& job) const;
   explicit operator bool() const { return token_ != nullptr; }
   const std::shared_ptr<WriterQueue>& queue() const;
 
@@ -72,5 +93,12 @@ class WriterSender {
   struct Token;
   std::shared_ptr<Token> token_;
 };
+
+// Whether the calling thread runs its own writer jobs when the writer is
+// idle, instead of handing them over and sleeping until the answer comes
+// back: set by threads that wait for their jobs anyway and are free to do
+// the work (the task pool's threads, which run the window's commands).
+void run_own_writer_jobs(bool on);
+bool runs_own_writer_jobs();
 
 }  // namespace pelvaro::db

@@ -1,7 +1,10 @@
 #include "catalog/bulk_import.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -9,6 +12,7 @@
 #include "catalog/catalog_ids.hpp"
 #include "catalog/catalog_fixture.hpp"
 #include "db/try.hpp"
+#include "db/wal_bound.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -255,6 +259,35 @@ TEST_F(BulkImportTest, AnImportThatFailsAfterSomeChunksLeavesNothingOfItself) {
             before);
   EXPECT_EQ(query_text("SELECT id || '|' || quantity FROM warehouse_stocks"), "ws-old|7.0");
   EXPECT_EQ(query_text("SELECT group_concat(barcode) FROM barcodes"), "OLD-B");
+}
+
+// An import of many chunks leaves the writer's checkpoints to its last
+// commit, and whether it ends in success or in failure the WAL is bounded
+// again afterwards: writes past the bound empty the -wal file.
+TEST_F(BulkImportTest, TheWalIsBoundedAgainAfterAnImportOfManyChunks) {
+  exec("CREATE TABLE filler (b BLOB)");
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed import" : "import");
+    exec("DROP TRIGGER IF EXISTS boom");
+    if (fails) {
+      exec("CREATE TRIGGER boom BEFORE INSERT ON products WHEN NEW.code = 'BOOM' BEGIN SELECT RAISE(ROLLBACK, "
+           "'boom'); END");
+    }
+    std::vector<CreateProductPayload> rows;
+    for (int i = 0; i < 1600; ++i) rows.push_back(card(fmt::format("W{}-{}", fails, i)));
+    rows[700].code = "BOOM";  // in a chunk before the last
+    std::size_t chunks = 0;
+    auto r = write_product_rows(state(), rows, [&](std::size_t, std::size_t) { ++chunks; });
+    EXPECT_EQ(r.has_value(), !fails);
+    EXPECT_GE(chunks, fails ? 1u : 3u);
+    // 20 MB in 1 MB commits.
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(state().write([](db::Connection& c) { return c.exec("INSERT INTO filler VALUES (zeroblob(1048576))"); }));
+    }
+    std::error_code ec;
+    EXPECT_LT(std::filesystem::file_size(path_ + "-wal", ec), static_cast<std::uintmax_t>(db::kWalTruncateBytes));
+    exec("DELETE FROM filler; DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "core/dispatcher.hpp"
 #include "support/core_fixture.hpp"
@@ -115,6 +120,60 @@ TEST_F(DispatcherTest, RawBytePayloadFailsAtTheFirstJsonArgument) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
             "Geçersiz argüman: `uid` JSON değeri olarak gönderilmeli (bind_local_db_tenant komutu ham bayt aldı)");
+}
+
+// How often the writer threads of this process have gone to sleep and been
+// woken again (their voluntary context switches, summed); none found is a
+// failure of the test, not a count of zero.
+long writer_thread_wake_ups() {
+  long total = 0;
+  int found = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    // The kernel keeps 15 characters of "pelvaro-db-writer".
+    if (name != "pelvaro-db-writ") continue;
+    ++found;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+    }
+  }
+  EXPECT_GT(found, 0) << "no writer thread";
+  return total;
+}
+
+// The window's road: a write command dispatched as the page sends it runs
+// on a task thread, whose writer job runs there too while the writer is
+// idle; the writer thread sleeps through all of it. The same writes handed
+// to the writer from a thread that does not run its own jobs wake it.
+TEST_F(DispatcherTest, AWindowsWriteWakesNoWriterThread) {
+  constexpr int kWrites = 40;
+  auto dispatched = [&] {
+    std::promise<Outcome> done;
+    auto answered = done.get_future();
+    Reply reply{[&](std::string j) { done.set_value(std::move(j)); },
+                [&](std::string e) { done.set_value(std::unexpected(std::move(e))); }};
+    EXPECT_TRUE(core_->dispatcher().dispatch("bind_local_db_tenant", Payload{R"({"uid":"magaza-1"})", false}, &app_,
+                                             std::move(reply)));
+    auto r = answered.get();
+    EXPECT_TRUE(r) << (r ? "" : r.error());
+    // The next call comes after the writer has gone to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  dispatched();
+  const long before = writer_thread_wake_ups();
+  for (int i = 0; i < kWrites; ++i) dispatched();
+  const long through_tasks = writer_thread_wake_ups() - before;
+  for (int i = 0; i < kWrites; ++i) {
+    ASSERT_TRUE(db().write([](db::Connection& c) { return c.exec("UPDATE _system_meta SET key = key WHERE 0"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const long handed_over = writer_thread_wake_ups() - before - through_tasks;
+  EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'owner_uid'"), "magaza-1");
+  EXPECT_LE(through_tasks, 2);
+  EXPECT_GE(handed_over, kWrites / 2);
 }
 
 TEST_F(DispatcherTest, EveryCommandAnswersSomethingOtherThanNotFound) {

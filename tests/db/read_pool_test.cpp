@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <utility>
 #include <vector>
 
 #include "db/database.hpp"
@@ -60,6 +61,31 @@ TEST(ReadPoolTest, ReadConnectionsShareTheWritersSettings) {
   }
   // The busy wait is the connection's own handler (PRAGMA busy_timeout reads 0 then).
   EXPECT_EQ(c->get().lock_wait_limit(), 5000ms);
+  db->close();
+}
+
+// A one-shot call's pool: no connection until a command reads, and each
+// it opens keeps the small caches.
+TEST(ReadPoolTest, AOneShotPoolOpensItsConnectionsWhenLeasedWithSmallCaches) {
+  test::TempDir dir;
+  OpenOptions options;
+  options.pool.min_idle = 0;
+  options.pool.small_caches = true;
+  auto db = open_database(dir.file("p.db"), options);
+  ASSERT_TRUE(db) << db.error().display();
+  EXPECT_EQ(db->state.pool->open_count(), 0u);
+  {
+    auto c = db->state.read();
+    ASSERT_TRUE(c) << c.error().display();
+    EXPECT_EQ(db->state.pool->open_count(), 1u);
+    for (const auto& [pragma, expected] : {std::pair{"PRAGMA cache_size", "-2000"}, {"PRAGMA temp_store", "1"},
+                                           {"PRAGMA journal_mode", "wal"}, {"PRAGMA foreign_keys", "1"}}) {
+      auto st = c->get().prepare(pragma);
+      ASSERT_TRUE(st && st->step().value_or(false)) << pragma;
+      EXPECT_EQ(st->get_text(0), expected) << pragma;
+    }
+  }
+  EXPECT_EQ(db->state.pool->open_count(), 1u);  // kept for the next lease
   db->close();
 }
 

@@ -187,5 +187,100 @@ TEST_F(WriterTest, ReadersNeverSeeAHalfDoneJob) {
   EXPECT_EQ(query_int("SELECT count(*) FROM t"), 2);
 }
 
+// Where a job ran, seen from the thread that submitted it.
+struct JobSeat {
+  std::thread::id caller;
+  std::thread::id job;
+};
+
+// A caller that runs its own writer jobs, with the writer idle, runs its job
+// itself; any other caller's job runs on the writer's own thread.
+TEST_F(WriterTest, AnIdleWriterLeavesTheJobToACallerThatRunsItsOwn) {
+  auto submit = [&](bool own) {
+    JobSeat seat;
+    std::thread([&] {
+      run_own_writer_jobs(own);
+      seat.caller = std::this_thread::get_id();
+      auto r = state().write([&](Connection& c) -> DbResult<void> {
+        seat.job = std::this_thread::get_id();
+        return c.exec(own ? "INSERT INTO t (n, who) VALUES (1, 'own')" : "INSERT INTO t (n, who) VALUES (1, 'handed')");
+      });
+      EXPECT_TRUE(r);
+    }).join();
+    return seat;
+  };
+  const JobSeat handed = submit(false), own = submit(true), handed_again = submit(false);
+  EXPECT_NE(handed.job, handed.caller);
+  EXPECT_EQ(handed_again.job, handed.job);  // the writer thread's
+  EXPECT_EQ(own.job, own.caller);
+  EXPECT_NE(own.job, handed.job);
+  EXPECT_EQ(query_text("SELECT group_concat(who) FROM (SELECT who FROM t ORDER BY rowid)"), "handed,own,handed");
+}
+
+// A caller that runs its own jobs while the writer is busy and jobs wait
+// does not go first: its job joins the queue and the writer thread runs it
+// in its turn.
+TEST_F(WriterTest, ACallerThatRunsItsOwnJobsTakesItsTurnBehindWaitingJobs) {
+  auto queue = state().writer.queue();
+  auto release = block_writer();
+  auto queued = std::async(std::launch::async, [&] { return insert(1, "queued"); });
+  while (queue->size() < 1) std::this_thread::sleep_for(1ms);
+  JobSeat seat;
+  auto own = std::async(std::launch::async, [&] {
+    run_own_writer_jobs(true);
+    seat.caller = std::this_thread::get_id();
+    return state().write([&](Connection& c) -> DbResult<void> {
+      seat.job = std::this_thread::get_id();
+      return c.exec("INSERT INTO t (n, who) VALUES (2, 'own')");
+    });
+  });
+  while (queue->size() < 2) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(query_int("SELECT count(*) FROM t"), 0);
+  release.set_value();
+  ASSERT_TRUE(queued.get());
+  ASSERT_TRUE(own.get());
+  EXPECT_NE(seat.job, seat.caller);
+  EXPECT_EQ(query_text("SELECT group_concat(who) FROM (SELECT who FROM t ORDER BY rowid)"), "queued,own");
+  // With the writer idle again, the same kind of caller runs its job itself.
+  std::thread::id caller, ran;
+  std::thread([&] {
+    run_own_writer_jobs(true);
+    caller = std::this_thread::get_id();
+    EXPECT_TRUE(state().write([&](Connection&) -> DbResult<void> {
+      ran = std::this_thread::get_id();
+      return {};
+    }));
+  }).join();
+  EXPECT_EQ(ran, caller);
+}
+
+// Jobs run one at a time however many callers run their own: no two jobs
+// ever overlap on the writer's connection, and every row goes in.
+TEST_F(WriterTest, JobsNeverOverlapWhenCallersRunTheirOwn) {
+  constexpr int kThreads = 8, kPerThread = 100;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      run_own_writer_jobs(t % 2 == 0);
+      for (int i = 0; i < kPerThread; ++i) {
+        auto r = state().write([&, n = t * 1000 + i](Connection& c) -> DbResult<void> {
+          if (inside.fetch_add(1) != 0) overlapped = true;
+          auto st = TRY(c.prepare_cached("INSERT INTO t (n) VALUES (?1)"));
+          TRY_VOID(st.bind_all(n));
+          auto done = st.run();
+          inside.fetch_sub(1);
+          return done;
+        });
+        EXPECT_TRUE(r);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(query_int("SELECT count(DISTINCT n) FROM t"), kThreads * kPerThread);
+}
+
 }  // namespace
 }  // namespace pelvaro::db
