@@ -91,8 +91,9 @@ export const erpReactivateProduct = (
 
 // ---- inventory ----
 export const erpListWarehouses = () => invoke<WarehouseRow[]>("erp_list_warehouses");
-export const erpCreateWarehouse = (name: string, code: string | undefined, isDefault: boolean) =>
-  invoke<WarehouseRow>("erp_create_warehouse", code ? { code, name, isDefault } : { name, isDefault });
+// A blank code is sent as it is: the core then makes one.
+export const erpCreateWarehouse = (name: string, code: string, isDefault: boolean) =>
+  invoke<WarehouseRow>("erp_create_warehouse", { code, name, isDefault });
 export const erpDeleteWarehouse = (warehouseId: string) => invoke<null>("erp_delete_warehouse", { warehouseId });
 export const erpGetWarehouseStocks = (warehouseId: string) =>
   invoke<WarehouseStockRow[]>("erp_get_warehouse_stocks", { warehouseId });

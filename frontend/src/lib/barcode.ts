@@ -2,12 +2,30 @@
 // random digits and the check digit; and the module patterns (1 = bar,
 // 0 = space) that the label preview draws for EAN-13 and Code 128 (set B).
 
+// The check digit of an EAN body (12 digits for EAN-13, 7 for EAN-8):
+// counted from the right, the last digit of the body weighs 3, the one
+// before it 1, and so on.
+export function eanCheckDigit(body: string): number {
+  let sum = 0;
+  for (let i = 0; i < body.length; i++) sum += Number(body[i]) * ((body.length - 1 - i) % 2 === 0 ? 3 : 1);
+  return sum % 10 === 0 ? 0 : 10 - (sum % 10);
+}
+
 // The check digit of the first twelve digits: digits at even positions
 // (from 0) weigh 1, the others 3.
-export function ean13CheckDigit(first12: string): number {
-  let sum = 0;
-  for (let i = 0; i < 12; i++) sum += Number(first12[i] ?? 0) * (i % 2 === 0 ? 1 : 3);
-  return sum % 10 === 0 ? 0 : 10 - (sum % 10);
+export const ean13CheckDigit = (first12: string): number => eanCheckDigit(first12.padEnd(12, "0").slice(0, 12));
+
+// What is wrong with a barcode typed into a product: a code of 13 or 8
+// digits is an EAN-13 or EAN-8 and must end in its check digit; other codes
+// (in-house codes, letters, other lengths) are taken as they are.
+export function eanProblem(raw: string): string | null {
+  const code = raw.trim();
+  if (!/^(\d{13}|\d{8})$/.test(code)) return null;
+  const body = code.slice(0, -1);
+  const want = eanCheckDigit(body);
+  if (Number(code[code.length - 1]) === want) return null;
+  const kind = code.length === 13 ? "EAN-13" : "EAN-8";
+  return `Barkod ${code} geçersiz: ${kind} kontrol hanesi ${want} olmalı (${body}${want}). Barkodu yeniden okutun veya düzeltin.`;
 }
 
 export function localEan13(random: () => number = Math.random): string {
@@ -24,11 +42,14 @@ const G_SET = R_SET.map((bits) => [...bits].reverse().join(""));
 const PARITY = ["LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG", "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"];
 
 // The thirteen digits drawn for a 12- or 13-digit value: a twelve-digit value
-// gets its check digit, a wrong thirteenth digit is replaced.
+// gets its check digit (as the label printer's template does). A thirteenth
+// digit that is not the check digit is no EAN-13 at all: null, so the code
+// is drawn as it is stored (Code 128), never as another number.
 export function ean13Digits(value: string): string | null {
   if (!/^\d{12,13}$/.test(value)) return null;
   const twelve = value.slice(0, 12);
-  return twelve + String(ean13CheckDigit(twelve));
+  const digits = twelve + String(ean13CheckDigit(twelve));
+  return value.length === 13 && digits !== value ? null : digits;
 }
 
 // The 95 modules of an EAN-13 symbol.

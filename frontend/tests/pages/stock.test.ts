@@ -144,7 +144,7 @@ describe("counts and the bulk entry under all warehouses", () => {
     expect(await dialog.locator('select[name="countWarehouse"]').inputValue()).toBe("wh-01");
     await expect.poll(() => dialog.getByTestId("count-expected").textContent()).toBe("7 ADET");
     await dialog.getByLabel("Fiili Sayılan Miktar").fill("4.5");
-    expect(await dialog.getByTestId("count-difference").textContent()).toBe("Sayım Farkı: -2.5 ADET (Fire / Sayım Eksiği)");
+    expect(await dialog.getByTestId("count-difference").textContent()).toBe("Sayım Farkı: -2,5 ADET (Fire / Sayım Eksiği)");
     await dialog.locator('select[name="countWarehouse"]').selectOption("wh-02");
     await expect.poll(() => dialog.getByTestId("count-expected").textContent()).toBe("5 ADET");
     await dialog.getByLabel("Fiili Sayılan Miktar").fill("6");

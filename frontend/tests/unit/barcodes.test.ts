@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { barcodeDrawing, code128Modules, code128Symbols, ean13Digits, ean13Modules } from "../../src/lib/barcode";
+import { barcodeDrawing, code128Modules, code128Symbols, ean13Digits, ean13Modules, eanProblem } from "../../src/lib/barcode";
 
 // Module patterns of known codes as another barcode encoder writes them,
 // one hex digit per four modules.
@@ -10,8 +10,9 @@ describe("EAN-13", () => {
   it.each<[string, string | null]>([
     ["590123412345", "5901234123457"],
     ["5901234123457", "5901234123457"],
-    ["5901234123450", "5901234123457"],
-    ["8690000000000", "8690000000005"],
+    // A wrong check digit is drawn as the stored text, never corrected.
+    ["5901234123450", null],
+    ["8690000000000", null],
     ["12345678901", null],
     ["59012341234a", null],
     ["59012341234567", null],
@@ -61,5 +62,25 @@ describe("the label's drawing", () => {
     expect(d.barHeight).toBe(40);
     expect(barcodeDrawing("URN-1001", 220, 56).kind).toBe("CODE128");
     expect(barcodeDrawing("URN-1001", 220, 56, false)).toMatchObject({ barHeight: 56 });
+  });
+});
+
+describe("a barcode typed into a product", () => {
+  it.each<[string, string | null]>([
+    ["8691234567891", "Barkod 8691234567891 geçersiz: EAN-13 kontrol hanesi 0 olmalı (8691234567890). Barkodu yeniden okutun veya düzeltin."],
+    [" 8691234567890 ", null],
+    ["96385074", null],
+    ["96385073", "Barkod 96385073 geçersiz: EAN-8 kontrol hanesi 4 olmalı (96385074). Barkodu yeniden okutun veya düzeltin."],
+    ["869123456789", null],
+    ["URN-1001", null],
+    ["4002", null],
+    ["", null],
+  ])("%s: %s", (code, problem) => {
+    expect(eanProblem(code)).toBe(problem);
+  });
+
+  it("a stored code with a wrong check digit is drawn as itself", () => {
+    const d = barcodeDrawing("8691234567891", 220, 56);
+    expect(d).toMatchObject({ kind: "CODE128", text: "8691234567891" });
   });
 });

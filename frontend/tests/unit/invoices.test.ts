@@ -5,7 +5,9 @@ import { ean13CheckDigit, localEan13 } from "../../src/lib/barcode";
 import { invoicePriceOf, mergeLines, parsePasted, toFormLines, withBarcode, emptyBulkRow } from "../../src/pages/invoices/bulkEntry";
 import {
   accountsFor,
+  dateFieldText,
   invoicePayload,
+  issueDateSeconds,
   newInvoiceNumber,
   openForm,
   previewTotals,
@@ -203,6 +205,24 @@ describe("invoice form", () => {
     expect(payload.items[0]).toMatchObject({ unit_price: 1000, tax_rate: 2000, discount_rate: 0, variant_id: null, code_snapshot: null });
     const typed = invoicePayload({ type: "SALE", invoiceNo: "V", accountId: "c1", warehouseId: "w", notes: "", lines: [{ ...lines[0]!, unit_price: 123456 }] });
     expect(typed.items[0]!.unit_price).toBe(123456);
+  });
+  it.each<[string, string | undefined, number | "noon" | null]>([
+    ["absent: the moment of saving", undefined, 1_800_000_000],
+    ["today: the moment of saving", "today", 1_800_000_000],
+    ["another day: its local noon", "2026-02-14", "noon"],
+    ["no such day", "2026-02-30", null],
+    ["no date", "14.02.2026", null],
+  ])("an invoice's date, %s", (_, typed, want) => {
+    const now = 1_800_000_000;
+    const text = typed === "today" ? dateFieldText(new Date(now * 1000)) : typed;
+    const got = issueDateSeconds(text, now);
+    if (want === "noon") expect(got).toBe(new Date(2026, 1, 14, 12).getTime() / 1000);
+    else expect(got).toBe(want);
+    if (typed === "2026-02-14") {
+      const lines = [{ product_id: "prod-1", product_name: "A", quantity: 1, unit_price: 1000, tax_rate: 2000 }];
+      const payload = invoicePayload({ type: "PURCHASE", invoiceNo: "A1", accountId: "s1", warehouseId: "wh-01", notes: "", issueDate: typed, lines }, now);
+      expect(payload).toMatchObject({ issue_date: got, due_date: got! + 2592000 });
+    }
   });
   it("fills a new product's blanks", () => {
     const line = { product_id: "new-1", product_name: " Şal ", quantity: 2, unit_price: 10001, tax_rate: 1000, is_new: true, barcode: " ", product_code: "", sale_price: 0 };

@@ -133,8 +133,8 @@ export default function AccountsPage() {
               <th className="px-3 py-2">Tür</th>
               {scope === "GLOBAL" && <th className="px-3 py-2">Durum</th>}
               <th className="px-3 py-2">Telefon &amp; İletişim</th>
-              <th className="px-3 py-2">Kredi Limiti</th>
-              <th className="px-3 py-2">Güncel Bakiye</th>
+              <th className="px-3 py-2 text-right">Kredi Limiti</th>
+              <th className="px-3 py-2 text-right">Güncel Bakiye</th>
               <th className="px-3 py-2">İşlem</th>
             </tr>
           </thead>
@@ -177,8 +177,8 @@ export default function AccountsPage() {
                       <div>{a.phone || "-"}</div>
                       {a.email && <div className="text-xs text-zinc-500">{a.email}</div>}
                     </td>
-                    <td className="px-3 py-2">{formatKurus(a.credit_limit)}</td>
-                    <td className="px-3 py-2 font-semibold" data-testid="account-balance">
+                    <td className="px-3 py-2 text-right tabular-nums">{formatKurus(a.credit_limit)}</td>
+                    <td className="px-3 py-2 text-right font-semibold tabular-nums" data-testid="account-balance">
                       {balanceText(a.current_balance)}
                     </td>
                     <td className="px-3 py-2">

@@ -2,8 +2,10 @@ import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { NumberField } from "../../components/NumberField";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { parseLira } from "../../lib/money";
-import type { AccountPaymentType, AccountRow, CashBankAccountRow } from "../../bridge/types";
+import type { AccountPaymentType, AccountRow, CashBankAccountRow, MoneyAccountType } from "../../bridge/types";
 import { paymentTexts } from "./accountLogic";
+
+const MONEY_ACCOUNT_KIND: Record<MoneyAccountType, string> = { CASH: "Nakit Kasa", BANK: "Banka Hesabı", POS: "POS" };
 
 export interface PaymentState {
   account: AccountRow;
@@ -81,7 +83,7 @@ export function PaymentDialog({
               ) : (
                 cashAccounts.map((c) => (
                   <option key={c.id} value={c.id}>
-                    {c.name} ({c.account_type === "CASH" ? "Nakit Kasa" : "POS"})
+                    {c.name} ({MONEY_ACCOUNT_KIND[c.account_type]})
                   </option>
                 ))
               )}

@@ -9,6 +9,7 @@ import type { AccountPaymentType, AccountRow, CashBankAccountRow, CurrentAccount
 import { useConfirm } from "../../components/confirm";
 import { useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
+import { useWriteOnce } from "../../components/write";
 import { formatKurus, positiveKurus } from "../../lib/money";
 import { forgetDeleted, recordDeleted } from "../../services/deletedRecords";
 import {
@@ -47,8 +48,9 @@ interface Statement {
 }
 const NO_STATEMENT: Statement = { accountId: null, rows: [] };
 
-const loadTills = async (): Promise<CashBankAccountRow[]> =>
-  isDesktopShell() ? (await commands.erpListCashBankAccounts()).filter((r) => r.account_type !== "BANK") : NO_TILLS;
+// Every money account, bank accounts included: a supplier is often paid,
+// and a customer often pays, by bank transfer.
+const loadTills = async (): Promise<CashBankAccountRow[]> => (isDesktopShell() ? commands.erpListCashBankAccounts() : NO_TILLS);
 
 export function useAccounts() {
   const toast = useToast();
@@ -59,7 +61,10 @@ export function useAccounts() {
   const [selection, setSelection] = useState<Set<string>>(new Set());
   const [bulkDeleting, setBulkDeleting] = useState(false);
   const [dialog, setDialog] = useState<AccountDialog>(null);
-  const [busy, setBusy] = useState<"save" | "delete" | "pay" | null>(null);
+  const [deleting, setDeleting] = useState(false);
+  const cardWrite = useWriteOnce();
+  const payWrite = useWriteOnce();
+  const busy: "save" | "delete" | "pay" | null = cardWrite.busy ? "save" : payWrite.busy ? "pay" : deleting ? "delete" : null;
   const chosenCash = useRef<string>("");
 
   const loadAccounts = useCallback(
@@ -144,23 +149,33 @@ export function useAccounts() {
       toast.error("Eksik Bilgi", refusal ?? "Lütfen Cari Kodu ve Ünvan alanlarını doldurun.");
       return;
     }
-    setBusy("save");
-    try {
-      if (dialog.kind === "new") {
-        if (isDesktopShell()) await commands.erpCreateAccount(payload);
-        toast.success("Cari Kart Açıldı", `${payload.name} başarıyla sisteme kaydedildi.`);
-      } else {
-        await commands.erpUpdateAccount({ id: dialog.row.id, ...payload });
-        toast.success("Cari Güncellendi", `${payload.name} bilgileri başarıyla güncellendi.`);
-      }
-      setDialog(null);
-      await reload();
-    } catch (e) {
-      if (dialog.kind === "new") toast.error("Oluşturma Hatası", `Cari kart oluşturulurken hata: ${errorText(e)}`);
-      else toast.error("Güncelleme Başarısız", `Cari güncellenirken hata oluştu: ${errorText(e)}`);
-    } finally {
-      setBusy(null);
-    }
+    const creating = dialog.kind === "new";
+    const before = new Set(accounts.map((a) => a.id));
+    await cardWrite.run({
+      write: async () => {
+        if (dialog.kind === "new") {
+          if (isDesktopShell()) await commands.erpCreateAccount(payload);
+        } else {
+          await commands.erpUpdateAccount({ id: dialog.row.id, ...payload });
+        }
+      },
+      // A new card whose answer was lost is found by its code and name; an
+      // edit sent again writes the same fields, so it needs no search.
+      landed: creating
+        ? async () => (await commands.erpListAccounts(null, true)).some((a) => !before.has(a.id) && a.code === payload.code && a.name === payload.name)
+        : undefined,
+      done: async () => {
+        if (creating) toast.success("Cari Kart Açıldı", `${payload.name} başarıyla sisteme kaydedildi.`);
+        else toast.success("Cari Güncellendi", `${payload.name} bilgileri başarıyla güncellendi.`);
+        setDialog(null);
+        await reload();
+      },
+      failed: async (e) => {
+        if (creating) toast.error("Oluşturma Hatası", `Cari kart oluşturulurken hata: ${errorText(e)}`);
+        else toast.error("Güncelleme Başarısız", `Cari güncellenirken hata oluştu: ${errorText(e)}`);
+        await reload();
+      },
+    });
   };
 
   const deleteOne = async (row: AccountRow) => {
@@ -175,7 +190,7 @@ export function useAccounts() {
         : `"${row.name}" carisine ait ${formatKurus(Math.abs(bal))} bakiye bulunmaktadır.\n\nCari kart pasife alınacak (arşivlenecek) ve geçmiş hareketler korunacaktır. Devam etmek istiyor musunuz?`;
     const yes = await confirm({ title: "Cari Kartı Sil", message: text, confirmText: "Sil", cancelText: "Vazgeç", type: "danger" });
     if (!yes) return;
-    setBusy("delete");
+    setDeleting(true);
     try {
       await commands.erpDeleteAccount(row.id);
       recordDeleted("customer", [row.id]);
@@ -185,7 +200,7 @@ export function useAccounts() {
     } catch (e) {
       toast.error("İşlem Başarısız", `Cari silinirken hata oluştu: ${errorText(e)}`);
     } finally {
-      setBusy(null);
+      setDeleting(false);
     }
   };
 
@@ -237,25 +252,42 @@ export function useAccounts() {
     const cash = payment.cashAccountId || chosenCash.current;
     if (payment.cashAccountId) chosenCash.current = payment.cashAccountId;
     const description = payment.description.trim();
-    setBusy("pay");
-    try {
-      await commands.erpRecordAccountPayment({
-        account_id: payment.account.id,
-        payment_type: payment.type,
-        amount: kurus,
-        cash_bank_account_id: cash || DEFAULT_CASH_ACCOUNT_ID,
-        ...(description ? { description } : {}),
-        affect_cash: affectsCash(kind, payment.type),
-      });
-      setDialog(null);
+    const sent = {
+      account_id: payment.account.id,
+      payment_type: payment.type,
+      amount: kurus,
+      cash_bank_account_id: cash || DEFAULT_CASH_ACCOUNT_ID,
+      ...(description ? { description } : {}),
+      affect_cash: affectsCash(kind, payment.type),
+    };
+    // The statement's rows before the payment: a payment whose answer is
+    // lost is the new row of its amount.
+    let before: Set<string> | null = null;
+    const after = async () => {
       await reload();
       if (statementFor === payment.account.id) void statement.reload();
-      toast.success(paymentTexts(kind, payment.type).notice, `${payment.account.name} carisine ait işlem başarıyla işlendi.`);
-    } catch (e) {
-      toast.error("İşlem Hatası", `İşlem kaydedilemedi: ${errorText(e)}`);
-    } finally {
-      setBusy(null);
-    }
+    };
+    await payWrite.run({
+      write: async () => {
+        before = new Set((await commands.erpGetAccountStatement(sent.account_id)).map((r) => r.id));
+        return commands.erpRecordAccountPayment(sent);
+      },
+      landed: async () => {
+        const known = before;
+        if (known === null) return false;
+        const rows = await commands.erpGetAccountStatement(sent.account_id);
+        return rows.some((r) => !known.has(r.id) && (r.debit === kurus || r.credit === kurus));
+      },
+      done: async () => {
+        setDialog(null);
+        await after();
+        toast.success(paymentTexts(kind, payment.type).notice, `${payment.account.name} carisine ait işlem başarıyla işlendi.`);
+      },
+      failed: async (e) => {
+        toast.error("İşlem Hatası", `İşlem kaydedilemedi: ${errorText(e)}`);
+        await after();
+      },
+    });
   };
 
   // The open statement's account as the list now knows it (its balance

@@ -11,7 +11,7 @@ const NAME_HINT: Record<MoneyAccountType, string> = { CASH: "Örn: 2. Şube Naki
 const CODE_HINT: Record<MoneyAccountType, string> = { CASH: "KASA-02", BANK: "BNK-02", POS: "POS-02" };
 
 export function FinanceDialogs({ data }: { data: FinanceData }) {
-  const { accountForm, setAccountForm, savingAccount, saveAccount, expenseOpen, setExpenseOpen, expenseForm, setExpenseForm, saveExpense, categories, accounts } = data;
+  const { accountForm, setAccountForm, savingAccount, saveAccount, expenseOpen, setExpenseOpen, expenseForm, setExpenseForm, saveExpense, savingExpense, categories, accounts } = data;
   const setExp = (key: keyof ExpenseForm) => (ev: { target: { value: string } }) => setExpenseForm({ ...expenseForm, [key]: ev.target.value });
   return (
     <>
@@ -95,7 +95,7 @@ export function FinanceDialogs({ data }: { data: FinanceData }) {
             </label>
             <div className="flex justify-end gap-2">
               <button type="button" className={secondaryButton} onClick={() => setExpenseOpen(false)}>Vazgeç</button>
-              <button type="submit" className={actionButton}>Masrafı Kaydet &amp; Bakiyeyi Düş</button>
+              <button type="submit" className={actionButton} disabled={savingExpense}>{savingExpense ? "Kaydediliyor..." : "Masrafı Kaydet & Bakiyeyi Düş"}</button>
             </div>
           </form>
         </Modal>

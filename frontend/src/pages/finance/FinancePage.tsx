@@ -129,7 +129,7 @@ export default function FinancePage() {
           <thead className="bg-zinc-50 text-xs text-zinc-500">
             <tr>
               {["Tarih", "Masraf Kategorisi", "Ödenen Kasa", "Fiş / Belge No", "Açıklama", "Tutar", "İşlem"].map((h) => (
-                <th key={h} className="px-3 py-2">{h}</th>
+                <th key={h} className={`px-3 py-2 ${h === "Tutar" ? "text-right" : ""}`}>{h}</th>
               ))}
             </tr>
           </thead>
@@ -155,7 +155,7 @@ export default function FinancePage() {
                     <td className="px-3 py-2">{e.account_name}</td>
                     <td className="px-3 py-2">{e.receipt_no || "-"}</td>
                     <td className="px-3 py-2">{e.description || "Genel gider ödemesi"}</td>
-                    <td className="px-3 py-2 font-semibold text-red-700">-{formatKurus(e.amount)}</td>
+                    <td className="px-3 py-2 text-right font-semibold tabular-nums text-red-700">-{formatKurus(e.amount)}</td>
                     <td className="px-3 py-2">
                       <button type="button" title="Masraf Kaydını Sil ve Kasaya İade Et" aria-label="Masraf Kaydını Sil ve Kasaya İade Et" onClick={() => void deleteExpense(e)} className="rounded p-1 text-red-600 hover:bg-red-50">
                         <Trash2 size={14} />

@@ -1,5 +1,5 @@
 // What the finance page computes from the core's rows.
-import type { CashBankAccountRow, ExpenseCategoryRow, ExpenseRow } from "../../bridge/types";
+import type { CashBankAccountPayload, CashBankAccountRow, ExpenseCategoryRow, ExpenseInput, ExpenseRow } from "../../bridge/types";
 import { holdsKey, searchKey } from "../../lib/turkish";
 
 export const BUILTIN_CATEGORIES: ExpenseCategoryRow[] = [
@@ -32,3 +32,17 @@ export function defaultTill<T extends Pick<CashBankAccountRow, "account_type" | 
 
 export const sumAmounts = (rows: { amount: number }[]) => rows.reduce((s, r) => s + r.amount, 0);
 export const sumBalances = (rows: { balance: number }[]) => rows.reduce((s, r) => s + r.balance, 0);
+
+// Whether a row that was not there before is the expense that was sent:
+// how a write whose answer was lost is found again.
+export const isSentExpense = (row: ExpenseRow, sent: ExpenseInput, before: ReadonlySet<string>) =>
+  !before.has(row.id) &&
+  row.category_id === sent.categoryId &&
+  row.cash_bank_account_id === sent.cashBankAccountId &&
+  row.amount === sent.amount &&
+  (row.receipt_no ?? null) === sent.receiptNo &&
+  (row.description ?? null) === sent.description;
+
+// Likewise for a new money account.
+export const isSentAccount = (row: CashBankAccountRow, sent: CashBankAccountPayload, before: ReadonlySet<string>) =>
+  !before.has(row.id) && row.account_type === sent.account_type && row.name === sent.name && (sent.code === undefined || row.code === sent.code);

@@ -8,8 +8,9 @@ import { isDesktopShell } from "../../bridge/shell";
 import type { CashBankAccountRow, ExpenseCategoryRow, ExpenseRow, MoneyAccountType } from "../../bridge/types";
 import { useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
+import { useWriteOnce } from "../../components/write";
 import { formatKurus, optionalKurus, positiveKurus } from "../../lib/money";
-import { BUILTIN_CATEGORIES, defaultTill, expenseVisible } from "./financeLogic";
+import { BUILTIN_CATEGORIES, defaultTill, expenseVisible, isSentAccount, isSentExpense } from "./financeLogic";
 
 export type Tab = "ALL" | MoneyAccountType;
 
@@ -57,7 +58,8 @@ export function useFinance() {
   const [categoryFilter, setCategoryFilter] = useState("ALL");
   const [accountFilter, setAccountFilter] = useState("ALL");
   const [accountForm, setAccountForm] = useState<AccountForm | null>(null);
-  const [savingAccount, setSavingAccount] = useState(false);
+  const accountWrite = useWriteOnce();
+  const expenseWrite = useWriteOnce();
   const [expenseForm, setExpenseForm] = useState<ExpenseForm>({ category_id: "exp-kira", cash_bank_account_id: "", amount: "1500", receipt_no: "", description: "" });
   const [expenseOpen, setExpenseOpen] = useState(false);
 
@@ -94,23 +96,27 @@ export function useFinance() {
       toast.warning("Geçersiz Tutar", `Açılış bakiyesi okunamadı: "${accountForm.opening.trim()}" (örnek: 1.234,56 veya 1234,56).`);
       return;
     }
-    setSavingAccount(true);
-    try {
-      const created = await commands.erpCreateCashBankAccount({
-        account_type: accountForm.account_type,
-        name,
-        ...(code ? { code } : {}),
-        currency: accountForm.currency || "TRY",
-        initial_balance: opening,
-      });
-      toast.success("Hesap Eklendi", `"${created.name}" hesabı başarıyla tanımlandı.`);
-      setAccountForm(null);
-      await loadAccounts();
-    } catch (e) {
-      toast.error("Hata", `Hesap eklenemedi: ${errorText(e)}`);
-    } finally {
-      setSavingAccount(false);
-    }
+    const payload = {
+      account_type: accountForm.account_type,
+      name,
+      ...(code ? { code } : {}),
+      currency: accountForm.currency || "TRY",
+      initial_balance: opening,
+    };
+    const before = new Set(accounts.map((a) => a.id));
+    await accountWrite.run({
+      write: () => commands.erpCreateCashBankAccount(payload),
+      landed: async () => (await commands.erpListCashBankAccounts()).some((a) => isSentAccount(a, payload, before)),
+      done: async () => {
+        toast.success("Hesap Eklendi", `"${name}" hesabı başarıyla tanımlandı.`);
+        setAccountForm(null);
+        await loadAccounts();
+      },
+      failed: async (e) => {
+        toast.error("Hata", `Hesap eklenemedi: ${errorText(e)}`);
+        await loadAccounts();
+      },
+    });
   };
 
   const deleteAccount = async (a: CashBankAccountRow) => {
@@ -139,21 +145,29 @@ export function useFinance() {
       toast.warning("Kasa Seçilmedi", "Lütfen masrafın ödendiği kasayı seçin.");
       return;
     }
-    try {
-      await commands.erpRecordExpense({
-        categoryId: expenseForm.category_id || categories[0]?.id || "exp-kira",
-        cashBankAccountId: accountId,
-        amount: kurus,
-        receiptNo: orNull(expenseForm.receipt_no),
-        description: orNull(expenseForm.description),
-      });
-      toast.success("Masraf Kaydedildi", "Gider kaydı başarıyla oluşturuldu.");
-      setExpenseOpen(false);
-      setExpenseForm({ category_id: categories[0]?.id ?? "exp-kira", cash_bank_account_id: defaultTill(accounts)?.id ?? "", amount: "", receipt_no: "", description: "" });
-      await Promise.all([loadAccounts(), loadExpenses()]);
-    } catch (e) {
-      toast.error("İşlem Başarısız", `Masraf kaydedilemedi: ${errorText(e)}`);
-    }
+    const input = {
+      categoryId: expenseForm.category_id || categories[0]?.id || "exp-kira",
+      cashBankAccountId: accountId,
+      amount: kurus,
+      receiptNo: orNull(expenseForm.receipt_no),
+      description: orNull(expenseForm.description),
+    };
+    const before = new Set(expenses.map((e) => e.id));
+    const reread = () => Promise.all([loadAccounts(), loadExpenses()]);
+    await expenseWrite.run({
+      write: () => commands.erpRecordExpense(input),
+      landed: async () => (await commands.erpListExpenses(200)).some((r) => isSentExpense(r, input, before)),
+      done: async () => {
+        toast.success("Masraf Kaydedildi", "Gider kaydı başarıyla oluşturuldu.");
+        setExpenseOpen(false);
+        setExpenseForm({ category_id: categories[0]?.id ?? "exp-kira", cash_bank_account_id: defaultTill(accounts)?.id ?? "", amount: "", receipt_no: "", description: "" });
+        await reread();
+      },
+      failed: async (e) => {
+        toast.error("İşlem Başarısız", `Masraf kaydedilemedi: ${errorText(e)}`);
+        await reread();
+      },
+    });
   };
 
   const deleteExpense = async (e: ExpenseRow) => {
@@ -189,7 +203,7 @@ export function useFinance() {
     visibleExpenses,
     accountForm,
     setAccountForm,
-    savingAccount,
+    savingAccount: accountWrite.busy,
     saveAccount,
     deleteAccount,
     expenseForm,
@@ -197,6 +211,7 @@ export function useFinance() {
     expenseOpen,
     setExpenseOpen,
     saveExpense,
+    savingExpense: expenseWrite.busy,
     deleteExpense,
   };
 }

@@ -7,6 +7,7 @@ import { commands, isDesktopShell, type ProductListRow, type StockQuantity, type
 import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { NumberField } from "../../components/NumberField";
+import { useWriteOnce } from "../../components/write";
 import { parseDecimal } from "../../lib/numbers";
 import { quantityText, unitText } from "./inventoryLogic";
 import { QUANTITY_REFUSAL, quantityField } from "./QuantityInput";
@@ -29,7 +30,8 @@ export function BulkStockDialog({
   startWarehouse: string;
   // The warehouse whose figures the list shows as total_stock (none: the sums).
   listedIn: string | null;
-  onSubmit: (warehouseId: string, items: StockQuantity[]) => Promise<void>;
+  // Answers the core's refusal, or null once the figures are written.
+  onSubmit: (warehouseId: string, items: StockQuantity[]) => Promise<string | null>;
   onClose: () => void;
 }) {
   const [warehouseId, setWarehouseId] = useState(startWarehouse);
@@ -57,7 +59,9 @@ export function BulkStockDialog({
     setStartedFrom(current);
     restart(startingStocks(products, current));
   }
-  const [busy, setBusy] = useState(false);
+  const saving = useWriteOnce();
+  const busy = saving.busy;
+  const [refusal, setRefusal] = useState<string | null>(null);
 
   const changed = useMemo(() => (current ? changedStocks(products, entered, current) : []), [products, entered, current]);
   const changedIds = useMemo(() => new Set(changed.map((c) => c.product_id)), [changed]);
@@ -78,12 +82,7 @@ export function BulkStockDialog({
 
   const save = async () => {
     if (!current || refused.length > 0) return;
-    setBusy(true);
-    try {
-      await onSubmit(warehouseId, changed);
-    } finally {
-      setBusy(false);
-    }
+    await saving.run({ write: () => onSubmit(warehouseId, changed), done: (text) => setRefusal(text ?? null), failed: () => {} });
   };
 
   return (
@@ -171,6 +170,11 @@ export function BulkStockDialog({
       {refused.length > 0 && (
         <p role="alert" className="mt-3 text-sm text-red-700" data-testid="bulk-stock-problem">
           Okunamayan miktar: {refused.map((p) => p.name).join(", ")}. Kaydetmeden önce düzeltin (örnek: 12,5 veya 1.234).
+        </p>
+      )}
+      {refusal !== null && (
+        <p role="alert" className="mt-3 text-sm text-red-700" data-testid="bulk-stock-refusal">
+          Toplu stok kaydedilemedi: {refusal}
         </p>
       )}
       <div className="mt-4 flex justify-end gap-2">

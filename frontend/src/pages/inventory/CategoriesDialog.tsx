@@ -3,6 +3,7 @@ import { Trash2 } from "lucide-react";
 import { type FormEvent, useState } from "react";
 import type { CategoryRow } from "../../bridge";
 import { fieldClass, Modal } from "../../components/modal/Modal";
+import { useWriteOnce } from "../../components/write";
 
 export function CategoriesDialog({
   categories,
@@ -19,11 +20,18 @@ export function CategoriesDialog({
   onClose: () => void;
 }) {
   const [name, setName] = useState("");
+  const adding = useWriteOnce();
   const add = async (e: FormEvent) => {
     e.preventDefault();
     const trimmed = name.trim();
     if (trimmed === "") return;
-    if (await onAdd(trimmed)) setName("");
+    await adding.run({
+      write: () => onAdd(trimmed),
+      done: (taken) => {
+        if (taken) setName("");
+      },
+      failed: () => {},
+    });
   };
   return (
     <Modal title="Ürün Kategorileri" onClose={onClose} testId="categories-dialog">
@@ -34,8 +42,8 @@ export function CategoriesDialog({
           value={name}
           onChange={(e) => setName(e.target.value)}
         />
-        <button type="submit" className="shrink-0 rounded-lg bg-zinc-900 px-4 text-sm font-semibold text-white">
-          Ekle
+        <button type="submit" disabled={adding.busy} className="shrink-0 rounded-lg bg-zinc-900 px-4 text-sm font-semibold text-white disabled:opacity-60">
+          {adding.busy ? "Ekleniyor..." : "Ekle"}
         </button>
       </form>
       <table className="mt-4 w-full text-sm">

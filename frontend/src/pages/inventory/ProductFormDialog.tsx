@@ -4,6 +4,7 @@ import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type U
 import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { NumberField } from "../../components/NumberField";
+import { useWriteOnce } from "../../components/write";
 import { parseLira } from "../../lib/money";
 import { DEFAULT_UNIT, formProblem, type ProductForm, quantityText, unitText, VAT_CHOICES } from "./inventoryLogic";
 
@@ -41,7 +42,8 @@ export function ProductFormDialog({
   const stored = useLoaded(loadBarcodes, []);
   const waiting = editedId !== null && (stored.loading || stored.error !== null);
   const formRef = useRef(form);
-  const [busy, setBusy] = useState(false);
+  const saving = useWriteOnce();
+  const busy = saving.busy;
   const [problem, setProblem] = useState<string | null>(null);
   const edit = mode.kind === "edit";
   const set = <K extends keyof ProductForm>(key: K, value: ProductForm[K]) => {
@@ -56,12 +58,7 @@ export function ProductFormDialog({
     const wrong = formProblem(formRef.current);
     setProblem(wrong);
     if (wrong !== null) return;
-    setBusy(true);
-    try {
-      await onSubmit(form, stored.data);
-    } finally {
-      setBusy(false);
-    }
+    await saving.run({ write: () => onSubmit(formRef.current, stored.data), done: () => {}, failed: () => {} });
   };
   const generate = async () => set("barcode", await onGenerateBarcode());
   // A new product starts with a fresh barcode.

@@ -4,6 +4,7 @@ import { useCallback, useState } from "react";
 import { commands, isDesktopShell, type ProductListRow, type WarehouseRow } from "../../bridge";
 import { LoadError, useLoaded } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { useWriteOnce } from "../../components/write";
 import { quantityText } from "./inventoryLogic";
 import { QuantityInput } from "./QuantityInput";
 import { differenceText } from "./stockLogic";
@@ -48,17 +49,13 @@ export function StockCountDialog({
   const [typed, setTyped] = useState<{ warehouseId: string; expected: number; counted: number | null } | null>(null);
   const counted = typed !== null && typed.warehouseId === warehouseId && typed.expected === expected ? typed.counted : expected;
   const [notes, setNotes] = useState("Dönemsel fiili sayım farkı düzeltmesi");
-  const [busy, setBusy] = useState(false);
+  const sending = useWriteOnce();
+  const busy = sending.busy;
   const unit = product.unit_code || "Adet";
 
   const submit = async () => {
     if (expected === null || counted === null) return;
-    setBusy(true);
-    try {
-      await onSubmit({ warehouseId, counted, expected, notes });
-    } finally {
-      setBusy(false);
-    }
+    await sending.run({ write: () => onSubmit({ warehouseId, counted, expected, notes }), done: () => {}, failed: () => {} });
   };
 
   return (

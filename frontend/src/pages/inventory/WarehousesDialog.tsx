@@ -3,6 +3,7 @@ import { Trash2 } from "lucide-react";
 import { type FormEvent, useState } from "react";
 import type { WarehouseRow } from "../../bridge";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
+import { useWriteOnce } from "../../components/write";
 
 export function WarehousesDialog({
   warehouses,
@@ -19,20 +20,21 @@ export function WarehousesDialog({
   const [name, setName] = useState("");
   const [code, setCode] = useState("");
   const [isDefault, setIsDefault] = useState(false);
-  const [busy, setBusy] = useState(false);
+  const adding = useWriteOnce();
+  const busy = adding.busy;
   const add = async (e: FormEvent) => {
     e.preventDefault();
-    if (busy || name.trim() === "") return;
-    setBusy(true);
-    try {
-      if (await onAdd(name.trim(), code.trim(), isDefault)) {
+    if (name.trim() === "") return;
+    await adding.run({
+      write: () => onAdd(name.trim(), code.trim(), isDefault),
+      done: (made) => {
+        if (!made) return;
         setName("");
         setCode("");
         setIsDefault(false);
-      }
-    } finally {
-      setBusy(false);
-    }
+      },
+      failed: () => {},
+    });
   };
   return (
     <Modal title="Depo Yönetimi" subtitle="Depo ekleyin, düzenleyin ve varsayılan depoyu belirleyin" onClose={onClose} testId="warehouses-dialog">

@@ -1,9 +1,9 @@
 // The inventory page's pure parts: which rows show, the summary cards, the
 // selection's header box and the payloads of the product forms.
 import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from "../../bridge";
-import { editedBarcodes } from "../../lib/barcode";
+import { editedBarcodes, eanProblem } from "../../lib/barcode";
 import { parseLira } from "../../lib/money";
-import { parseDecimal } from "../../lib/numbers";
+import { decimalText, parseDecimal } from "../../lib/numbers";
 import { foldKey, searchKey } from "../../lib/turkish";
 
 export const ALL = "ALL";
@@ -119,11 +119,9 @@ export function inventorySummary(products: readonly ProductListRow[]): Inventory
   return { count: products.length, totalStock, critical, costKurus: Math.round(costKurus) };
 }
 
-// A quantity as the page writes it: at most three decimals, no trailing zeros.
-export function quantityText(n: number): string {
-  if (!Number.isFinite(n)) return "0";
-  return String(Math.round(n * 1000) / 1000);
-}
+// A quantity as the page writes it: Turkish decimal comma, at most three
+// decimals, no trailing zeros ("17,5").
+export const quantityText = (n: number): string => decimalText(n, 3);
 
 export function countByCategory(products: readonly ProductListRow[]): Map<string, number> {
   const out = new Map<string, number>();
@@ -170,6 +168,8 @@ const numberField = (text: string) => (text.trim() === "" ? 0 : (parseDecimal(te
 // What the form holds that cannot be read as typed, or null: prices as
 // "1.234,56", "1234,56" or "1234.56", never below zero; the threshold likewise.
 export function formProblem(form: ProductForm): string | null {
+  const barcode = eanProblem(form.barcode);
+  if (barcode !== null) return barcode;
   const prices: [string, string][] = [
     ["Alış fiyatı", form.purchaseLira],
     ["Satış fiyatı", form.saleLira],

@@ -77,7 +77,7 @@ export function transferMatches(products: readonly ProductListRow[], text: strin
   return out;
 }
 
-// "+2", "0", "-1.5".
+// "+2", "+0", "-1,5".
 export const signedQuantity = (n: number) => (n >= 0 ? `+${quantityText(n)}` : quantityText(n));
 
 export function differenceText(counted: number, expected: number, unit: string): string {

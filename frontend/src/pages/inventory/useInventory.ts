@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { type CategoryRow, commands, errorText, isDesktopShell, type ProductListRow, type StockQuantity, type WarehouseRow } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
+import { useWriteOnce } from "../../components/write";
 import { localEan13 } from "../../lib/barcode";
 import { newProductCode } from "../../lib/ids";
 import { kurusInputText } from "../../lib/money";
@@ -65,6 +66,8 @@ export function useInventory() {
   const [sourceStocks, setSourceStocks] = useState<Map<string, number>>(() => new Map());
   // The count's warehouse when no warehouse is loaded to choose from.
   const countWarehouse = useRef("wh-01");
+  const categoryWrite = useWriteOnce();
+  const warehouseWrite = useWriteOnce();
 
   // After a product or stock change the products are read again; the
   // reference lists only when one of them changed.
@@ -239,17 +242,24 @@ export function useInventory() {
 
   // ---- categories ----
 
+  // A category or warehouse whose answer was lost is looked for by its name
+  // among the rows that were not there before.
   const addCategory = async (name: string) => {
     if (!isDesktopShell()) return false;
-    try {
-      const row = await commands.erpCreateCategory(name);
-      refs.update((r) => ({ ...r, categories: [...r.categories, row] }));
-      setStatus(`Kategori eklendi: ${name}`);
-      return true;
-    } catch (e) {
-      setStatus(`Kategori hatası: ${errorText(e)}`);
-      return false;
-    }
+    const before = new Set(categories.map((c) => c.id));
+    return categoryWrite.run({
+      write: () => commands.erpCreateCategory(name),
+      landed: async () => (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name),
+      done: async (row) => {
+        if (row) refs.update((r) => ({ ...r, categories: [...r.categories, row] }));
+        else await refs.reload();
+        setStatus(`Kategori eklendi: ${name}`);
+      },
+      failed: async (e) => {
+        setStatus(`Kategori hatası: ${errorText(e)}`);
+        await refs.reload();
+      },
+    });
   };
 
   const deleteCategory = async (category: CategoryRow) => {
@@ -287,15 +297,19 @@ export function useInventory() {
 
   const addWarehouse = async (name: string, code: string, isDefault: boolean) => {
     if (!isDesktopShell()) return false;
-    try {
-      await commands.erpCreateWarehouse(name, code || undefined, isDefault);
-    } catch (e) {
-      toast.error("Depo Eklenemedi", errorText(e));
-      return false;
-    }
-    toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
-    void refs.reload();
-    return true;
+    const before = new Set(warehouses.map((w) => w.id));
+    return warehouseWrite.run({
+      write: () => commands.erpCreateWarehouse(name, code, isDefault),
+      landed: async () => (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name),
+      done: async () => {
+        toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
+        await refs.reload();
+      },
+      failed: async (e) => {
+        toast.error("Depo Eklenemedi", errorText(e));
+        await refs.reload();
+      },
+    });
   };
 
   const deleteWarehouse = async (w: WarehouseRow) => {
@@ -381,20 +395,29 @@ export function useInventory() {
     setStatus(`Stok sayımı kaydedildi: ${product.name} (${where}) -> Yeni Stok: ${amount} ${unit} (Fark: ${signedQuantity(counted - expected)})`);
   };
 
-  const bulkStock = async (warehouseId: string, items: StockQuantity[]) => {
+  // The figures are absolute, so an entry sent again after a lost answer
+  // writes the same stock; the outcome is said both in a notice and on the
+  // status line, and a failure keeps the dialog open with its text.
+  const bulkStock = async (warehouseId: string, items: StockQuantity[]): Promise<string | null> => {
     if (!isDesktopShell() || warehouseId === "" || items.length === 0) {
+      if (isDesktopShell()) toast.info("Toplu Stok", "Değişen stok miktarı yok; kayıt yapılmadı.");
       closeDialog();
-      return;
+      return null;
     }
     try {
       const n = await commands.erpBulkUpdateStocks(items, warehouseId);
+      const where = warehouseName(warehouses, warehouseId) ?? "";
+      toast.success("Toplu Stok Kaydedildi", `${n} ürünün stoğu ${where ? `[${where}] deposunda ` : ""}güncellendi.`);
       setStatus(`Toplu stok kaydedildi: ${n} ürün güncellendi.`);
     } catch (e) {
-      setStatus(`Toplu stok hatası: ${errorText(e)}`);
-      return;
+      const message = errorText(e);
+      setStatus(`Toplu stok hatası: ${message}`);
+      void reload();
+      return message;
     }
     closeDialog();
     void reload();
+    return null;
   };
 
   // ---- the label ----

@@ -99,10 +99,14 @@ export function InvoiceForm({
       testId="invoice-form"
     >
       <div className="space-y-5">
-        <div className="grid gap-4 md:grid-cols-4">
+        <div className="grid gap-4 md:grid-cols-5">
           <label className={labelClass}>
             Fatura No
             <input required value={form.invoiceNo} onChange={(e) => set({ invoiceNo: e.target.value })} className={fieldClass} data-testid="form-invoice-no" />
+          </label>
+          <label className={labelClass}>
+            Fatura Tarihi
+            <input type="date" required value={form.issueDate ?? ""} onChange={(e) => set({ issueDate: e.target.value })} className={fieldClass} data-testid="form-issue-date" />
           </label>
           <label className={labelClass}>
             Cari Hesap ({sale ? "Müşteri" : "Tedarikçi"})
@@ -154,7 +158,7 @@ export function InvoiceForm({
               <tr>
                 <th className="px-3 py-2">Ürün</th>
                 <th className="w-24 px-3 py-2">Miktar</th>
-                <th className="w-32 px-3 py-2">Birim Fiyat (TL)</th>
+                <th className="w-32 px-3 py-2 text-right">Birim Fiyat (TL)</th>
                 <th className="w-24 px-3 py-2">KDV (%)</th>
                 <th className="w-32 px-3 py-2 text-right">Satır Toplamı</th>
                 <th className="w-10 px-3 py-2" />
@@ -184,7 +188,7 @@ export function InvoiceForm({
                     <NumberCell value={line.quantity} onValue={(v) => readCell(`${i}:quantity`, v, (n) => setLine(i, { quantity: n }))} className={`${small} w-full`} data-testid="line-quantity" />
                   </td>
                   <td className="px-3 py-2">
-                    <NumberCell value={line.unit_price} {...money} onValue={(v) => readCell(`${i}:price`, v, (n) => typeUnitPrice(i, line, n))} className={`${small} w-full`} data-testid="line-price" />
+                    <NumberCell value={line.unit_price} {...money} onValue={(v) => readCell(`${i}:price`, v, (n) => typeUnitPrice(i, line, n))} className={`${small} w-full text-right`} data-testid="line-price" />
                   </td>
                   <td className="px-3 py-2">
                     <select value={line.tax_rate} onChange={(e) => setLine(i, { tax_rate: Number(e.target.value) })} className={`${small} w-full`} data-testid="line-rate">

@@ -40,6 +40,9 @@ export interface InvoiceFormState {
   accountId: string;
   warehouseId: string;
   notes: string;
+  // The invoice's date as a date field holds it ("2026-03-14"); absent or
+  // today: the moment of saving.
+  issueDate?: string;
   lines: FormLine[];
 }
 
@@ -129,8 +132,26 @@ export function openForm(prev: InvoiceFormState | null, type: InvoiceType, refs:
     accountId,
     warehouseId: prev?.warehouseId || refs.warehouses[0]?.id || "",
     notes: "",
+    issueDate: dateFieldText(new Date()),
     lines: [productLine(refs.products[0], type)],
   };
+}
+
+const two = (n: number) => String(n).padStart(2, "0");
+// A local day as a date field writes it.
+export const dateFieldText = (d: Date) => `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+
+// The Unix seconds an invoice of that date carries: the moment of saving
+// for today, else noon of that local day (so that the day, and its month,
+// never slip with the time zone); null for a text that is no date.
+export function issueDateSeconds(text: string | undefined, nowSeconds: number): number | null {
+  const now = new Date(nowSeconds * 1000);
+  if (text === undefined || text.trim() === "" || text === dateFieldText(now)) return nowSeconds;
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text.trim());
+  if (!m) return null;
+  const day = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12, 0, 0);
+  if (dateFieldText(day) !== text.trim()) return null;
+  return Math.floor(day.getTime() / 1000);
 }
 
 // A new product's sale price from a typed unit price: a purchase marks it up
@@ -181,13 +202,14 @@ export function productPayload(line: FormLine, n: number, type: InvoiceType, war
 
 export function invoicePayload(form: InvoiceFormState, nowSeconds = Math.floor(Date.now() / 1000)): CreateInvoicePayload {
   const notes = form.notes.trim();
+  const issued = issueDateSeconds(form.issueDate, nowSeconds) ?? nowSeconds;
   return {
     invoice_type: form.type,
     invoice_no: form.invoiceNo.trim(),
     account_id: form.accountId,
     warehouse_id: form.warehouseId,
-    issue_date: nowSeconds,
-    due_date: nowSeconds + 2592000,
+    issue_date: issued,
+    due_date: issued + 2592000,
     notes: notes === "" ? null : notes,
     items: form.lines.map((l) => ({
       product_id: l.product_id,

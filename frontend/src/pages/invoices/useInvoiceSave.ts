@@ -1,22 +1,39 @@
 // Saving the invoice form: the new products its lines name, one after
-// another, then the invoice itself.
-import { useState } from "react";
+// another, then the invoice itself. An invoice whose answer was lost is
+// looked for by its number before the form is offered again, and before a
+// second press sends it again: it is never saved twice.
+import { useRef } from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/invoke";
 import { isDesktopShell } from "../../bridge/shell";
 import { useToast } from "../../components/notices";
-import { type InvoiceFormState, invoicePayload, isNewLine, productPayload } from "./formLogic";
+import { useWriteOnce } from "../../components/write";
+import { eanProblem } from "../../lib/barcode";
+import { type InvoiceFormState, invoicePayload, isNewLine, issueDateSeconds, productPayload } from "./formLogic";
 
 type SetForm = (update: (f: InvoiceFormState | null) => InvoiceFormState | null) => void;
 
-export function useInvoiceSave({ onSaved }: { onSaved: () => Promise<void> }) {
+// Whether the core holds this form's invoice: its number, of its type, on its account.
+async function isSaved(form: InvoiceFormState): Promise<boolean> {
+  const number = form.invoiceNo.trim();
+  return (await commands.erpListInvoices()).some((i) => i.invoice_no === number && i.invoice_type === form.type && i.account_id === form.accountId);
+}
+
+export function useInvoiceSave({ onSaved, reread }: { onSaved: () => Promise<void>; reread?: () => Promise<void> }) {
   const toast = useToast();
-  const [saving, setSaving] = useState(false);
+  const write = useWriteOnce();
+  // The number of an invoice whose answer never came and that was not found
+  // afterwards: a second press looks for it once more before sending it.
+  const lostNumber = useRef<string | null>(null);
 
   const save = async (start: InvoiceFormState, setForm: SetForm) => {
-    if (saving) return;
+    if (write.busy) return;
     if (!start.accountId || !start.warehouseId || start.lines.length === 0) {
       toast.warning("Eksik Bilgi", "Lütfen Cari Hesap, Depo ve en az bir fatura kalemi girin.");
+      return;
+    }
+    if (issueDateSeconds(start.issueDate, Math.floor(Date.now() / 1000)) === null) {
+      toast.error("Fatura Kayıt Hatası", "Fatura tarihi okunamadı; tarihi gün.ay.yıl olarak seçin.");
       return;
     }
     const blank = start.lines.findIndex((l) => isNewLine(l) && l.product_name.trim() === "");
@@ -30,44 +47,58 @@ export function useInvoiceSave({ onSaved }: { onSaved: () => Promise<void> }) {
       toast.error("Fatura Kayıt Hatası", `Lütfen ${unchosen + 1}. satır için bir ürün seçin veya satırı yeni ürün yapın.`);
       return;
     }
+    const badBarcode = start.lines.findIndex((l) => isNewLine(l) && eanProblem(l.barcode ?? "") !== null);
+    if (badBarcode >= 0) {
+      toast.error("Fatura Kayıt Hatası", `${badBarcode + 1}. satır: ${eanProblem(start.lines[badBarcode]!.barcode ?? "")}`);
+      return;
+    }
     if (!isDesktopShell()) return;
-    setSaving(true);
     let form = start;
     let created = 0;
-    try {
-      // One product at a time; each created one is written into the form
-      // at once, so that a save repeated after a failure does not create it
-      // again.
-      for (let i = 0; i < form.lines.length; i++) {
-        const line = form.lines[i]!;
-        if (!isNewLine(line)) continue;
-        const payload = productPayload(line, i + 1, form.type, form.warehouseId);
-        const id = await commands.erpCreateProduct(payload);
-        created++;
-        const lines = form.lines.map((l, j) =>
-          j === i
-            ? { ...l, product_id: id, is_new: false, product_code: payload.code, barcode: payload.barcodes[0], product_name: payload.name }
-            : l,
+    const number = start.invoiceNo.trim();
+    await write.run({
+      write: async () => {
+        // One product at a time; each created one is written into the form
+        // at once, so that a save repeated after a failure does not create it
+        // again.
+        for (let i = 0; i < form.lines.length; i++) {
+          const line = form.lines[i]!;
+          if (!isNewLine(line)) continue;
+          const payload = productPayload(line, i + 1, form.type, form.warehouseId);
+          const id = await commands.erpCreateProduct(payload);
+          created++;
+          const lines = form.lines.map((l, j) =>
+            j === i
+              ? { ...l, product_id: id, is_new: false, product_code: payload.code, barcode: payload.barcodes[0], product_name: payload.name }
+              : l,
+          );
+          form = { ...form, lines };
+          const done = form;
+          setForm(() => done);
+        }
+        if (lostNumber.current === number && (await isSaved(form))) return;
+        await commands.erpSaveInvoice(invoicePayload(form));
+      },
+      landed: async () => {
+        lostNumber.current = number;
+        return isSaved(form);
+      },
+      done: async () => {
+        lostNumber.current = null;
+        toast.success(
+          "Fatura Başarıyla Kaydedildi!",
+          created > 0
+            ? `${number} no'lu fatura kaydedildi ve ${created} yeni ürün ürün kataloğuna eklendi.`
+            : `${number} no'lu fatura ve resmi muhasebe yevmiye fişi oluşturuldu.`,
         );
-        form = { ...form, lines };
-        const done = form;
-        setForm(() => done);
-      }
-      await commands.erpSaveInvoice(invoicePayload(form));
-      const number = form.invoiceNo.trim();
-      toast.success(
-        "Fatura Başarıyla Kaydedildi!",
-        created > 0
-          ? `${number} no'lu fatura kaydedildi ve ${created} yeni ürün ürün kataloğuna eklendi.`
-          : `${number} no'lu fatura ve resmi muhasebe yevmiye fişi oluşturuldu.`,
-      );
-      setSaving(false);
-      await onSaved();
-    } catch (e) {
-      toast.error("Fatura Kayıt Hatası", errorText(e));
-      setSaving(false);
-    }
+        await onSaved();
+      },
+      failed: async (e) => {
+        toast.error("Fatura Kayıt Hatası", errorText(e));
+        await reread?.();
+      },
+    });
   };
 
-  return { saving, save };
+  return { saving: write.busy, save };
 }

@@ -214,6 +214,9 @@ export function useInvoices() {
       await loadInvoices();
       await loadRefs();
     },
+    reread: async () => {
+      await Promise.all([loadInvoices(), loadRefs()]);
+    },
   });
 
   return {

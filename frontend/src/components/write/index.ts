@@ -1,0 +1,1 @@
+export { useWriteOnce, type WriteOnce, type WriteSteps } from "./useWriteOnce";
