@@ -58,13 +58,27 @@ constexpr std::string_view kInsertBarcode =
     "INSERT OR IGNORE INTO barcodes (barcode, variant_id, created_at)\n"
     "VALUES (?1, ?2, ?3)";
 
+// A refused row, told twice: as the numbered sentence of `errors` and as
+// data (row, field, reason) in `refused`, so that a page never reads the
+// sentence back.
+struct RowRefusal {
+  std::size_t n;
+  std::optional<std::string> field;
+  std::string text;
+};
+
+void add_refusal(BulkCreateResult& result, const std::string& name, RowRefusal r) {
+  result.errors.push_back(name.empty() ? fmt::format("{}. satır: {}", r.n, r.text)
+                                       : fmt::format("{}. satır ({}): {}", r.n, name, r.text));
+  result.refused.push_back({r.n, std::move(r.field), std::move(r.text)});
+}
+
 // The row's own refusal, before any database work; none when it passes.
 // The card's checks are those of a single product's creation.
-std::optional<std::string> check_row(const CreateProductPayload& p, std::size_t n, const std::string& name) {
-  auto refused = check_product_fields(create_fields(p));
+std::optional<RowRefusal> check_row(const CreateProductPayload& p, std::size_t n) {
+  auto refused = refuse_product_fields(create_fields(p));
   if (!refused) return std::nullopt;
-  if (name.empty()) return fmt::format("{}. satır: {}", n, *refused);
-  return fmt::format("{}. satır ({}): {}", n, name, *refused);
+  return RowRefusal{n, std::string(refused->field), std::move(refused->text)};
 }
 
 // Units and categories an import names, looked up once each: the import
@@ -165,20 +179,22 @@ struct RowContext {
 // no row holds is said in words with its id, as the product form says it;
 // any other refusal keeps the database's own text. Asked only after a
 // failure, so the rows that go in pay nothing for it.
-[[nodiscard]] db::DbResult<std::string> refusal_text(db::Connection& c, const CreateProductPayload& p,
-                                                    const std::string& default_warehouse, const db::DbError& error) {
-  if (!error.is_foreign_key()) return error.message;
+[[nodiscard]] db::DbResult<RowRefusal> refusal_of(db::Connection& c, const CreateProductPayload& p, std::size_t n,
+                                                  const std::string& default_warehouse, const db::DbError& error) {
+  if (!error.is_foreign_key()) return RowRefusal{n, std::nullopt, error.message};
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
   // The lookups the product form refuses with give the text.
+  std::optional<std::string> field = "brand_id";
   db::DbResult<void> known = queries::require_known_brand(c, p.brand_id);
   if (known) {
+    field = "warehouse_id";
     if (auto stocked = queries::given_or_default_warehouse(c, warehouse); !stocked) {
       known = std::unexpected(std::move(stocked).error());
     }
   }
-  if (known) return error.message;
-  if (known.error().kind == db::DbErrorKind::NotFound) return known.error().message;
+  if (known) return RowRefusal{n, std::nullopt, error.message};
+  if (known.error().kind == db::DbErrorKind::NotFound) return RowRefusal{n, std::move(field), known.error().message};
   return std::unexpected(std::move(known).error());
 }
 
@@ -373,8 +389,8 @@ struct ChunkJob {
     while (i < end) {
       const CreateProductPayload& p = rows[i];
       const std::string name = platform::trim(p.name);
-      if (auto refused = check_row(p, i + 1, name)) {
-        run.errors.push_back(std::move(*refused));
+      if (auto refused = check_row(p, i + 1)) {
+        add_refusal(run, name, std::move(*refused));
       } else {
         auto written = write_row(c, p, name, context());
         if (!written) {
@@ -404,8 +420,8 @@ struct ChunkJob {
       const CreateProductPayload& p = rows[i];
       const std::size_t n = i + 1;
       const std::string name = platform::trim(p.name);
-      if (auto refused = check_row(p, n, name)) {
-        result.errors.push_back(std::move(*refused));
+      if (auto refused = check_row(p, n)) {
+        add_refusal(result, name, std::move(*refused));
         continue;
       }
       auto savepoint = TRY(db::Savepoint::begin(c, "bulk_create_row"));
@@ -420,8 +436,7 @@ struct ChunkJob {
         // A failure that took the whole transaction with it cannot be
         // confined to this row.
         if (!c.in_transaction()) return std::unexpected(std::move(written).error());
-        const std::string why = TRY(refusal_text(c, p, state.fallback_warehouse, written.error()));
-        result.errors.push_back(fmt::format("{}. satır ({}): {}", n, name, why));
+        add_refusal(result, name, TRY(refusal_of(c, p, n, state.fallback_warehouse, written.error())));
         continue;
       }
       result.created_ids.push_back(std::move(*written));
@@ -433,6 +448,7 @@ struct ChunkJob {
   void keep(BulkCreateResult run) {
     BulkCreateResult& result = state.result;
     for (auto& e : run.errors) result.errors.push_back(std::move(e));
+    for (auto& r : run.refused) result.refused.push_back(std::move(r));
     for (auto& id : run.created_ids) result.created_ids.push_back(std::move(id));
     result.success_count += run.success_count;
   }
@@ -490,6 +506,7 @@ class ChunkDurability {
       state->log.cut(mark);
       state->result.created_ids.resize(ids);
       state->result.errors.resize(errors);
+      state->result.refused.resize(errors);
       state->result.success_count = ids;
     }
     return done;

@@ -18,6 +18,16 @@ struct ProductFields {
   std::optional<double> stock;      // the stock the card sets, if it sets one
 };
 
+// A refusal of the fields: the payload key of the field it is about
+// ("name", "sale_price", "vat_rate", ...) and the sentence that says it.
+struct FieldRefusal {
+  std::string_view field;
+  std::string text;
+};
+
+// The first field the card is refused for, or none.
+std::optional<FieldRefusal> refuse_product_fields(const ProductFields& f);
+
 // The sentence that refuses the fields, or none.
 std::optional<std::string> check_product_fields(const ProductFields& f);
 

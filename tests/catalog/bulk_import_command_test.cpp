@@ -53,7 +53,9 @@ TEST_F(BulkImportCommandTest, RowsAreNumberedAcrossTheWholeImport) {
   EXPECT_TRUE(out.starts_with(fmt::format(R"({{"success_count":{},"created_ids":["p0","p1","p2","p3",)", kRows - 1)))
       << out.substr(0, 200);
   EXPECT_TRUE(out.ends_with(R"("errors":["4. satır (Kötü): KDV oranı geçersiz",)"
-                            R"("1302. satır (Depo): Depo bulunamadı: wh-yok"]})"))
+                            R"("1302. satır (Depo): Depo bulunamadı: wh-yok"],)"
+                            R"("refused":[{"row":4,"field":"vat_rate","text":"KDV oranı geçersiz"},)"
+                            R"({"row":1302,"field":"warehouse_id","text":"Depo bulunamadı: wh-yok"}]})"))
       << out.substr(out.size() - 200);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM products"), kRows - 1);
   std::int64_t stock = 0;

@@ -54,6 +54,14 @@ TEST_F(BulkImportTest, RowChecksAreNumbered) {
                           "5. satır (Keten Gömlek): KDV oranı geçersiz",
                           "6. satır (Keten Gömlek): Kritik stok seviyesi negatif olamaz",
                       }));
+  // The same refusals as data: the row, the payload key and the reason alone.
+  EXPECT_EQ(r.refused, (std::vector<BulkRowRefusal>{
+                           {2, "name", "Ürün adı boş olamaz"},
+                           {3, "sale_price", "Alış ve satış fiyatı negatif olamaz"},
+                           {4, "vat_rate", "KDV oranı geçersiz"},
+                           {5, "vat_rate", "KDV oranı geçersiz"},
+                           {6, "min_stock_level", "Kritik stok seviyesi negatif olamaz"},
+                       }));
   ASSERT_EQ(r.success_count, 3u);
   ASSERT_EQ(r.created_ids.size(), 3u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 3);
@@ -115,6 +123,8 @@ TEST_F(BulkImportTest, FailingStatementsRollBackOnlyTheirRow) {
   auto r = import(rows);
   EXPECT_EQ(r.errors, (std::vector<std::string>{"1. satır (Bir): Marka bulunamadı: marka-yok",
                                                  "2. satır (İki): Depo bulunamadı: wh-yok"}));
+  EXPECT_EQ(r.refused, (std::vector<BulkRowRefusal>{{1, "brand_id", "Marka bulunamadı: marka-yok"},
+                                                    {2, "warehouse_id", "Depo bulunamadı: wh-yok"}}));
   ASSERT_EQ(r.success_count, 2u);
   EXPECT_EQ(r.created_ids.size(), 2u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code IN ('A', 'B')"), 0);

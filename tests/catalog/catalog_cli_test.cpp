@@ -129,7 +129,10 @@ TEST_F(CatalogCliTest, BulkImport) {
   const std::string out = ok("erp_bulk_create_products", json);
   const std::regex shape(
       R"(\{"success_count":2,"created_ids":\["prod-[0-9]+-[0-9a-f]{8}","p5"\],"errors":\["2\. satır: Ürün adı boş olamaz",)"
-      R"("3\. satır \(Üç\): KDV oranı geçersiz","4\. satır \(Dört\): Depo bulunamadı: wh-yok"\]\})");
+      R"("3\. satır \(Üç\): KDV oranı geçersiz","4\. satır \(Dört\): Depo bulunamadı: wh-yok"\],)"
+      R"("refused":\[\{"row":2,"field":"name","text":"Ürün adı boş olamaz"\},)"
+      R"(\{"row":3,"field":"vat_rate","text":"KDV oranı geçersiz"\},)"
+      R"(\{"row":4,"field":"warehouse_id","text":"Depo bulunamadı: wh-yok"\}\]\})");
   EXPECT_TRUE(std::regex_match(out, shape)) << out;
   EXPECT_TRUE(std::regex_match(text("SELECT code FROM products WHERE id = 'p5'"), std::regex("A-[0-9A-F]{4}")));
   EXPECT_EQ(text("SELECT COUNT(*) FROM products"), "2");
@@ -157,7 +160,7 @@ TEST_F(CatalogCliTest, BulkImportArguments) {
   // A repeated key: the last one counts, in the call and in a row.
   const std::string out = ok("erp_bulk_create_products", R"({"products":[],"products":[)" + row +
                                                              R"(,"name":"Bir","name":"İki","id":"p1"}]})");
-  EXPECT_EQ(out, R"({"success_count":1,"created_ids":["p1"],"errors":[]})");
+  EXPECT_EQ(out, R"({"success_count":1,"created_ids":["p1"],"errors":[],"refused":[]})");
   EXPECT_EQ(text("SELECT name FROM products WHERE id = 'p1'"), "İki");
 }
 

@@ -26,7 +26,8 @@ TEST_F(ProductFieldsTest, OneRuleForCreateUpdateAndImport) {
             "Kritik stok seviyesi negatif olamaz");
   EXPECT_EQ(ok("erp_bulk_create_products",
                R"({"products":[)" + card(R"("code":"K-2","name":"Kazak","min_stock_level":-5)") + "]}"),
-            R"({"success_count":0,"created_ids":[],"errors":["1. satır (Kazak): Kritik stok seviyesi negatif olamaz"]})");
+            R"({"success_count":0,"created_ids":[],"errors":["1. satır (Kazak): Kritik stok seviyesi negatif olamaz"],)"
+            R"("refused":[{"row":1,"field":"min_stock_level","text":"Kritik stok seviyesi negatif olamaz"}]})");
   EXPECT_EQ(dump(), before);
 
   // What the creation took, an update of only the name takes too.

@@ -59,7 +59,8 @@ TEST(CatalogTypes, ResultsWriteEveryKeyInOrder) {
   ProductListRow full{"p-1", "SIMPLE", "STK-1", "Gömlek", "cat-1", "Üst Giyim", "br-1", "Marka", "unit-adet",
                       "ADET", 1000, 45000, 89990, 5.0, false, true, 12.0, "8690000000011", 1700000000, 1700000100};
   ProductListRow bare{.id = "p-2", .product_type = "SIMPLE", .code = "STK-2", .name = "Kemer", .unit_id = "unit-adet"};
-  BulkCreateResult refused{0, {}, {"Ürün adı boş olamaz", "Stok kodu zaten var"}};
+  BulkCreateResult refused{0, {}, {"1. satır: Ürün adı boş olamaz", "2. satır (A): Depo bulunamadı: wh-9"},
+                           {{1, "name", "Ürün adı boş olamaz"}, {2, std::nullopt, "Depo bulunamadı: wh-9"}}};
   CartVariantInfo simple{"p-1", "p-1", "STK-1", "Gömlek", "Marka", "Genel", "STK-1", "8690000000011", "{}",
                          1000, 45000, 89990, 2};
   struct Case {
@@ -78,9 +79,10 @@ TEST(CatalogTypes, ResultsWriteEveryKeyInOrder) {
        R"("vat_rate":0,"purchase_price":0,"sale_price":0,"min_stock_level":0.0,"has_variants":false,)"
        R"("is_active":true,"total_stock":0.0,"barcode":null,"created_at":0,"updated_at":null})"},
       {json::to_json(refused),
-       R"({"success_count":0,"created_ids":[],"errors":["Ürün adı boş olamaz","Stok kodu zaten var"]})"},
+       R"({"success_count":0,"created_ids":[],"errors":["1. satır: Ürün adı boş olamaz","2. satır (A): Depo bulunamadı: wh-9"],)"
+       R"("refused":[{"row":1,"field":"name","text":"Ürün adı boş olamaz"},{"row":2,"field":null,"text":"Depo bulunamadı: wh-9"}]})"},
       {json::to_json(BulkCreateResult{2, {"p-1", "p-2"}, {}}),
-       R"({"success_count":2,"created_ids":["p-1","p-2"],"errors":[]})"},
+       R"({"success_count":2,"created_ids":["p-1","p-2"],"errors":[],"refused":[]})"},
       {json::to_json(simple),
        R"({"variant_id":"p-1","template_id":"p-1","model_code":"STK-1","product_name":"Gömlek",)"
        R"("brand":"Marka","season":"Genel","sku":"STK-1","barcode":"8690000000011","attribute_values":"{}",)"

@@ -74,10 +74,14 @@ export function parseWhole(text: string): number | null {
 }
 
 // A number as the fields show it: Turkish decimal comma, no grouping
-// ("12,5"), at most `decimals` fraction digits, trailing zeros dropped.
-export function decimalText(value: number, decimals = 2): string {
-  if (!Number.isFinite(value)) return "0";
+// ("12,5"), at most `decimals` fraction digits, trailing zeros dropped down
+// to `minDecimals` ("2,00" with 2).
+export function decimalText(value: number, decimals = 2, minDecimals = 0): string {
+  if (!Number.isFinite(value)) value = 0;
   const fixed = value.toFixed(decimals);
-  const trimmed = fixed.includes(".") ? fixed.replace(/0+$/, "").replace(/\.$/, "") : fixed;
-  return (trimmed === "-0" ? "0" : trimmed).replace(".", ",");
+  let [whole = "0", fraction = ""] = fixed.split(".");
+  fraction = fraction.replace(/0+$/, "");
+  if (fraction.length < minDecimals) fraction = fraction.padEnd(minDecimals, "0");
+  if (/^-0*$/.test(whole) && /^0*$/.test(fraction)) whole = "0";
+  return fraction === "" ? whole : `${whole},${fraction}`;
 }

@@ -12,7 +12,27 @@ export function vatRatePointText(basisPoints: number): string {
   return `%${basisPoints / 100}`;
 }
 
-export const VAT_CHOICES = [100, 1000, 2000].map((value) => ({ value, label: vatRateText(value) }));
+// The rates the shop sells at, in basis points: a product, an invoice line, a
+// paste or an import takes one of these and no other.
+export const SHOP_VAT_RATES: readonly number[] = [100, 1000, 2000];
+
+export const VAT_CHOICES = SHOP_VAT_RATES.map((value) => ({ value, label: vatRateText(value) }));
+
+export const isShopVatRate = (basisPoints: number) => SHOP_VAT_RATES.includes(basisPoints);
+
+// A rate written as a percentage ("18", "%20", "10") in basis points when it
+// is one of the shop's rates, else null: an unknown rate is never rounded to
+// a near one.
+export function shopRateOfPercent(percent: number): number | null {
+  if (!Number.isFinite(percent)) return null;
+  const basisPoints = Math.round(percent * 100);
+  return Math.abs(basisPoints - percent * 100) < 1e-6 && isShopVatRate(basisPoints) ? basisPoints : null;
+}
+
+// The refusal of a rate the shop does not have, with the written text and
+// the rates it has: KDV oranı "%18" tanımlı değil; kullanılabilen oranlar: %1, %10, %20.
+export const unknownRateText = (written: string) =>
+  `KDV oranı "${written}" tanımlı değil; kullanılabilen oranlar: ${VAT_CHOICES.map((c) => c.label).join(", ")}`;
 
 // A report's ratio with one decimal and a point, whatever the locale: "12.5",
 // "-25.0"; a value that rounds to nothing is "0.0", never "-0.0".

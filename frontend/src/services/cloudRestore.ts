@@ -5,7 +5,7 @@ import { commands, errorText, isDesktopShell } from "../bridge";
 import type { AccountRow, CreateAccountPayload, CreateProductPayload, ProductListRow } from "../bridge/types";
 import { BUILT_IN_CLOUD } from "../config";
 import { editedBarcodes } from "../lib/barcode";
-import { turkishLower } from "../lib/turkish";
+import { foldKey } from "../lib/turkish";
 import {
   type CheckedCustomer,
   type CheckedProduct,
@@ -161,7 +161,8 @@ export interface ImportResult {
 const DEFAULT_CREDIT_LIMIT = 1_000_000;
 
 const trimmed = (t: string | null) => (t == null ? "" : t.trim());
-const lower = (t: string) => turkishLower(t.trim());
+// Names are matched as searches are: i, ı, İ and I one letter.
+const lower = (t: string) => foldKey(t.trim());
 
 // The records that may be imported: live, named, not deleted here, and with
 // values the local database can hold.
@@ -360,10 +361,10 @@ export async function importDataToSQLite(
       try {
         const result = await commands.erpBulkCreateProducts(payloads);
         importedProducts = typeof result?.success_count === "number" ? result.success_count : 0;
-        for (const text of result?.errors ?? []) {
-          const row = Number.parseInt(text, 10);
-          const source = Number.isInteger(row) ? newProducts[row - 1] : undefined;
-          refused.push({ kind: "product", label: recordLabel({ name: source?.name ?? "" }), reason: text });
+        // The core's refused rows come as data: their place among the rows sent and the reason.
+        for (const r of result?.refused ?? []) {
+          const source = newProducts[r.row - 1];
+          refused.push({ kind: "product", label: recordLabel({ name: source?.name ?? "" }), reason: r.text });
         }
       } catch (e) {
         console.error("Ürün toplu aktarım hatası:", e);

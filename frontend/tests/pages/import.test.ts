@@ -37,7 +37,9 @@ async function pasteLocally(page: Page) {
 
 it("a partial save reports the saved count and keeps the refused rows with their errors", async () => {
   const { context, page, dialog } = await openImport({
-    erp_bulk_create_products: { ok: { success_count: 1, created_ids: ["p-a"], errors: ["2. satır (Şal): Geçersiz KDV oranı"] } },
+    erp_bulk_create_products: {
+      ok: { success_count: 1, created_ids: ["p-a"], errors: ["2. satır (Şal): Geçersiz KDV oranı"], refused: [{ row: 2, field: "vat_rate", text: "Geçersiz KDV oranı" }] },
+    },
   });
   await pasteLocally(page);
   expect(await dialog.getByTestId("import-row").nth(0).textContent()).toContain("Keten Gömlek, Beyaz");
@@ -78,7 +80,17 @@ it("shows how far the core got while it writes the rows in chunks", async () => 
 
 it("a save where every row fails keeps the dialog open with the errors", async () => {
   const { context, page, dialog } = await openImport({
-    erp_bulk_create_products: { ok: { success_count: 0, created_ids: [], errors: ["1. satır: Ürün adı boş", "2. satır (B): Geçersiz KDV oranı"] } },
+    erp_bulk_create_products: {
+      ok: {
+        success_count: 0,
+        created_ids: [],
+        errors: ["1. satır: Ürün adı boş", "2. satır (B): Geçersiz KDV oranı"],
+        refused: [
+          { row: 1, field: "name", text: "Ürün adı boş" },
+          { row: 2, field: "vat_rate", text: "Geçersiz KDV oranı" },
+        ],
+      },
+    },
   });
   await pasteLocally(page);
   await dialog.getByRole("button", { name: "Tüm Seçimi Kaldır" }).click();
@@ -97,7 +109,7 @@ it("a save where every row fails keeps the dialog open with the errors", async (
 it("a category that cannot be made is said, and its rows go without one", async () => {
   const { context, page, dialog } = await openImport({
     erp_create_category: { err: "Veritabanı kilitli" },
-    erp_bulk_create_products: { ok: { success_count: 3, created_ids: ["p-a", "p-b", "p-c"], errors: [] } },
+    erp_bulk_create_products: { ok: { success_count: 3, created_ids: ["p-a", "p-b", "p-c"], errors: [], refused: [] } },
   });
   await pasteLocally(page);
   await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();

@@ -3,10 +3,11 @@
 // source's stock is refused with the core's text and moves nothing.
 import * as XLSX from "@e965/xlsx";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
 import { newContext, seedStorage, signedIn } from "./support/browser";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 import { productPayload } from "./support/products";
+import { loseNext } from "./support/lose-answer";
 import { browser } from "./support/shared-browser";
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -98,7 +99,9 @@ it("a transfer above the source's stock shows the core's text and moves nothing"
   const notice = page.locator("[data-notice-id]").last();
   await expect.poll(() => notice.textContent()).toContain("Çıkış deposunda yeterli stok bulunmuyor");
   expect(await notice.textContent()).toContain("Transfer Hatası");
-  expect(await notice.textContent()).toMatch(/Mevcut: 5\.00, İstenen: 20\.00/);
+  // The product by its name, the figures in the Turkish form.
+  expect(await notice.textContent()).toContain("Transfer Ceketi (Mevcut: 5,00, İstenen: 20,00)");
+  expect(await notice.textContent()).not.toMatch(/Ürün ID|prod-|5\.00/);
   expect(await dialog.isVisible()).toBe(true);
   expect(stockRows()).toEqual(before);
   expect(sql("SELECT id FROM stock_transfers")).toEqual([]);
@@ -152,4 +155,121 @@ it("the number forms table on the stock count and the bulk stock entry: Turkish 
   await page.getByTestId("inventory-status").getByText("Toplu stok kaydedildi: 2 ürün güncellendi.").waitFor();
   expect([stock("NUMS-1"), stock("NUMS-2")]).toEqual([2.25, 1234.5]);
   await page.context().close();
+});
+
+// A pasted table as a shop's spreadsheet writes it: upper-case headers with
+// İ, a rate the shop does not have, and a price the core refuses.
+const UPPER_CASE_PASTE = [
+  "KATEGORİ\tİSİM\tFİYAT\tMİKTAR\tBİRİM\tKDV",
+  "Aksesuar\tŞal\t1.234,56\t12\tmetre\t%10",
+  "Aksesuar\tEski Oranlı Atkı\t100\t1\tadet\t%18",
+  "Aksesuar\tİndirimli Bere\t50\t1\tadet\t%8",
+  "Aksesuar\tEksi Fiyatlı Eldiven\t-5\t1\tadet\t%20",
+].join("\n");
+
+it("imports upper-case Turkish headers into every column; an unknown rate and a refused row are told by their row, from data", async () => {
+  const page = await openInventory();
+  await page.getByRole("button", { name: "Excel / AI" }).click();
+  const dialog = page.getByTestId("import-dialog");
+  await dialog.getByTestId("ai-switch").uncheck();
+  await dialog.getByRole("button", { name: "Tablo Yapıştır" }).click();
+  await dialog.getByLabel("Excel'den Kopyalanan Tabloyu Yapıştırın:").fill(UPPER_CASE_PASTE);
+  await dialog.getByRole("button", { name: "Tabloyu Oku ve Dönüştür" }).click();
+  await dialog.getByTestId("import-message").getByText("2 ürün yerel akıllı eşleştirme motoru ile hazırlandı.", { exact: false }).waitFor();
+  const rates = "kullanılabilen oranlar: %1, %10, %20";
+  expect(await dialog.getByTestId("import-refused-row").allTextContents()).toEqual([
+    `Satır 3 (Eski Oranlı Atkı): KDV oranı "%18" tanımlı değil; ${rates}`,
+    `Satır 4 (İndirimli Bere): KDV oranı "%8" tanımlı değil; ${rates}`,
+  ]);
+  await dialog.getByRole("button", { name: "2 Ürünü Sisteme Kaydet" }).click();
+  await page.getByTestId("inventory-status").getByText("1 adet ürün başarıyla sisteme aktarıldı ve kaydedildi!").waitFor();
+  // The core's refusal, read from its data, under the pasted table's own line.
+  await expect.poll(() => dialog.getByTestId("import-refused-row").allTextContents()).toContain(
+    "Satır 5 (Eksi Fiyatlı Eldiven): Alış ve satış fiyatı negatif olamaz",
+  );
+  expect(
+    sql(`SELECT p.name, c.name AS category, p.unit_id, p.vat_rate, p.sale_price,
+                (SELECT quantity FROM warehouse_stocks s WHERE s.product_id = p.id AND s.warehouse_id = 'wh-01') AS stock
+           FROM products p LEFT JOIN categories c ON c.id = p.category_id
+          WHERE p.name IN ('Şal', 'Eski Oranlı Atkı', 'İndirimli Bere', 'Eksi Fiyatlı Eldiven', 'Aksesuar')`),
+  ).toEqual([{ name: "Şal", category: "Aksesuar", unit_id: "unit-metre", vat_rate: 1000, sale_price: 123456, stock: 12 }]);
+  await page.context().close();
+});
+
+describe("a transfer is saved once", () => {
+  const stockOf = (code: string) =>
+    sql<{ warehouse_id: string; quantity: number }>(
+      `SELECT s.warehouse_id, s.quantity FROM warehouse_stocks s JOIN products p ON p.id = s.product_id WHERE p.code = '${code}' ORDER BY s.warehouse_id`,
+    );
+  const transfersOf = (code: string) =>
+    sql<{ n: number }>(`SELECT COUNT(*) AS n FROM stock_transfer_lines i JOIN products p ON p.id = i.product_id WHERE p.code = '${code}'`)[0]!.n;
+  let shop = "";
+  beforeAll(async () => {
+    shop = (await hostCall<{ id: string }>(host, "erp_create_warehouse", { name: "Kadıköy", code: "KDK", isDefault: false })).id;
+  });
+
+  async function startTransfer(code: string, quantity: string) {
+    const page = await openInventory({ pelvaro_store_settings: JSON.stringify({ multiWarehouseEnabled: true }) });
+    await page.locator('[data-testid="product-row"]', { hasText: code }).getByRole("button", { name: "Depolar Arası Transfer Yap" }).click();
+    const dialog = page.getByTestId("transfer-dialog");
+    await dialog.locator('select[name="target"]').selectOption(shop);
+    await expect.poll(() => dialog.getByTestId("transfer-source-stock").textContent()).toBe("30");
+    await dialog.getByLabel("Transfer miktarı").fill(quantity);
+    return { page, dialog, button: dialog.getByRole("button", { name: "Toplu Transferi Tamamla (1 Kalem)" }) };
+  }
+
+  // How a second press comes: a double click, or Enter on the focused button right after the click.
+  it.each<[string, string, (button: import("playwright-core").Locator) => Promise<void>]>([
+    ["a double click", "TRF-D", (b) => b.dblclick()],
+    ["a click and an Enter", "TRF-E", async (b) => {
+      await b.click();
+      await b.page().keyboard.press("Enter");
+    }],
+  ])("%s moves the stock once", async (_, code, press) => {
+    await hostCall(host, "erp_create_product", productPayload({ code, name: `Çift ${code}`, barcodes: [], initial_stock: 30 }));
+    const { page, dialog, button } = await startTransfer(code, "4");
+    await press(button);
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("1 kalem ürün [", { exact: false }).first().waitFor();
+    expect(stockOf(code)).toEqual([
+      { warehouse_id: shop, quantity: 4 },
+      { warehouse_id: "wh-01", quantity: 26 },
+    ].sort((a, b) => a.warehouse_id.localeCompare(b.warehouse_id)));
+    expect(transfersOf(code)).toBe(1);
+    await page.context().close();
+  });
+
+  it("a lost answer: the page reads the stocks again, shows the transfer that landed as done and never sends it twice", async () => {
+    const code = "TRF-L";
+    await hostCall(host, "erp_create_product", productPayload({ code, name: "Kayıp Yanıt Ceketi", barcodes: [], initial_stock: 30 }));
+    const { page, dialog, button } = await startTransfer(code, "4");
+    const healed = await loseNext(page, "erp_execute_bulk_stock_transfer");
+    await button.click();
+    await healed();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Toplu Transfer Başarılı").first().waitFor();
+    expect(transfersOf(code)).toBe(1);
+    expect(stockOf(code)).toEqual([
+      { warehouse_id: shop, quantity: 4 },
+      { warehouse_id: "wh-01", quantity: 26 },
+    ].sort((a, b) => a.warehouse_id.localeCompare(b.warehouse_id)));
+    await page.context().close();
+  });
+
+  it("a call lost before it reached the core: the stocks are read again, nothing moved, and a second press sends it once", async () => {
+    const code = "TRF-N";
+    await hostCall(host, "erp_create_product", productPayload({ code, name: "Gitmeyen Ceket", barcodes: [], initial_stock: 30 }));
+    const { page, dialog, button } = await startTransfer(code, "4");
+    const healed = await loseNext(page, "erp_execute_bulk_stock_transfer", false);
+    await button.click();
+    await healed();
+    await page.getByText("Transfer kaydedilmedi; depo stokları yeniden okundu.", { exact: false }).waitFor();
+    expect(transfersOf(code)).toBe(0);
+    expect(await button.isEnabled()).toBe(true);
+    await button.click();
+    await dialog.waitFor({ state: "detached" });
+    expect(transfersOf(code)).toBe(1);
+    expect(stockOf(code).find((r) => r.warehouse_id === "wh-01")!.quantity).toBe(26);
+    await page.context().close();
+  });
 });

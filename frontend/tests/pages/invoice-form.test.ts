@@ -140,7 +140,7 @@ describe("invoice form", () => {
 });
 
 describe("bulk entry", () => {
-  it("reads pasted rows, matches known products and appends them to a purchase at the purchase price", async () => {
+  it("reads pasted rows, matches known products and puts them on a purchase at the purchase price, in place of the untouched opening line", async () => {
     const page = await openForm("Yeni Alış Faturası");
     await page.getByRole("button", { name: "Toplu Ürün Girişi" }).click();
     expect(await page.getByTestId("bulk-row").count()).toBe(5);
@@ -156,11 +156,12 @@ describe("bulk entry", () => {
     await page.getByRole("button", { name: "Faturaya Aktar (2 Kalem)" }).click();
     expect(await notice(page, "success").innerText()).toContain("2 kalem ürün alış faturası satırlarına aktarıldı.");
     await page.getByTestId("bulk-entry").waitFor({ state: "detached" });
-    expect(await page.getByTestId("form-line-count").innerText()).toBe("3 Kalem");
+    // The pasted block adds only its own lines: the opening line as the form made it gives way.
+    expect(await page.getByTestId("form-line-count").innerText()).toBe("2 Kalem");
     const prices = await page.getByTestId("line-price").evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value));
-    expect(prices).toEqual(["200", "210,5", "100"]);
+    expect(prices).toEqual(["210,5", "100"]);
     expect(await page.getByTestId("new-name").inputValue()).toBe("Spor Çanta Lacivert");
-    expect(await page.getByTestId("line-rate").nth(1).inputValue()).toBe("1000");
+    expect(await page.getByTestId("line-rate").nth(0).inputValue()).toBe("1000");
   });
 
   it("on a sales invoice takes the sale price and replaces a blank opening line", async () => {

@@ -355,3 +355,37 @@ it("prints a purchase, an unapproved and an approved sales invoice and a till sa
   expect(pdf.text).toContain(`ETTN`);
   await close();
 });
+
+it("a pasted block: an unknown rate is refused with its line and the shop's rates, a known product keeps its rate, and only the pasted lines are saved", async () => {
+  await hostCall(host, "erp_create_product", productPayload({ code: "URN-8101", name: "Keten Şal", vat_rate: 1000, purchase_price: 10000, sale_price: 15000, barcodes: ["8690000081018"], initial_stock: 10 }));
+  const page = await openPage();
+  await page.getByRole("button", { name: "Yeni Satış Faturası" }).click();
+  await page.getByTestId("invoice-form").waitFor();
+  const invoiceNo = await page.getByTestId("form-invoice-no").inputValue();
+  await page.getByRole("button", { name: "Toplu Ürün Girişi" }).click();
+  await page.getByRole("button", { name: "Excel'den Yapıştır" }).click();
+  await page.getByTestId("bulk-paste").fill("8690000081018\tKeten Şal\t2\t100\t150\nYeni Atkı;1;100;150;%18\nYeni Bere;1;100;150;%8");
+  await page.getByRole("button", { name: "Ayrıştır ve Tabloya Aktar" }).click();
+  const rates = "kullanılabilen oranlar: %1, %10, %20";
+  expect(await page.getByTestId("bulk-problem").allInnerTexts()).toEqual([
+    `2. satır: KDV oranı "%18" tanımlı değil; ${rates}`,
+    `3. satır: KDV oranı "%8" tanımlı değil; ${rates}`,
+  ]);
+  // Nothing was taken: the table still holds its empty rows.
+  expect(await page.getByTestId("bulk-valid").innerText()).toBe("0 Kalem");
+  await page.getByTestId("bulk-paste").fill("8690000081018\tKeten Şal\t2\t100\t150\nYeni Atkı;1;100;150;%20");
+  await page.getByRole("button", { name: "Ayrıştır ve Tabloya Aktar" }).click();
+  await page.getByRole("button", { name: "Faturaya Aktar (2 Kalem)" }).click();
+  await page.getByTestId("bulk-entry").waitFor({ state: "detached" });
+  expect(await page.getByTestId("form-line-count").innerText()).toBe("2 Kalem");
+  await page.getByRole("button", { name: "Faturayı Onayla & Kaydet" }).click();
+  await page.getByTestId("invoice-form").waitFor({ state: "detached" });
+  expect(
+    sql(`SELECT i.quantity, i.tax_rate, p.name FROM invoice_items i JOIN invoices v ON v.id = i.invoice_id JOIN products p ON p.id = i.product_id
+          WHERE v.invoice_no = '${invoiceNo}' ORDER BY p.name`),
+  ).toEqual([
+    { quantity: 2, tax_rate: 1000, name: "Keten Şal" },
+    { quantity: 1, tax_rate: 2000, name: "Yeni Atkı" },
+  ]);
+  await page.context().close();
+});

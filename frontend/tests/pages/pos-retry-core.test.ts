@@ -9,6 +9,7 @@ import { newContext, seedStorage, signedIn } from "./support/browser";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 import { productPayload } from "./support/products";
 import { browser } from "./support/shared-browser";
+import { loseNext } from "./support/lose-answer";
 import { scannerBurst } from "./support/till-keys";
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -71,27 +72,6 @@ async function scan(page: Page, cdp: CDPSession, barcode: string) {
   await expect.poll(quantities, { timeout: 15_000 }).toBe(q + 1);
   expect(await rows(page).count()).toBeGreaterThanOrEqual(before);
   await expect.poll(() => page.getByTestId("net-total").getAttribute("data-stale")).toBeNull();
-}
-
-// The next call of `cmd` (or the next `times`) reaches the core, but its
-// answer never comes back (`reach: false`: the call never reaches the core
-// either).
-async function loseNext(page: Page, cmd: string, reach = true, times = 1) {
-  let lost = false;
-  let left = times;
-  await page.route("**/__bridge", async (route) => {
-    const body = route.request().postDataJSON() as { cmd: string };
-    if (body.cmd === cmd && left > 0) {
-      left -= 1;
-      lost = left === 0;
-      if (reach) await route.fetch();
-      await route.abort("connectionreset");
-    } else await route.continue();
-  });
-  return async () => {
-    await expect.poll(() => lost).toBe(true);
-    await page.unroute("**/__bridge");
-  };
 }
 
 const saleDone = (page: Page) => expect.poll(() => status(page), { timeout: 20_000 }).toMatch(/Fiş #K01\d{13}/);

@@ -119,9 +119,11 @@ describe("transfers", () => {
     await context.close();
   });
 
-  it("a transfer the core refuses shows its text and stays as it was", async () => {
-    const refusal = "Çıkış deposunda yeterli stok bulunmuyor (Ürün ID: prod-1, Mevcut: 7.00, İstenen: 20.00)";
-    const { context, page } = await open({ erp_execute_bulk_stock_transfer: { err: refusal } });
+  it("a transfer the core refuses for want of stock names the product and its figures in Turkish, and stays as it was", async () => {
+    const refusal = "Çıkış deposunda yeterli stok bulunmuyor: Slim Fit Gömlek (Mevcut: 7,00, İstenen: 20,00)";
+    const { context, page } = await open({
+      erp_execute_bulk_stock_transfer: { err: "Çıkış deposunda yeterli stok bulunmuyor (Ürün ID: prod-1, Mevcut: 7.00, İstenen: 20.00)" },
+    });
     const lists = (await callsOf(page, "erp_list_products")).length;
     await row(page, "prod-1").getByRole("button", { name: "Depolar Arası Transfer Yap" }).click();
     const dialog = page.getByTestId("transfer-dialog");
@@ -129,6 +131,7 @@ describe("transfers", () => {
     await dialog.getByRole("button", { name: "Toplu Transferi Tamamla (1 Kalem)" }).click();
     await expect.poll(() => lastNotice(page).textContent()).toContain(refusal);
     expect(await lastNotice(page).textContent()).toContain("Transfer Hatası");
+    expect(await lastNotice(page).textContent()).not.toMatch(/prod-1|7\.00|20\.00/);
     expect(await dialog.getByTestId("transfer-item").count()).toBe(1);
     expect(await dialog.getByLabel("Transfer miktarı").inputValue()).toBe("20");
     expect((await callsOf(page, "erp_list_products")).length).toBe(lists);

@@ -5,7 +5,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { cleanRows, type ConverterAccess, convertTable, requestTexts, tableLines, usageText } from "../../src/pages/inventory/import/converter";
+import { cleanRows, type ConverterAccess, convertTable, requestTexts, tableLines, UNREACHABLE_TEXT, usageText } from "../../src/pages/inventory/import/converter";
 import { splitPaste } from "../../src/pages/inventory/import/importText";
 
 interface Seen {
@@ -110,7 +110,10 @@ describe("failures", () => {
     await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
     const port = (closed.address() as AddressInfo).port;
     await new Promise((resolve) => closed.close(resolve));
-    await expect(convertTable([["Gömlek"]], access({ endpoint: `http://127.0.0.1:${port}/x` }))).rejects.toThrow(/^\[Bağlantı Hatası: TypeError\] /);
+    // The browser's own English text never reaches the message.
+    const unreachable = await convertTable([["Gömlek"]], access({ endpoint: `http://127.0.0.1:${port}/x` })).catch((e: Error) => e.message);
+    expect(unreachable).toBe(UNREACHABLE_TEXT);
+    expect(unreachable).not.toMatch(/fetch|TypeError/i);
   });
 });
 

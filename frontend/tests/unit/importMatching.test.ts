@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { isTotalRow, normaliseText, readNumber, splitPaste, type Table } from "../../src/pages/inventory/import/importText";
-import { assignColumns, headerRowIndex, headerScore, localRows, readLocalRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
-import { changedCodes, importPayloads, refusedRowNumbers } from "../../src/pages/inventory/import/importSave";
+import { assignColumns, headerRowIndex, headerScore, keepShopRates, localRows, readLocalRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
+import { changedCodes, importPayloads, readBulkAnswer } from "../../src/pages/inventory/import/importSave";
 
 describe("text normalisation", () => {
   it.each([
@@ -94,7 +94,8 @@ describe("header and columns", () => {
     expect(headerRowIndex([["a"], ["b"]])).toBe(0);
     expect(headerRowIndex([["Ürün Adı"], ["Ürün Adı", "Fiyat"], ["Ürün Adı", "Fiyat"]])).toBe(1);
   });
-  // A rate is kept as written; what is no rate is refused (null).
+  // One of the shop's rates is kept as written; a rate the shop does not have
+  // and what is no rate are refused (null), never rounded to a near rate.
   it.each<[string | number | undefined, number | null]>([
     [1, 100],
     ["%1", 100],
@@ -104,8 +105,11 @@ describe("header and columns", () => {
     [10, 1000],
     ["1000", 1000],
     [20, 2000],
-    [18, 1800],
-    ["8", 800],
+    [18, null],
+    ["%18", null],
+    ["8", null],
+    ["%8", null],
+    [10.5, null],
     [0, null],
     ["on", null],
     [150, null],
@@ -180,6 +184,8 @@ describe("local rows", () => {
       ["Yazılı Fiyat", "Aksesuar", "abc", "on beş", 20, 1],
       ["Eski KDV", "Aksesuar", 10, 20, "yüzde", 1],
       ["Virgüllü", "Aksesuar", "1,234.50", "₺ 1234,5 TL", 1, "3,5"],
+      ["Eski Oran", "Aksesuar", 10, 20, "%18", 1],
+      ["İndirimli Oran", "Aksesuar", 10, 20, 8, 1],
     ];
     const { rows, refused } = readLocalRows(table, made, { firstRow: 4, formulas: new Set(["3,3"]) });
     expect(rows.map((r) => [r.source_row, r.name, r.purchase_price_tl, r.sale_price_tl, r.vat_rate, r.initial_stock])).toEqual([
@@ -191,6 +197,35 @@ describe("local rows", () => {
       { where: "Satır 7", name: "Formüllü", reason: "satış fiyatı formül içeriyor; değeri okunamadı" },
       { where: "Satır 8", name: "Yazılı Fiyat", reason: 'satış fiyatı okunamadı: "on beş"; alış fiyatı okunamadı: "abc"' },
       { where: "Satır 9", name: "Eski KDV", reason: 'KDV oranı okunamadı: "yüzde"' },
+      { where: "Satır 11", name: "Eski Oran", reason: 'KDV oranı "%18" tanımlı değil; kullanılabilen oranlar: %1, %10, %20' },
+      { where: "Satır 12", name: "İndirimli Oran", reason: 'KDV oranı "8" tanımlı değil; kullanılabilen oranlar: %1, %10, %20' },
+    ]);
+  });
+});
+
+describe("upper-case Turkish headers", () => {
+  // Each header as a shop's spreadsheet writes it, upper-case with İ, read as its column.
+  it.each<[string[], Record<string, number>]>([
+    [["İSİM", "FİYAT", "MİKTAR", "BİRİM", "KATEGORİ"], { name: 0, sale: 1, stock: 2, unit: 3, category: 4 }],
+    [["ÜRÜN İSMİ", "SATIŞ FİYATI", "ALIŞ FİYATI", "STOK MİKTARI", "KDV"], { name: 0, sale: 1, purchase: 2, stock: 3, vat: 4 }],
+    [["isim", "fiyat", "miktar", "birim"], { name: 0, sale: 1, stock: 2, unit: 3 }],
+  ])("%j", (header, columns) => {
+    expect(assignColumns(header)).toEqual(columns);
+  });
+  it("a row under them keeps its name, price, stock and unit", () => {
+    const { rows } = readLocalRows([["KATEGORİ", "İSİM", "FİYAT", "MİKTAR", "BİRİM"], ["Aksesuar", "Şal", "1.234,56", "12", "metre"]], () => "8690000000005");
+    expect(rows.map((r) => [r.name, r.category_name, r.sale_price_tl, r.initial_stock, r.unit_code])).toEqual([["Şal", "Aksesuar", 1234.56, 12, "METRE"]]);
+  });
+});
+
+describe("the conversion service's rates", () => {
+  it("keeps the shop's rates, reads a percentage, refuses any other rate with its place", () => {
+    const row = (name: string, vat_rate: number) => ({ code: "", name, barcode: "", category_name: "", unit_code: "ADET", vat_rate, purchase_price_tl: 0, sale_price_tl: 0, initial_stock: 0, min_stock_level: 0 });
+    const { rows, refused } = keepShopRates([row("A", 1000), row("B", 0), row("C", 20), row("D", 1800), row("E", 800)]);
+    expect(rows.map((r) => [r.name, r.vat_rate])).toEqual([["A", 1000], ["B", 2000], ["C", 2000]]);
+    expect(refused).toEqual([
+      { where: "4. ürün", name: "D", reason: 'KDV oranı "%18" tanımlı değil; kullanılabilen oranlar: %1, %10, %20' },
+      { where: "5. ürün", name: "E", reason: 'KDV oranı "%8" tanımlı değil; kullanılabilen oranlar: %1, %10, %20' },
     ]);
   });
 });
@@ -273,7 +308,28 @@ describe("saving", () => {
     expect(changedCodes(saved, new Map())).toEqual([]);
   });
 
-  it("reads the refused row numbers of a bulk answer", () => {
-    expect([...refusedRowNumbers(["2. satır: Ürün adı boş", "10. satır (X): Geçersiz KDV oranı", "başka"])]).toEqual([2, 10]);
+  it("lays the core's refused rows, as data, over the rows sent; the sentences are never read", () => {
+    const placed = (name: string, source_row: number, position: number) => ({
+      row: { code: name, name, barcode: "", category_name: "", unit_code: "", vat_rate: 1000, purchase_price_tl: 0, sale_price_tl: 0, initial_stock: 0, min_stock_level: 0, source_row },
+      position,
+    });
+    const sent = [placed("Bir", 4, 1), placed("İki", 5, 2), placed("Üç", 9, 5)];
+    const answer = {
+      created_ids: ["p-1"],
+      // The sentences say other rows on purpose: only the data counts.
+      errors: ["9. satır (X): yanlış", "8. satır: yanlış"],
+      refused: [
+        { row: 2, field: "vat_rate", text: "KDV oranı geçersiz" },
+        { row: 3, field: null, text: "Depo bulunamadı: wh-9" },
+        { row: 7, field: null, text: "başka" },
+      ],
+    };
+    const { saved, refused } = readBulkAnswer(sent, answer);
+    expect(saved.map((s) => [s.placed.row.name, s.id])).toEqual([["Bir", "p-1"]]);
+    expect(refused).toEqual([
+      { where: "Satır 5", name: "İki", reason: "KDV oranı geçersiz" },
+      { where: "Satır 9", name: "Üç", reason: "Depo bulunamadı: wh-9" },
+      { where: "", name: "", reason: "başka" },
+    ]);
   });
 });

@@ -240,14 +240,17 @@ describe("bulk entry", () => {
     ["semicolons", "Spor Çanta Lacivert;10;210,50;399", { name: "Spor Çanta Lacivert", quantity: 10, purchase_price: 21050, sale_price: 39900, tax_rate: 2000, is_existing: false }],
     ["tabs with a barcode", "8691234567890\tÇanta\t2\t100", { barcode: "8691234567890", quantity: 2, purchase_price: 10000, sale_price: 13000 }],
     ["tabs without a barcode", "Çanta\t2\t100", { quantity: 2, purchase_price: 10000, sale_price: 13500 }],
-    ["a sixth cell of 8", "8691234567890\tÇanta\t1\t100\t\t8", { tax_rate: 1000, sale_price: 13000 }],
+    ["a sixth cell of 10", "8691234567890\tÇanta\t1\t100\t\t10", { tax_rate: 1000, sale_price: 13000 }],
     ["a sixth cell of 1", "8691234567890\tÇanta\t1\t100\t150\t1", { tax_rate: 100, sale_price: 15000 }],
-    ["a sixth cell of 18", "8691234567890\tÇanta\t1\t100\t150\t18", { tax_rate: 2000 }],
+    ["a sixth cell of %20", "8691234567890\tÇanta\t1\t100\t150\t%20", { tax_rate: 2000 }],
+    ["a fifth cell without a barcode", "Çanta;1;100;150;%10", { tax_rate: 1000 }],
+    ["a known product without a rate keeps its own", "Keten Gömlek;2;200", { is_existing: true, tax_rate: 1000 }],
+    ["a new product without a rate", "Yeni Çanta;2;200", { is_existing: false, tax_rate: 2000 }],
     ["money signs and blanks", "Atkı; 3 ;₺ 1 250,5", { name: "Atkı", quantity: 3, purchase_price: 125050 }],
     ["three cells with a barcode", "123456,Bere,4", { barcode: "123456", name: "Bere", quantity: 4, purchase_price: 0 }],
     ["a name alone", "Eldiven", { name: "Eldiven", quantity: 1, purchase_price: 0, sale_price: 0 }],
     ["a known name", "keten gömlek;0", { is_existing: true, existing_product_id: "prod-1", code: "URN-1", quantity: 1, purchase_price: 20000, sale_price: 45990, barcode: "8690000070017" }],
-    ["a known barcode", "8690000070017\tBaşka Ad\t2\t0", { is_existing: true, name: "Başka Ad", purchase_price: 20000, sale_price: 45990 }],
+    ["a known barcode", "8690000070017\tBaşka Ad\t2\t0", { is_existing: true, name: "Başka Ad", purchase_price: 20000, sale_price: 45990, tax_rate: 1000 }],
     // The number forms table: Turkish grouping and decimal comma, and the plain point.
     ["Turkish forms", "ipek eşarp\t2\t1.250,50\t2.000", { name: "ipek eşarp", quantity: 2, purchase_price: 125050, sale_price: 200000 }],
     ["a decimal comma", "Şal;1,5;1234,56;1500", { quantity: 1.5, purchase_price: 123456, sale_price: 150000 }],
@@ -263,6 +266,14 @@ describe("bulk entry", () => {
       '2. satır, Alış Fiyatı: "abc" okunamadı',
       '2. satır, Satış Fiyatı: "1.2.3" okunamadı',
       '3. satır, KDV: "yüzde" okunamadı',
+    ]);
+  });
+  it("refuses a rate the shop does not have with its line and the shop's rates, never taking a near one", () => {
+    const { problems } = parsePasted("8691234567890\tÇanta\t1\t100\t150\t%18\nŞal;1;100;150;%8\nAtkı;1;100;150;%20\nBere;1;100;150;0", products);
+    expect(problems).toEqual([
+      '1. satır: KDV oranı "%18" tanımlı değil; kullanılabilen oranlar: %1, %10, %20',
+      '2. satır: KDV oranı "%8" tanımlı değil; kullanılabilen oranlar: %1, %10, %20',
+      '4. satır: KDV oranı "0" tanımlı değil; kullanılabilen oranlar: %1, %10, %20',
     ]);
   });
   it("skips blank and nameless lines and numbers codes by kept line", () => {
@@ -296,5 +307,10 @@ describe("bulk entry", () => {
     const blank = [{ product_id: "p", product_name: "A", quantity: 1, unit_price: 0, tax_rate: 2000 }];
     expect(mergeLines(blank, taken)).toEqual(taken);
     expect(mergeLines([{ ...blank[0]!, unit_price: 500 }], taken)).toHaveLength(2);
+    // The opening line as the form made it gives way; once edited it stays.
+    const opening = { product_id: "prod-1", product_name: "Keten Gömlek", quantity: 1, unit_price: 20000, tax_rate: 1000 };
+    expect(mergeLines([{ ...opening }], taken, opening)).toEqual(taken);
+    expect(mergeLines([{ ...opening, quantity: 2 }], taken, opening)).toHaveLength(2);
+    expect(mergeLines([{ ...opening }, { ...opening }], taken, opening)).toHaveLength(3);
   });
 });

@@ -69,4 +69,15 @@ describe("decimalText", () => {
   ])("%d → %j", (value, text) => {
     expect(decimalText(value)).toBe(text);
   });
+  // With a least number of decimals, as a refusal writes quantities.
+  it.each<[number, number, number, string]>([
+    [2, 3, 2, "2,00"],
+    [20, 3, 2, "20,00"],
+    [12.5, 3, 2, "12,50"],
+    [12.125, 3, 2, "12,125"],
+    [-0.0001, 3, 2, "0,00"],
+    [-1.5, 2, 2, "-1,50"],
+  ])("%d with %d to %d decimals → %j", (value, most, least, text) => {
+    expect(decimalText(value, most, least)).toBe(text);
+  });
 });

@@ -77,11 +77,22 @@ struct ProductListRow {
   friend bool operator==(const ProductListRow&, const ProductListRow&) = default;
 };
 
+// One refused row of erp_bulk_create_products, as data: its place in the
+// list sent (from 1), the payload key it was refused for (none when the row
+// as a whole was refused by the database) and the reason in words.
+struct BulkRowRefusal {
+  std::uint64_t row = 0;
+  std::optional<std::string> field;
+  std::string text;
+  friend bool operator==(const BulkRowRefusal&, const BulkRowRefusal&) = default;
+};
+
 // The answer of erp_bulk_create_products.
 struct BulkCreateResult {
   std::uint64_t success_count = 0;  // == created_ids.size()
   std::vector<std::string> created_ids;
   std::vector<std::string> errors;  // one message per refused payload
+  std::vector<BulkRowRefusal> refused;  // the same refusals, one per entry of errors, in order
   friend bool operator==(const BulkCreateResult&, const BulkCreateResult&) = default;
 };
 
@@ -198,6 +209,17 @@ struct Record<ImportProgressEvent> {
 };
 
 template <>
+struct Record<BulkRowRefusal> {
+  using T = BulkRowRefusal;
+  static constexpr std::string_view name = "BulkRowRefusal";
+  static constexpr auto fields = std::tuple{
+      field("row", &T::row),
+      field("field", &T::field),
+      field("text", &T::text),
+  };
+};
+
+template <>
 struct Record<BulkCreateResult> {
   using T = BulkCreateResult;
   static constexpr std::string_view name = "BulkCreateResult";
@@ -205,6 +227,7 @@ struct Record<BulkCreateResult> {
       field("success_count", &T::success_count),
       field("created_ids", &T::created_ids),
       field("errors", &T::errors),
+      field("refused", &T::refused),
   };
 };
 

@@ -34,10 +34,19 @@ export interface ImportProgressEvent {
   total: number;
 }
 
+// A refused import row as data: its place in the list sent (from 1), the
+// payload key it was refused for (null: the row as a whole) and the reason.
+export interface BulkRowRefusal {
+  row: number;
+  field: string | null;
+  text: string;
+}
+
 export interface BulkCreateResult {
   success_count: number;
   created_ids: string[];
   errors: string[];
+  refused: BulkRowRefusal[];
 }
 
 

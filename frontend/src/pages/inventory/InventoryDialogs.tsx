@@ -56,7 +56,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           startWith={dialog.product}
           sourceStocks={inv.sourceStocks}
           onSourceStocks={inv.setSourceStocks}
-          onSubmit={inv.transfer}
+          onDone={inv.transferDone}
           onClose={closeDialog}
         />
       )}

@@ -1,116 +1,39 @@
-// Moving stock between two warehouses in one document.
+// Moving stock between two warehouses in one document. What it knows and
+// does is useTransfer's; this draws it.
 import { Minus, Plus, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
-import { commands, isDesktopShell, type ProductListRow, type WarehouseRow } from "../../bridge";
-import { LoadError, useLoaded } from "../../components/loaded";
+import { LoadError } from "../../components/loaded";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { quantityText } from "./inventoryLogic";
 import { QuantityInput } from "./QuantityInput";
-import {
-  addToTransfer,
-  decreasedQuantity,
-  defaultWarehouseId,
-  markedUnreadable,
-  otherWarehouseId,
-  setTransferQuantity,
-  sourceStockOf,
-  type StockMap,
-  stockMap,
-  type TransferItem,
-  transferMatches,
-  withSourceStock,
-} from "./stockLogic";
+import { decreasedQuantity, setTransferQuantity, sourceStockOf } from "./stockLogic";
+import { type TransferDialogProps, useTransfer } from "./useTransfer";
 
-export interface TransferRequest {
-  from: string;
-  to: string;
-  items: TransferItem[];
-  notes: string;
-}
+export type { TransferRequest } from "./stockLogic";
 
-export function TransferDialog({
-  products,
-  warehouses,
-  startWith,
-  sourceStocks,
-  onSourceStocks,
-  onSubmit,
-  onClose,
-}: {
-  products: ProductListRow[];
-  warehouses: WarehouseRow[];
-  startWith?: ProductListRow;
-  // The source warehouse's figures, kept by the page between openings.
-  sourceStocks: StockMap;
-  onSourceStocks: (map: Map<string, number>) => void;
-  // Answers whether the transfer went through.
-  onSubmit: (request: TransferRequest) => Promise<boolean>;
-  onClose: () => void;
-}) {
-  const [source, setSource] = useState(() => defaultWarehouseId(warehouses));
-  const [target, setTarget] = useState(() => otherWarehouseId(warehouses, defaultWarehouseId(warehouses)));
-  const [items, setItems] = useState<TransferItem[]>(() => (startWith ? addToTransfer([], startWith, sourceStocks) : []));
-  const [notes, setNotes] = useState("Depolar arası stok transferi");
-  const [search, setSearch] = useState("");
-  const [busy, setBusy] = useState(false);
-  // The source's figures, read again whenever the source changes; until the
-  // first answer, the ones the page kept from the last opening.
-  const loadSource = useCallback(
-    async (): Promise<Map<string, number> | null> => (source !== "" && isDesktopShell() ? stockMap(await commands.erpGetWarehouseStocks(source)) : null),
-    [source],
-  );
-  const sourceRead = useLoaded(loadSource, null);
-  const map: StockMap = sourceRead.data ?? sourceStocks;
-  const [taken, setTaken] = useState<Map<string, number> | null>(null);
-  if (sourceRead.data !== null && sourceRead.data !== taken) {
-    const read = sourceRead.data;
-    setTaken(read);
-    setItems((list) => withSourceStock(list, read));
-  }
-  useEffect(() => {
-    if (taken !== null) onSourceStocks(taken);
-  }, [taken, onSourceStocks]);
-  // The products whose typed quantity is no number.
-  const [unreadable, setUnreadable] = useState<ReadonlySet<string>>(new Set());
-  const typedQuantity = (id: string, q: number | null) => {
-    setUnreadable((s) => markedUnreadable(s, id, q === null));
-    if (q !== null) setItems((l) => setTransferQuantity(l, id, q));
-  };
-
-  // The warehouses may arrive after the dialog opened: the default ones then.
-  useEffect(() => {
-    if (source !== "" || warehouses.length === 0) return;
-    const first = defaultWarehouseId(warehouses);
-    setSource(first);
-    setTarget((t) => t || otherWarehouseId(warehouses, first));
-    // Only when the list changes.
-    // eslint-disable-next-line
-  }, [warehouses]);
-
-  const changeSource = (id: string) => {
-    setSource(id);
-    if (id === target) setTarget(otherWarehouseId(warehouses, id));
-  };
-
-  const add = (p: ProductListRow) => {
-    setItems((list) => addToTransfer(list, p, map));
-    setSearch("");
-  };
-
-  const sameWarehouse = source !== "" && source === target;
-  const canSubmit = !busy && items.length > 0 && source !== "" && target !== "" && !sameWarehouse && ![...unreadable].some((id) => items.some((i) => i.productId === id));
-  const total = items.reduce((s, i) => s + i.quantity, 0);
-  const matches = transferMatches(products, search);
-  const listed = new Set(items.map((i) => i.productId));
-
-  const submit = async () => {
-    setBusy(true);
-    try {
-      if (await onSubmit({ from: source, to: target, items, notes })) setItems([]);
-    } finally {
-      setBusy(false);
-    }
-  };
+export function TransferDialog(props: TransferDialogProps) {
+  const { products, warehouses, onClose } = props;
+  const {
+    source,
+    target,
+    setTarget,
+    changeSource,
+    items,
+    setItems,
+    notes,
+    setNotes,
+    search,
+    setSearch,
+    busy,
+    sourceRead,
+    map,
+    typedQuantity,
+    add,
+    canSubmit,
+    total,
+    matches,
+    listed,
+    submit,
+  } = useTransfer(props);
 
   // The target list leaves out the source; the source list offers every
   // warehouse, so choosing the target as source moves the target instead.

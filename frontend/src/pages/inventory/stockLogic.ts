@@ -2,6 +2,7 @@
 // starts on, the count's difference and the rows a bulk entry sends.
 import type { ProductListRow, StockQuantity, WarehouseRow, WarehouseStockRow } from "../../bridge";
 import { holdsKey, searchKey } from "../../lib/turkish";
+import { decimalText } from "../../lib/numbers";
 import { quantityText } from "./inventoryLogic";
 
 export const MIN_TRANSFER_QUANTITY = 0.001;
@@ -122,4 +123,46 @@ export function markedUnreadable(set: ReadonlySet<string>, id: string, unreadabl
   if (unreadable) next.add(id);
   else next.delete(id);
   return next;
+}
+
+// A quantity as a refusal writes it: "2,00", "12,50", "12,125".
+export const refusalQuantity = (n: number) => decimalText(n, 3, 2);
+
+// The items the source holds too little of, each told by its name:
+// "Transfer Ceketi (Mevcut: 5,00, İstenen: 20,00)"; none when all fit.
+export function shortItems(list: readonly TransferItem[], source: StockMap): string[] {
+  return list
+    .filter((i) => i.quantity > (source.get(i.productId) ?? 0) + 1e-9)
+    .map((i) => `${i.name} (Mevcut: ${refusalQuantity(source.get(i.productId) ?? 0)}, İstenen: ${refusalQuantity(i.quantity)})`);
+}
+
+// Whether a transfer whose answer was lost went through: every item left
+// the source and reached the target by its quantity, from the figures read
+// just before it was sent.
+export function transferLanded(
+  list: readonly TransferItem[],
+  before: { source: StockMap; target: StockMap },
+  after: { source: StockMap; target: StockMap },
+): boolean {
+  const near = (a: number, b: number) => Math.abs(a - b) < 1e-6;
+  return list.every(
+    (i) =>
+      near((before.source.get(i.productId) ?? 0) - i.quantity, after.source.get(i.productId) ?? 0) &&
+      near((before.target.get(i.productId) ?? 0) + i.quantity, after.target.get(i.productId) ?? 0),
+  );
+}
+
+export interface TransferRequest {
+  from: string;
+  to: string;
+  items: TransferItem[];
+  notes: string;
+}
+
+// What stops a transfer before anything is sent, as a notice's title and text.
+export function transferProblem({ from, to, items }: TransferRequest): { title: string; text: string } | null {
+  if (from === "" || to === "") return { title: "Eksik Alan", text: "Lütfen çıkış ve varış depolarını seçin." };
+  if (from === to) return { title: "Hatalı Depo Seçimi", text: "Çıkış deposu ile varış deposu aynı olamaz." };
+  if (items.length === 0) return { title: "Ürün Listesi Boş", text: "Lütfen transfer edilecek en az bir ürün ekleyin." };
+  return null;
 }

@@ -2,35 +2,17 @@
 // the selection, the open dialog and every change it sends to the core.
 // The page itself only draws what this hook answers.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { type CategoryRow, commands, errorText, isDesktopShell, type ProductListRow, type StockQuantity, type WarehouseRow } from "../../bridge";
+import { commands, errorText, isDesktopShell, type ProductListRow } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
-import { useWriteOnce } from "../../components/write";
 import { localEan13 } from "../../lib/barcode";
-import { newProductCode } from "../../lib/ids";
-import { kurusInputText } from "../../lib/money";
 import { printUnderTitle } from "../../lib/print";
-import { recordDeleted } from "../../services/deletedRecords";
 import { EVENTS } from "../../services/keys";
 import { getSettings } from "../../services/storeSettings";
-import {
-  ALL,
-  countByCategory,
-  createPayload,
-  DEFAULT_UNIT,
-  headerCheck,
-  inventorySummary,
-  type ProductForm,
-  productSearchIndex,
-  type SearchMemory,
-  searchRemembered,
-  quantityText,
-  updatePayload,
-} from "./inventoryLogic";
-import type { CountRequest } from "./StockCountDialog";
-import { defaultWarehouseId, signedQuantity, transferItems, warehouseName } from "./stockLogic";
-import type { TransferRequest } from "./TransferDialog";
+import { ALL, countByCategory, headerCheck, inventorySummary, productSearchIndex, type SearchMemory, searchRemembered } from "./inventoryLogic";
 import { useInventoryData } from "./useInventoryData";
+import { useProductActions } from "./useProductActions";
+import { useStockActions } from "./useStockActions";
 
 export type InventoryDialog =
   | { kind: "new" }
@@ -55,19 +37,10 @@ export function useInventory() {
   const [search, setSearch] = useState("");
   const [selection, setSelection] = useState<string[]>([]);
   const [status, setStatus] = useState("");
-  const [bulkDeleting, setBulkDeleting] = useState(false);
   const [multiWarehouse, setMultiWarehouse] = useState(() => getSettings().multiWarehouseEnabled === true);
   const [dialog, setDialog] = useState<InventoryDialog | null>(null);
   // The import keeps what it read while closed, so it has its own switch.
   const [importOpen, setImportOpen] = useState(false);
-  // The new-product form's remembered choices.
-  const newChoices = useRef({ vatRate: 1000, unitId: DEFAULT_UNIT, categoryId: "" });
-  // The transfer's source figures, kept from one opening to the next.
-  const [sourceStocks, setSourceStocks] = useState<Map<string, number>>(() => new Map());
-  // The count's warehouse when no warehouse is loaded to choose from.
-  const countWarehouse = useRef("wh-01");
-  const categoryWrite = useWriteOnce();
-  const warehouseWrite = useWriteOnce();
 
   // After a product or stock change the products are read again; the
   // reference lists only when one of them changed.
@@ -113,312 +86,10 @@ export function useInventory() {
     return localEan13();
   };
 
-  // ---- product forms ----
 
-  const newForm = (): ProductForm => ({
-    productType: "SIMPLE",
-    code: newProductCode(),
-    name: "",
-    barcode: "",
-    categoryId: newChoices.current.categoryId || categories[0]?.id || "",
-    unitId: newChoices.current.unitId,
-    purchaseLira: "100",
-    saleLira: "180",
-    vatRate: newChoices.current.vatRate,
-    minStock: "5",
-  });
-
-  const editForm = (p: ProductListRow): ProductForm => ({
-    productType: p.product_type === "VARIANT" ? "VARIANT" : "SIMPLE",
-    code: p.code,
-    name: p.name,
-    barcode: p.barcode ?? "",
-    categoryId: p.category_id || categories[0]?.id || "",
-    unitId: p.unit_id || DEFAULT_UNIT,
-    purchaseLira: kurusInputText(p.purchase_price ?? 0),
-    saleLira: kurusInputText(p.sale_price),
-    vatRate: p.vat_rate,
-    minStock: String(p.min_stock_level ?? 0),
-  });
-
-  const rememberChoices = (f: ProductForm) => {
-    newChoices.current = { vatRate: f.vatRate, unitId: f.unitId, categoryId: f.categoryId };
-  };
-
-  const openEdit = (product: ProductListRow) => setDialog({ kind: "edit", product });
-
-  const saveNew = async (form: ProductForm) => {
-    const name = form.name.trim();
-    if (form.code.trim() === "" || name === "") return;
-    if (!isDesktopShell()) {
-      setStatus(`Ürün eklendi: ${name}`);
-      closeDialog();
-      return;
-    }
-    try {
-      await commands.erpCreateProduct(createPayload(form, localEan13));
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Kayıt Hatası", message);
-      setStatus(`Kayıt hatası: ${message}`);
-      return;
-    }
-    toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
-    setStatus(`Ürün başarıyla kaydedildi: ${name}`);
-    closeDialog();
-    void reload();
-  };
-
-  const saveEdit = async (product: ProductListRow, storedBarcodes: string[], form: ProductForm) => {
-    const name = form.name.trim();
-    if (!isDesktopShell()) {
-      closeDialog();
-      return;
-    }
-    try {
-      await commands.erpUpdateProduct(updatePayload(product, form, storedBarcodes));
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Güncelleme Hatası", message);
-      setStatus(`Güncelleme hatası: ${message}`);
-      return;
-    }
-    toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
-    setStatus(`Ürün güncellendi: ${name}`);
-    closeDialog();
-    void reload();
-  };
-
-  // ---- removal ----
-
-  const removeOne = async (product: ProductListRow) => {
-    if (!isDesktopShell()) {
-      closeDialog();
-      return;
-    }
-    try {
-      await commands.erpDeleteProduct(product.id);
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Kaldırma Hatası", `Ürün kaldırılamadı: ${message}`);
-      setStatus(`Silme hatası: ${message}`);
-      return;
-    }
-    recordDeleted("product", [product.id]);
-    toast.success(
-      "Depo Stoğundan Kaldırıldı",
-      `"${product.name}" (${product.code}) aktif depo stoğundan kaldırıldı. Geçmiş faturalar ve muhasebe kayıtları için global ürün kataloğunda korunmaya devam eder.`,
-    );
-    setStatus(`Ürün depo stoğundan kaldırıldı: ${product.name}`);
-    closeDialog();
-    void reload();
-  };
-
-  const removeSelected = async () => {
-    const ids = selection;
-    const n = ids.length;
-    if (n === 0 || bulkDeleting) return;
-    const ok = await confirm({
-      type: "danger",
-      title: "Toplu Ürün Silme",
-      message: `Seçilen ${n} adet ürünü depodan silmek / kaldırmak istediğinize emin misiniz?\n\nGeçmiş fatura veya satış kaydı olan ürünler arşivlenecek, herhangi bir evrak kaydı bulunmayanlar sistemden tamamen temizlenecektir.`,
-      confirmText: `Seçilenleri Sil (${n})`,
-      cancelText: "Vazgeç",
-    });
-    if (!ok || !isDesktopShell()) return;
-    setBulkDeleting(true);
-    try {
-      await commands.erpBulkDeleteProducts(ids);
-      recordDeleted("product", ids);
-      toast.success("Toplu Silme Tamamlandı", `${n} adet ürün başarıyla silindi / kaldırıldı.`);
-      setSelection([]);
-      void reload();
-    } catch (e) {
-      toast.error("İşlem Başarısız", `Toplu silme sırasında hata: ${errorText(e)}`);
-    } finally {
-      setBulkDeleting(false);
-    }
-  };
-
-  // ---- categories ----
-
-  // A category or warehouse whose answer was lost is looked for by its name
-  // among the rows that were not there before.
-  const addCategory = async (name: string) => {
-    if (!isDesktopShell()) return false;
-    const before = new Set(categories.map((c) => c.id));
-    return categoryWrite.run({
-      write: () => commands.erpCreateCategory(name),
-      landed: async () => (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name),
-      done: async (row) => {
-        if (row) refs.update((r) => ({ ...r, categories: [...r.categories, row] }));
-        else await refs.reload();
-        setStatus(`Kategori eklendi: ${name}`);
-      },
-      failed: async (e) => {
-        setStatus(`Kategori hatası: ${errorText(e)}`);
-        await refs.reload();
-      },
-    });
-  };
-
-  const deleteCategory = async (category: CategoryRow) => {
-    const ok = await confirm({
-      type: "danger",
-      title: "Kategori Sil",
-      message: `"${category.name}" kategorisini silmek istediğinize emin misiniz?`,
-      confirmText: "Sil",
-      cancelText: "Vazgeç",
-    });
-    if (!ok || !isDesktopShell()) return;
-    try {
-      await commands.erpDeleteCategory(category.id);
-    } catch (e) {
-      toast.error("Silme Hatası", `Kategori silme hatası: ${errorText(e)}`);
-      return;
-    }
-    refs.update((r) => ({ ...r, categories: r.categories.filter((c) => c.id !== category.id) }));
-    if (categoryFilter === category.id) setCategoryFilter(ALL);
-    if (newChoices.current.categoryId === category.id) newChoices.current.categoryId = "";
-    toast.success("Kategori Silindi", `"${category.name}" kategorisi silindi.`);
-    void reload();
-  };
-
-  // ---- warehouses and stock ----
-
-  // The warehouse a count or a bulk entry starts on: the filter's, else the default one.
-  const startWarehouse = () => {
-    if (warehouseFilter !== ALL) return warehouseFilter;
-    const id = defaultWarehouseId(warehouses);
-    if (id !== "") countWarehouse.current = id;
-    return countWarehouse.current;
-  };
-  const listedIn = warehouseFilter === ALL ? null : warehouseFilter;
-
-  const addWarehouse = async (name: string, code: string, isDefault: boolean) => {
-    if (!isDesktopShell()) return false;
-    const before = new Set(warehouses.map((w) => w.id));
-    return warehouseWrite.run({
-      write: () => commands.erpCreateWarehouse(name, code, isDefault),
-      landed: async () => (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name),
-      done: async () => {
-        toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
-        await refs.reload();
-      },
-      failed: async (e) => {
-        toast.error("Depo Eklenemedi", errorText(e));
-        await refs.reload();
-      },
-    });
-  };
-
-  const deleteWarehouse = async (w: WarehouseRow) => {
-    if (w.is_default) {
-      toast.error("İşlem Engellendi", "Varsayılan ana depo silinemez.");
-      return;
-    }
-    const ok = await confirm({
-      type: "danger",
-      title: "Depoyu Sil",
-      message: `"${w.name}" (${w.code}) deposunu silmek istediğinize emin misiniz? Depoda işlem görmüş stoklar varsa depo arşivlenecektir.`,
-      confirmText: "Depoyu Sil",
-      cancelText: "Vazgeç",
-    });
-    if (!ok || !isDesktopShell()) return;
-    try {
-      await commands.erpDeleteWarehouse(w.id);
-    } catch (e) {
-      toast.error("Depo Silinemedi", errorText(e));
-      return;
-    }
-    toast.success("Depo Silindi", `"${w.name}" deposu başarıyla silindi.`);
-    void refs.reload();
-    if (warehouseFilter === w.id) setWarehouseFilter(ALL);
-    else void reload();
-  };
-
-  const transfer = async ({ from, to, items, notes }: TransferRequest) => {
-    if (from === "" || to === "") {
-      toast.error("Eksik Alan", "Lütfen çıkış ve varış depolarını seçin.");
-      return false;
-    }
-    if (from === to) {
-      toast.error("Hatalı Depo Seçimi", "Çıkış deposu ile varış deposu aynı olamaz.");
-      return false;
-    }
-    if (items.length === 0) {
-      toast.error("Ürün Listesi Boş", "Lütfen transfer edilecek en az bir ürün ekleyin.");
-      return false;
-    }
-    if (!isDesktopShell()) return false;
-    try {
-      await commands.erpExecuteBulkStockTransfer(from, to, transferItems(items), notes.trim() || undefined);
-    } catch (e) {
-      toast.error("Transfer Hatası", errorText(e));
-      return false;
-    }
-    toast.success(
-      "Toplu Transfer Başarılı",
-      `${items.length} kalem ürün [${warehouseName(warehouses, from) ?? "Kaynak"}] deposundan [${warehouseName(warehouses, to) ?? "Hedef"}] deposuna aktarıldı.`,
-    );
-    closeDialog();
-    void reload();
-    return true;
-  };
-
-  const count = async (product: ProductListRow, { warehouseId, counted, expected, notes }: CountRequest) => {
-    countWarehouse.current = warehouseId;
-    if (!isDesktopShell()) {
-      closeDialog();
-      return;
-    }
-    const note = notes.trim();
-    try {
-      await commands.erpExecuteStockCount({
-        product_id: product.id,
-        warehouse_id: warehouseId,
-        counted_quantity: counted,
-        ...(note ? { notes: note } : {}),
-      });
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Sayım Hatası", message);
-      setStatus(`Sayım kayıt hatası: ${message}`);
-      return;
-    }
-    void reload();
-    closeDialog();
-    const unit = product.unit_code || "Adet";
-    const where = warehouseName(warehouses, warehouseId) ?? "";
-    const amount = quantityText(counted);
-    toast.success("Stok Güncellendi", `"${product.name}" [${where}] fiili depo stoğu kesin olarak ${amount} ${unit} olarak güncellendi.`);
-    setStatus(`Stok sayımı kaydedildi: ${product.name} (${where}) -> Yeni Stok: ${amount} ${unit} (Fark: ${signedQuantity(counted - expected)})`);
-  };
-
-  // The figures are absolute, so an entry sent again after a lost answer
-  // writes the same stock; the outcome is said both in a notice and on the
-  // status line, and a failure keeps the dialog open with its text.
-  const bulkStock = async (warehouseId: string, items: StockQuantity[]): Promise<string | null> => {
-    if (!isDesktopShell() || warehouseId === "" || items.length === 0) {
-      if (isDesktopShell()) toast.info("Toplu Stok", "Değişen stok miktarı yok; kayıt yapılmadı.");
-      closeDialog();
-      return null;
-    }
-    try {
-      const n = await commands.erpBulkUpdateStocks(items, warehouseId);
-      const where = warehouseName(warehouses, warehouseId) ?? "";
-      toast.success("Toplu Stok Kaydedildi", `${n} ürünün stoğu ${where ? `[${where}] deposunda ` : ""}güncellendi.`);
-      setStatus(`Toplu stok kaydedildi: ${n} ürün güncellendi.`);
-    } catch (e) {
-      const message = errorText(e);
-      setStatus(`Toplu stok hatası: ${message}`);
-      void reload();
-      return message;
-    }
-    closeDialog();
-    void reload();
-    return null;
-  };
+  const shared = { toast, setStatus, closeDialog, reload, refs, setDialog };
+  const productActions = useProductActions({ ...shared, confirm, categories, categoryFilter, setCategoryFilter, selection, setSelection });
+  const stockActions = useStockActions({ ...shared, confirm, warehouses, warehouseFilter, setWarehouseFilter });
 
   // ---- the label ----
 
@@ -457,7 +128,6 @@ export function useInventory() {
     setSelection,
     status,
     setStatus,
-    bulkDeleting,
     multiWarehouse,
     dialog,
     setDialog,
@@ -465,26 +135,9 @@ export function useInventory() {
     setImportOpen,
     closeDialog,
     freshBarcode,
-    sourceStocks,
-    setSourceStocks,
-    listedIn,
-    startWarehouse,
     reloadAll,
-    newForm,
-    editForm,
-    rememberChoices,
-    openEdit,
-    saveNew,
-    saveEdit,
-    removeOne,
-    removeSelected,
-    addCategory,
-    deleteCategory,
-    addWarehouse,
-    deleteWarehouse,
-    transfer,
-    count,
-    bulkStock,
+    ...productActions,
+    ...stockActions,
     printLabel,
     imported,
   };

@@ -244,7 +244,7 @@ export function InvoiceForm({
           refs={refs}
           onClose={() => setBulkOpen(false)}
           onTake={(lines) => {
-            onChange((f) => (f ? { ...f, lines: mergeLines(f.lines, lines) } : f));
+            onChange((f) => (f ? { ...f, lines: mergeLines(f.lines, lines, productLine(refs.products[0], f.type)) } : f));
             setBulkOpen(false);
           }}
         />

@@ -6,7 +6,8 @@ import { localEan13 } from "../../lib/barcode";
 import { newProductCode } from "../../lib/ids";
 import { parseLira } from "../../lib/money";
 import { parseDecimal } from "../../lib/numbers";
-import { turkishLower } from "../../lib/turkish";
+import { shopRateOfPercent, unknownRateText } from "../../lib/rates";
+import { foldKey } from "../../lib/turkish";
 import { type FormLine, markedUp, newLineId } from "./formLogic";
 
 export interface BulkRow {
@@ -47,7 +48,7 @@ export function emptyBulkRow(): BulkRow {
 
 export const emptyBulkRows = (n: number) => Array.from({ length: n }, emptyBulkRow);
 
-const same = (a: string, b: string) => turkishLower(a.trim()) === turkishLower(b.trim());
+const same = (a: string, b: string) => foldKey(a.trim()) === foldKey(b.trim());
 
 // A typed barcode: a product whose barcode or code is the text makes the row
 // that product's; without one the row is a new product again.
@@ -100,17 +101,13 @@ interface PastedCells {
 function cellsByMeaning(cells: string[]): PastedCells {
   const [a, b, c, d, e, f] = cells;
   if (cells.length >= 4 && isBarcode(a)) return { barcode: a!, name: b!, quantity: c, purchase: d, sale: e, rate: f };
-  if (cells.length >= 4) return { barcode: "", name: a!, quantity: b, purchase: c, sale: d };
+  if (cells.length >= 4) return { barcode: "", name: a!, quantity: b, purchase: c, sale: d, rate: e };
   if (cells.length === 3 && isBarcode(a)) return { barcode: a!, name: b!, quantity: c };
   if (cells.length === 3) return { barcode: "", name: a!, quantity: b, purchase: c };
   if (cells.length === 2) return { barcode: "", name: a!, quantity: b };
   return { barcode: "", name: a ?? "" };
 }
 
-// A rate cell: "%8", "8" or "0,08"-free percent forms; up to 1 is %1, up to 10 is %10, above %20.
-function rateOf(percent: number): number {
-  return percent <= 1 ? 100 : percent <= 10 ? 1000 : 2000;
-}
 
 export interface PastedRows {
   rows: BulkRow[];
@@ -143,7 +140,11 @@ export function parsePasted(text: string, products: ProductListRow[]): PastedRow
     const quantity = read("quantity", parseDecimal);
     const purchase = read("purchase", parseLira) ?? 0;
     const saleRead = read("sale", parseLira);
+    // A rate is one of the shop's ("%20", "10"); any other is refused with
+    // the rates there are, never taken as a near one.
     const ratePercent = read("rate", parseDecimal);
+    const rate = ratePercent === undefined ? undefined : shopRateOfPercent(ratePercent);
+    if (rate === null) problems.push(`${n}. satır: ${unknownRateText(l.rate!)}`);
     const p = products.find(
       (x) => (l.barcode !== "" && x.barcode != null && x.barcode.trim() === l.barcode.trim()) || same(x.name, l.name),
     );
@@ -156,7 +157,8 @@ export function parsePasted(text: string, products: ProductListRow[]): PastedRow
       code: p?.code ?? `${newProductCode()}-${n}`,
       quantity: quantity !== undefined && quantity > 0 ? quantity : 1,
       purchase_price: purchase > 0 ? purchase : p ? (p.purchase_price ?? 0) : 0,
-      tax_rate: ratePercent === undefined ? 2000 : rateOf(ratePercent),
+      // Without a rate of its own a known product keeps its rate.
+      tax_rate: rate ?? (p && p.vat_rate > 0 ? p.vat_rate : 2000),
       sale_price: sale > 0 ? sale : p && p.sale_price > 0 ? p.sale_price : markedUp(purchase, 135),
       is_existing: p !== undefined,
       existing_product_id: p?.id ?? null,
@@ -221,10 +223,15 @@ export function toFormLines(
   });
 }
 
-// A form that still holds only its opening line, untouched, takes the rows
-// in its place; any other form gets them appended.
-export function mergeLines(current: FormLine[], taken: FormLine[]): FormLine[] {
+const sameLine = (a: FormLine, b: FormLine) =>
+  a.product_id === b.product_id && a.product_name === b.product_name && a.quantity === b.quantity && a.unit_price === b.unit_price && a.tax_rate === b.tax_rate;
+
+// A form that holds only one line, blank or still the opening line as the
+// form made it (`opening`), takes the rows in its place: a pasted block adds
+// only its own lines. Any other form gets them appended.
+export function mergeLines(current: FormLine[], taken: FormLine[], opening?: FormLine): FormLine[] {
   const only = current.length === 1 ? current[0]! : null;
   const blank = only !== null && (only.product_name.trim() === "" || only.unit_price === 0 || only.product_id === "");
-  return blank ? taken : [...current, ...taken];
+  const untouched = only !== null && opening !== undefined && sameLine(only, opening);
+  return blank || untouched ? taken : [...current, ...taken];
 }

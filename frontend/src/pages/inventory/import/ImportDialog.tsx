@@ -2,315 +2,53 @@
 // rows, through the maker's conversion service or local column matching;
 // the user reviews them and saves the chosen ones with one bulk command.
 // The dialog stays mounted while the products page lives, so closing it
-// only hides it.
+// only hides it. What it knows and does is useImportDialog's; this draws it.
 import { Check, FileSpreadsheet, Loader2, Sparkles, Trash2, X } from "lucide-react";
-import { type DragEvent, type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { type CategoryRow, commands, errorText, type ImportProgressEvent, isDesktopShell, listen, type UnitRow } from "../../../bridge";
-import { cloud } from "../../../cloud";
-import { LoadError, useLoaded } from "../../../components/loaded";
-import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
+import { LoadError } from "../../../components/loaded";
+import { AI_KEY_PAGE_URL } from "../../../config";
 import { formatKurus, liraToKurus } from "../../../lib/money";
-import { readSheet } from "../../../lib/spreadsheet";
-import { CORE_EVENTS, KEYS } from "../../../services/keys";
-import { getCurrentSession } from "../../../services/session";
-import { removeKey } from "../../../services/storage";
-import { convertTable, usageText } from "./converter";
-import { type ImportRow, type RefusedRow, splitPaste, type Table } from "./importText";
-import { changedCodes, importPayloads, type PlacedRow, readBulkAnswer, refuseTakenBarcodes, type SavedRow } from "./importSave";
-import { readLocalRows } from "./localMatching";
-
-type Message = { type: "info" | "success" | "error"; text: string } | null;
-interface Source {
-  name: string;
-  table: Table;
-  // The spreadsheet row of the table's first row, and its formula cells.
-  firstRow: number;
-  formulas: ReadonlySet<string>;
-}
-interface KeyedRow {
-  key: number;
-  row: ImportRow;
-}
-
-function readSessionKey(): string {
-  removeKey(KEYS.aiApiKey);
-  try {
-    return window.sessionStorage.getItem(KEYS.aiApiKey) ?? "";
-  } catch {
-    return "";
-  }
-}
-
-function storeSessionKey(key: string, keep: boolean) {
-  try {
-    if (keep && key !== "") window.sessionStorage.setItem(KEYS.aiApiKey, key);
-    else window.sessionStorage.removeItem(KEYS.aiApiKey);
-  } catch {
-    // The key then lives only in this dialog.
-  }
-}
+import { type ImportDialogProps, useImportDialog } from "./useImportDialog";
 
 const money = (lira: number) => formatKurus(liraToKurus(lira));
 
-// The stored codes of the last save's rows, with the rows they were read for.
-interface StoredCodes {
-  saved: readonly SavedRow[];
-  codes: ReadonlyMap<string, string>;
-}
-const NO_SAVED: readonly SavedRow[] = [];
-const NO_CODES: StoredCodes = { saved: NO_SAVED, codes: new Map() };
-
-export function ImportDialog({
-  open,
-  categories,
-  units,
-  onSaved,
-  onClose,
-}: {
-  open: boolean;
-  categories: CategoryRow[];
-  units: UnitRow[];
-  onSaved: (count: number) => void;
-  onClose: () => void;
-}) {
-  const [mode, setMode] = useState<"FILE" | "PASTE">("FILE");
-  const [fileName, setFileName] = useState("");
-  const [pasted, setPasted] = useState("");
-  const [useAi, setUseAi] = useState(true);
-  const [apiKey, setApiKey] = useState(readSessionKey);
-  const [keepKey, setKeepKey] = useState(true);
-  const [instruction, setInstruction] = useState("");
-  const [source, setSource] = useState<Source | null>(null);
-  const [rows, setRows] = useState<KeyedRow[]>([]);
-  const [selected, setSelected] = useState<Set<number>>(() => new Set());
-  const [message, setMessage] = useState<Message>(null);
-  // Rows that were not (and will not be) saved.
-  const [refused, setRefused] = useState<RefusedRow[]>([]);
-  // The rows the last save stored. Their stored codes are read afterwards,
-  // the one way pages load: a code the core changed is told as a note, and
-  // a save that left nothing to tell closes the dialog once they are read.
-  const [lastSaved, setLastSaved] = useState<readonly SavedRow[]>(NO_SAVED);
-  const [closeWhenRead, setCloseWhenRead] = useState(false);
-  const loadCodes = useCallback(async (): Promise<StoredCodes> => {
-    if (lastSaved.length === 0 || !isDesktopShell()) return { saved: lastSaved, codes: NO_CODES.codes };
-    const stored = await commands.erpListProducts({ includeInactive: true });
-    return { saved: lastSaved, codes: new Map(stored.map((p) => [p.id, p.code])) };
-  }, [lastSaved]);
-  const storedCodes = useLoaded(loadCodes, NO_CODES);
-  const codesRead = storedCodes.data.saved === lastSaved;
-  const notes = useMemo(() => (codesRead ? changedCodes(lastSaved, storedCodes.data.codes) : []), [codesRead, lastSaved, storedCodes.data.codes]);
-  const [analysing, setAnalysing] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const fileInput = useRef<HTMLInputElement>(null);
-  const nextKey = useRef(0);
-  const run = useRef(0);
-
-  useEffect(() => storeSessionKey(apiKey.trim(), keepKey), [apiKey, keepKey]);
-
-  useEffect(() => {
-    if (!closeWhenRead || !codesRead) return;
-    setCloseWhenRead(false);
-    if (notes.length === 0) onClose();
-  }, [closeWhenRead, codesRead, notes, onClose]);
-
-  const show = useCallback((list: ImportRow[]) => {
-    const keyed = list.map((row) => ({ key: nextKey.current++, row }));
-    setRows(keyed);
-    setSelected(new Set(keyed.map((r) => r.key)));
-  }, []);
-
-  const analyse = useCallback(
-    async (src: Source, ai: boolean) => {
-      const mine = ++run.current;
-      setLastSaved(NO_SAVED);
-      setCloseWhenRead(false);
-      if (!ai) {
-        const read = readLocalRows(src.table, undefined, { firstRow: src.firstRow, formulas: src.formulas });
-        show(read.rows);
-        setRefused(read.refused);
-        const unread = read.refused.length > 0 ? ` ${read.refused.length} satır okunamadı ve kaydedilmeyecek.` : "";
-        setMessage({ type: "success", text: `${read.rows.length} ürün yerel akıllı eşleştirme motoru ile hazırlandı.${unread}` });
-        return;
-      }
-      setRefused([]);
-      setMessage(null);
-      setAnalysing(true);
-      setMessage({
-        type: "info",
-        text: `Vertex AI analiz ediyor (${src.name}): Sütunlar ve ürün alanları Google Cloud Vertex AI ile dönüştürülüyor...`,
-      });
-      const session = getCurrentSession();
-      try {
-        const result = await convertTable(
-          src.table,
-          {
-            endpoint: AI_CONVERTER_URL,
-            instruction,
-            apiKey,
-            uid: session?.uid ?? null,
-            terminalKeyHash: session?.terminalKeyHash ?? null,
-            // The signed-in cloud user's identity token; none without one.
-            idToken: async () => (await cloud()).auth.idToken(),
-          },
-          (part, parts) => {
-            if (run.current === mine) setMessage({ type: "info", text: `Vertex AI analiz ediyor (${src.name}) — Bölüm ${part} / ${parts}...` });
-          },
-        );
-        if (run.current !== mine) return;
-        show(result.rows);
-        setMessage({ type: "success", text: `Vertex AI başarısıyla ${result.rows.length} ürünü ayrıştırdı!${usageText(result.usage)}` });
-      } catch (e) {
-        if (run.current !== mine) return;
-        setRows([]);
-        setSelected(new Set());
-        setMessage({ type: "error", text: `Vertex AI dönüştürme hatası: ${errorText(e, "Yapay zeka yanıt veremedi")}` });
-      } finally {
-        if (run.current === mine) setAnalysing(false);
-      }
-    },
-    [apiKey, instruction, show],
-  );
-
-  const takeFile = async (file: File) => {
-    setFileName(file.name);
-    setMessage({ type: "info", text: `"${file.name}" okunuyor...` });
-    let src: Source;
-    try {
-      const sheet = await readSheet(await file.arrayBuffer(), file.name);
-      src = { name: file.name, table: sheet.rows, firstRow: sheet.firstRow, formulas: sheet.formulas };
-    } catch (e) {
-      setMessage({ type: "error", text: `Dosya okuma hatası: ${errorText(e)}` });
-      return;
-    }
-    if (src.table.length === 0) {
-      setMessage({ type: "error", text: "Seçilen Excel dosyasında hiç veri bulunamadı." });
-      return;
-    }
-    setSource(src);
-    await analyse(src, useAi);
-  };
-
-  const takePaste = async () => {
-    if (pasted.trim() === "") {
-      setMessage({ type: "error", text: "Lütfen Excel tablosundan kopyalanan metni yapıştırın." });
-      return;
-    }
-    let src: Source;
-    try {
-      src = { name: "Yapıştırılan Tablo", table: splitPaste(pasted), firstRow: 1, formulas: new Set() };
-    } catch (e) {
-      setMessage({ type: "error", text: `Metin ayrıştırma hatası: ${errorText(e)}` });
-      return;
-    }
-    setSource(src);
-    await analyse(src, useAi);
-  };
-
-  const switchAi = (on: boolean) => {
-    setUseAi(on);
-    if (source) void analyse(source, on);
-  };
-
-  const chosen = useMemo(() => rows.filter((r) => selected.has(r.key)), [rows, selected]);
-  const allChosen = rows.length > 0 && chosen.length === rows.length;
-  const toggleAll = () => setSelected(allChosen ? new Set() : new Set(rows.map((r) => r.key)));
-  const toggle = (key: number) =>
-    setSelected((s) => {
-      const next = new Set(s);
-      if (next.has(key)) next.delete(key);
-      else next.add(key);
-      return next;
-    });
-
-  // Makes a category the rows name; one that could not be made is noted in
-  // failed, and its rows are sent without a category.
-  const categoryMaker =
-    (failed: string[]) =>
-    async (name: string): Promise<string | null> => {
-      if (!isDesktopShell()) return null;
-      try {
-        return (await commands.erpCreateCategory(name)).id;
-      } catch (e) {
-        failed.push(`"${name}" kategorisi oluşturulamadı (${errorText(e)}); bu kategorinin ürünleri kategorisiz gönderildi.`);
-        return null;
-      }
-    };
-
-  const save = async () => {
-    if (chosen.length === 0) {
-      setMessage({ type: "error", text: "Lütfen kaydedilecek en az bir ürün seçin." });
-      return;
-    }
-    setSaving(true);
-    setMessage({ type: "info", text: `${chosen.length} ürün veritabanına kaydediliyor...` });
-    // What went wrong beside the rows themselves: told on the message line.
-    const problems: string[] = [];
-    const makeCategory = categoryMaker(problems);
-    try {
-      const placed: PlacedRow[] = chosen.map((r) => ({ row: r.row, position: rows.indexOf(r) + 1 }));
-      if (!isDesktopShell()) {
-        await importPayloads(placed.map((p) => p.row), categories, units, makeCategory);
-        onSaved(chosen.length);
-        onClose();
-        return;
-      }
-      // A barcode the core already holds would be dropped from the row without a word.
-      const checked = await refuseTakenBarcodes(placed, async (barcode) => (await commands.lookupBarcode(barcode)) != null);
-      let saved: SavedRow[] = [];
-      let coreRefused: RefusedRow[] = [];
-      if (checked.kept.length > 0) {
-        const payloads = await importPayloads(checked.kept.map((p) => p.row), categories, units, makeCategory);
-        // The core writes the rows in chunks and tells after each how far it got.
-        const unlisten = listen(CORE_EVENTS.importProgress, (payload) => {
-          const p = payload as ImportProgressEvent | null;
-          if (p && typeof p.done === "number" && typeof p.total === "number") {
-            setMessage({ type: "info", text: `${p.done} / ${p.total} ürün veritabanına kaydedildi...` });
-          }
-        });
-        let result;
-        try {
-          result = await commands.erpBulkCreateProducts(payloads);
-        } finally {
-          unlisten();
-        }
-        ({ saved, refused: coreRefused } = readBulkAnswer(checked.kept, result.created_ids ?? [], result.errors ?? []));
-      }
-      const notSaved = [...checked.refused, ...coreRefused];
-      if (saved.length > 0) onSaved(saved.length);
-      setLastSaved(saved.length > 0 ? saved : NO_SAVED);
-      setCloseWhenRead(saved.length > 0 && notSaved.length === 0 && problems.length === 0);
-      const savedKeys = new Set(saved.map((s) => rows[s.placed.position - 1]?.key));
-      // The refused rows stay on the list with their reasons; a save with nothing saved keeps every row.
-      const left = saved.length > 0 ? chosen.filter((r) => !savedKeys.has(r.key)) : rows;
-      setRows(left);
-      setSelected(saved.length > 0 ? new Set(left.map((r) => r.key)) : new Set(chosen.map((r) => r.key)));
-      setRefused((before) => [...before, ...notSaved]);
-      if (saved.length > 0) {
-        const unsaved = notSaved.length > 0 ? ` ${notSaved.length} satır kaydedilmedi.` : "";
-        const told = problems.map((f) => ` ${f}`).join("");
-        setMessage({ type: problems.length > 0 ? "error" : "success", text: `${saved.length} ürün kaydedildi.${unsaved}${told}` });
-      } else {
-        const reasons = notSaved.map((r) => `${r.where ? `${r.where}: ` : ""}${r.reason}`);
-        setMessage({ type: "error", text: `Kayıt yapılamadı: ${[...reasons, ...problems].join(", ")}` });
-      }
-    } catch (e) {
-      setMessage({ type: "error", text: `Kayıt sırasında hata oluştu: ${errorText(e)}` });
-    } finally {
-      setSaving(false);
-    }
-  };
-
-  const drop = (e: DragEvent) => {
-    e.preventDefault();
-    const file = e.dataTransfer.files[0];
-    if (file) void takeFile(file);
-  };
-
-  const openKeyPage = (e: MouseEvent) => {
-    if (!isDesktopShell()) return;
-    e.preventDefault();
-    commands.openInBrowser(AI_KEY_PAGE_URL).catch(() => window.open(AI_KEY_PAGE_URL, "_blank", "noopener"));
-  };
+export function ImportDialog(props: ImportDialogProps) {
+  const { open, onClose } = props;
+  const {
+    mode,
+    setMode,
+    fileName,
+    pasted,
+    setPasted,
+    useAi,
+    apiKey,
+    setApiKey,
+    keepKey,
+    setKeepKey,
+    instruction,
+    setInstruction,
+    source,
+    rows,
+    setRows,
+    selected,
+    message,
+    refused,
+    storedCodes,
+    notes,
+    analysing,
+    saving,
+    fileInput,
+    analyse,
+    takeFile,
+    takePaste,
+    switchAi,
+    chosen,
+    allChosen,
+    toggleAll,
+    toggle,
+    save,
+    drop,
+    openKeyPage,
+  } = useImportDialog(props);
 
   if (!open) return null;
   return (

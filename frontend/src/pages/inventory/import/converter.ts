@@ -69,12 +69,15 @@ async function headers(access: ConverterAccess): Promise<Record<string, string>>
   return out;
 }
 
-function errorName(e: unknown): string {
-  return e instanceof Error && e.name ? e.name : "FetchError";
-}
 function errorMessage(e: unknown): string {
   return e instanceof Error && e.message ? e.message : "Bulut servisine ulaşılamadı";
 }
+
+// What a request that got no answer at all (no network, the service down)
+// tells: the browser's own text ("Failed to fetch") goes to the log only.
+export const UNREACHABLE_TEXT =
+  "[Bağlantı Hatası] Vertex AI servisine ulaşılamadı: internet bağlantısı yok ya da servis yanıt vermiyor. " +
+  "Vertex AI anahtarını kapatarak tabloyu yerel eşleştirme ile dönüştürebilirsiniz.";
 
 // One request: the product rows of its answer, and its usage figures.
 export async function convertText(text: string, access: ConverterAccess): Promise<{ rows: unknown[]; usage: Json | null }> {
@@ -86,7 +89,8 @@ export async function convertText(text: string, access: ConverterAccess): Promis
   try {
     res = await doFetch(access.endpoint, { method: "POST", headers: await headers(access), body: JSON.stringify(body) });
   } catch (e) {
-    throw new ConverterError(`[Bağlantı Hatası: ${errorName(e)}] ${errorMessage(e)}`);
+    console.info("Vertex AI bağlantı hatası ayrıntısı:", e);
+    throw new ConverterError(UNREACHABLE_TEXT);
   }
   const raw = await res.text().catch(() => "");
   let answer: unknown;

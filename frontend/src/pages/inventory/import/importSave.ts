@@ -1,8 +1,8 @@
 // Turning the chosen import rows into product payloads: categories found by
 // name (or made once per name), units by code, prices in kuruş.
-import type { CategoryRow, CreateProductPayload, UnitRow } from "../../../bridge";
+import type { BulkCreateResult, CategoryRow, CreateProductPayload, UnitRow } from "../../../bridge";
 import { liraToKurus } from "../../../lib/money";
-import { turkishLower } from "../../../lib/turkish";
+import { foldKey } from "../../../lib/turkish";
 import { DEFAULT_UNIT } from "../inventoryLogic";
 import { type ImportRow, type RefusedRow, rowLabel } from "./importText";
 
@@ -15,14 +15,14 @@ export async function importPayloads(
   units: readonly Pick<UnitRow, "id" | "code">[],
   makeCategory: MakeCategory,
 ): Promise<CreateProductPayload[]> {
-  const byName = new Map<string, string | null>(categories.map((c) => [turkishLower(c.name), c.id]));
+  const byName = new Map<string, string | null>(categories.map((c) => [foldKey(c.name), c.id]));
   const byCode = new Map(units.map((u) => [u.code.toUpperCase(), u.id]));
   const out: CreateProductPayload[] = [];
   for (const row of rows) {
     const categoryName = (row.category_name ?? "").trim();
     let categoryId: string | null = null;
     if (categoryName !== "") {
-      const key = turkishLower(categoryName);
+      const key = foldKey(categoryName);
       if (byName.has(key)) {
         categoryId = byName.get(key) ?? null;
       } else {
@@ -45,16 +45,6 @@ export async function importPayloads(
       barcodes: [String(row.barcode ?? "").trim()],
       initial_stock: row.initial_stock || 0,
     });
-  }
-  return out;
-}
-
-// The 1-based row numbers that the core's bulk answer refused ("3. satır ...").
-export function refusedRowNumbers(errors: readonly string[]): Set<number> {
-  const out = new Set<number>();
-  for (const e of errors) {
-    const m = /^(\d+)\. satır/.exec(e);
-    if (m) out.add(Number(m[1]));
   }
   return out;
 }
@@ -98,21 +88,17 @@ export async function refuseTakenBarcodes(
   return { kept, refused };
 }
 
-// The core's answer laid over the rows sent: its refusals ("3. satır (Ad):
-// neden", counted over the rows sent) as refused rows with their own row
+// The core's answer laid over the rows sent: its refused rows (as data: the
+// place among the rows sent, from 1, and the reason) with their own row
 // numbers, and the saved rows with the ids the core gave them, in order.
-export function readBulkAnswer(
-  sent: readonly PlacedRow[],
-  createdIds: readonly string[],
-  errors: readonly string[],
-): { saved: SavedRow[]; refused: RefusedRow[] } {
+export function readBulkAnswer(sent: readonly PlacedRow[], answer: Pick<BulkCreateResult, "created_ids" | "refused">): { saved: SavedRow[]; refused: RefusedRow[] } {
   const refusedAt = new Map<number, string>();
   const loose: string[] = [];
-  for (const e of errors) {
-    const m = /^(\d+)\. satır(?: \([^)]*\))?: (.*)$/s.exec(e);
-    if (m && Number(m[1]) >= 1 && Number(m[1]) <= sent.length) refusedAt.set(Number(m[1]), m[2]!);
-    else loose.push(e);
+  for (const r of answer.refused ?? []) {
+    if (Number.isInteger(r.row) && r.row >= 1 && r.row <= sent.length && !refusedAt.has(r.row)) refusedAt.set(r.row, r.text);
+    else loose.push(r.text);
   }
+  const createdIds = answer.created_ids ?? [];
   const saved: SavedRow[] = [];
   const refused: RefusedRow[] = [];
   let next = 0;
@@ -138,4 +124,47 @@ export function changedCodes(saved: readonly SavedRow[], codes: ReadonlyMap<stri
     }
   }
   return out;
+}
+
+// A row of the review with the key it is drawn by.
+export interface KeyedRow {
+  key: number;
+  row: ImportRow;
+}
+
+export interface ImportMessage {
+  type: "info" | "success" | "error";
+  text: string;
+}
+
+// What a save leaves in the dialog: the rows still listed (the refused ones
+// with their reasons; a save with nothing saved keeps every row) and their
+// selection, the rows not saved, the message, and whether the dialog closes
+// once the stored codes are read (all saved, nothing to tell).
+export function saveOutcome({
+  rows,
+  chosen,
+  saved,
+  notSaved,
+  problems,
+}: {
+  rows: readonly KeyedRow[];
+  chosen: readonly KeyedRow[];
+  saved: readonly SavedRow[];
+  notSaved: RefusedRow[];
+  problems: readonly string[];
+}): { left: KeyedRow[]; selected: Set<number>; notSaved: RefusedRow[]; message: ImportMessage; closeWhenRead: boolean } {
+  const savedKeys = new Set(saved.map((s) => rows[s.placed.position - 1]?.key));
+  const left = saved.length > 0 ? chosen.filter((r) => !savedKeys.has(r.key)) : [...rows];
+  const selected = new Set((saved.length > 0 ? left : chosen).map((r) => r.key));
+  let message: ImportMessage;
+  if (saved.length > 0) {
+    const unsaved = notSaved.length > 0 ? ` ${notSaved.length} satır kaydedilmedi.` : "";
+    const told = problems.map((f) => ` ${f}`).join("");
+    message = { type: problems.length > 0 ? "error" : "success", text: `${saved.length} ürün kaydedildi.${unsaved}${told}` };
+  } else {
+    const reasons = notSaved.map((r) => `${r.where ? `${r.where}: ` : ""}${r.reason}`);
+    message = { type: "error", text: `Kayıt yapılamadı: ${[...reasons, ...problems].join(", ")}` };
+  }
+  return { left, selected, notSaved, message, closeWhenRead: saved.length > 0 && notSaved.length === 0 && problems.length === 0 };
 }

@@ -2,6 +2,7 @@
 // kinds its cells name, assigning columns, and making import rows from the
 // rows below it.
 import { localEan13 } from "../../../lib/barcode";
+import { isShopVatRate, shopRateOfPercent, unknownRateText, vatRateText } from "../../../lib/rates";
 import { type Cell, cellText, type ImportRow, isEmptyCell, isTotalRow, matchesTotal, normaliseText, readCellNumber, type RefusedRow, rowLabel, type Table } from "./importText";
 
 export type ColumnKind = "barcode" | "code" | "name" | "sale" | "purchase" | "stock" | "unit" | "category" | "vat";
@@ -15,7 +16,7 @@ const HEADER_KINDS: [ColumnKind, RegExp][] = [
   ["code", pattern(["stok kod", "urun kod", "malzeme kod", "kod", "code", "sku", "model", "parca no"])],
   [
     "name",
-    pattern(["stok ad", "urun ad", "malin cins", "urun ismi", "stok ismi", "tanimi", "tanim", "malzeme ad", "ticari ad", "aciklama", "malzeme", "ad", "name", "cinsi", "baslik"]),
+    pattern(["stok ad", "urun ad", "malin cins", "urun ismi", "stok ismi", "tanimi", "tanim", "malzeme ad", "ticari ad", "aciklama", "malzeme", "ad", "isim", "name", "cinsi", "baslik"]),
   ],
   ["sale", pattern(["satis fiyat", "satis tutari", "fiyat", "fiyati", "satis", "price"])],
   ["purchase", pattern(["alis fiyat", "alis tutari", "maliyet", "alis", "cost", "gelis"])],
@@ -34,7 +35,7 @@ const COLUMN_TESTS: [ColumnKind, RegExp][] = [
   ["sale", pattern(["satis", "fiyat", "price", "tutar"])],
   ["stock", pattern(["stok", "stog", "miktar", "adet", "qty", "mevcut", "bakiye", "kalan"])],
   ["code", pattern(["stok kod", "urun kod", "malzeme kod", "kod", "code", "sku", "model"])],
-  ["name", pattern(["stok ad", "urun ad", "malin cins", "tanim", "urun ismi", "stok ismi", "aciklama", "malzeme ad", "ticari ad", "ad", "name", "cinsi"])],
+  ["name", pattern(["stok ad", "urun ad", "malin cins", "tanim", "urun ismi", "stok ismi", "aciklama", "malzeme ad", "ticari ad", "ad", "isim", "name", "cinsi"])],
   ["unit", pattern(["birim", "unit"])],
   ["category", pattern(["kategori", "category", "grup", "reyon"])],
   ["vat", pattern(["kdv", "vat"])],
@@ -87,15 +88,14 @@ export function assignColumns(header: readonly Cell[]): Columns {
 }
 
 // A VAT cell as written: "%10", "10", 10 or the basis points 1000 give 1000;
-// a percentage of 1 to 99 is taken as written ("18" → 1800); an empty cell
-// (or none) the usual 2000. Anything else is no rate: null.
+// an empty cell (or none) the usual 2000. A rate the shop does not have
+// ("%18", "8") or no number is no rate: null.
 export function vatFromCell(cell: Cell | undefined): number | null {
   const n = readCellNumber(typeof cell === "string" ? cell.replace(/%/g, "") : cell);
   if (n === undefined) return 2000;
   if (n === null) return null;
-  if (n === 100 || n === 1000 || n === 2000) return n;
-  if (n >= 1 && n < 100) return Math.round(n * 100);
-  return null;
+  if (isShopVatRate(n)) return n;
+  return shopRateOfPercent(n);
 }
 
 const isPlainNumber = (cell: Cell) => typeof cell === "number" || /^[-+]?\d+(?:[.,]\d+)*$/.test(cellText(cell));
@@ -185,7 +185,10 @@ export function readLocalRows(table: Table, makeBarcode: () => string = localEan
     let purchase = amount("purchase");
     const stock = Math.max(0, amount("stock"));
     const vat = cols.vat === undefined ? 2000 : vatFromCell(at(row, "vat"));
-    if (vat === null && !withFormula.includes("vat")) reasons.push(`KDV oranı okunamadı: "${cellText(at(row, "vat"))}"`);
+    if (vat === null && !withFormula.includes("vat")) {
+      const written = cellText(at(row, "vat"));
+      reasons.push(readCellNumber(written.replace(/%/g, "")) == null ? `KDV oranı okunamadı: "${written}"` : unknownRateText(written));
+    }
 
     if (reasons.length > 0) {
       refused.push({ where: rowLabel(sourceRow, 0), name: name || codeCell, reason: reasons.join("; ") });
@@ -228,3 +231,18 @@ export function readLocalRows(table: Table, makeBarcode: () => string = localEan
 
 // The rows alone (the refused ones left out).
 export const localRows = (table: Table, makeBarcode: () => string = localEan13): ImportRow[] => readLocalRows(table, makeBarcode).rows;
+
+// The conversion service's rows with the shop's rates: a rate of 0 (none
+// given) is the usual 2000, one written as a percentage (20) is read as one,
+// and a row at a rate the shop does not have (1800) is refused with its
+// place in the review, never given a near rate.
+export function keepShopRates(rows: readonly ImportRow[]): LocalResult {
+  const kept: ImportRow[] = [];
+  const refused: RefusedRow[] = [];
+  rows.forEach((row, i) => {
+    const vat = row.vat_rate === 0 ? 2000 : vatFromCell(row.vat_rate);
+    if (vat === null) refused.push({ where: rowLabel(row.source_row, i + 1), name: row.name, reason: unknownRateText(vatRateText(row.vat_rate)) });
+    else kept.push({ ...row, vat_rate: vat });
+  });
+  return { rows: kept, refused };
+}
