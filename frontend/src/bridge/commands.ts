@@ -60,6 +60,8 @@ export const getOutboxStats = () => invoke<OutboxStats>("get_outbox_stats");
 // ---- windows ----
 export const toggleCustomerDisplayWindow = () => invoke<null>("toggle_customer_display_window");
 export const toggleKioskMode = () => invoke<boolean>("toggle_kiosk_mode");
+// The window's own state: a full-screen main window is the locked kiosk.
+export const isWindowFullscreen = () => invoke<boolean>("plugin:window|is_fullscreen");
 export const focusMainWindow = () => invoke<null>("focus_main_window");
 export const openInBrowser = (url: string) => invoke<null>("open_in_browser", { url });
 export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>

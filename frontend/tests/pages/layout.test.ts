@@ -108,10 +108,10 @@ describe("global keys", () => {
     await page.getByTestId("sidebar").waitFor();
     await page.keyboard.press("F4");
     await page.keyboard.press("F11");
-    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilitli");
+    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilidi Aç");
     await setAnswer(page, "toggle_kiosk_mode", { ok: false });
     await page.getByTestId("kiosk").click();
-    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kiosk");
+    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilitle");
     await page.keyboard.press("F5");
     await expect.poll(() => hash(page)).toBe("#/pos");
     // On the till its own key handles F4: one toggle, not a second from the layout.
@@ -132,6 +132,19 @@ describe("global keys", () => {
     await context.close();
   });
 
+  it("the kiosk button starts from the window's state and names what it will do", async () => {
+    const { context, page } = await openApp(browser, {
+      storage: signedIn(),
+      route: "/inventory",
+      fixtures: { "plugin:window|is_fullscreen": { ok: true }, toggle_kiosk_mode: { ok: false } },
+    });
+    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilidi Aç");
+    await page.keyboard.press("F11");
+    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilitle");
+    expect((await bridgeCalls(page)).filter((c) => c.cmd === "toggle_kiosk_mode")).toHaveLength(1);
+    await context.close();
+  });
+
   it("falls back when the commands fail: the kiosk state flips and the customer window opens in the browser", async () => {
     const { context, page } = await openApp(browser, {
       storage: signedIn(),
@@ -145,7 +158,7 @@ describe("global keys", () => {
     expect(new URL(opened.url()).search).toBe("?window=customer");
     await opened.getByTestId("customer-display").waitFor();
     await page.keyboard.press("F11");
-    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilitli");
+    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilidi Aç");
     await context.close();
   });
 
@@ -153,7 +166,7 @@ describe("global keys", () => {
     const { context, page } = await openApp(browser, { plainBrowser: true, storage: signedIn(), route: "/inventory" });
     await page.getByTestId("sidebar").waitFor();
     await page.getByTestId("kiosk").click();
-    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilitli");
+    await expect.poll(() => page.getByTestId("kiosk").textContent()).toContain("Kilidi Aç");
     await page.getByTestId("online-switch").click();
     await expect.poll(() => page.getByTestId("online-switch").textContent()).toBe("Offline");
     await context.close();

@@ -38,11 +38,12 @@ describe("update notice", () => {
     await notice(page).getByText("Yeni Güncelleme Mevcut: v1.0.5").waitFor();
     await notice(page).getByText("Mevcut Sürüm: v1.0.4").waitFor();
     expect(await notice(page).locator(".update-notes").innerText()).toBe("Yenilikler:\n- Hızlı satış\n- <b>etiket</b>");
-    // Beside the start's tenant binding, the header's online state and the
-    // landing page's own lists, the notice asks for the version and the check only.
+    // Beside the start's tenant binding, the header's online and kiosk states
+    // and the landing page's own lists, the notice asks for the version and the check only.
+    const header = ["bind_local_db_tenant", "get_sync_online_status", "plugin:window|is_fullscreen"];
     const updateCalls = (await bridgeCalls(page))
       .map((c) => c.cmd)
-      .filter((c) => c !== "bind_local_db_tenant" && c !== "get_sync_online_status" && !c.startsWith("erp_"));
+      .filter((c) => !header.includes(c) && !c.startsWith("erp_"));
     expect(updateCalls).toEqual(["ping", "check_app_update"]);
     await notice(page).getByRole("button", { name: "Daha Sonra" }).click();
     await notice(page).waitFor({ state: "detached" });

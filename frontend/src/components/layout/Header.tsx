@@ -127,12 +127,16 @@ export function Header({
         <button
           type="button"
           data-testid="kiosk"
-          title="Kasiyer Kiosk Kilidi: Masaüstüne çıkışı engeller [F11]"
+          title={
+            kiosk
+              ? "Kiosk kilidini aç: masaüstüne çıkışa izin verir [F11]"
+              : "Kasiyer Kiosk Kilidi: Masaüstüne çıkışı engeller [F11]"
+          }
           className={`${button} ${kiosk ? "border-amber-300 bg-amber-50 text-amber-800" : ""}`}
           onClick={onToggleKiosk}
         >
           <Lock className="size-4" aria-hidden />
-          {kiosk ? "Kilitli" : "Kiosk"} <Key>F11</Key>
+          {kiosk ? "Kilidi Aç" : "Kilitle"} <Key>F11</Key>
         </button>
         <button
           type="button"

@@ -23,8 +23,9 @@ export function useWindowControls() {
   const [kiosk, setKiosk] = useState(false);
   const [online, setOnline] = useState(true);
 
-  // Inside the desktop program the switch shows the sync worker's own state
-  // from the start (its transport may begin offline), not an assumed one.
+  // Inside the desktop program the switches show the sync worker's own state
+  // from the start (its transport may begin offline) and the window's (it
+  // may start locked), not an assumed one.
   useEffect(() => {
     if (!isDesktopShell()) return;
     let live = true;
@@ -33,6 +34,12 @@ export function useWindowControls() {
         if (live) setOnline(Boolean(on));
       },
       (e: unknown) => console.warn("Çevrimiçi durumu okunamadı:", e),
+    );
+    commands.isWindowFullscreen().then(
+      (on) => {
+        if (live) setKiosk(Boolean(on));
+      },
+      (e: unknown) => console.warn("Kiosk durumu okunamadı:", e),
     );
     return () => {
       live = false;
