@@ -42,7 +42,7 @@ describe("update notice", () => {
     // landing page's own lists, the notice asks for the version and the check only.
     const updateCalls = (await bridgeCalls(page))
       .map((c) => c.cmd)
-      .filter((c) => c !== "bind_local_db_tenant" && c !== "get_sync_online_status" && !c.startsWith("erp_"));
+      .filter((c) => c !== "bind_local_db_tenant" && c !== "get_local_db_tenant" && c !== "get_sync_online_status" && !c.startsWith("erp_"));
     expect(updateCalls).toEqual(["ping", "check_app_update"]);
     await notice(page).getByRole("button", { name: "Daha Sonra" }).click();
     await notice(page).waitFor({ state: "detached" });
