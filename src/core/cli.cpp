@@ -16,6 +16,7 @@
 
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
+#include "core/single_program.hpp"
 #include "db/open_failure.hpp"
 #include "platform/open_files.hpp"
 #include "json/value.hpp"
@@ -148,7 +149,13 @@ int serve(const CliArgs& args) {
     }
   }
   StartOptions options;
-  options.db_path = args.db_path;
+  options.db_path = args.db_path ? *args.db_path : db::resolve_database_path();
+  // One program per database: a second serve, or serve beside the desktop
+  // program, would run a second writer, sync worker and API on the file.
+  if (auto claimed = claim_database_for_this_program(*options.db_path); !claimed) {
+    fmt::print(stderr, "{}\n", claimed.error());
+    return 1;
+  }
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
   const std::string& api = (*core)->api_address();

@@ -30,22 +30,44 @@ constexpr const char* kResetTables[] = {
     "product_variants",    "product_templates", "products",        "draft_cart_items",
 };
 
-[[nodiscard]] db::DbResult<void> write_owner(db::Connection& conn, const std::string& uid) {
-  auto st =
-      TRY(conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', ?1, ?2)"));
-  TRY_VOID(st.bind_all(uid, platform::unix_now()));
+[[nodiscard]] db::DbResult<void> write_meta(db::Connection& conn, std::string_view key, const std::string& value) {
+  auto st = TRY(conn.prepare("INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES (?1, ?2, ?3)"));
+  TRY_VOID(st.bind_all(key, value, platform::unix_now()));
   return st.run();
 }
 
-// Only "no row" and NULL mean there is no owner; any other failure is real.
-[[nodiscard]] db::DbResult<std::optional<std::string>> stored_owner(db::Connection& conn) {
-  auto owner = queries::query_row(conn, "SELECT value FROM _system_meta WHERE key = 'owner_uid' LIMIT 1;",
-                                  [](const queries::Row& r) { return r.opt_text(0); });
-  if (!owner) {
-    if (owner.error().is_no_rows()) return std::optional<std::string>{};
-    return std::unexpected(owner.error());
+[[nodiscard]] db::DbResult<void> write_owner(db::Connection& conn, const TenantBinding& b) {
+  TRY_VOID(write_meta(conn, "owner_uid", b.uid));
+  if (b.name.empty()) return {};
+  return write_meta(conn, "owner_name", b.name);
+}
+
+// Only "no row" and NULL mean there is no value; any other failure is real.
+[[nodiscard]] db::DbResult<std::optional<std::string>> stored_meta(db::Connection& conn, std::string_view key) {
+  auto value = queries::query_row(conn, "SELECT value FROM _system_meta WHERE key = ?1 LIMIT 1;",
+                                  [](const queries::Row& r) { return r.opt_text(0); }, key);
+  if (!value) {
+    if (value.error().is_no_rows()) return std::optional<std::string>{};
+    return std::unexpected(value.error());
   }
-  return *owner;
+  return *value;
+}
+
+[[nodiscard]] db::DbResult<std::optional<TenantOwner>> read_owner(db::Connection& conn) {
+  auto uid = TRY(stored_meta(conn, "owner_uid"));
+  if (!uid || platform::is_blank(*uid)) return std::optional<TenantOwner>{};
+  auto name = TRY(stored_meta(conn, "owner_name"));
+  return std::optional<TenantOwner>{TenantOwner{*uid, name.value_or("")}};
+}
+
+// The refusal while another account's data are in the file and the caller
+// has not said to set them aside.
+db::DbError owned_by_another(const TenantOwner& owner) {
+  const std::string& who = owner.name.empty() ? owner.uid : owner.name;
+  return db::DbError::validation(fmt::format(
+      "Bu kasadaki veriler başka bir hesaba ait: {}. Bu hesapla devam etmek o verileri yedekleyip kasadan siler; "
+      "önce onayınız istenir.",
+      who));
 }
 
 // A fresh private file that the copy goes into; an existing name is never
@@ -100,38 +122,58 @@ std::optional<fs::path> tenant_backup_dir() {
   return *data / "Pelvaro" / "backups";
 }
 
-db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const std::string& uid,
+db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const TenantBinding& binding,
                                             const std::optional<fs::path>& backup_dir) {
-  auto owner = TRY(stored_owner(conn));
-  if (!owner || platform::is_blank(*owner) || *owner == uid) {
-    TRY_VOID(write_owner(conn, uid));
+  auto owner = TRY(read_owner(conn));
+  if (!owner) {
+    TRY_VOID(write_owner(conn, binding));
     return false;
   }
+  if (owner->uid == binding.uid) {
+    // The same owner: nothing is written, so a start on a file that is busy
+    // or read-only binds all the same. Only a new name is kept, and a name
+    // that cannot be written now is kept the next time.
+    if (!binding.name.empty() && owner->name != binding.name) {
+      if (auto named = write_meta(conn, "owner_name", binding.name); !named) {
+        platform::logger("pelvaro_pos")->warn("hesap adı kaydedilemedi: {}", named.error().debug());
+      }
+    }
+    return false;
+  }
+  if (!binding.replace_owner) return std::unexpected(owned_by_another(*owner));
   // The reset is destructive: it runs only once the old data is safely copied.
-  TRY_VOID(backup(conn, backup_dir, *owner));
+  TRY_VOID(backup(conn, backup_dir, owner->uid));
 
   auto tx = TRY(db::Transaction::begin(conn));
   for (const char* table : kResetTables) {
     TRY_VOID(conn.exec(fmt::format("DELETE FROM {};", table)));
   }
+  // The seller named on invoices is the old shop's, and so is the owner's name.
   for (const char* sql : {"DELETE FROM accounts WHERE id != 'acc-retail-generic';",
                           "UPDATE accounts SET current_balance = 0 WHERE id = 'acc-retail-generic';",
-                          "UPDATE cash_bank_accounts SET balance = 0;"}) {
+                          "UPDATE cash_bank_accounts SET balance = 0;",
+                          "DELETE FROM _system_meta WHERE key IN ('seller_identity', 'owner_name');"}) {
     TRY_VOID(conn.exec(sql));
   }
-  TRY_VOID(write_owner(conn, uid));
+  TRY_VOID(write_owner(conn, binding));
   TRY_VOID(tx.commit());
   platform::logger("pelvaro_pos")->info("yerel veritabanı yeni bir hesaba bağlandı; önceki veriler yedeklendi ve temizlendi");
   return true;
 }
 
-db::DbResult<bool> bind_local_db_tenant(const db::DbState& db, std::string_view uid) {
-  std::string trimmed = platform::trim(uid);
-  if (trimmed.empty() || trimmed == "default-owner") return false;
+db::DbResult<bool> bind_local_db_tenant(const db::DbState& db, std::string_view uid, const std::optional<std::string>& name,
+                                        std::optional<bool> replace_owner) {
+  TenantBinding binding{platform::trim(uid), platform::cut_utf8(platform::trim(name.value_or("")), kOwnerNameMax),
+                        replace_owner.value_or(false)};
+  if (binding.uid.empty() || binding.uid == "default-owner") return false;
   auto dir = tenant_backup_dir();
-  return db.write([trimmed = std::move(trimmed), dir](db::Connection& conn) {
-    return bind_local_db_tenant_job(conn, trimmed, dir);
+  return db.write([binding = std::move(binding), dir](db::Connection& conn) {
+    return bind_local_db_tenant_job(conn, binding, dir);
   });
+}
+
+db::DbResult<std::optional<TenantOwner>> get_local_db_tenant(const db::DbState& db) {
+  return queries::pooled(db, [](db::Connection& c) { return read_owner(c); });
 }
 
 }  // namespace pelvaro::core

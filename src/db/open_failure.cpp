@@ -161,4 +161,6 @@ std::string start_failure_reason(const DbError& error) {
   return error.kind == DbErrorKind::Io ? error.message : error.debug();
 }
 
+bool database_file_writable(const std::string& file) { return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0; }
+
 }  // namespace pelvaro::db

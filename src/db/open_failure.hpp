@@ -43,6 +43,11 @@ namespace pelvaro::db {
 // process's user get the owner's read and write bits back.
 void make_side_files_owner_writable(const std::string& path);
 
+// Whether this process may write the database file now (the file's mode,
+// a read-only mount, the immutable attribute): what the next write meets,
+// since the writer opens the file afresh once it is writable again.
+[[nodiscard]] bool database_file_writable(const std::string& file);
+
 // The start-up stop line's reason: the explained text itself, other errors
 // in their diagnostic form.
 [[nodiscard]] std::string start_failure_reason(const DbError& error);

@@ -38,8 +38,6 @@ DbResult<Connection> open_writer_connection(const std::string& path, const Write
   return conn;
 }
 
-bool writable_by_us(const char* file) { return ::faccessat(AT_FDCWD, file, W_OK, AT_EACCESS) == 0; }
-
 // SQLite opens a file it may not write read-only, and the connection stays
 // so after the file is made writable again. Before each job the writer looks
 // whether that has happened and then opens the file afresh, so sales go
@@ -55,7 +53,7 @@ class ReadOnlyRecovery {
     struct stat st {};
     if (::stat(file, &st) != 0) return;
     if (tried_ && st.st_ctim.tv_sec == tried_ctime_.tv_sec && st.st_ctim.tv_nsec == tried_ctime_.tv_nsec) return;
-    if (!writable_by_us(file)) return;
+    if (!database_file_writable(file)) return;
     tried_ = true;
     tried_ctime_ = st.st_ctim;
     make_side_files_owner_writable(file);

@@ -22,11 +22,13 @@ using test::CoreFixture;
 // barcodes, save_seller_identity, which the settings page saves the shop
 // as the seller of its invoices with, get_seller_identity, which the
 // printed documents read it back with, erp_get_month_financials, the
-// reports page's income statement, and erp_archive_product, which takes a
-// product out of sale and keeps everything it has.
-TEST(CommandTableTest, HundredAndFiveUniqueCommandsTwelveSync) {
+// reports page's income statement, erp_archive_product, which takes a
+// product out of sale and keeps everything it has, and get_local_db_tenant,
+// which names the account the local data belong to before a sign-in
+// empties them.
+TEST(CommandTableTest, HundredAndSixUniqueCommandsTwelveSync) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 105u);
+  ASSERT_EQ(table.size(), 106u);
   std::set<std::string_view> names;
   std::set<std::string_view> sync;
   for (const auto& e : table) {
@@ -206,7 +208,7 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   auto db = dir.file("cli.db");
   auto listed = test::run_cli(db, {"commands"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 105);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 106);
   EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
   EXPECT_NE(listed.out.find("save_seller_identity task\n"), std::string::npos);
   EXPECT_NE(listed.out.find("get_seller_identity task\n"), std::string::npos);

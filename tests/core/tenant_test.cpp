@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 
@@ -61,7 +62,7 @@ TEST_F(TenantTest, DifferentOwnerBacksUpThenResets) {
   ASSERT_EQ(ok("bind_local_db_tenant", R"({"uid":"Old Owner/ç:1"})"), "false");
   seed_business_rows();
   // Identifiers differing only in case are different owners.
-  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"old owner/ç:1"})"), "true");
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"old owner/ç:1","replaceOwner":true})"), "true");
 
   auto files = backup_files();
   ASSERT_EQ(files.size(), 1u);
@@ -95,7 +96,7 @@ TEST_F(TenantTest, BlockedBackupFolderRefusesTheReset) {
   // A regular file where the backups folder should be.
   fs::create_directories(backups().parent_path());
   { FILE* f = fopen(backups().c_str(), "w"); fclose(f); }
-  auto err = fails("bind_local_db_tenant", R"({"uid":"owner-b"})");
+  auto err = fails("bind_local_db_tenant", R"({"uid":"owner-b","replaceOwner":true})");
   EXPECT_NE(err.find("Kiracı yedeği alınamadı: "), std::string::npos) << err;
   EXPECT_EQ(query_int("SELECT count(*) FROM customers WHERE id = 'cust-x'"), 1);
   EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'owner_uid'"), "owner-a");
@@ -104,7 +105,8 @@ TEST_F(TenantTest, BlockedBackupFolderRefusesTheReset) {
 TEST_F(TenantTest, ConcurrentWritesLandWhollyBeforeOrAfterTheReset) {
   ASSERT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-a"})"), "false");
   std::vector<std::future<db::DbResult<void>>> writes;
-  auto reset = std::async(std::launch::async, [&] { return call("bind_local_db_tenant", R"({"uid":"owner-b"})"); });
+  auto reset = std::async(std::launch::async,
+                          [&] { return call("bind_local_db_tenant", R"({"uid":"owner-b","replaceOwner":true})"); });
   for (int i = 0; i < 40; ++i) {
     writes.push_back(std::async(std::launch::async, [&, i] {
       return db().write([i](db::Connection& c) -> db::DbResult<void> {
@@ -126,6 +128,57 @@ TEST_F(TenantTest, ConcurrentWritesLandWhollyBeforeOrAfterTheReset) {
   EXPECT_EQ(query_int("SELECT count(*) FROM (SELECT substr(id, 1, length(id) - 1) AS w, count(*) AS n FROM customers "
                       "GROUP BY w HAVING n != 2)"),
             0);
+}
+
+// Another account's data stay until the caller says to set them aside: the
+// refusal names the account they belong to and changes nothing.
+TEST_F(TenantTest, AnotherOwnerIsRefusedWithTheOwnersNameUntilTheResetIsAskedFor) {
+  EXPECT_EQ(ok("get_local_db_tenant"), "null");
+  ASSERT_EQ(ok("bind_local_db_tenant", R"j({"uid":"owner-a","name":"  A Butik (a@ornek.com) "})j"), "false");
+  EXPECT_EQ(ok("get_local_db_tenant"), R"j({"uid":"owner-a","name":"A Butik (a@ornek.com)"})j");
+  seed_business_rows();
+  const std::string before = dump();
+  for (const char* args : {R"({"uid":"owner-b","name":"B Giyim"})", R"({"uid":"owner-b","replaceOwner":false})"}) {
+    EXPECT_EQ(fails("bind_local_db_tenant", args),
+              "Doğrulama Hatası: Bu kasadaki veriler başka bir hesaba ait: A Butik (a@ornek.com). Bu hesapla devam "
+              "etmek o verileri yedekleyip kasadan siler; önce onayınız istenir.")
+        << args;
+  }
+  EXPECT_EQ(dump(), before);
+  EXPECT_TRUE(backup_files().empty());
+}
+
+// The reset takes the old shop's seller identity and name with its data.
+TEST_F(TenantTest, TheResetClearsTheSellerIdentityAndNamesTheNewOwner) {
+  ASSERT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-a","name":"A Butik"})"), "false");
+  ok("save_seller_identity",
+     R"({"identity":{"legal_name":"A Tekstil Ltd. Şti.","tax_number":"1234567890","tax_office":"Kadıköy"}})");
+  ASSERT_NE(ok("get_seller_identity"), "null");
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-b","name":"B Giyim","replaceOwner":true})"), "true");
+  EXPECT_EQ(ok("get_seller_identity"), "null");
+  EXPECT_EQ(ok("get_local_db_tenant"), R"({"uid":"owner-b","name":"B Giyim"})");
+  // A reset with no name given leaves none of the old one.
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-c","replaceOwner":true})"), "true");
+  EXPECT_EQ(ok("get_local_db_tenant"), R"({"uid":"owner-c","name":""})");
+}
+
+// The same owner binds without a write: another program holding the write
+// lock does not stop it, and the owner's record keeps its time.
+TEST_F(TenantTest, TheSameOwnerAgainWritesNothing) {
+  ASSERT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-a","name":"A Butik"})"), "false");
+  exec("UPDATE _system_meta SET updated_at = 7 WHERE key IN ('owner_uid', 'owner_name')");
+  auto other = db::Connection::open(path_);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE;"));
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":" owner-a ","name":"A Butik"})"), "false");
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-a"})"), "false");
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
+  ASSERT_TRUE(other->exec("COMMIT;"));
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key IN ('owner_uid', 'owner_name') AND updated_at = 7"), 2);
+  // A new name for the same owner is kept.
+  EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-a","name":"A Butik Kadıköy"})"), "false");
+  EXPECT_EQ(query_text("SELECT value FROM _system_meta WHERE key = 'owner_name'"), "A Butik Kadıköy");
 }
 
 TEST(TenantSafeIdTest, KeepsAsciiLettersDigitsHyphenUnderscoreUpTo36) {

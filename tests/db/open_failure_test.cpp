@@ -96,6 +96,19 @@ TEST_F(OpenFailureTest, AReadOnlySpellLeavesTheSideFilesWritable) {
   EXPECT_EQ(test::inspect_text(db, "SELECT group_concat(receipt_no, ' ') FROM sales"), "R-1 R-3");
 }
 
+// db_status tells a file the program cannot write from one it can.
+TEST_F(OpenFailureTest, DbStatusSaysReadOnlyWhileTheFileCannotBeWritten) {
+  const std::string db = own_folder("shop") + "/p.db";
+  const std::string rest = R"(,"wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":0,"total_variants":0})";
+  ASSERT_EQ(cli(db, {"migrate"}).exit_code, 0);
+  ASSERT_EQ(::chmod(db.c_str(), 0444), 0);
+  auto status = cli(db, {"call", "db_status"});
+  EXPECT_EQ(status.out, R"({"status":"READ_ONLY")" + rest + "\n") << status.err;
+  ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+  status = cli(db, {"call", "db_status"});
+  EXPECT_EQ(status.out, R"({"status":"ONLINE")" + rest + "\n") << status.err;
+}
+
 // A long-running program in a child process of the user whom permission bits
 // bind: it starts on the database and records one sale per request.
 class RunningProgram {

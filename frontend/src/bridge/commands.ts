@@ -40,6 +40,7 @@ import type {
   StockCountPayload,
   StockQuantity,
   SystemInfo,
+  TenantOwner,
   UnitRow,
   UpdateAccountPayload,
   UpdateCheckResult,
@@ -50,7 +51,11 @@ import type {
 
 // ---- core ----
 export const ping = () => invoke<SystemInfo>("ping");
-export const bindLocalDbTenant = (uid: string) => invoke<boolean>("bind_local_db_tenant", { uid });
+// Answers whether the shop was emptied for the account: another account's
+// data are set aside only with replaceOwner, else the core refuses.
+export const bindLocalDbTenant = (uid: string, name: string, replaceOwner = false) =>
+  invoke<boolean>("bind_local_db_tenant", { uid, name, replaceOwner });
+export const getLocalDbTenant = () => invoke<TenantOwner | null>("get_local_db_tenant");
 
 // ---- sync ----
 export const setSyncOnlineStatus = (online: boolean) => invoke<boolean>("set_sync_online_status", { online });

@@ -10,7 +10,7 @@ import { clientProof, openSealedToken, randomHex, sameText } from "../cloud/devi
 import { BUILT_IN_CLOUD, DEVICE_SIGN_IN_URL, FALLBACK_ACCOUNT_EMAIL } from "../config";
 import { userPath } from "./cloudAccount";
 import { clearSessionData, setSessionData } from "./cloudRestore";
-import { requireTenantBinding, saveSession, type SessionRecord } from "./session";
+import { type AskOwnerChange, bindTenant, saveSession, type SessionRecord, tenantAccountOf } from "./session";
 import { storageFailureText } from "./storage";
 
 export const SIGN_IN_TTL_MS = 600_000;
@@ -137,7 +137,7 @@ async function signOutQuietly(): Promise<void> {
 }
 
 // The checks and steps of one approval of the pending attempt.
-async function authorize(attempt: PendingSignIn, d: CloudData): Promise<SessionRecord> {
+async function authorize(attempt: PendingSignIn, d: CloudData, ask: AskOwnerChange): Promise<SessionRecord> {
   const docUid = d.uid as string;
   if (d.consumedAt != null || d.status === "consumed") throw new Error(TEXTS.replayed);
   if (!attempt.proofSecret) throw new Error(TEXTS.noPendingKey);
@@ -174,18 +174,6 @@ async function authorize(attempt: PendingSignIn, d: CloudData): Promise<SessionR
   }
 
   const profile = await readProfile(uid);
-  // The local database must belong to this account before anything of the
-  // account reaches it: a refused binding ends the sign-in with the core's
-  // text, and nothing is saved, imported or backed up.
-  try {
-    await requireTenantBinding(uid);
-  } catch (e) {
-    await signOutQuietly();
-    throw new Error(errorMessage(e) || TEXTS.failed);
-  }
-  clearSessionData();
-  if (Array.isArray(d.products) && d.products.length > 0) setSessionData(d.products, d.customers);
-
   const storeName = text(profile.storeName) || text(profile.companyTitle) || text(d.storeName) || "Pelvaro Mağaza";
   const session: SessionRecord = {
     uid,
@@ -197,6 +185,18 @@ async function authorize(attempt: PendingSignIn, d: CloudData): Promise<SessionR
   };
   const hash = keyHash(d.terminalKeyHash) ?? keyHash(profile.terminalKeyHash);
   if (hash) session.terminalKeyHash = hash;
+  // The local database must belong to this account before anything of the
+  // account reaches it: another account's data are emptied only when the
+  // user says so, and a refused binding ends the sign-in with its text, with
+  // nothing saved, imported or backed up.
+  try {
+    await bindTenant(tenantAccountOf(session), ask);
+  } catch (e) {
+    await signOutQuietly();
+    throw new Error(errorMessage(e) || TEXTS.failed);
+  }
+  clearSessionData();
+  if (Array.isArray(d.products) && d.products.length > 0) setSessionData(d.products, d.customers);
   const saved = saveSession(session);
   if (!saved.ok) throw new Error(storageFailureText(saved.error));
   return session;
@@ -206,6 +206,7 @@ export function listenToSession(
   sessionId: string,
   onAuthorized: (session: SessionRecord) => void,
   onError: (e: Error) => void,
+  askOwnerChange: AskOwnerChange,
 ): () => void {
   let ended = false;
   let busy = false;
@@ -219,7 +220,7 @@ export function listenToSession(
     // One approval at a time: a second delivery of the same document while
     // the first is being checked changes nothing.
     busy = true;
-    authorize(attempt, d)
+    authorize(attempt, d, askOwnerChange)
       .finally(() => {
         busy = false;
       })

@@ -1,8 +1,10 @@
 // The session record: its presence under pelvaro_auth_session is what "signed
 // in" means on this device.
-import { commands, isDesktopShell } from "../bridge";
+import { commands, errorText, isDesktopShell } from "../bridge";
+import type { TenantOwner } from "../bridge/types";
 import { loadConfig, saveConfig } from "./cloudConfig";
 import { EVENTS, KEYS, raise } from "./keys";
+import { clearShopIdentity } from "./storeSettings";
 import { isPlainObject, readJson, removeKey, type StoredWrite, writeJson, writeText } from "./storage";
 
 export interface SessionRecord {
@@ -41,14 +43,52 @@ export function saveSession(session: SessionRecord): StoredWrite {
   return saved;
 }
 
-// Tells the core which account the local database belongs to (an owner
-// change resets the previous owner's local data there). Nothing for an empty
-// uid or outside the desktop program. Rejects with the core's text when the
-// core refuses: a sign-in stops there, and a start with a stored session
-// signs out.
-export async function requireTenantBinding(uid: string): Promise<void> {
-  if (!uid || !isDesktopShell()) return;
-  await commands.bindLocalDbTenant(uid);
+// The account a binding is made for, and how the core names it to the next
+// account that signs in here.
+export interface TenantAccount {
+  uid: string;
+  name: string;
+}
+
+export const tenantAccountOf = (s: Pick<SessionRecord, "uid" | "storeName" | "email">): TenantAccount => ({
+  uid: s.uid,
+  name: [s.storeName, s.email ? `(${s.email})` : ""].filter(Boolean).join(" "),
+});
+
+// Asked before another account's data are set aside and the shop emptied;
+// true lets it go ahead.
+export type AskOwnerChange = (owner: TenantOwner, account: TenantAccount) => Promise<boolean>;
+
+// The binding was refused because the local data belong to another account
+// (the user kept them, or they could not be set aside): the sign-in stops
+// and a stored session signs out. Every other failure (a busy, read-only or
+// failing file) passes, and the same binding can be tried again.
+export class TenantRefused extends Error {}
+
+export const ownerLabel = (owner: TenantOwner) => owner.name || owner.uid;
+
+// Tells the core which account the local database belongs to. When the file
+// holds another account's data, `ask` decides first; on yes the core sets
+// them aside and empties the shop, and the browser drops the old shop's
+// seller identity with them. Nothing for an empty uid or outside the
+// desktop program. Answers whether the shop was emptied.
+export async function bindTenant(account: TenantAccount, ask: AskOwnerChange): Promise<boolean> {
+  if (!account.uid || !isDesktopShell()) return false;
+  const owner = await commands.getLocalDbTenant();
+  if (!owner || owner.uid === account.uid.trim()) {
+    return commands.bindLocalDbTenant(account.uid, account.name);
+  }
+  if (!(await ask(owner, account))) {
+    throw new TenantRefused(`Bu kasadaki veriler "${ownerLabel(owner)}" hesabına ait ve yerinde bırakıldı; giriş yapılmadı.`);
+  }
+  let reset: boolean;
+  try {
+    reset = await commands.bindLocalDbTenant(account.uid, account.name, true);
+  } catch (e) {
+    throw new TenantRefused(errorText(e));
+  }
+  if (reset) clearShopIdentity();
+  return reset;
 }
 
 // Steps that other services add to sign-out (stopping the cloud backup,
@@ -82,4 +122,4 @@ export async function logout(): Promise<void> {
   raise(EVENTS.authChange);
 }
 
-export const AuthService = { getCurrentSession, saveSession, logout, addSignOutStep, requireTenantBinding };
+export const AuthService = { getCurrentSession, saveSession, logout, addSignOutStep, bindTenant };

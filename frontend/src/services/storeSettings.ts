@@ -60,14 +60,18 @@ export const DEFAULT_STORE_SETTINGS: Readonly<StoreSettings> = Object.freeze({
   showLogoOnReceipt: true,
   showBarcodeOnReceipt: true,
   showVatBreakdown: true,
-  printerName: "EPSON TM-T20III Receipt",
-  labelPrinterName: "Microsoft Print to PDF",
+  // No printer until the shop chooses one: a sale then prints nothing.
+  printerName: "",
+  labelPrinterName: "",
   drawerKickEnabled: true,
   autoCutReceipt: true,
   gibEnvironment: "TEST",
   gibUsername: "pelvaro_test_user",
   multiWarehouseEnabled: false,
 });
+
+// The settings' fields that make up the seller identity.
+export const SELLER_FIELDS = ["legalName", "taxNumber", "taxOffice", "address", "district", "city", "phone", "email", "mersisNo"] as const;
 
 export function defaultSettings(): StoreSettings {
   return { ...DEFAULT_STORE_SETTINGS };
@@ -110,6 +114,17 @@ export function saveSettings(settings: StoreSettings): StoredWrite {
   if (settings.storeName.trim() !== "") writeText(KEYS.activeStoreName, settings.storeName);
   raise(EVENTS.settingsChanged, settings);
   return saved;
+}
+
+// After the local data were handed to another account: the old shop's seller
+// identity, name and logo go with them, so that nothing printed or invoiced
+// names the old shop. The receipt texts and the hardware choices stay.
+export function clearShopIdentity(): StoredWrite {
+  const next = getSettings();
+  for (const key of SELLER_FIELDS) next[key] = DEFAULT_STORE_SETTINGS[key];
+  next.storeName = "";
+  next.logoUrl = "";
+  return saveSettings(next);
 }
 
 export const StoreSettingsService = { getSettings, saveSettings, defaultSettings };

@@ -82,8 +82,11 @@ function fixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAn
   };
 }
 
+// The shop has chosen its receipt printer (none is preset).
+const RECEIPT_PRINTER = "Kasa Yazıcısı";
 async function openTill(extra: Record<string, FakeAnswer> = {}, storage: Record<string, string> = {}) {
-  const opened = await openApp(browser, { storage: signedIn(storage), route: "/pos", fixtures: fixtures(extra) });
+  const settings = { pelvaro_store_settings: JSON.stringify({ printerName: RECEIPT_PRINTER }) };
+  const opened = await openApp(browser, { storage: signedIn({ ...settings, ...storage }), route: "/pos", fixtures: fixtures(extra) });
   await opened.page.getByTestId("barcode-input").waitFor();
   await expect.poll(() => commandsOf(opened.page)).toContain("load_draft_cart");
   return opened;
@@ -428,7 +431,7 @@ describe("completion", () => {
     expect((sale.items as { id: string }[])[0]!.id).toBe(`item-${id.slice(5)}-0`);
     expect(Math.abs(Number(sale.created_at) - Date.now() / 1000)).toBeLessThan(60);
     expect(calls[3]!.args.job).toEqual({
-      target: { type: "usb", config: { printer_name: "EPSON TM-T20III Receipt" } },
+      target: { type: "usb", config: { printer_name: RECEIPT_PRINTER } },
       store_name: "Moda Butik Kadıköy",
       title,
       receipt_no: "K012026000000042",

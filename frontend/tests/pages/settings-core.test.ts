@@ -32,8 +32,9 @@ it("the hardware section lists the CUPS queues through the core and the printer 
   const { context, page } = await open("/settings?tab=hardware");
   const choice = page.locator('select[name="printerName"]');
   await choice.waitFor();
-  expect(await choice.locator("option").allTextContents()).toEqual([`${QUEUE} (Termal / Yerel)`]);
-  expect(await choice.inputValue()).toBe(QUEUE);
+  expect(await choice.locator("option").allTextContents()).toEqual(["Yazıcı seçilmedi (fiş basılmaz)", `${QUEUE} (Termal / Yerel)`]);
+  expect(await choice.inputValue()).toBe("");
+  await choice.selectOption(QUEUE);
   expect(await page.getByTestId("printer-count").textContent()).toBe("Sistemde algılanan 1 yazıcı listelendi.");
 
   await page.getByRole("button", { name: "Yazıcıyı Test Et" }).click();

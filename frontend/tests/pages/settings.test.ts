@@ -152,10 +152,15 @@ it.each<[string, Record<string, FakeAnswer>, boolean, string, string]>([
   });
   const choice = page.locator('select[name="printerName"]');
   await choice.waitFor();
-  expect(await choice.locator("option").allTextContents()).toEqual(["Pelvaro_Fis (Termal / Yerel)", "Microsoft Print to PDF (Sanal PDF)"]);
-  // The Windows default stands for the first printer the system lists.
-  expect(await choice.inputValue()).toBe("Pelvaro_Fis");
-  expect(await page.locator('select[name="labelPrinterName"]').inputValue()).toBe("Microsoft Print to PDF");
+  expect(await choice.locator("option").allTextContents()).toEqual([
+    "Yazıcı seçilmedi (fiş basılmaz)",
+    "Pelvaro_Fis (Termal / Yerel)",
+    "Microsoft Print to PDF (Sanal PDF)",
+  ]);
+  // No printer is preset: the shop chooses one.
+  expect(await choice.inputValue()).toBe("");
+  expect(await page.locator('select[name="labelPrinterName"]').inputValue()).toBe("");
+  await choice.selectOption("Pelvaro_Fis");
   expect(await page.getByTestId("printer-count").textContent()).toBe("Sistemde algılanan 2 yazıcı listelendi.");
   await page.getByRole("button", { name: "Yazıcıyı Test Et" }).click();
   const shown = notice(page, type, title);
@@ -199,7 +204,7 @@ it("without printers the choice is a free text; outside the shell the test print
   const inShell = await openApp(browser, { storage: signedIn(), route: "/settings?tab=hardware", fixtures: { ...FIXTURES, get_installed_printers: { ok: [] } } });
   const field = inShell.page.locator('input[name="printerName"]');
   await field.waitFor();
-  expect(await field.inputValue()).toBe("EPSON TM-T20III Receipt");
+  expect(await field.inputValue()).toBe("");
   await inShell.context.close();
 
   const { context, page } = await openApp(browser, { storage: signedIn(), route: "/settings?tab=hardware", plainBrowser: true });
@@ -276,7 +281,7 @@ it("a factory reset stores the plain defaults, with the default store name altho
   await confirmYes(page, "Sıfırla");
   await notice(page, "info", "Sıfırlandı").getByText("Ayarlar varsayılan değerlere sıfırlandı.").waitFor();
   const saved = await storedSettings(page);
-  expect(saved).toMatchObject({ storeName: "Pelvaro Mağazacılık & Tekstil", printerName: "EPSON TM-T20III Receipt", multiWarehouseEnabled: false });
+  expect(saved).toMatchObject({ storeName: "Pelvaro Mağazacılık & Tekstil", printerName: "", multiWarehouseEnabled: false });
   await context.close();
 });
 

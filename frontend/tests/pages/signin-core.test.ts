@@ -1,12 +1,13 @@
 // A sign-in that the real core (the test-only host) refuses to bind: the
-// local database belongs to shop B and the tenant backup folder cannot be
-// made, so signing in as shop A must stop with the core's text, with B's
-// data untouched and nothing of it in A's cloud. The same at a start with
-// A's session already saved: the device is signed out with the core's text
-// and no periodic backup runs.
+// local database belongs to shop B, and once the user agrees to empty it the
+// tenant backup folder cannot be made, so signing in as shop A must stop
+// with the core's text, with B's data untouched and nothing of it in A's
+// cloud. The same at a start with A's session already saved: the device is
+// signed out with the core's text and no periodic backup runs.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
 import { newContext, SESSION, seedStorage, signedIn } from "./support/browser";
 import { CloudFake } from "./support/cloud-fake";
@@ -38,11 +39,12 @@ afterAll(async () => {
 // Shop B owns the file and has a product in it; what the file holds now.
 const snapshot = () => ({
   owner: hostSql(host, "SELECT value FROM _system_meta WHERE key = 'owner_uid'"),
+  ownerName: hostSql(host, "SELECT value FROM _system_meta WHERE key = 'owner_name'"),
   products: hostSql(host, "SELECT id, name, sale_price FROM products ORDER BY id"),
   accounts: hostSql(host, "SELECT id, name FROM accounts ORDER BY id"),
 });
 async function shopBOwnsTheFile() {
-  await hostCall(host, "bind_local_db_tenant", { uid: SHOP_B });
+  await hostCall(host, "bind_local_db_tenant", { uid: SHOP_B, name: "B Butik" });
   if (hostSql(host, "SELECT id FROM products WHERE id = 'b-1'").length === 0) {
     await hostCall(
       host,
@@ -63,6 +65,13 @@ async function shopBOwnsTheFile() {
   expect(before.owner).toEqual([{ value: SHOP_B }]);
   expect(before.products).toContainEqual(expect.objectContaining({ id: "b-1" }));
   return before;
+}
+
+async function agreeToEmptyShopB(page: Page) {
+  const question = page.locator('[role="alertdialog"]');
+  await question.waitFor();
+  expect(await question.textContent()).toContain('"B Butik" hesabına ait');
+  await page.getByRole("button", { name: "Verileri Sil ve Devam Et" }).click();
 }
 
 it("a refused tenant binding stops the sign-in: shop B's file stays as it was and nothing reaches A's cloud", async () => {
@@ -88,6 +97,8 @@ it("a refused tenant binding stops the sign-in: shop B's file stays as it was an
     fields: { storeName: "A Butik", products: [{ id: "a-1", name: "A Mağazası Gömlek", price: 300 }] },
   });
 
+  // The page asks first, naming the shop the data belong to.
+  await agreeToEmptyShopB(page);
   // The core's own text, and the sign-in page stays.
   const error = page.getByTestId("signin-error");
   await error.waitFor();
@@ -139,6 +150,7 @@ it("a refused tenant binding at a start with A's session saved signs out with th
   await page.clock.install();
   await page.goto(`${host.url}/#/`);
 
+  await agreeToEmptyShopB(page);
   const error = page.getByTestId("signin-error");
   await error.waitFor();
   expect(await error.textContent()).toMatch(/^IO Hatası: Kiracı yedeği alınamadı: Not a directory/);

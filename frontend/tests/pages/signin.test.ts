@@ -209,7 +209,7 @@ describe("device sign-in", () => {
 });
 
 describe("a build without a cloud project", () => {
-  it("says at once that no sign-in can succeed and what still works, and offers no button to press", async () => {
+  it("says at once, in the shop owner's words, that no sign-in can succeed, and offers no button to press", async () => {
     const context = await newContext(browser);
     await installBridgeFake(context);
     const page = await context.newPage();
@@ -217,9 +217,10 @@ describe("a build without a cloud project", () => {
     const notice = page.getByTestId("signin-no-cloud");
     await notice.waitFor();
     const text = (await notice.textContent()) ?? "";
-    expect(text).toContain("bulut projesi tanımlı değil");
-    expect(text).toContain("pelvaro-cli ve yerel API");
-    expect(text).toContain("Cloud project and sign-in");
+    expect(text).toContain("bulut hesabı bağlantısı ayarlanmamış");
+    expect(text).toContain("giriş yapılamıyor ve kasa açılamıyor");
+    // Nothing for developers: no program names, addresses or English.
+    for (const word of ["pelvaro-cli", "API", "127.0.0.1", "README", "Cloud project"]) expect(text).not.toContain(word);
     expect(await page.getByTestId("signin-button").isDisabled()).toBe(true);
     expect((await bridgeCalls(page)).filter((c) => c.cmd === "open_in_browser")).toEqual([]);
     await context.close();

@@ -40,7 +40,7 @@ describe("update notice", () => {
     expect(await notice(page).locator(".update-notes").innerText()).toBe("Yenilikler:\n- Hızlı satış\n- <b>etiket</b>");
     // Beside the start's tenant binding, the header's online and kiosk states
     // and the landing page's own lists, the notice asks for the version and the check only.
-    const header = ["bind_local_db_tenant", "get_sync_online_status", "plugin:window|is_fullscreen"];
+    const header = ["bind_local_db_tenant", "get_local_db_tenant", "get_sync_online_status", "plugin:window|is_fullscreen"];
     const updateCalls = (await bridgeCalls(page))
       .map((c) => c.cmd)
       .filter((c) => !header.includes(c) && !c.startsWith("erp_"));

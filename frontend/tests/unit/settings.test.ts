@@ -2,26 +2,16 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { AccountRow, ProductListRow } from "../../src/bridge/types";
 import { PERMANENT_PROMO_ID, type PromoCard } from "../../src/lib/promoCards";
 import { filterAccounts, filterProducts, statusCounts } from "../../src/pages/settings/catalogFilter";
-import { printerChoices, printerOptionText, resolvePrinterName } from "../../src/pages/settings/printers";
+import { printerChoices, printerOptionText } from "../../src/pages/settings/printers";
 import { testReceiptJob, testReceiptNo } from "../../src/pages/settings/testPrint";
 import { loadPromoInterval, loadPromos, savePromos } from "../../src/services/promoStore";
 import { defaultSettings } from "../../src/services/storeSettings";
 
 describe("printer choice", () => {
-  const WIN = "EPSON TM-T20III Receipt";
-  it.each<[string, string, string[], string]>([
-    ["listed name stays", "Kasa", ["Etiket", "Kasa"], "Kasa"],
-    ["Windows default maps to the first listed", WIN, ["Kasa", "Etiket"], "Kasa"],
-    ["empty name maps to the first listed", "", ["Kasa"], "Kasa"],
-    ["a chosen name no longer listed stays", "Eski Yazıcı", ["Kasa"], "Eski Yazıcı"],
-    ["nothing listed keeps the default", WIN, [], WIN],
-  ])("%s", (_n, current, listed, expected) => {
-    expect(resolvePrinterName(current, WIN, listed)).toBe(expected);
-  });
-
   it("offers an unlisted current name first and marks virtual PDF printers", () => {
     expect(printerChoices("Eski", ["A", "B"])).toEqual(["Eski", "A", "B"]);
     expect(printerChoices("A", ["A", "B"])).toEqual(["A", "B"]);
+    expect(printerChoices("", ["A", "B"])).toEqual(["A", "B"]);
     expect(["Microsoft Print to PDF", "cups-pdf", "Pelvaro_Fis"].map(printerOptionText)).toEqual([
       "Microsoft Print to PDF (Sanal PDF)",
       "cups-pdf (Sanal PDF)",

@@ -40,7 +40,7 @@ describe("getSettings", () => {
     ["nothing stored, a session", { session: "1" }, { storeName: "Moda Butik" }],
     ["a stored name wins", { session: "1", stored: JSON.stringify({ storeName: "Kendi Adım" }) }, { storeName: "Kendi Adım" }],
     ["an empty stored name gives the session's", { session: "1", stored: JSON.stringify({ storeName: "" }) }, { storeName: "Moda Butik" }],
-    ["fields written before the switch existed", { stored: JSON.stringify({ storeName: "X", slogan: "S" }) }, { multiWarehouseEnabled: false, slogan: "S", printerName: "EPSON TM-T20III Receipt" }],
+    ["fields written before the switch existed", { stored: JSON.stringify({ storeName: "X", slogan: "S" }) }, { multiWarehouseEnabled: false, slogan: "S", printerName: "", labelPrinterName: "" }],
     ["text that is not JSON gives the plain defaults", { session: "1", stored: "{bozuk" }, { storeName: DEFAULT_STORE_NAME }],
     ["a stored factory reset keeps the default name", { session: "1", stored: JSON.stringify(DEFAULT_STORE_SETTINGS) }, { storeName: DEFAULT_STORE_NAME }],
   ])("%s", (_name, setup, expected) => {

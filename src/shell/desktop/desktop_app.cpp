@@ -11,6 +11,7 @@
 #include <future>
 #include <string_view>
 
+#include "core/single_program.hpp"
 #include "db/open_failure.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/desktop/link_scheme.hpp"
@@ -218,6 +219,13 @@ int DesktopApp::start_primary() {
     }
   }
   core::StartOptions options;
+  options.db_path = db::resolve_database_path();
+  // Without a session bus the single-instance hand-over above cannot reach a
+  // running copy: the lock beside the database keeps this one from starting.
+  if (auto claimed = core::claim_database_for_this_program(*options.db_path); !claimed) {
+    report_start_failure(claimed.error());
+    return 0;
+  }
   auto started = core::Core::start(options);
   if (!started) {
     report_start_failure(fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", db::start_failure_reason(started.error())));

@@ -8,6 +8,13 @@ export interface SystemInfo {
   timestamp: number;
 }
 
+// The account the local database belongs to (get_local_db_tenant); name is
+// empty for a binding made without one.
+export interface TenantOwner {
+  uid: string;
+  name: string;
+}
+
 export interface UpdateCheckResult {
   currentVersion: string;
   latestVersion: string;

@@ -17,7 +17,6 @@ import { kurusPointMoney, kurusPointText } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
 import { CASHIER_CAPTION, FALLBACK_STORE_NAME, roundDiv } from "./cart";
 
-export const DEFAULT_SPOOLER_PRINTER = "Microsoft Print to PDF";
 export const DEFAULT_RECEIPT_TITLE = "PERAKENDE SATIŞ FİŞİ";
 
 // The label of a sale shown outside the desktop program, where nothing is
@@ -135,7 +134,7 @@ export function buildReceiptJob(input: {
   const base = s.receiptTitle || DEFAULT_RECEIPT_TITLE;
   const title = input.customer?.name ? `${base} (${input.method} - ${input.customer.name})` : `${base} (${input.method})`;
   return {
-    target: { type: "usb", config: { printer_name: s.printerName || DEFAULT_SPOOLER_PRINTER } },
+    target: { type: "usb", config: { printer_name: s.printerName } },
     store_name: s.storeName || FALLBACK_STORE_NAME,
     title,
     receipt_no: input.receiptNo,

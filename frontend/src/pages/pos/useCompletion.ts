@@ -233,10 +233,13 @@ export function useCompletion(deps: CompletionDeps) {
           releaseReceipt(receiptNo);
           if (stored && !sameSaleContent(stored, sale)) earlier = stored;
           await d.draft.submit({ kind: "clear" });
-          if (!earlier) {
+          // A shop that has chosen no receipt printer prints nothing and is
+          // told nothing: the sale is done.
+          const settings = getSettings();
+          if (!earlier && settings.printerName.trim() !== "") {
             let job: ReceiptPrintJob | null = null;
             try {
-              job = buildReceiptJob({ settings: getSettings(), receiptNo, method, customer, lines, totals });
+              job = buildReceiptJob({ settings, receiptNo, method, customer, lines, totals });
               await commands.printReceipt(job);
             } catch (e) {
               printFailure = { job, error: errorText(e) };

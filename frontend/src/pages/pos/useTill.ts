@@ -360,7 +360,11 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     try {
       const items = await Promise.all(lines.map((l) => commands.lookupBarcode(l.sku).catch(() => null)));
       const labels = lines.map((l, i) => labelFor(l, items[i] ?? null));
-      const printer = getSettings().labelPrinterName || "Microsoft Print to PDF";
+      const printer = getSettings().labelPrinterName;
+      if (printer.trim() === "") {
+        dispatch({ type: "status", text: "Etiket yazıcısı seçilmedi: Ayarlar > Yazıcı & Donanım sayfasından seçin." });
+        return;
+      }
       await commands.printVariantLabels({ type: "usb", config: { printer_name: printer } }, format, labels);
       dispatch({ type: "status", text: format === "zpl" ? "ZPL etiket yazdırıldı." : "TSPL etiket yazdırıldı." });
     } catch (e) {

@@ -5,7 +5,7 @@ import { useRef } from "react";
 import { commands, errorText } from "../../bridge";
 import type { SellerIdentity } from "../../bridge/types";
 import { useToast } from "../../components/notices";
-import type { StoreSettings } from "../../services/storeSettings";
+import { SELLER_FIELDS, type StoreSettings } from "../../services/storeSettings";
 import { ReceiptPreview } from "./ReceiptPreview";
 import { Card, CheckField, iconAction, iconSecondary, SelectField, TextArea, TextField } from "./ui";
 
@@ -26,9 +26,6 @@ export function sellerIdentityOf(s: StoreSettings): SellerIdentity {
     mersis_no: s.mersisNo,
   };
 }
-
-// The settings' fields that make up the seller identity.
-const SELLER_FIELDS = ["legalName", "taxNumber", "taxOffice", "address", "district", "city", "phone", "email", "mersisNo"] as const;
 
 // Whether s names another seller than stored does.
 export const sellerChanged = (s: StoreSettings, stored: StoreSettings) => SELLER_FIELDS.some((key) => s[key] !== stored[key]);

@@ -5,6 +5,8 @@ import type { StoreSettings } from "../../services/storeSettings";
 import { printerChoices, printerOptionText } from "./printers";
 import { Card, CheckField, iconAction, TextField } from "./ui";
 
+export const NO_PRINTER = "Yazıcı seçilmedi (fiş basılmaz)";
+
 type Edit = <K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => void;
 
 function PrinterChoice({ label, name, value, printers, onChange }: { label: string; name: string; value: string; printers: readonly string[]; onChange: (v: string) => void }) {
@@ -13,6 +15,7 @@ function PrinterChoice({ label, name, value, printers, onChange }: { label: stri
     <label className="block">
       <span className="text-sm font-medium text-zinc-700">{label}</span>
       <select name={name} className="mt-1 w-full rounded-lg border border-zinc-200 bg-white px-3 py-2 text-sm" value={value} onChange={(e) => onChange(e.target.value)}>
+        <option value="">{NO_PRINTER}</option>
         {printerChoices(value, printers).map((p) => (
           <option key={p} value={p}>
             {printerOptionText(p)}

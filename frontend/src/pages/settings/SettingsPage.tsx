@@ -10,14 +10,13 @@ import { LoadError, useLoaded } from "../../components/loaded";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { storageFailureText } from "../../services/storage";
-import { DEFAULT_STORE_SETTINGS, defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
+import { defaultSettings, getSettings, saveSettings, type StoreSettings } from "../../services/storeSettings";
 import { UpdateService } from "../../services/update";
 import { BusinessSection, saveSellerIdentity, sellerChanged, withSellerOf } from "./BusinessSection";
 import { CatalogSection } from "./CatalogSection";
 import CloudSection from "./CloudSection";
 import { FiscalSection } from "./FiscalSection";
 import { HardwareSection } from "./HardwareSection";
-import { resolvePrinterName } from "./printers";
 import { PromosSection } from "./PromosSection";
 import { type SectionInfo, SECTIONS, sectionOf } from "./sections";
 import { SystemSection } from "./SystemSection";
@@ -90,17 +89,6 @@ export default function SettingsPage() {
   const bannerTimer = useRef<number | undefined>(undefined);
   const update = useAppUpdate();
 
-  // Defaults name Windows printers; here they stand for the first printer
-  // the system lists.
-  useEffect(() => {
-    if (printers.length === 0) return;
-    setDraft((d) => ({
-      ...d,
-      printerName: resolvePrinterName(d.printerName, DEFAULT_STORE_SETTINGS.printerName, printers),
-      labelPrinterName: resolvePrinterName(d.labelPrinterName, DEFAULT_STORE_SETTINGS.labelPrinterName, printers),
-    }));
-  }, [printers]);
-
   useEffect(() => () => window.clearTimeout(bannerTimer.current), []);
 
   const edit = useCallback(<K extends keyof StoreSettings>(key: K, value: StoreSettings[K]) => setDraft((d) => ({ ...d, [key]: value })), []);
@@ -163,6 +151,10 @@ export default function SettingsPage() {
 
   const testPrint = async () => {
     const settings = draft;
+    if (settings.printerName.trim() === "") {
+      toast.warning("Yazıcı Seçilmedi", "Deneme fişi için önce bir fiş yazıcısı seçin.");
+      return;
+    }
     if (!isDesktopShell()) {
       toast.info("Tarayıcı Modu", `"${settings.printerName}" yazıcısına sanal test fişi gönderildi.`);
       return;

@@ -3,21 +3,24 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { commands, isDesktopShell } from "../../bridge";
 import { cloudConfigured, errorCode, errorMessage } from "../../cloud";
 import { actionButton } from "../../components/PagePlaceholder";
+import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
 import { type CloudDataCheck, checkCloudData, importDataToSQLite, refusedNotices } from "../../services/cloudRestore";
 import { createDeviceSession, listenToSession, openDefaultBrowser, TEXTS } from "../../services/deviceLogin";
 import type { SessionRecord } from "../../services/session";
 import { CloudDataStep } from "./CloudDataStep";
+import { ownerChangeQuestion } from "./ownerChange";
 
 type Phase = "rest" | "opening" | "awaiting" | "checking" | "cloudData" | "importing";
 
 const PERMISSION_TEXT =
   "Firebase İzin Hatası: Firestore kurallarınızda 'device_sessions' koleksiyonu için okuma/yazma iznini yayınlayınız.";
-// Shown at once by a build without a cloud project: no sign-in can succeed.
+// Shown at once by a build without a cloud project: no sign-in can succeed,
+// so the till cannot open; said for the shop owner, who can only ask whoever
+// set the program up.
 export const NO_CLOUD_TEXT =
-  "Bu kurulumda bulut projesi tanımlı değil, bu yüzden giriş yapılamaz ve kasa bu sayfada kalır. " +
-  "pelvaro-cli ve yerel API (127.0.0.1:4040) bulut olmadan da tam çalışır. " +
-  "Bulut projesinin kurulumu README dosyasının \"Cloud project and sign-in\" bölümündedir.";
+  "Bu kasa kurulumunda bulut hesabı bağlantısı ayarlanmamış. Bu yüzden giriş yapılamıyor ve kasa açılamıyor. " +
+  "Programı kuran kişiye ya da satıcınıza başvurun; bağlantı ayarlandığında bu sayfadan giriş yapabilirsiniz.";
 const BROWSER_FAILED_TEXT = "Tarayıcı açılamadı veya ağ bağlantısı kurulamadı. Lütfen tekrar deneyiniz.";
 
 function startFailureText(e: unknown): string {
@@ -43,6 +46,7 @@ export default function SignInPage({
   initialError?: string;
 }) {
   const toast = useToast();
+  const { confirm } = useConfirm();
   const [phase, setPhase] = useState<Phase>("rest");
   const [hasCloud] = useState(cloudConfigured);
   const [error, setError] = useState(initialError);
@@ -109,7 +113,9 @@ export default function SignInPage({
     setPhase("opening");
     try {
       const attempt = await createDeviceSession();
-      unsubscribe.current = listenToSession(attempt.sessionId, (s) => void onAuthorized(s), onFailed);
+      unsubscribe.current = listenToSession(attempt.sessionId, (s) => void onAuthorized(s), onFailed, (owner, account) =>
+        confirm(ownerChangeQuestion(owner, account)),
+      );
       setPhase("awaiting");
       await openDefaultBrowser(attempt.authUrl);
     } catch (e) {

@@ -38,6 +38,7 @@ export const DEFAULT_FIXTURES: Record<string, FakeAnswer> = {
     },
   },
   bind_local_db_tenant: { ok: false },
+  get_local_db_tenant: { ok: null },
 };
 
 export async function installBridgeFake(context: BrowserContext, options: BridgeFakeOptions = {}): Promise<void> {

@@ -14,6 +14,8 @@ export interface PageHost {
   token: string;
   // The host's database file (read it with the sqlite3 program).
   dbPath: string;
+  // With readOnlyDb: makes the file writable for the host again.
+  makeDbWritable(): void;
   close(): Promise<void>;
 }
 
@@ -22,6 +24,12 @@ export interface PageHostOptions {
   cupsQueues?: Record<string, number>;
   // Added to the host's environment (LOCALAPPDATA, say).
   env?: Record<string, string>;
+  // A database file of the test's own (kept when the host ends) instead of
+  // a fresh one.
+  dbPath?: string;
+  // The host sees the file through a read-only mount of its own (so that
+  // even root cannot write it) until makeDbWritable().
+  readOnlyDb?: boolean;
 }
 
 export function pageHostPath(): string | null {
@@ -31,11 +39,19 @@ export function pageHostPath(): string | null {
 export async function startPageHost(distDir: string, options: PageHostOptions = {}): Promise<PageHost> {
   const program = pageHostPath();
   if (!program) throw new Error("PELVARO_PAGE_HOST is not set (ctest sets it to build/tests/pelvaro-page-host)");
-  const dir = mkdtempSync(join(tmpdir(), "pelvaro-page-host-"));
-  const dbPath = join(dir, "pelvaro.db");
+  const dir = options.dbPath ? null : mkdtempSync(join(tmpdir(), "pelvaro-page-host-"));
+  const dbPath = options.dbPath ?? join(dir!, "pelvaro.db");
   const args = ["--dist", distDir, "--db", dbPath];
   for (const [name, port] of Object.entries(options.cupsQueues ?? {})) args.push("--cups-queue", `${name}=${port}`);
-  const child: ChildProcess = spawn(program, args, {
+  // A mount namespace of the host's own, where the file is bound over itself
+  // read-only; the folder stays writable for the -wal and -shm files.
+  const [file, argv] = options.readOnlyDb
+    ? [
+        "unshare",
+        ["-m", "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,ro,bind "$0" "$0" && exec "$@"', dbPath, program, ...args],
+      ]
+    : [program, args];
+  const child: ChildProcess = spawn(file, argv, {
     stdio: ["pipe", "pipe", "inherit"],
     env: { ...process.env, PELVARO_LOG: "off", ...options.env },
   });
@@ -56,13 +72,16 @@ export async function startPageHost(distDir: string, options: PageHostOptions = 
     url: `http://127.0.0.1:${port}`,
     token: token ?? "",
     dbPath,
+    makeDbWritable: () => {
+      execFileSync("nsenter", ["-t", String(child.pid), "-m", "mount", "-o", "remount,rw,bind", dbPath]);
+    },
     close: async () => {
       const ended = new Promise<void>((resolve) => child.once("exit", () => resolve()));
       child.stdin?.end();
       const timer = setTimeout(() => child.kill("SIGKILL"), 10_000);
       await ended;
       clearTimeout(timer);
-      rmSync(dir, { recursive: true, force: true });
+      if (dir) rmSync(dir, { recursive: true, force: true });
     },
   };
 }
