@@ -2,6 +2,8 @@
 # build/pelvaro-pos.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# Xlib itself: the program's handler of a lost display.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 # Build-time packer: compresses the front-end's files with Brotli and writes
 # the asset table with the script hashes.
@@ -31,7 +33,7 @@ target_link_libraries(pelvaro_assets PUBLIC pelvaro_core_settings)
 file(GLOB_RECURSE PELVARO_DESKTOP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/shell/desktop/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/desktop/*.cpp)
 add_library(pelvaro_desktop STATIC ${PELVARO_DESKTOP_SOURCES})
-target_link_libraries(pelvaro_desktop PUBLIC pelvaro_core PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_link_libraries(pelvaro_desktop PUBLIC pelvaro_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::X11)
 
 add_executable(pelvaro-pos apps/pelvaro_pos.cpp)
 target_link_libraries(pelvaro-pos PRIVATE pelvaro_desktop pelvaro_assets)

@@ -43,6 +43,11 @@ class WindowHost {
   [[nodiscard]] virtual WindowResult<std::vector<Monitor>> available_monitors() = 0;
   // Nothing when the window system names no primary monitor.
   [[nodiscard]] virtual WindowResult<std::optional<Monitor>> primary_monitor() = 0;
+  // The monitor the window stands on; nothing when it is not known.
+  [[nodiscard]] virtual WindowResult<std::optional<Monitor>> monitor_of(std::string_view label) {
+    (void)label;
+    return std::optional<Monitor>{};
+  }
 
   [[nodiscard]] virtual WindowResult<bool> is_visible(std::string_view label) = 0;
   [[nodiscard]] virtual WindowResult<bool> is_fullscreen(std::string_view label) = 0;

@@ -73,12 +73,12 @@ AppConfig app_config() {
   main.title = "Pelvaro ERP & Ön Muhasebe";
   main.width = 1280;
   main.height = 800;
-  main.min_width = 1280;
-  main.min_height = 800;
+  main.min_width = 800;
+  main.min_height = 600;
   main.center = true;
   main.visible = true;
   main.fullscreen = true;
-  main.closable = false;
+  main.closable = true;
   WindowLayout customer;
   customer.label = kCustomerLabel;
   customer.url = "index.html";

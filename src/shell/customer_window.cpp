@@ -14,33 +14,34 @@ constexpr std::string_view kNoWindowSystem = "bu ortamda pencere sistemi yok";
 bool same_place(const platform::Monitor& a, const platform::Monitor& b) { return a.x == b.x && a.y == b.y; }
 
 // Where the window goes: fullscreen and frameless on the first monitor that
-// is not at the primary's place; framed and windowed on a single monitor.
-// Answers whether the till's monitor is the only one.
-bool place_customer_window(platform::WindowHost& w) {
+// is not at the till's place (the main window's monitor, else the primary
+// one); framed and windowed on a single monitor.
+void place_customer_window(platform::WindowHost& w) {
   auto monitors = w.available_monitors();
-  if (!monitors) return false;
+  if (!monitors) return;
   if (monitors->size() < 2) {
     (void)w.set_fullscreen(kCustomer, false);
     (void)w.set_decorations(kCustomer, true);
-    return true;
+    return;
   }
-  auto primary = w.primary_monitor();
+  std::optional<platform::Monitor> till;
+  if (w.exists(kMainLabel)) till = w.monitor_of(kMainLabel).value_or(std::nullopt);
+  if (!till) till = w.primary_monitor().value_or(std::nullopt);
   const platform::Monitor* target = nullptr;
-  if (!primary || !*primary) {
+  if (!till) {
     target = &monitors->front();
   } else {
     for (const auto& m : *monitors) {
-      if (!same_place(m, **primary)) {
+      if (!same_place(m, *till)) {
         target = &m;
         break;
       }
     }
   }
-  if (!target) return false;  // mirrored displays: leave the window where it is
+  if (!target) return;  // mirrored displays: leave the window where it is
   (void)w.set_position(kCustomer, target->x, target->y);
   (void)w.set_decorations(kCustomer, false);
   (void)w.set_fullscreen(kCustomer, true);
-  return false;
 }
 
 }  // namespace
@@ -56,16 +57,11 @@ bool place_customer_window(platform::WindowHost& w) {
       return std::unexpected(fmt::format("Müşteri penceresi oluşturulamadı: {}", built.error()));
     }
   }
-  const bool alone = place_customer_window(*w);
+  place_customer_window(*w);
   TRY_VOID(w->show(kCustomer));
-  // On the till's only monitor the customer window must not cover the cart
-  // nor take the keys (a scan would land in it): the till comes back to the
-  // front with the focus, the customer window stays behind it.
-  if (alone && w->exists(kMainLabel)) {
-    TRY_VOID(w->set_focus(kMainLabel));
-    return true;
-  }
-  TRY_VOID(w->set_focus(kCustomer));
+  // The customer window never takes the keys: a scan would land in it. The
+  // till keeps the focus (and, on its only monitor, stays in front of it).
+  if (w->exists(kMainLabel)) TRY_VOID(w->set_focus(kMainLabel));
   return true;
 }
 

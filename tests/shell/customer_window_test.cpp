@@ -18,6 +18,7 @@ struct RecordingWindows : platform::WindowHost {
   std::map<std::string, bool, std::less<>> fullscreen;
   std::vector<Monitor> monitors;
   std::optional<Monitor> primary;
+  std::optional<Monitor> till_on;  // the monitor the main window stands on
   bool focus_fails = false;
   std::vector<std::string> calls;
 
@@ -32,6 +33,10 @@ struct RecordingWindows : platform::WindowHost {
   }
   WindowResult<std::vector<Monitor>> available_monitors() override { return monitors; }
   WindowResult<std::optional<Monitor>> primary_monitor() override { return primary; }
+  WindowResult<std::optional<Monitor>> monitor_of(std::string_view l) override {
+    if (l == "main") return till_on;
+    return std::optional<Monitor>{};
+  }
   WindowResult<bool> is_visible(std::string_view l) override { return visible.at(std::string(l)); }
   WindowResult<bool> is_fullscreen(std::string_view l) override { return fullscreen[std::string(l)]; }
   WindowResult<bool> is_focused(std::string_view) override { return !focus_fails; }
@@ -109,8 +114,9 @@ TEST(CustomerWindowPlacement, ByMonitors) {
     auto r = toggle_customer_display_window(app);
     ASSERT_TRUE(r) << c.name;
     EXPECT_TRUE(*r) << c.name;
+    // Without a till nothing takes the focus.
     std::vector<std::string> expected = c.placement;
-    expected.insert(expected.end(), {"show customer", "focus customer"});
+    expected.push_back("show customer");
     EXPECT_EQ(app.w.calls, expected) << c.name;
   }
 }
@@ -124,13 +130,32 @@ TEST(CustomerWindowPlacement, OnTheOnlyMonitorTheTillStaysInFrontWithTheKeys) {
   EXPECT_EQ(toggle_customer_display_window(app), true);
   EXPECT_EQ(app.w.calls, (std::vector<std::string>{"fullscreen customer off", "decorations customer on", "show customer",
                                                     "focus main"}));
-  // With a second monitor the customer window takes its own screen and the
-  // focus, as before.
-  app.w.calls.clear();
-  app.w.visible["customer"] = false;
-  app.w.monitors = {mon(0, 0), mon(1920, 0)};
-  EXPECT_EQ(toggle_customer_display_window(app), true);
-  EXPECT_EQ(app.w.calls.back(), "focus customer");
+}
+
+TEST(CustomerWindowPlacement, WithTwoMonitorsItGoesWhereTheTillIsNotAndTheTillKeepsTheKeys) {
+  struct Case {
+    std::string name;
+    std::optional<Monitor> till_on, primary;
+    std::string position;
+  };
+  const std::vector<Case> cases = {
+      {"till on the primary", mon(0, 0), mon(0, 0), "position customer 1920,0"},
+      {"till on the other monitor", mon(1920, 0), mon(0, 0), "position customer 0,0"},
+      {"till's monitor unknown", std::nullopt, mon(0, 0), "position customer 1920,0"},
+      {"till's monitor known, no primary", mon(0, 0), std::nullopt, "position customer 1920,0"},
+  };
+  for (const auto& c : cases) {
+    App app;
+    app.w.visible["main"] = true;
+    app.w.visible["customer"] = false;
+    app.w.monitors = {mon(0, 0), mon(1920, 0)};
+    app.w.till_on = c.till_on;
+    app.w.primary = c.primary;
+    EXPECT_EQ(toggle_customer_display_window(app), true) << c.name;
+    EXPECT_EQ(app.w.calls, (std::vector<std::string>{c.position, "decorations customer off", "fullscreen customer on",
+                                                      "show customer", "focus main"}))
+        << c.name;
+  }
 }
 
 TEST(CustomerWindowPlacement, ToggleOpenCloseAndRebuild) {

@@ -76,10 +76,12 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
     why = "pipe";
     return nullptr;
   }
-  s->xvfb_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                               std::to_string(options.width) + "x" + std::to_string(options.height) + "x24"},
-      base, s->dir().string(), "xvfb", fds[1]);
+  std::vector<std::string> xvfb{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                                std::to_string(options.width) + "x" + std::to_string(options.height) + "x24"};
+  // Monitors set up before any client stays connected must outlive the
+  // server's reset at the last client's end.
+  if (options.monitors > 1) xvfb.push_back("-noreset");
+  s->xvfb_ = std::make_unique<ChildProcess>(xvfb, base, s->dir().string(), "xvfb", fds[1]);
   ::close(fds[1]);
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};
@@ -96,6 +98,24 @@ std::unique_ptr<DesktopSession> DesktopSession::start(const DesktopSessionOption
     return nullptr;
   }
   base["DISPLAY"] = ":" + number;
+  s->env_ = base;
+  // The window manager reads the monitors when it starts: they come first.
+  if (options.monitors > 1) {
+    const int part = options.width / options.monitors;
+    for (int i = 0; i < options.monitors; ++i) {
+      const std::string geometry = std::to_string(part) + "/" + std::to_string(part / 4) + "x" +
+                                   std::to_string(options.height) + "/" + std::to_string(options.height / 4) + "+" +
+                                   std::to_string(i * part) + "+0";
+      int code = 0;
+      s->tool({"xrandr", "--setmonitor", (i == 0 ? "*" : "") + std::string("M") + std::to_string(i + 1), geometry,
+               i == 0 ? "screen" : "none"},
+              &code);
+      if (code != 0) {
+        why = "xrandr --setmonitor başarısız";
+        return nullptr;
+      }
+    }
+  }
 
   const fs::path bus = s->dir() / "bus";
   s->bus_ = std::make_unique<ChildProcess>(

@@ -30,6 +30,9 @@ inline constexpr std::chrono::seconds kProgramEndsWithin{60 * kSlowBuildFactor};
 struct DesktopSessionOptions {
   int width = 1280;
   int height = 800;
+  // Monitors side by side, each an equal part of the width, the first one
+  // the primary (RandR monitors on the one screen).
+  int monitors = 1;
 };
 
 class DesktopSession {
@@ -41,6 +44,8 @@ class DesktopSession {
   const std::map<std::string, std::string>& env() const { return env_; }
   const std::filesystem::path& dir() const { return dir_.path(); }
   std::string display() const { return env_.at("DISPLAY"); }
+  // The X server's process (a test may end it as a lost display).
+  pid_t display_pid() const { return xvfb_->pid(); }
 
   // Runs a tool of the session (xdotool, xprop, xrandr …) and returns its
   // standard output; the exit code in `code`.

@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "core/single_program.hpp"
 #include "db/open_failure.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/desktop/link_scheme.hpp"
 #include "platform/log.hpp"
+#include "sales/draft_cart.hpp"
 #include "shell/asset_serving.hpp"
 #include "shell/main_window_controls.hpp"
 
@@ -27,6 +31,44 @@ constexpr int kStartFailure = 101;
 constexpr std::string_view kNoWindow = "pencere bulunamadı";
 
 std::string app_url() { return std::string(kAppOrigin) + "/"; }
+
+// Room left around a window of its created size for the window manager's
+// frame, so that the frame too stays on its monitor.
+constexpr int kFrameRoomWidth = 16;
+constexpr int kFrameRoomHeight = 48;
+
+// The program's own folder of window state and web data.
+std::filesystem::path state_dir() {
+  std::filesystem::path base = platform::local_app_data().value_or(std::filesystem::temp_directory_path());
+  return base / std::string(kIdentifier);
+}
+
+// Where the main window's monitor is kept between runs: "x y width height"
+// of the monitor (logical units).
+std::filesystem::path main_monitor_file() { return state_dir() / "main-monitor"; }
+
+// The window at its created size, or smaller where the work area of `m`
+// (the monitor less panels) cannot hold it with its frame; centred on `m`
+// when it was created centred.
+void fit_on_monitor(const DesktopWindow* w, GdkMonitor* m) {
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(m, &area);
+  const int width = std::max(1, std::min(w->width, area.width - kFrameRoomWidth));
+  const int height = std::max(1, std::min(w->height, area.height - kFrameRoomHeight));
+  gtk_window_resize(w->window, width, height);
+  if (w->center) {
+    gtk_window_move(w->window, area.x + std::max(0, (area.width - width - kFrameRoomWidth) / 2),
+                    area.y + std::max(0, (area.height - height - kFrameRoomHeight) / 2));
+  }
+}
+
+// The one program whose display may go: set while its windows exist.
+DesktopApp* g_display_owner = nullptr;
+
+int on_display_lost(Display*) {
+  if (g_display_owner) g_display_owner->display_lost();
+  ::_exit(1);
+}
 
 // True where GL can only be drawn by the processor: Mesa told to, or no
 // render node for a graphics card. Compositing there redraws whole frames
@@ -46,16 +88,27 @@ bool software_gl_only() {
 
 }  // namespace
 
-void report_start_failure(const std::string& text) {
+void report_start_failure(const std::string& text, const std::string& shown) {
   fmt::print(stderr, "{}\n", text);
   // Started from the desktop, nobody sees the error stream: the text is
   // shown too, in a plain dialog, when there is a display.
   if (!gtk_init_check(nullptr, nullptr)) return;
+  const std::string& message = shown.empty() ? text : shown;
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", message.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Kapat", GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), std::string(kProductName).c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // Told to stop, the program closes the dialog and ends as the user's
+  // Close would end it.
+  const auto close = [](gpointer d) -> gboolean {
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+    return G_SOURCE_CONTINUE;
+  };
+  std::vector<guint> stops;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) stops.push_back(g_unix_signal_add(sig, close, dialog));
   gtk_dialog_run(GTK_DIALOG(dialog));
+  for (const guint id : stops) g_source_remove(id);
   gtk_widget_destroy(dialog);
   while (gtk_events_pending()) gtk_main_iteration();
 }
@@ -72,12 +125,55 @@ struct DesktopCallbacks {
     app->on_window_destroyed(w);
   }
 
-  // Neither window is closed by a close request (Alt+F4, a frame's close):
-  // the customer window is hidden, the main window stays.
+  // A close request (Alt+F4, a frame's close) hides the customer window; for
+  // the main window it is the user's close.
   static gboolean delete_requested(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* w = static_cast<DesktopWindow*>(data);
-    if (w->label == kCustomerLabel) gtk_widget_hide(widget);
+    if (w->label == kCustomerLabel) {
+      gtk_widget_hide(widget);
+    } else {
+      app_of(w)->ask_to_close();
+    }
     return TRUE;
+  }
+
+  // Ctrl+Q on the main window closes it as the frame's close does.
+  static gboolean key_pressed(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* w = static_cast<DesktopWindow*>(data);
+    const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (mods == GDK_CONTROL_MASK && gdk_keyval_to_lower(event->keyval) == GDK_KEY_q) {
+      app_of(w)->ask_to_close();
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  static void close_answered(GtkDialog* dialog, gint response, gpointer self) {
+    auto* app = static_cast<DesktopApp*>(self);
+    app->close_question_ = nullptr;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (response == GTK_RESPONSE_ACCEPT) app->end_as_closing();
+  }
+
+  static void close_question_gone(GtkWidget* dialog, gpointer self) {
+    auto* app = static_cast<DesktopApp*>(self);
+    if (app->close_question_ == dialog) app->close_question_ = nullptr;
+  }
+
+  static gboolean mapped(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<DesktopWindow*>(data);
+    app_of(w)->update_lock(w);
+    return FALSE;
+  }
+
+  static gboolean check_lock(gpointer data) {
+    auto* w = static_cast<DesktopWindow*>(data);
+    app_of(w)->update_lock(w);
+    return w->lock_check ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+
+  static DesktopApp* app_of(DesktopWindow* w) {
+    return static_cast<DesktopApp*>(g_object_get_data(G_OBJECT(w->window), "pelvaro-app"));
   }
 
   static void realized(GtkWidget*, gpointer data) {
@@ -95,6 +191,13 @@ struct DesktopCallbacks {
     auto* w = static_cast<DesktopWindow*>(data);
     if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
       w->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+      app_of(w)->update_lock(w);
+    }
+    // A locked window cannot be minimised: it comes straight back.
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) &&
+        w->label == kMainLabel && DesktopApp::locked(w)) {
+      gtk_window_deiconify(w->window);
+      gtk_window_present(w->window);
     }
     if ((event->changed_mask & GDK_WINDOW_STATE_FOCUSED) && (event->new_window_state & GDK_WINDOW_STATE_FOCUSED)) {
       gtk_window_set_urgency_hint(w->window, FALSE);
@@ -136,9 +239,12 @@ struct DesktopCallbacks {
 
   static GtkWidget* create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+  // The page comes back where it was: the same address, with its route.
   static void web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
     platform::logger("pelvaro_pos")->error("sayfa süreci sonlandı; sayfa yeniden yükleniyor");
-    webkit_web_view_load_uri(view, app_url().c_str());
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string last = uri && app_origin_path(uri) ? std::string(uri) : app_url();
+    webkit_web_view_load_uri(view, last.c_str());
   }
 
   static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
@@ -172,9 +278,13 @@ DesktopApp::~DesktopApp() {
 
 int DesktopApp::run(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
-    fmt::print(stderr, "error while building Pelvaro POS desktop application: ekran açılamadı\n");
+    fmt::print(stderr, "Pelvaro POS başlatılamadı: ekran açılamadı (DISPLAY ile bir ekran gösterilmeli)\n");
     return kStartFailure;
   }
+  // A lost display ends the program after the core has shut down in order
+  // (GDK's own handler ends the process at once).
+  g_display_owner = this;
+  XSetIOErrorHandler(on_display_lost);
   // A steady caret: a caret blinking in a focused field repaints the page
   // twice a second while nothing changes (the web views take the setting
   // from GTK's). The till's barcode field also gives up its focus when left
@@ -183,16 +293,18 @@ int DesktopApp::run(int argc, char** argv) {
   software_gl_ = software_gl_only();
   app_ = gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   if (!app_) {
-    report_start_failure("error while building Pelvaro POS desktop application");
+    report_start_failure("error while building Pelvaro POS desktop application", "Pelvaro POS başlatılamadı.");
     return kStartFailure;
   }
   g_signal_connect(app_, "command-line", G_CALLBACK(DesktopCallbacks::command_line), this);
   const guint term = g_unix_signal_add(SIGTERM, DesktopCallbacks::stop_signal, this);
   const guint intr = g_unix_signal_add(SIGINT, DesktopCallbacks::stop_signal, this);
+  const guint hup = g_unix_signal_add(SIGHUP, DesktopCallbacks::stop_signal, this);
   const int status = g_application_run(G_APPLICATION(app_), argc, argv);
   closing_ = true;
   g_source_remove(term);
   g_source_remove(intr);
+  g_source_remove(hup);
   if (core_) core_->shutdown();
   const int requested = requested_exit_.load();
   return requested >= 0 ? requested : status;
@@ -228,7 +340,8 @@ int DesktopApp::start_primary() {
   }
   auto started = core::Core::start(options);
   if (!started) {
-    report_start_failure(fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", db::start_failure_reason(started.error())));
+    report_start_failure(fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", db::start_failure_reason(started.error())),
+                         fmt::format("Pelvaro SQLite veritabanı motoru başlatılamadı: {}", started.error().display()));
     return kStartFailure;
   }
   core_ = std::move(*started);
@@ -239,8 +352,7 @@ int DesktopApp::start_primary() {
 }
 
 void DesktopApp::setup_web_context() {
-  std::filesystem::path base = platform::local_app_data().value_or(std::filesystem::temp_directory_path());
-  base /= std::string(kIdentifier);
+  const std::filesystem::path base = state_dir();
   (void)platform::create_private_dirs(base);
   const std::string data = (base / "webview").string();
   const std::string cache = (base / "webview-cache").string();
@@ -266,15 +378,28 @@ DesktopWindow* DesktopApp::create_window(const WindowLayout& layout) {
   w->center = layout.center;
   if (layout.min_width && layout.min_height) w->min_size = std::pair{*layout.min_width, *layout.min_height};
   w->fullscreen = layout.fullscreen;
+  const bool main = layout.label == kMainLabel;
+  // A main window that starts full-screen starts locked.
+  if (main && layout.fullscreen) w->resizable = false;
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_set_data(G_OBJECT(w->window), "pelvaro-app", this);
   gtk_window_set_application(w->window, app_);
   gtk_window_set_title(w->window, layout.title.c_str());
   gtk_window_set_default_size(w->window, layout.width, layout.height);
   apply_size_hints(w);
-  if (layout.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  // The main window opens on its own monitor, not on the one under the
+  // pointer (which X leaves in the middle of the whole screen).
+  GdkDisplay* display = gdk_display_get_default();
+  if (main) w->home_monitor = start_monitor();
+  if (w->home_monitor >= 0 && display) {
+    fit_on_monitor(w, gdk_display_get_monitor(display, w->home_monitor));
+  } else if (layout.center) {
+    gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  }
+  // The customer display never takes the keys from the till.
+  if (!main) gtk_window_set_focus_on_map(w->window, FALSE);
   gtk_window_set_deletable(w->window, layout.closable);
-  gtk_window_set_decorated(w->window, layout.decorations);
+  gtk_window_set_decorated(w->window, layout.decorations && !locked(w));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script =
@@ -305,8 +430,16 @@ DesktopWindow* DesktopApp::create_window(const WindowLayout& layout) {
   g_signal_connect(w->window, "delete-event", G_CALLBACK(DesktopCallbacks::delete_requested), w);
   g_signal_connect(w->window, "window-state-event", G_CALLBACK(DesktopCallbacks::state_changed), w);
   g_signal_connect_after(w->window, "realize", G_CALLBACK(DesktopCallbacks::realized), w);
+  if (main) {
+    g_signal_connect(w->window, "key-press-event", G_CALLBACK(DesktopCallbacks::key_pressed), w);
+    g_signal_connect(w->window, "map-event", G_CALLBACK(DesktopCallbacks::mapped), w);
+  }
 
-  if (layout.fullscreen) gtk_window_fullscreen(w->window);
+  if (layout.fullscreen && w->home_monitor >= 0) {
+    gtk_window_fullscreen_on_monitor(w->window, gtk_window_get_screen(w->window), w->home_monitor);
+  } else if (layout.fullscreen) {
+    gtk_window_fullscreen(w->window);
+  }
   webkit_web_view_load_uri(w->view, app_url().c_str());
   gtk_widget_show(GTK_WIDGET(w->view));
   if (layout.visible) gtk_widget_show(GTK_WIDGET(w->window));
@@ -318,6 +451,8 @@ void DesktopApp::on_window_destroyed(DesktopWindow* w) {
   const bool main = w->label == kMainLabel;
   auto it = windows_.find(w->label);
   if (it == windows_.end()) return;
+  if (w->lock_check) g_source_remove(w->lock_check);
+  w->lock_check = 0;
   // Freed with the application: GTK may still hold the pointer while the
   // window's children go.
   retired_.push_back(std::move(it->second));
@@ -329,12 +464,114 @@ void DesktopApp::on_window_destroyed(DesktopWindow* w) {
 }
 
 void DesktopApp::end_as_closing() {
+  if (close_question_) gtk_widget_destroy(close_question_);
   if (DesktopWindow* main = find(kMainLabel)) {
+    remember_main_monitor();
     gtk_widget_destroy(GTK_WIDGET(main->window));  // on_window_destroyed quits
     return;
   }
   closing_ = true;
   g_application_quit(G_APPLICATION(app_));
+}
+
+void DesktopApp::ask_to_close() {
+  DesktopWindow* main = find(kMainLabel);
+  if (!main || closing_ || locked(main)) return;  // a locked till stays
+  if (close_question_) {
+    gtk_window_present(GTK_WINDOW(close_question_));
+    return;
+  }
+  // The till keeps its open cart in the core's draft; a draft that cannot
+  // be read counts as open, so the user is asked.
+  const bool cart_open = core_ && [&] {
+    auto draft = sales::pooled_draft_cart(core_->db());
+    return !draft || draft->has_value();
+  }();
+  if (!cart_open) {
+    end_as_closing();
+    return;
+  }
+  GtkWidget* q = gtk_message_dialog_new(main->window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", "Kasadan çıkılsın mı?");
+  gtk_dialog_add_buttons(GTK_DIALOG(q), "_Vazgeç", GTK_RESPONSE_CANCEL, "_Çık", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(q), GTK_RESPONSE_CANCEL);
+  gtk_window_set_title(GTK_WINDOW(q), std::string(kProductName).c_str());
+  g_signal_connect(q, "response", G_CALLBACK(DesktopCallbacks::close_answered), this);
+  g_signal_connect(q, "destroy", G_CALLBACK(DesktopCallbacks::close_question_gone), this);
+  close_question_ = q;
+  gtk_widget_show(q);
+}
+
+void DesktopApp::display_lost() {
+  closing_ = true;
+  platform::logger("pelvaro_pos")->error("ekran bağlantısı koptu; program kapanıyor");
+  if (core_) core_->shutdown();
+  ::_exit(1);
+}
+
+void DesktopApp::update_lock(DesktopWindow* w) {
+  if (w->label != kMainLabel) return;
+  GdkDisplay* d = gdk_display_get_default();
+  GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+  const bool hold = seat && gw && locked(w) && !closing_ && gtk_widget_get_mapped(GTK_WIDGET(w->window));
+  if (!hold) {
+    if (w->grabbed && seat) gdk_seat_ungrab(seat);
+    w->grabbed = false;
+    if (w->lock_check) g_source_remove(w->lock_check);
+    w->lock_check = 0;
+    return;
+  }
+  // Taken again whenever it is not held: a grab ends when the window is
+  // unmapped, and a menu of the page takes it for itself while it is open.
+  GdkDevice* keyboard = gdk_seat_get_keyboard(seat);
+  if (keyboard && !gdk_display_device_is_grabbed(d, keyboard)) {
+    w->grabbed = gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr, nullptr, nullptr) ==
+                 GDK_GRAB_SUCCESS;
+  }
+  if (!w->lock_check) w->lock_check = g_timeout_add_seconds(1, DesktopCallbacks::check_lock, w);
+}
+
+int DesktopApp::start_monitor() {
+  GdkDisplay* d = gdk_display_get_default();
+  const int n = d ? gdk_display_get_n_monitors(d) : 0;
+  if (n == 0) return -1;
+  std::ifstream in(main_monitor_file());
+  int x = 0, y = 0, width = 0, height = 0;
+  if (in >> x >> y >> width >> height) {
+    for (int i = 0; i < n; ++i) {
+      GdkRectangle r{};
+      gdk_monitor_get_geometry(gdk_display_get_monitor(d, i), &r);
+      if (r.x == x && r.y == y && r.width == width && r.height == height) return i;
+    }
+  }
+  GdkMonitor* primary = gdk_display_get_primary_monitor(d);
+  for (int i = 0; i < n; ++i) {
+    if (gdk_display_get_monitor(d, i) == primary) return i;
+  }
+  return 0;
+}
+
+void DesktopApp::remember_main_monitor() {
+  DesktopWindow* main = find(kMainLabel);
+  GdkDisplay* d = gdk_display_get_default();
+  GdkWindow* gw = main ? gtk_widget_get_window(GTK_WIDGET(main->window)) : nullptr;
+  if (!d || !gw) return;
+  GdkRectangle r{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(d, gw), &r);
+  (void)platform::create_private_dirs(state_dir());
+  std::ofstream out(main_monitor_file(), std::ios::trunc);
+  out << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height << '\n';
+}
+
+void DesktopApp::restore_windowed(DesktopWindow* w) {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+  if (!d || !gw) {
+    gtk_window_resize(w->window, w->width, w->height);
+    return;
+  }
+  fit_on_monitor(w, gdk_display_get_monitor_at_window(d, gw));
 }
 
 void DesktopApp::apply_window_functions(DesktopWindow* w) {
@@ -490,6 +727,20 @@ platform::WindowResult<std::optional<platform::Monitor>> DesktopApp::primary_mon
       std::unexpected(std::string("program kapanıyor")));
 }
 
+platform::WindowResult<std::optional<platform::Monitor>> DesktopApp::monitor_of(std::string_view label) {
+  using R = platform::WindowResult<std::optional<platform::Monitor>>;
+  return PELVARO_ON_WINDOW(R, {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return std::optional<platform::Monitor>{};
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+    if (gw) return std::optional<platform::Monitor>{monitor_info(gdk_display_get_monitor_at_window(d, gw))};
+    if (w->home_monitor >= 0 && w->home_monitor < gdk_display_get_n_monitors(d)) {
+      return std::optional<platform::Monitor>{monitor_info(gdk_display_get_monitor(d, w->home_monitor))};
+    }
+    return std::optional<platform::Monitor>{};
+  });
+}
+
 platform::WindowResult<bool> DesktopApp::is_visible(std::string_view label) {
   return PELVARO_ON_WINDOW(platform::WindowResult<bool>, { return gtk_widget_get_visible(GTK_WIDGET(w->window)) != FALSE; });
 }
@@ -541,20 +792,12 @@ platform::WindowResult<> DesktopApp::set_fullscreen(std::string_view label, bool
     w->fullscreen = on;
     apply_size_hints(w);
     apply_window_functions(w);
+    update_lock(w);
     if (!on) {
       gtk_window_unfullscreen(w->window);
-      // Back to the placement it was created with.
-      if (was && w->width > 0 && w->height > 0) {
-        gtk_window_resize(w->window, w->width, w->height);
-        GdkDisplay* d = gdk_display_get_default();
-        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
-        if (w->center && d && gw) {
-          GdkRectangle area{};
-          gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(d, gw), &area);
-          gtk_window_move(w->window, area.x + std::max(0, (area.width - w->width) / 2),
-                          area.y + std::max(0, (area.height - w->height) / 2));
-        }
-      }
+      update_lock(w);
+      // Back to the placement it was created with, within its monitor.
+      if (was && w->width > 0 && w->height > 0) restore_windowed(w);
       return {};
     }
     GdkDisplay* d = gdk_display_get_default();
@@ -595,6 +838,7 @@ platform::WindowResult<> DesktopApp::set_resizable(std::string_view label, bool 
     w->resizable = on;
     apply_size_hints(w);
     apply_window_functions(w);
+    update_lock(w);
     return {};
   });
 }

@@ -39,6 +39,9 @@ struct DesktopWindow {
   bool center = false;
   std::optional<std::pair<int, int>> min_size;  // logical; applied only while windowed
   std::optional<std::pair<std::int32_t, std::int32_t>> position;  // physical, when set
+  int home_monitor = -1;    // the monitor it opens on, when chosen at start
+  bool grabbed = false;     // holds the seat's keyboard (while locked)
+  guint lock_check = 0;     // the timer that keeps the grab while locked
 };
 
 class DesktopApp final : public platform::AppHandle, public platform::WindowHost {
@@ -61,6 +64,7 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   [[nodiscard]] platform::WindowResult<> build(const platform::WindowBuild& layout) override;
   [[nodiscard]] platform::WindowResult<std::vector<platform::Monitor>> available_monitors() override;
   [[nodiscard]] platform::WindowResult<std::optional<platform::Monitor>> primary_monitor() override;
+  [[nodiscard]] platform::WindowResult<std::optional<platform::Monitor>> monitor_of(std::string_view label) override;
   [[nodiscard]] platform::WindowResult<bool> is_visible(std::string_view label) override;
   [[nodiscard]] platform::WindowResult<bool> is_fullscreen(std::string_view label) override;
   [[nodiscard]] platform::WindowResult<bool> is_focused(std::string_view label) override;
@@ -81,8 +85,21 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   core::Core* core() { return core_.get(); }
   DesktopWindow* find(std::string_view label);
   void on_window_destroyed(DesktopWindow* w);
-  // Ends the program as closing the main window does (SIGTERM, SIGINT).
+  // Ends the program as closing the main window does (SIGTERM, SIGINT,
+  // SIGHUP): the main window goes, the core shuts down in order.
   void end_as_closing();
+  // A close asked for by the user (the frame, Alt+F4, Ctrl+Q): refused while
+  // the window is locked; with an open cart the user confirms it first.
+  void ask_to_close();
+  // The X connection is gone: the core shuts down in order, then the
+  // process ends (the window system cannot go on without its display).
+  [[noreturn]] void display_lost();
+  // Locked (kiosk): full-screen and not resizable.
+  static bool locked(const DesktopWindow* w) { return w->fullscreen && !w->resizable; }
+  // While the main window is locked it holds the seat's keyboard, so the
+  // window manager's keys (Alt+Tab, desktop switching, show desktop) reach
+  // the page instead; the grab is let go when it is unlocked.
+  void update_lock(DesktopWindow* w);
   // What the window manager may do with the window: a locked (kiosk) window
   // cannot be moved, resized, minimised or closed; a window that is not
   // closable offers no close.
@@ -97,6 +114,13 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   int on_command_line(GApplicationCommandLine* cmdline);
   int start_primary();
   DesktopWindow* create_window(const WindowLayout& layout);
+  // The monitor the main window opens on: the one it stood on when the
+  // program last ended, else the primary one, else the first.
+  int start_monitor();
+  void remember_main_monitor();
+  // Back to a window of its created size, made smaller to fit the work
+  // area of its monitor, and centred there when it was created centred.
+  void restore_windowed(DesktopWindow* w);
   void setup_web_context();
   // Runs fn on the main loop and waits for its answer; a closing program
   // answers with an error instead of waiting.
@@ -114,13 +138,16 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   std::atomic<bool> closing_{false};
   bool software_gl_ = false;  // decided at start: views draw through cairo then
   std::atomic<int> requested_exit_{-1};  // the code asked for by request_exit, or -1
+  GtkWidget* close_question_ = nullptr;  // "Kasadan çıkılsın mı?" while it is open
 
   friend struct DesktopCallbacks;
 };
 
-// A start that cannot go on: the text goes to the error stream and, when a
-// display can be opened, into a dialog the user closes.
-void report_start_failure(const std::string& text);
+// A start that cannot go on: `text` (with the error's diagnostic form) goes
+// to the error stream and, when a display can be opened, `shown` (the user's
+// words; `text` when empty) into a dialog that the user closes or that
+// SIGTERM, SIGINT or SIGHUP ends.
+void report_start_failure(const std::string& text, const std::string& shown = {});
 
 // Runs fn(data) on the GTK main thread: at once when called there, else from
 // an idle source of the main loop. (g_main_context_invoke would run it on the

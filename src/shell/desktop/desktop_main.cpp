@@ -48,7 +48,8 @@ int desktop_main(int argc, char** argv, AssetDescriptor assets, DesktopBuildSwit
   std::optional<AppContext> context;
   auto built = platform::run_on_thread_with_stack(kConfigStack, [&] { context = build_app_context(assets); });
   if (!built) {
-    report_start_failure(fmt::format("unable to create thread with 8MiB stack: {}", built.error()));
+    report_start_failure(fmt::format("unable to create thread with 8MiB stack: {}", built.error()),
+                         "Pelvaro POS başlatılamadı: program için iş parçacığı oluşturulamadı.");
     return 101;
   }
   if (print_csp) {
