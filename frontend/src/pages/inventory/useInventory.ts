@@ -30,7 +30,7 @@ import {
 import type { CountRequest } from "./StockCountDialog";
 import { defaultWarehouseId, signedQuantity, transferItems, warehouseName } from "./stockLogic";
 import type { TransferRequest } from "./TransferDialog";
-import { useInventoryData } from "./useInventoryData";
+import { categoryAdded, useInventoryData, warehouseAdded } from "./useInventoryData";
 
 export type InventoryDialog =
   | { kind: "new" }
@@ -249,7 +249,7 @@ export function useInventory() {
     const before = new Set(categories.map((c) => c.id));
     return categoryWrite.run({
       write: () => commands.erpCreateCategory(name),
-      landed: async () => (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name),
+      landed: () => categoryAdded(name, before),
       done: async (row) => {
         if (row) refs.update((r) => ({ ...r, categories: [...r.categories, row] }));
         else await refs.reload();
@@ -300,7 +300,7 @@ export function useInventory() {
     const before = new Set(warehouses.map((w) => w.id));
     return warehouseWrite.run({
       write: () => commands.erpCreateWarehouse(name, code, isDefault),
-      landed: async () => (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name),
+      landed: () => warehouseAdded(name, before),
       done: async () => {
         toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
         await refs.reload();
