@@ -84,7 +84,7 @@ describe("product forms", () => {
     const { context, page } = await openInventory();
     await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
     const dialog = page.getByTestId("product-new-dialog");
-    await expect.poll(() => dialog.locator('input[name="barcode"]').inputValue()).toBe("8691700000004");
+    await expect.poll(() => dialog.locator('input[name="barcode"]').inputValue()).toBe("8691700000005");
     expect(await dialog.locator('input[name="code"]').inputValue()).toMatch(/^URN-\d{4}$/);
     expect(await dialog.locator('select[name="categoryId"]').inputValue()).toBe("cat-1");
     await dialog.locator('input[name="code"]').fill("  URN-5000 ");

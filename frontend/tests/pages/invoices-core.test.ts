@@ -137,7 +137,7 @@ it("saves a purchase invoice whose new-product line creates the product, its sto
   // Only the new product's line.
   await page.getByRole("button", { name: "Satırı Sil" }).first().click();
   await page.getByTestId("new-name").fill("Pamuk Şal");
-  await page.getByTestId("new-barcode").fill("8690000090012");
+  await page.getByTestId("new-barcode").fill("8690000090013");
   await page.getByTestId("new-code").fill("URN-9001");
   await page.getByTestId("line-quantity").fill("4");
   await page.getByTestId("line-price").fill("120");
@@ -149,7 +149,7 @@ it("saves a purchase invoice whose new-product line creates the product, its sto
     "SELECT id, product_type, purchase_price, sale_price FROM products WHERE code = 'URN-9001'",
   );
   expect(product).toMatchObject({ product_type: "GOODS", purchase_price: 12000, sale_price: 16200 });
-  expect(sql("SELECT barcode FROM barcodes WHERE variant_id = '" + product!.id + "'")).toEqual([{ barcode: "8690000090012" }]);
+  expect(sql("SELECT barcode FROM barcodes WHERE variant_id = '" + product!.id + "'")).toEqual([{ barcode: "8690000090013" }]);
   expect(sql("SELECT quantity FROM warehouse_stocks WHERE product_id = '" + product!.id + "' AND warehouse_id = 'wh-02'")).toEqual([{ quantity: 4 }]);
   const [invoice] = sql<{ id: string; invoice_type: string; net_total: number; account_id: string }>(
     "SELECT id, invoice_type, net_total, account_id FROM invoices WHERE invoice_type = 'PURCHASE'",

@@ -62,7 +62,7 @@ describe("warehouses", () => {
     await dialog.locator('input[name="warehouseName"]').fill(" Yeni Depo ");
     await dialog.getByRole("button", { name: "Depo Ekle" }).click();
     await page.getByText('"Yeni Depo" deposu başarıyla eklendi.').waitFor();
-    expect((await callsOf(page, "erp_create_warehouse"))[0]!.args).toEqual({ name: "Yeni Depo", isDefault: false });
+    expect((await callsOf(page, "erp_create_warehouse"))[0]!.args).toEqual({ code: "", name: "Yeni Depo", isDefault: false });
     expect(await dialog.locator('input[name="warehouseName"]').inputValue()).toBe("");
     // Only the other warehouse has a delete button; the default shows its badge.
     expect(await dialog.getByRole("button", { name: "Depoyu Sil" }).count()).toBe(1);

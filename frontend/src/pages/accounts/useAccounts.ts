@@ -25,6 +25,7 @@ import {
   paymentTexts,
   summarize,
 } from "./accountLogic";
+import { defaultTill } from "../finance/financeLogic";
 import type { PaymentState } from "./PaymentDialog";
 
 export type TypeFilter = "ALL" | CurrentAccountType;
@@ -229,7 +230,7 @@ export function useAccounts() {
         account,
         type,
         amount: "",
-        cashAccountId: chosenCash.current || cashList.data[0]?.id || "",
+        cashAccountId: chosenCash.current || defaultTill(cashList.data)?.id || "",
         description: paymentTexts(account.account_type, type).description,
       },
     });
@@ -269,7 +270,12 @@ export function useAccounts() {
     };
     await payWrite.run({
       write: async () => {
-        before = new Set((await commands.erpGetAccountStatement(sent.account_id)).map((r) => r.id));
+        // A statement that cannot be read does not hold the payment back;
+        // only a lost answer then cannot be told from a lost payment.
+        before = await commands.erpGetAccountStatement(sent.account_id).then(
+          (rows) => new Set(rows.map((r) => r.id)),
+          () => null,
+        );
         return commands.erpRecordAccountPayment(sent);
       },
       landed: async () => {

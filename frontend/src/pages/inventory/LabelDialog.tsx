@@ -8,7 +8,7 @@ import { formatKurus } from "../../lib/money";
 import { parseWhole } from "../../lib/numbers";
 
 // What the preview shows for a product without a barcode.
-export const PLACEHOLDER_BARCODE = "8690000000000";
+export const PLACEHOLDER_BARCODE = "8690000000005";
 
 export function LabelDialog({
   product,

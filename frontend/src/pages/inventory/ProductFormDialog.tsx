@@ -55,7 +55,7 @@ export function ProductFormDialog({
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (busy || waiting) return;
-    const wrong = formProblem(formRef.current);
+    const wrong = formProblem(formRef.current, mode.kind === "edit" ? (mode.product.barcode ?? "") : null);
     setProblem(wrong);
     if (wrong !== null) return;
     await saving.run({ write: () => onSubmit(formRef.current, stored.data), done: () => {}, failed: () => {} });

@@ -167,8 +167,10 @@ const numberField = (text: string) => (text.trim() === "" ? 0 : (parseDecimal(te
 
 // What the form holds that cannot be read as typed, or null: prices as
 // "1.234,56", "1234,56" or "1234.56", never below zero; the threshold likewise.
-export function formProblem(form: ProductForm): string | null {
-  const barcode = eanProblem(form.barcode);
+// storedBarcode: the barcode an edited product shows, which is not checked
+// again while it is left as it is.
+export function formProblem(form: ProductForm, storedBarcode: string | null = null): string | null {
+  const barcode = storedBarcode !== null && form.barcode.trim() === storedBarcode.trim() ? null : eanProblem(form.barcode);
   if (barcode !== null) return barcode;
   const prices: [string, string][] = [
     ["Alış fiyatı", form.purchaseLira],

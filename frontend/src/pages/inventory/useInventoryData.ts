@@ -33,3 +33,11 @@ export function useInventoryData(warehouseFilter: string) {
   const refs = useLoaded(loadRefs, NO_REFS);
   return { products, refs };
 }
+
+// Whether a category or a warehouse of that name, one that was not among
+// `before`, is now in the core: how an addition whose answer was lost is
+// found again.
+export const categoryAdded = async (name: string, before: ReadonlySet<string>) =>
+  (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name);
+export const warehouseAdded = async (name: string, before: ReadonlySet<string>) =>
+  (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name);

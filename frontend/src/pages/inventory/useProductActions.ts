@@ -12,7 +12,7 @@ import { kurusInputText } from "../../lib/money";
 import { recordDeleted } from "../../services/deletedRecords";
 import { ALL, createPayload, DEFAULT_UNIT, type ProductForm, updatePayload } from "./inventoryLogic";
 import type { InventoryDialog } from "./useInventory";
-import type { useInventoryData } from "./useInventoryData";
+import { categoryAdded, type useInventoryData } from "./useInventoryData";
 
 // What the page's write hooks share with it.
 export interface InventoryWrites {
@@ -186,7 +186,7 @@ export function useProductActions({
     const before = new Set(categories.map((c) => c.id));
     return categoryWrite.run({
       write: () => commands.erpCreateCategory(name),
-      landed: async () => (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name),
+      landed: () => categoryAdded(name, before),
       done: async (row) => {
         if (row) refs.update((r) => ({ ...r, categories: [...r.categories, row] }));
         else await refs.reload();

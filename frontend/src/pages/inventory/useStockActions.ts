@@ -8,6 +8,7 @@ import { ALL, quantityText } from "./inventoryLogic";
 import type { CountRequest } from "./StockCountDialog";
 import { defaultWarehouseId, signedQuantity, type TransferRequest, warehouseName } from "./stockLogic";
 import type { InventoryWrites } from "./useProductActions";
+import { warehouseAdded } from "./useInventoryData";
 
 export function useStockActions({
   toast,
@@ -48,7 +49,7 @@ export function useStockActions({
     const before = new Set(warehouses.map((w) => w.id));
     return warehouseWrite.run({
       write: () => commands.erpCreateWarehouse(name, code, isDefault),
-      landed: async () => (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name),
+      landed: () => warehouseAdded(name, before),
       done: async () => {
         toast.success("Depo Oluşturuldu", `"${name}" deposu başarıyla eklendi.`);
         await refs.reload();

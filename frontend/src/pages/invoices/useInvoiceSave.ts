@@ -13,13 +13,17 @@ import { type InvoiceFormState, invoicePayload, isNewLine, issueDateSeconds, pro
 
 type SetForm = (update: (f: InvoiceFormState | null) => InvoiceFormState | null) => void;
 
-// Whether the core holds this form's invoice: its number, of its type, on its account.
-async function isSaved(form: InvoiceFormState): Promise<boolean> {
-  const number = form.invoiceNo.trim();
-  return (await commands.erpListInvoices()).some((i) => i.invoice_no === number && i.invoice_type === form.type && i.account_id === form.accountId);
-}
-
-export function useInvoiceSave({ onSaved, reread }: { onSaved: () => Promise<void>; reread?: () => Promise<void> }) {
+export function useInvoiceSave({
+  onSaved,
+  reread,
+  isSaved,
+}: {
+  onSaved: () => Promise<void>;
+  // Reads the lists again after a failure.
+  reread: () => Promise<void>;
+  // Whether the core holds the form's invoice (read from the core).
+  isSaved: (form: InvoiceFormState) => Promise<boolean>;
+}) {
   const toast = useToast();
   const write = useWriteOnce();
   // The number of an invoice whose answer never came and that was not found
@@ -95,7 +99,7 @@ export function useInvoiceSave({ onSaved, reread }: { onSaved: () => Promise<voi
       },
       failed: async (e) => {
         toast.error("Fatura Kayıt Hatası", errorText(e));
-        await reread?.();
+        await reread();
       },
     });
   };

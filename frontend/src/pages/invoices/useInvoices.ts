@@ -53,6 +53,13 @@ interface Entry {
 const NO_LINES: Lines = { invoiceId: null, lines: [] };
 const NO_ENTRY: Entry = { invoiceId: null, entry: null };
 
+// Whether the core holds an invoice of the form's number, type and account:
+// how a save whose answer was lost is found again.
+async function savedInCore(form: InvoiceFormState): Promise<boolean> {
+  const number = form.invoiceNo.trim();
+  return (await commands.erpListInvoices()).some((i) => i.invoice_no === number && i.invoice_type === form.type && i.account_id === form.accountId);
+}
+
 export function useInvoices() {
   const toast = useToast();
   const invoiceList = useLoaded(loadInvoiceRows, NO_INVOICES);
@@ -217,6 +224,7 @@ export function useInvoices() {
     reread: async () => {
       await Promise.all([loadInvoices(), loadRefs()]);
     },
+    isSaved: savedInCore,
   });
 
   return {

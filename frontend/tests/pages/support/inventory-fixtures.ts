@@ -48,7 +48,7 @@ export function inventoryFixtures(extra: Record<string, FakeAnswer> = {}): Recor
     erp_list_categories: { ok: CATEGORIES },
     erp_list_units: { ok: UNITS },
     erp_list_warehouses: { ok: WAREHOUSES },
-    erp_generate_barcode: { ok: "8691700000004" },
+    erp_generate_barcode: { ok: "8691700000005" },
     erp_list_product_barcodes: { byArg: "productId", answers: { "prod-1": { ok: ["8690000000011", "8690000000028"] } }, otherwise: { ok: [] } },
     erp_create_product: { ok: "prod-new" },
     erp_update_product: { ok: null },
