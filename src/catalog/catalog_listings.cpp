@@ -1,13 +1,22 @@
 #include "catalog/catalog_listings.hpp"
 
+#include "db/try.hpp"
+#include "json/json.hpp"
 #include "queries/catalog_queries.hpp"
 #include "queries/product_list_query.hpp"
+#include "queries/runner.hpp"
 
 namespace pelvaro::catalog {
 
 db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
-                                          std::optional<std::string> warehouse_id) {
-  return queries::pooled_product_list_json(db, std::move(warehouse_id), include_inactive.value_or(false));
+                                          std::optional<std::string> warehouse_id, std::optional<std::uint64_t> limit,
+                                          std::optional<std::uint64_t> offset, std::optional<std::string> category_id,
+                                          std::optional<std::string> search) {
+  if (!limit) return queries::pooled_product_list_json(db, std::move(warehouse_id), include_inactive.value_or(false));
+  const queries::ProductListAsk ask{std::move(category_id), std::move(search), offset.value_or(0), *limit};
+  return queries::pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+    return json::RawJson{json::to_json(TRY(queries::product_list_page(c, warehouse_id, include_inactive.value_or(false), ask)))};
+  });
 }
 
 db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db) { return queries::pooled_units(db); }

@@ -31,7 +31,9 @@ void add_catalog_rows(CommandTable& t) {
                            arg<std::optional<double>>("initialStock"), arg<OptText>("barcode"),
                            arg<OptText>("warehouseId")));
   t.push_back(task_command("erp_list_products", catalog::list_products, db_handle,
-                           arg<std::optional<bool>>("includeInactive"), arg<OptText>("warehouseId")));
+                           arg<std::optional<bool>>("includeInactive"), arg<OptText>("warehouseId"),
+                           arg<std::optional<std::uint64_t>>("limit"), arg<std::optional<std::uint64_t>>("offset"),
+                           arg<OptText>("categoryId"), arg<OptText>("search")));
   t.push_back(task_command("erp_list_units", catalog::list_units, db_handle));
   t.push_back(task_command("erp_list_categories", catalog::list_categories, db_handle));
   t.push_back(task_command("erp_list_product_barcodes", catalog::list_product_barcodes, db_handle,

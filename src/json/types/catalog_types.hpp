@@ -77,6 +77,14 @@ struct ProductListRow {
   friend bool operator==(const ProductListRow&, const ProductListRow&) = default;
 };
 
+// One page of erp_list_products (asked with a limit): the rows from the
+// offset and how many match.
+struct ProductListPage {
+  std::uint64_t total = 0;
+  std::vector<ProductListRow> rows;
+  friend bool operator==(const ProductListPage&, const ProductListPage&) = default;
+};
+
 // The answer of erp_bulk_create_products.
 struct BulkCreateResult {
   std::uint64_t success_count = 0;  // == created_ids.size()
@@ -184,6 +192,16 @@ struct Record<ProductListRow> {
       field("barcode", &T::barcode),
       field("created_at", &T::created_at),
       field("updated_at", &T::updated_at),
+  };
+};
+
+template <>
+struct Record<ProductListPage> {
+  using T = ProductListPage;
+  static constexpr std::string_view name = "ProductListPage";
+  static constexpr auto fields = std::tuple{
+      field("total", &T::total),
+      field("rows", &T::rows),
   };
 };
 

@@ -40,14 +40,15 @@ export type InventoryDialog =
   | { kind: "warehouses" }
   | { kind: "transfer"; product?: ProductListRow }
   | { kind: "count"; product: ProductListRow; warehouseId: string }
-  | { kind: "bulk"; warehouseId: string };
+  | { kind: "bulk"; warehouseId: string }
+  | { kind: "matrix"; product: ProductListRow };
 
 export function useInventory() {
   const toast = useToast();
   const { confirm } = useConfirm();
 
   const [warehouseFilter, setWarehouseFilter] = useState(ALL);
-  const { products: productList, refs } = useInventoryData(warehouseFilter);
+  const { products: productList, refs, refreshProduct } = useInventoryData(warehouseFilter);
   const products = productList.data;
   const { categories, units, warehouses } = refs.data;
   const [categoryFilter, setCategoryFilter] = useState(ALL);
@@ -152,8 +153,9 @@ export function useInventory() {
       closeDialog();
       return;
     }
+    let id: string;
     try {
-      await commands.erpCreateProduct(createPayload(form, localEan13));
+      id = await commands.erpCreateProduct(createPayload(form, localEan13));
     } catch (e) {
       const message = errorText(e);
       toast.error("Kayıt Hatası", message);
@@ -163,7 +165,7 @@ export function useInventory() {
     toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
     setStatus(`Ürün başarıyla kaydedildi: ${name}`);
     closeDialog();
-    void reload();
+    void refreshProduct(id, form.code.trim());
   };
 
   const saveEdit = async (product: ProductListRow, storedBarcodes: string[], form: ProductForm) => {
@@ -183,7 +185,7 @@ export function useInventory() {
     toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
     setStatus(`Ürün güncellendi: ${name}`);
     closeDialog();
-    void reload();
+    void refreshProduct(product.id, form.code.trim());
   };
 
   // ---- removal ----
