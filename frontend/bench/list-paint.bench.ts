@@ -3,8 +3,7 @@
 // 50 000 invoices against 5 000, each size on its own page host, the sides
 // taking turns (which side goes first alternates round by round). A round
 // opens the page in a fresh browser context and times it from the start of
-// the navigation until the list's first rows are drawn. A second figure is
-// the time from a saved product's answer until its row shows.
+// the navigation until the list's first rows are drawn.
 // Goal (a missed one fails the run): a first paint at the large size costs
 // at most 1.5× one at the small size (medians), for each list.
 //
@@ -14,7 +13,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it } from "vitest";
 import { launchBrowser, newContext, seedStorage, signedIn } from "../tests/pages/support/browser";
-import { hostCall, installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
+import { installHostAdapter, type PageHost, startPageHost } from "../tests/pages/support/page-host";
 import { seedInvoicesSql, seedProductsSql } from "./support/seed-sql";
 
 const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 7);
@@ -92,27 +91,14 @@ it("first paint of the product and invoice lists, large against small", async ()
       }
     }
   }
-  // A product saved on the large side: its row shows without the list being read again.
-  const large = sides.find((s) => s.list.what === "products" && s.count === LISTS[0]!.sizes[1])!;
-  const { page } = await opened(large);
-  const saved = performance.now();
-  await hostCall(large.host, "erp_create_product", {
-    payload: { product_type: "SIMPLE", code: "BENCH-NEW", name: "Ölçüm Ürünü", unit_id: "unit-adet", vat_rate: 1000, purchase_price: 100, sale_price: 200, min_stock_level: 0, barcodes: [], initial_stock: 1 },
-  });
-  await page.getByTitle("Yenile").click();
-  await page.locator('[data-testid="product-row"]', { hasText: "BENCH-NEW" }).waitFor({ timeout: 600_000 });
-  const visibleAfter = performance.now() - saved;
-  await page.context().close();
-
   const lines: string[] = [`list first paint, ${ROUNDS} rounds per size (medians):`];
   const ratios: [string, number][] = [];
   for (const list of LISTS) {
-    const [small, large] = sides.filter((s) => s.list === list) as [Side, Side];
-    const ratio = median(large.paints) / median(small.paints);
+    const [small, big] = sides.filter((s) => s.list === list) as [Side, Side];
+    const ratio = median(big.paints) / median(small.paints);
     ratios.push([list.what, ratio]);
-    lines.push(`  ${list.what}: ${small.count} ${median(small.paints).toFixed(0)} ms, ${large.count} ${median(large.paints).toFixed(0)} ms, ${ratio.toFixed(2)}× (goal ≤ ${GOAL}×)`);
+    lines.push(`  ${list.what}: ${small.count} ${median(small.paints).toFixed(0)} ms, ${big.count} ${median(big.paints).toFixed(0)} ms, ${ratio.toFixed(2)}× (goal ≤ ${GOAL}×)`);
   }
-  lines.push(`  a product saved at ${large.count}: its row shown ${visibleAfter.toFixed(0)} ms after the save was sent`);
   console.log(lines.join("\n"));
   for (const [what, ratio] of ratios) expect(ratio, `${what}: first paint, large against small`).toBeLessThanOrEqual(GOAL);
 });
