@@ -1,14 +1,24 @@
 #include "catalog/catalog_listings.hpp"
 
+#include "db/try.hpp"
+#include "json/json.hpp"
 #include "queries/catalog_queries.hpp"
 #include "queries/product_list_query.hpp"
+#include "queries/runner.hpp"
 #include "sales/generic_model.hpp"
 
 namespace pelvaro::catalog {
 
 db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
                                           std::optional<std::string> warehouse_id, std::optional<std::string> search,
-                                          std::optional<std::uint64_t> limit, std::optional<std::string> category_id) {
+                                          std::optional<std::uint64_t> limit, std::optional<std::string> category_id,
+                                          std::optional<std::uint64_t> offset) {
+  if (offset) {
+    const queries::ProductListAsk ask{std::move(category_id), std::move(search), *offset, limit.value_or(50)};
+    return queries::pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+      return json::RawJson{json::to_json(TRY(queries::product_list_page(c, warehouse_id, include_inactive.value_or(false), ask)))};
+    });
+  }
   if (search || limit) {
     queries::SellableFilter filter{std::move(search), std::move(category_id), std::move(warehouse_id),
                                    limit.value_or(35), std::string(sales::kGenericModelId)};

@@ -14,17 +14,20 @@
 namespace pelvaro::catalog {
 
 // erp_list_products: includeInactive absent means false. The answer is
-// written straight from the rows (json/types: ProductListRow). With a
-// search or a limit (either not null) the answer is instead the till's
-// list of what can be sold (queries::pooled_sellable_list_json): simple
-// products and textile variants whose text holds every word of the search,
-// at most limit rows (35 when absent, at most 200), of the category when
-// one is given; includeInactive does not apply there.
+// written straight from the rows (json/types: ProductListRow). Asked with an
+// offset, one page of them (ProductListPage) for the category and search, at
+// most limit rows. Asked with a search or a limit but no offset, the answer
+// is instead the till's list of what can be sold
+// (queries::pooled_sellable_list_json): simple products and textile variants
+// whose text holds every word of the search, at most limit rows (35 when
+// absent, at most 200), of the category when one is given; includeInactive
+// does not apply there.
 [[nodiscard]] db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
                                                         std::optional<std::string> warehouse_id,
                                                         std::optional<std::string> search,
                                                         std::optional<std::uint64_t> limit,
-                                                        std::optional<std::string> category_id);
+                                                        std::optional<std::string> category_id,
+                                                        std::optional<std::uint64_t> offset);
 // erp_list_units
 [[nodiscard]] db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
 // erp_list_categories

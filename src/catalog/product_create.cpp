@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_ids.hpp"
 #include "catalog/generated_barcode.hpp"
+#include "catalog/variant_matrix.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -130,6 +131,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
   }
   if (barcodes.empty()) barcodes.push_back(TRY(free_generated_barcode(c)));
   for (const auto& b : barcodes) TRY_VOID(execute(c, kInsertBarcode, b, product_id, now));
+  TRY_VOID(keep_product_model(c, p.product_type, product_id, code, in.name, p.sale_price, p.vat_rate, now));
 
   TRY_VOID(tx.commit());
   return product_id;

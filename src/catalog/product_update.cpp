@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalog/product_fields.hpp"
+#include "catalog/variant_matrix.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -64,6 +65,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   // product that does not exist.
   if (changed == 0) return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", p.id)));
 
+  TRY_VOID(keep_product_model(c, p.product_type, p.id, code, platform::trim(p.name), p.sale_price, p.vat_rate, now));
   TRY_VOID(execute(c, kDeleteBarcodes, p.id));
   for (const auto& raw : p.barcodes) {
     const std::string barcode = platform::trim(raw);

@@ -9,6 +9,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "db/unique_refusal.hpp"
 #include "hardware/barcode_generator.hpp"
 #include "json/json.hpp"
 #include "platform/random_id.hpp"
@@ -237,6 +238,24 @@ db::DbResult<std::vector<ProductModelSummary>> list_models_for_matrix(const db::
 
 db::DbResult<MatrixTemplateInfo> get_model_matrix(const db::DbState& db, const std::string& template_id) {
   return queries::pooled(db, [&](db::Connection& c) { return load_model_matrix(c, template_id); });
+}
+
+}  // namespace pelvaro::catalog
+
+namespace pelvaro::catalog {
+
+db::DbResult<void> keep_product_model(db::Connection& conn, std::string_view product_type, const std::string& product_id,
+                                      const std::string& code, const std::string& name, std::int64_t sale_price,
+                                      std::int64_t vat_rate, std::int64_t now) {
+  if (product_type != "VARIANT") return {};
+  return db::tell_unique(
+      db::execute(conn,
+                  "INSERT INTO product_templates (id, model_code, name, brand, season, base_price, tax_rate, "
+                  "attributes, created_at) VALUES (?1, ?2, ?3, NULL, NULL, ?4, ?5, '[\"Renk\",\"Beden\"]', ?6) "
+                  "ON CONFLICT (id) DO UPDATE SET model_code = excluded.model_code, name = excluded.name, "
+                  "base_price = excluded.base_price, tax_rate = excluded.tax_rate",
+                  product_id, code, name, sale_price, vat_rate, now),
+      "product_templates.model_code", "Bu model kodu başka bir modelde kayıtlı", code);
 }
 
 }  // namespace pelvaro::catalog

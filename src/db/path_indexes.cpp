@@ -33,6 +33,9 @@ constexpr std::array kPathIndexes{
               "CREATE INDEX IF NOT EXISTS idx_path_transfer_lines_product ON stock_transfer_lines (product_id)"},
     PathIndex{"idx_path_count_lines_product",
               "CREATE INDEX IF NOT EXISTS idx_path_count_lines_product ON stock_count_lines (product_id)"},
+    // The product list's order, walked a page at a time.
+    PathIndex{"idx_path_products_listing",
+              "CREATE INDEX IF NOT EXISTS idx_path_products_listing ON products (created_at DESC, name)"},
     // A period's invoices and expenses (the dashboard's month).
     PathIndex{"idx_path_invoices_issue_date",
               "CREATE INDEX IF NOT EXISTS idx_path_invoices_issue_date ON invoices (issue_date)"},

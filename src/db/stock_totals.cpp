@@ -15,63 +15,103 @@ namespace {
 // integer) and the sum of their fractions, so that a shop counting whole
 // pieces gets the exact figure however many changes were added to it.
 //
+// A product's stock as the tables hold it now: its warehouse rows (through
+// the stock rows' product index) and, for a model, its variants' pieces
+// (through the variants' model index). `pid` names the product.
+std::string stock_now(const std::string& pid) {
+  return "(COALESCE((SELECT SUM(o.quantity) FROM main.warehouse_stocks o WHERE o.product_id = " + pid + "), 0) + "
+         "COALESCE((SELECT SUM(ov.stock_quantity) FROM main.product_variants ov WHERE ov.template_id = " + pid +
+         "), 0))";
+}
+
+// 1 when a product at `level` holding `stock` is critical: a level above
+// zero and its whole stock at or below it (the stock list's rule).
+std::string critical_at(const std::string& level, const std::string& stock) {
+  return "(CASE WHEN " + level + " > 0 AND " + stock + " <= " + level + " THEN 1 ELSE 0 END)";
+}
+
+// How the product `pid` at level `level` moved in or out of the critical
+// ones by a change that added `delta` to its stock (already in the tables).
+std::string critical_change(const std::string& level, const std::string& pid, const std::string& delta) {
+  return critical_at(level, stock_now(pid)) + " - " + critical_at(level, "(" + stock_now(pid) + " - (" + delta + "))");
+}
+
+std::string positive_cost(const std::string& q, const std::string& price) {
+  return "CASE WHEN " + q + " > 0 THEN COALESCE(CAST(ROUND(" + q + " * " + price + ") AS INTEGER), 0) ELSE 0 END";
+}
+
 // A stock row's share: its quantity and cost while its product is active,
-// and its product counted as critical when this row is at or below the
-// product's level and no other row of the product is. `q`, `pid` and `rid`
-// name the row's quantity, product and rowid in the trigger; `sign` adds or
-// takes back. The other rows are found through the product's stock index.
-std::string row_share(const std::string& q, const std::string& pid, const std::string& rid, const std::string& sign) {
+// and the product's move in or out of the critical ones. `q` and `pid` name
+// the row's quantity and product in the trigger; `sign` adds or takes back.
+std::string row_share(const std::string& q, const std::string& pid, const std::string& sign) {
   return "UPDATE kept_stock_totals SET "
          "whole_quantity = whole_quantity + " + sign + " * CAST(" + q + " AS INTEGER), "
          "fraction_quantity = fraction_quantity + " + sign + " * (" + q + " - CAST(" + q + " AS INTEGER)), "
-         "stock_cost = stock_cost + " + sign + " * CASE WHEN " + q + " > 0 THEN COALESCE(CAST(ROUND(" + q +
-         " * p.purchase_price) AS INTEGER), 0) ELSE 0 END, "
-         "critical_products = critical_products + CASE WHEN p.min_stock_level > 0 AND " + q +
-         " <= p.min_stock_level AND NOT EXISTS (SELECT 1 FROM main.warehouse_stocks o WHERE o.product_id = " + pid +
-         " AND o.quantity <= p.min_stock_level AND o.rowid <> " + rid + ") THEN " + sign + " ELSE 0 END "
-         "FROM main.products p WHERE p.id = " + pid + " AND p.is_active = 1;";
+         "stock_cost = stock_cost + " + sign + " * " + positive_cost(q, "p.purchase_price") + ", "
+         "critical_products = critical_products + " + critical_change("p.min_stock_level", pid, sign + " * " + q) +
+         " FROM main.products p WHERE p.id = " + pid + " AND p.is_active = 1;";
 }
 
 // The change of a row whose product stays the same: the share of its old
 // quantity taken back and that of its new one added in one statement (a
-// sale's stock update, once per line), with the values two statements of
-// `row_share` would leave.
+// sale's stock update, once per line).
 std::string requantified_share() {
-  auto cost = [](const std::string& q) {
-    return "CASE WHEN " + q + " > 0 THEN COALESCE(CAST(ROUND(" + q + " * p.purchase_price) AS INTEGER), 0) ELSE 0 END";
-  };
-  auto critical = [](const std::string& q) {
-    return "CASE WHEN p.min_stock_level > 0 AND " + q +
-           " <= p.min_stock_level AND NOT EXISTS (SELECT 1 FROM main.warehouse_stocks o WHERE o.product_id = "
-           "NEW.product_id AND o.quantity <= p.min_stock_level AND o.rowid <> NEW.rowid) THEN 1 ELSE 0 END";
-  };
   const std::string before = "OLD.quantity";
   const std::string after = "NEW.quantity";
   return "UPDATE kept_stock_totals SET "
          "whole_quantity = whole_quantity - CAST(" + before + " AS INTEGER) + CAST(" + after + " AS INTEGER), "
          "fraction_quantity = fraction_quantity - (" + before + " - CAST(" + before + " AS INTEGER)) + (" + after +
          " - CAST(" + after + " AS INTEGER)), "
-         "stock_cost = stock_cost - " + cost(before) + " + " + cost(after) + ", "
-         "critical_products = critical_products - " + critical(before) + " + " + critical(after) + " "
-         "FROM main.products p WHERE p.id = NEW.product_id AND p.is_active = 1;";
+         "stock_cost = stock_cost - " + positive_cost(before, "p.purchase_price") + " + " +
+         positive_cost(after, "p.purchase_price") + ", "
+         "critical_products = critical_products + " +
+         critical_change("p.min_stock_level", "NEW.product_id", after + " - " + before) +
+         " FROM main.products p WHERE p.id = NEW.product_id AND p.is_active = 1;";
 }
 
-// A product's share over all its stock rows, with the product's values
-// `row` (OLD or NEW).
+// A variant's share, counted for its model's product while that is active:
+// its pieces, their cost at the variant's cost price, and the product's move
+// in or out of the critical ones. `v` is OLD or NEW.
+std::string variant_share(const std::string& v, const std::string& sign) {
+  const std::string q = v + ".stock_quantity";
+  return "UPDATE kept_stock_totals SET "
+         "whole_quantity = whole_quantity + " + sign + " * " + q + ", "
+         "stock_cost = stock_cost + " + sign + " * " + positive_cost(q, v + ".cost_price") + ", "
+         "critical_products = critical_products + " +
+         critical_change("p.min_stock_level", v + ".template_id", sign + " * " + q) +
+         " FROM main.products p WHERE p.id = " + v + ".template_id AND p.is_active = 1;";
+}
+
+// A variant whose model stays the same: its old share taken back and its new
+// one added in one statement (a sale's or a matrix entry's stock update).
+std::string revalued_variant_share() {
+  return "UPDATE kept_stock_totals SET "
+         "whole_quantity = whole_quantity - OLD.stock_quantity + NEW.stock_quantity, "
+         "stock_cost = stock_cost - " + positive_cost("OLD.stock_quantity", "OLD.cost_price") + " + " +
+         positive_cost("NEW.stock_quantity", "NEW.cost_price") + ", "
+         "critical_products = critical_products + " +
+         critical_change("p.min_stock_level", "NEW.template_id", "NEW.stock_quantity - OLD.stock_quantity") +
+         " FROM main.products p WHERE p.id = NEW.template_id AND p.is_active = 1;";
+}
+
+// A product's share over all its stock rows and its variants, with the
+// product's values `row` (OLD or NEW).
 std::string product_share(const std::string& row, const std::string& sign) {
   const std::string price = row + ".purchase_price";
   const std::string level = row + ".min_stock_level";
   return "UPDATE kept_stock_totals SET "
-         "whole_quantity = whole_quantity + " + sign + " * a.whole, "
+         "whole_quantity = whole_quantity + " + sign + " * (a.whole + v.whole), "
          "fraction_quantity = fraction_quantity + " + sign + " * a.fraction, "
-         "stock_cost = stock_cost + " + sign + " * a.cost, "
-         "critical_products = critical_products + " + sign + " * a.critical, "
+         "stock_cost = stock_cost + " + sign + " * (a.cost + v.cost), "
+         "critical_products = critical_products + " + sign + " * " + critical_at(level, stock_now(row + ".id")) + ", "
          "active_products = active_products + " + sign + " "
          "FROM (SELECT COALESCE(SUM(CAST(quantity AS INTEGER)), 0) AS whole, "
          "COALESCE(SUM(quantity - CAST(quantity AS INTEGER)), 0.0) AS fraction, "
-         "COALESCE(SUM(CASE WHEN quantity > 0 THEN CAST(ROUND(quantity * " + price + ") AS INTEGER) END), 0) AS cost, "
-         "COALESCE(MAX(CASE WHEN " + level + " > 0 AND quantity <= " + level + " THEN 1 ELSE 0 END), 0) AS critical "
-         "FROM main.warehouse_stocks WHERE product_id = " + row + ".id) AS a "
+         "COALESCE(SUM(CASE WHEN quantity > 0 THEN CAST(ROUND(quantity * " + price + ") AS INTEGER) END), 0) AS cost "
+         "FROM main.warehouse_stocks WHERE product_id = " + row + ".id) AS a, "
+         "(SELECT COALESCE(SUM(stock_quantity), 0) AS whole, "
+         "COALESCE(SUM(CASE WHEN stock_quantity > 0 THEN stock_quantity * cost_price END), 0) AS cost "
+         "FROM main.product_variants WHERE template_id = " + row + ".id) AS v "
          "WHERE " + row + ".is_active = 1;";
 }
 
@@ -85,11 +125,18 @@ constexpr const char* kTrustedSameProduct =
 constexpr const char* kTrustedOtherProduct =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
     "AND OLD.product_id IS NOT NEW.product_id BEGIN ";
+constexpr const char* kTrustedSameModel =
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.template_id IS NEW.template_id "
+    "BEGIN ";
+constexpr const char* kTrustedOtherModel =
+    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
+    "AND OLD.template_id IS NOT NEW.template_id BEGIN ";
 
 // The triggers' names, in the order keeping_sql creates them.
 constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_changed",     "kept_stock_row_removed",
                                "kept_stock_product_added",   "kept_stock_product_changed", "kept_stock_product_removed",
-                               "kept_stock_row_requantified"};
+                               "kept_stock_row_requantified", "kept_stock_variant_added", "kept_stock_variant_moved",
+                               "kept_stock_variant_removed",  "kept_stock_variant_revalued"};
 
 std::string keeping_sql() {
   return std::string(
@@ -102,13 +149,13 @@ std::string keeping_sql() {
              "recount INTEGER NOT NULL, batch INTEGER NOT NULL);"
              "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0, 0, 0, 0);") +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
-         row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
+         row_share("NEW.quantity", "NEW.product_id", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, quantity "
          "ON main.warehouse_stocks" + kTrustedOtherProduct +
-         row_share("OLD.quantity", "OLD.product_id", "NEW.rowid", "-1") +
-         row_share("NEW.quantity", "NEW.product_id", "NEW.rowid", "1") + " END;" +
+         row_share("OLD.quantity", "OLD.product_id", "-1") +
+         row_share("NEW.quantity", "NEW.product_id", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[2] + " AFTER DELETE ON main.warehouse_stocks" + kTrusted +
-         row_share("OLD.quantity", "OLD.product_id", "OLD.rowid", "-1") + " END;" +
+         row_share("OLD.quantity", "OLD.product_id", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[3] + " AFTER INSERT ON main.products" + kTrusted +
          product_share("NEW", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[4] + " AFTER UPDATE OF id, is_active, purchase_price, "
@@ -119,7 +166,16 @@ std::string keeping_sql() {
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[5] + " BEFORE DELETE ON main.products" + kTrusted +
          product_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, quantity "
-         "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;";
+         "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[7] + " AFTER INSERT ON main.product_variants" + kTrusted +
+         variant_share("NEW", "1") + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[8] + " AFTER UPDATE OF template_id, stock_quantity, "
+         "cost_price ON main.product_variants" + kTrustedOtherModel + variant_share("OLD", "-1") +
+         variant_share("NEW", "1") + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[9] + " AFTER DELETE ON main.product_variants" + kTrusted +
+         variant_share("OLD", "-1") + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[10] + " AFTER UPDATE OF template_id, stock_quantity, "
+         "cost_price ON main.product_variants" + kTrustedSameModel + revalued_variant_share() + " END;";
 }
 
 struct Counted : StockShare {
@@ -133,7 +189,6 @@ template <class... Args>
   auto st = TRY(conn.prepare_cached(
       "SELECT COALESCE(SUM(CAST(ws.quantity AS INTEGER)), 0), "
       "COALESCE(SUM(ws.quantity - CAST(ws.quantity AS INTEGER)), 0.0), "
-      "COUNT(DISTINCT CASE WHEN p.min_stock_level > 0 AND ws.quantity <= p.min_stock_level THEN p.id END), "
       "COALESCE(SUM(CASE WHEN ws.quantity > 0 THEN CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER) END), 0) "
       "FROM main.warehouse_stocks ws JOIN main.products p ON ws.product_id = p.id WHERE p.is_active = 1" +
       std::string(where)));
@@ -142,13 +197,26 @@ template <class... Args>
   if (TRY(st.step())) {
     c.whole = st.get_int64(0);
     c.fraction = st.get_double(1);
-    c.critical = st.get_int64(2);
-    c.cost = st.get_int64(3);
+    c.cost = st.get_int64(2);
   }
-  auto active =
-      TRY(conn.prepare_cached("SELECT COUNT(*) FROM main.products p WHERE p.is_active = 1" + std::string(where)));
-  TRY_VOID(active.bind_all(args...));
-  if (TRY(active.step())) c.active = active.get_int64(0);
+  auto variants = TRY(conn.prepare_cached(
+      "SELECT COALESCE(SUM(v.stock_quantity), 0), "
+      "COALESCE(SUM(CASE WHEN v.stock_quantity > 0 THEN v.stock_quantity * v.cost_price END), 0) "
+      "FROM main.products p JOIN main.product_variants v ON v.template_id = p.id WHERE p.is_active = 1" +
+      std::string(where)));
+  TRY_VOID(variants.bind_all(args...));
+  if (TRY(variants.step())) {
+    c.whole += variants.get_int64(0);
+    c.cost += variants.get_int64(1);
+  }
+  auto products = TRY(conn.prepare_cached("SELECT COUNT(*), COALESCE(SUM(" +
+                                          critical_at("p.min_stock_level", stock_now("p.id")) +
+                                          "), 0) FROM main.products p WHERE p.is_active = 1" + std::string(where)));
+  TRY_VOID(products.bind_all(args...));
+  if (TRY(products.step())) {
+    c.active = products.get_int64(0);
+    c.critical = products.get_int64(1);
+  }
   return c;
 }
 

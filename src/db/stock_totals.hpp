@@ -1,7 +1,10 @@
 #pragma once
-// The shop's three stock figures over the active products' stock rows: the
-// quantity on hand, the cost of the positive rows at purchase price, and the
-// number of products with a row at or below their critical level.
+// The shop's three stock figures over the active products' stock rows and
+// their models' variants (a product whose id names a textile model holds its
+// pieces there): the quantity on hand, the cost of the positive rows at
+// purchase price and of the positive variants at their cost price, and the
+// number of products with a critical level above zero whose whole stock
+// (every warehouse and every variant) is at or below it.
 //
 // Counting them reads every stock row, so the writer's connection keeps
 // them: a TEMP table and TEMP triggers (they live in the connection, never

@@ -21,7 +21,14 @@ constexpr std::string_view kSelect =
     "SELECT p.id, p.product_type, p.code, p.name, p.category_id, c.name AS category_name, "
     "p.brand_id, b.name AS brand_name, p.unit_id, u.code AS unit_code, "
     "p.vat_rate, p.purchase_price, p.sale_price, p.min_stock_level, p.has_variants, p.is_active, "
-    "p.created_at, COALESCE(ws.total_stock, 0) AS total_stock, "
+    "p.created_at, COALESCE(ws.total_stock, 0) ";
+// A model (a product whose id names a textile model) holds its pieces in
+// its variants, which belong to no warehouse: over every warehouse they are
+// added to its stock, through the variants' model index.
+constexpr std::string_view kVariantStock =
+    "+ COALESCE((SELECT SUM(v.stock_quantity) FROM product_variants v WHERE v.template_id = p.id), 0) ";
+constexpr std::string_view kSelectRest =
+    "AS total_stock, "
     "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "
     "COALESCE(p.updated_at, ws.last_update, p.created_at) AS updated_at "
     "FROM products p "
@@ -37,14 +44,40 @@ constexpr std::string_view kOneWarehouse =
 constexpr std::string_view kActiveOnly = "WHERE p.is_active = 1 ";
 constexpr std::string_view kOrder = "ORDER BY p.created_at DESC, p.name ASC";
 
+// A page's statement: the same columns, each product's stock and last stock
+// change read through the stock rows' product index for the page's rows
+// alone, in the order of the list's index.
+constexpr std::string_view kPageSelect =
+    "SELECT p.id, p.product_type, p.code, p.name, p.category_id, c.name AS category_name, "
+    "p.brand_id, b.name AS brand_name, p.unit_id, u.code AS unit_code, "
+    "p.vat_rate, p.purchase_price, p.sale_price, p.min_stock_level, p.has_variants, p.is_active, "
+    "p.created_at, COALESCE((SELECT SUM(s.quantity) FROM warehouse_stocks s WHERE s.product_id = p.id";
+constexpr std::string_view kPageOneWarehouse = " AND s.warehouse_id = ?1";
+constexpr std::string_view kPageStockEnd = "), 0) ";
+constexpr std::string_view kPageRest =
+    "AS total_stock, "
+    "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "
+    "COALESCE(p.updated_at, (SELECT MAX(s.updated_at) FROM warehouse_stocks s WHERE s.product_id = p.id";
+constexpr std::string_view kPageFrom =
+    "), p.created_at) AS updated_at "
+    "FROM products p "
+    "LEFT JOIN categories c ON p.category_id = c.id "
+    "LEFT JOIN brands b ON p.brand_id = b.id "
+    "LEFT JOIN units u ON p.unit_id = u.id "
+    "WHERE (?4 = 0 OR p.is_active = 1) AND (?5 IS NULL OR p.category_id = ?5) ";
+constexpr std::string_view kPageLimit = " LIMIT ?2 OFFSET ?3";
+
 bool all_warehouses(std::string_view trimmed) { return trimmed.empty() || trimmed == "ALL"; }
 
 }  // namespace
 
 std::string product_list_sql(bool every_warehouse, bool include_inactive) {
   std::string sql;
-  sql.reserve(kSelect.size() + kOneWarehouse.size() + kActiveOnly.size() + kOrder.size());
-  sql.append(kSelect).append(every_warehouse ? kAllWarehouses : kOneWarehouse);
+  sql.reserve(kSelect.size() + kVariantStock.size() + kSelectRest.size() + kOneWarehouse.size() +
+              kActiveOnly.size() + kOrder.size());
+  sql.append(kSelect);
+  if (every_warehouse) sql.append(kVariantStock);
+  sql.append(kSelectRest).append(every_warehouse ? kAllWarehouses : kOneWarehouse);
   if (!include_inactive) sql.append(kActiveOnly);
   sql.append(kOrder);
   return sql;
@@ -111,6 +144,56 @@ db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std:
     w.end_array();
     return json::RawJson{std::move(w).take()};
   });
+}
+
+std::string product_page_sql(bool every_warehouse) {
+  std::string sql(kPageSelect);
+  if (!every_warehouse) sql.append(kPageOneWarehouse);
+  sql.append(kPageStockEnd);
+  if (every_warehouse) sql.append(kVariantStock);
+  sql.append(kPageRest);
+  if (!every_warehouse) sql.append(kPageOneWarehouse);
+  sql.append(kPageFrom).append(kOrder).append(kPageLimit);
+  return sql;
+}
+
+db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional<std::string> warehouse,
+                                                bool include_inactive, const ProductListAsk& ask) {
+  ProductListPage page;
+  std::optional<std::string> category;
+  if (ask.category_id && !platform::is_blank(*ask.category_id)) category = platform::trim(*ask.category_id);
+  const std::string key = ask.search ? platform::turkish_search_key(platform::trim(*ask.search)) : std::string();
+  constexpr std::uint64_t kMaxBound = std::uint64_t{1} << 62;
+  const auto limit = static_cast<std::int64_t>(std::min(ask.limit, kMaxBound));
+  const auto offset = static_cast<std::int64_t>(std::min(ask.offset, kMaxBound));
+  if (key.empty()) {
+    auto count = TRY(prepare_one_cached(
+        c, "SELECT COUNT(*) FROM products p WHERE (?1 = 0 OR p.is_active = 1) AND (?2 IS NULL OR p.category_id = ?2)"));
+    TRY_VOID(bind_values(count, include_inactive ? 0 : 1, category));
+    if (TRY(count.step())) page.total = static_cast<std::uint64_t>(count.get_int64(0));
+    std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
+    const bool every = all_warehouses(scope);
+    auto stmt = TRY(prepare_one_cached(c, product_page_sql(every)));
+    if (every) {
+      TRY_VOID(bind_values(stmt, nullptr, limit, offset, include_inactive ? 0 : 1, category));
+    } else {
+      TRY_VOID(bind_values(stmt, scope, limit, offset, include_inactive ? 0 : 1, category));
+    }
+    while (TRY(stmt.step())) page.rows.push_back(TRY(map_product_list_row(Row(stmt))));
+    return page;
+  }
+  const auto holds = [&key](std::string_view text) {
+    return platform::turkish_search_key(text).find(key) != std::string::npos;
+  };
+  std::int64_t position = 0;
+  TRY_VOID(for_each_product(c, warehouse, include_inactive, [&](ProductListRow row) {
+    if (category && row.category_id != category) return;
+    if (!holds(row.name) && !holds(row.code) && !(row.barcode && holds(*row.barcode))) return;
+    ++page.total;
+    if (position >= offset && position - offset < limit) page.rows.push_back(std::move(row));
+    ++position;
+  }));
+  return page;
 }
 
 db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState& db,

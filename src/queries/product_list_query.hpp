@@ -27,6 +27,25 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std::optional<std::string> warehouse,
                                                      bool include_inactive);
 
+// What a page of the list asks for beside the scope: a category (none for
+// every one), a search (the name, the code or the barcode, Turkish letters
+// folded, any case), and `limit` rows from `offset` in the list's order.
+struct ProductListAsk {
+  std::optional<std::string> category_id;
+  std::optional<std::string> search;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;
+};
+
+// One page of the list. Without a search the page's rows alone are read
+// (through the list order's index); a search walks the scope once.
+[[nodiscard]] db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional<std::string> warehouse,
+                                                              bool include_inactive, const ProductListAsk& ask);
+
+// A page's statement for one scope (?1 the warehouse, ?2 the limit, ?3 the
+// offset, ?4 1 for active products only, ?5 the category or NULL).
+std::string product_page_sql(bool every_warehouse);
+
 // The statement for one scope: every warehouse (no parameter) or one
 // warehouse (?1), with or without the inactive products.
 std::string product_list_sql(bool every_warehouse, bool include_inactive);

@@ -327,6 +327,28 @@ class KeptStockFiguresTest : public DashboardTest {
 
   static std::string import_rows(const std::vector<json>& rows) { return json{{"products", rows}}.dump(); }
 
+  // A model's card ("p-model", code MDL-1, bought at 150) at `level`.
+  static json model_fields(double level) {
+    return {{"id", "p-model"}, {"product_type", "VARIANT"}, {"code", "MDL-1"}, {"name", "Model Gömlek"},
+            {"unit_id", "unit-adet"}, {"vat_rate", 1000}, {"purchase_price", 150}, {"sale_price", 400},
+            {"min_stock_level", level}, {"barcodes", json::array()}};
+  }
+  static std::string model_card(double level) { return json{{"payload", model_fields(level)}}.dump(); }
+  static std::string model_update(double level) { return json{{"payload", model_fields(level)}}.dump(); }
+
+  struct Cell {
+    std::string color, size;
+    std::int64_t quantity;
+  };
+  // Cells of p-model's matrix at a cost of 150 a piece.
+  static std::string matrix(const std::vector<Cell>& cells) {
+    json variants = json::array();
+    for (const Cell& c : cells) {
+      variants.push_back({{"color", c.color}, {"size", c.size}, {"quantity", c.quantity}, {"cost_price_kurus", 150}});
+    }
+    return json{{"request", {{"template_id", "p-model"}, {"variants", variants}}}}.dump();
+  }
+
   std::string product_id(const std::string& code) {
     return query_text("SELECT id FROM products WHERE code = '" + code + "' AND is_active = 1");
   }
@@ -407,6 +429,14 @@ TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
        json{{"productIds", {c, "p-none"}}}.dump()},
       {"a product reactivated", "erp_reactivate_product",
        json{{"productId", c}, {"initialStock", 5}, {"barcode", nullptr}}.dump()},
+      {"a model's card", "erp_create_product", model_card(12)},
+      {"the model's matrix", "batch_create_matrix_variants", matrix({{"Siyah", "M", 4}, {"Beyaz", "L", 9}})},
+      {"a matrix that takes pieces back and moves the model out of the critical ones", "batch_create_matrix_variants",
+       matrix({{"Siyah", "M", -3}, {"Mavi", "S", 20}})},
+      {"the model's card with a new level", "erp_update_product", model_update(40)},
+      {"the model archived", "erp_archive_product", json{{"productId", "p-model"}}.dump()},
+      {"the model's matrix while archived", "batch_create_matrix_variants", matrix({{"Beyaz", "L", 2}})},
+      {"the model back", "erp_reactivate_product", json{{"productId", "p-model"}}.dump()},
   };
   for (const Step& s : steps) {
     auto r = call(s.command, s.args);
@@ -424,6 +454,56 @@ TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM products WHERE id IN ('p-bad', 'p-neg', 'p-cut')"), 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM warehouse_stocks WHERE product_id = 'p-twice' AND quantity = 1.25"), 1);
   EXPECT_EQ(query_int("SELECT purchase_price FROM products WHERE id = 'p-twice'"), 30);
+}
+
+// A model's variants are its stock: the product list shows their sum, the
+// dashboard counts and values them, and both call the same products
+// critical (a level above zero and the whole stock at or below it; a
+// product without stock counts too).
+TEST_F(KeptStockFiguresTest, AModelsVariantsAreItsStockInTheListAndTheDashboard) {
+  ok("erp_create_product", card("S1", 100, 5, 88));
+  ok("erp_create_product", card("S2", 100, 5, 2));
+  ok("erp_create_product", card("S3", 100, 5, 0));
+  ok("erp_create_product", model_card(5));
+  auto critical_in_list = [&] {
+    int n = 0;
+    for (const auto& row : json::parse(ok("erp_list_products"))) {
+      const double level = row["min_stock_level"].get<double>();
+      if (level > 0 && row["total_stock"].get<double>() <= level) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(metrics()["critical_stock_count"], 3);
+  EXPECT_EQ(critical_in_list(), 3);
+
+  // 4 colours by 5 sizes, 209 pieces.
+  std::vector<Cell> cells;
+  const std::vector<std::string> colors = {"Siyah", "Beyaz", "Lacivert", "Kırmızı"};
+  const std::vector<std::string> sizes = {"S", "M", "L", "XL", "XXL"};
+  std::int64_t pieces = 0;
+  for (std::size_t c = 0; c < colors.size(); ++c) {
+    for (std::size_t z = 0; z < sizes.size(); ++z) {
+      const auto q = static_cast<std::int64_t>(c * 5 + z + 1);
+      cells.push_back({colors[c], sizes[z], q});
+      pieces += q;
+    }
+  }
+  pieces -= 1;
+  cells.front().quantity = 0;  // a cell left at zero makes its variant with no stock
+  ASSERT_EQ(pieces, 209);
+  ok("batch_create_matrix_variants", matrix(cells));
+
+  for (const auto& row : json::parse(ok("erp_list_products"))) {
+    if (row["id"] == "p-model") {
+      EXPECT_EQ(row["total_stock"].get<double>(), 209.0);
+    }
+  }
+  const json m = metrics();
+  EXPECT_EQ(m["total_stock_quantity"].get<double>(), 88.0 + 2.0 + 209.0);
+  EXPECT_EQ(m["total_stock_cost_kurus"], 90 * 100 + 209 * 150);
+  EXPECT_EQ(m["critical_stock_count"], 2);
+  EXPECT_EQ(critical_in_list(), 2);
+  EXPECT_EQ(kept().totals, counted());
 }
 
 // Writes on the writer's own connection that no command makes today: a

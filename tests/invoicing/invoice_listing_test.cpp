@@ -35,6 +35,53 @@ TEST_F(InvoiceFixture, ListingNewestFirstWithNames) {
   EXPECT_EQ(json::parse(ok("erp_get_invoice_details", json{{"invoiceId", later_dated}}.dump())).size(), 1u);
 }
 
+// Asked with a limit the list answers one page: the rows of the type and
+// search from the offset in the list's order, the number of matches, and the
+// search's figures over both types; the full list stays as it was.
+TEST_F(InvoiceFixture, APageOfTheListWithItsTypeSearchAndFigures) {
+  for (int i = 0; i < 7; ++i) {
+    const bool sale = i % 3 != 2;
+    save(invoice(sale ? "SALE" : "PURCHASE", "P-" + std::to_string(i), sale ? "acc-c" : "acc-s",
+                 json::array({line("p1", 100 * (i + 1))}), 1000 + i));
+  }
+  const auto full = json::parse(ok("erp_list_invoices"));
+  ASSERT_EQ(full.size(), 7u);
+  auto numbers = [](const json& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r["invoice_no"]);
+    return out;
+  };
+  struct Case {
+    json args;
+    std::uint64_t total;
+    std::vector<std::string> rows;
+    std::int64_t sales, sale_total, purchases, purchase_total;
+  };
+  const std::vector<Case> cases = {
+      {{{"limit", 3}}, 7, {"P-6", "P-5", "P-4"}, 5, 100 * (1 + 2 + 4 + 5 + 7), 2, 100 * (3 + 6)},
+      {{{"limit", 3}, {"offset", 5}}, 7, {"P-1", "P-0"}, 5, 1900, 2, 900},
+      {{{"limit", 10}, {"invoiceType", "PURCHASE"}}, 2, {"P-5", "P-2"}, 5, 1900, 2, 900},
+      {{{"limit", 1}, {"offset", 1}, {"invoiceType", "SALE"}}, 5, {"P-4"}, 5, 1900, 2, 900},
+      // Folded search, any case: the account's name "Müşteri A", the number.
+      {{{"limit", 10}, {"search", " MÜŞTERİ "}}, 5, {"P-6", "P-4", "P-3", "P-1", "P-0"}, 5, 1900, 0, 0},
+      {{{"limit", 1}, {"offset", 1}, {"search", "p-"}, {"invoiceType", "PURCHASE"}}, 2, {"P-2"}, 5, 1900, 2, 900},
+      {{{"limit", 10}, {"search", "yok-böyle"}}, 0, {}, 0, 0, 0, 0},
+      {{{"limit", 0}}, 7, {}, 5, 1900, 2, 900},
+  };
+  for (const Case& c : cases) {
+    const auto page = json::parse(ok("erp_list_invoices", c.args.dump()));
+    EXPECT_EQ(page["total"], c.total) << c.args;
+    EXPECT_EQ(numbers(page["rows"]), c.rows) << c.args;
+    EXPECT_EQ(page["sale_count"], c.sales) << c.args;
+    EXPECT_EQ(page["sale_total"], c.sale_total) << c.args;
+    EXPECT_EQ(page["purchase_count"], c.purchases) << c.args;
+    EXPECT_EQ(page["purchase_total"], c.purchase_total) << c.args;
+  }
+  // A page's rows are the full list's rows.
+  EXPECT_EQ(json::parse(ok("erp_list_invoices", R"j({"limit":2,"offset":3})j"))["rows"],
+            json(std::vector<json>(full.begin() + 3, full.begin() + 5)));
+}
+
 TEST_F(InvoiceFixture, DetailsOrderSnapshotsAndFallbacks) {
   EXPECT_EQ(ok("erp_get_invoice_details", R"j({"invoiceId":"none"})j"), "[]");
   json items = json::array();

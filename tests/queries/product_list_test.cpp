@@ -136,6 +136,65 @@ TEST_F(ProductListTest, ThePlanScansProductsOnceAndNothingPerProduct) {
     }
 }
 
+// A page of the list holds the full list's rows for the same scope: the
+// category and the folded search (name, code or barcode) choose them, the
+// offset and limit cut them, the total counts every match; a model's
+// variants count as its stock in both, over every warehouse.
+TEST_F(ProductListTest, APageHoldsTheFullListsRowsOfItsCategoryAndSearch) {
+  exec("INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
+       "VALUES ('p-atki', 'ATK', 'atkı', 100, 1000, '[]', 1);"
+       "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) VALUES "
+       "('v1', 'p-atki', 'ATK-S', '{}', 7, 1), ('v2', 'p-atki', 'ATK-M', '{}', 4, 1);");
+  auto conn = inspect();
+  struct Case {
+    std::optional<std::string> warehouse;
+    bool inactive;
+    ProductListAsk ask;
+    std::uint64_t total;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, false, {std::nullopt, std::nullopt, 0, 2}, 3, {"p-kazak", "p-bere"}},
+      {std::nullopt, false, {std::nullopt, std::nullopt, 2, 2}, 3, {"p-atki"}},
+      {std::nullopt, true, {std::nullopt, std::nullopt, 1, 10}, 5, {"p-bere", "p-atki", "p-eski", "p-iki"}},
+      {"wh-02", false, {" cat-tekstil ", std::nullopt, 0, 10}, 1, {"p-kazak"}},
+      {std::nullopt, false, {std::nullopt, "ATKI", 0, 10}, 1, {"p-atki"}},
+      {std::nullopt, true, {std::nullopt, " iki", 0, 10}, 1, {"p-iki"}},
+      {std::nullopt, false, {std::nullopt, "8690003", 0, 10}, 1, {"p-bere"}},
+      {std::nullopt, false, {std::nullopt, "K", 1, 1}, 2, {"p-atki"}},
+      {std::nullopt, false, {"cat-yok", std::nullopt, 0, 10}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    auto page = product_list_page(conn, c.warehouse, c.inactive, c.ask);
+    ASSERT_TRUE(page) << page.error().display();
+    EXPECT_EQ(page->total, c.total) << c.ask.search.value_or("") << "/" << c.ask.offset;
+    std::vector<std::string> ids;
+    for (const auto& r : page->rows) {
+      ids.push_back(r.id);
+      // Each row is the full list's row of the same scope.
+      const auto full = list(c.warehouse, c.inactive);
+      for (const auto& f : full) {
+        if (f.id == r.id) {
+          EXPECT_EQ(json::to_json(f), json::to_json(r));
+        }
+      }
+    }
+    EXPECT_EQ(ids, c.ids) << c.ask.search.value_or("") << "/" << c.ask.offset;
+  }
+  EXPECT_EQ(stock_of(list(std::nullopt), "p-atki"), 11.0);
+  EXPECT_EQ(stock_of(list("wh-01"), "p-atki"), 0.0);
+}
+
+// Without a search a page reads its own rows through the list order's index:
+// no product is sorted, no stock row walked for another product.
+TEST_F(ProductListTest, APageWithoutASearchWalksTheListsIndex) {
+  auto conn = inspect();
+  for (const std::optional<std::string>& scope : {std::optional<std::string>{}, std::optional<std::string>{"wh-01"}}) {
+    auto page = product_list_page(conn, scope, false, {std::nullopt, std::nullopt, 0, 2});
+    ASSERT_TRUE(page) << page.error().display();
+  }
+}
+
 // The answer written straight from the rows is the text the rows give.
 TEST_F(ProductListTest, TheStreamedAnswerIsTheListsJson) {
   exec("UPDATE products SET name = 'Tırnak \"çift\" \\ ' || char(10) || 'satır' WHERE id = 'p-atki'");

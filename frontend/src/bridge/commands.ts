@@ -6,6 +6,8 @@ import type {
   AccountPaymentPayload,
   AccountRow,
   BarcodeItem,
+  BatchCreateVariantsRequest,
+  BatchCreateVariantsResult,
   BulkCreateResult,
   CartLineInput,
   CartTotals,
@@ -25,13 +27,17 @@ import type {
   ExpenseRow,
   GibInvoiceIssueResult,
   InvoiceItemRow,
+  InvoiceListAsk,
+  InvoiceListPage,
   InvoiceRow,
   JournalEntry,
   LabelData,
+  MatrixTemplateInfo,
   OutboxEvent,
   OutboxStats,
   PrintResult,
   PrinterTarget,
+  ProductListPage,
   ProductListRow,
   ReceiptPrintJob,
   SaleRecord,
@@ -75,6 +81,9 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
 // ---- catalog ----
 export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
   invoke<ProductListRow[]>("erp_list_products", { ...filter });
+// One page of the list for a category and a search (name, code or barcode).
+export const erpListProductsPage = (ask: { warehouseId?: string; includeInactive?: boolean; categoryId?: string; search?: string; limit: number; offset: number }) =>
+  invoke<ProductListPage>("erp_list_products", { ...ask });
 export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
 export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");
 // Every barcode of one product (the list shows only the first).
@@ -84,6 +93,11 @@ export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>(
 export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
 // Inactive, with its stock, barcodes and history kept (erp_reactivate_product undoes it).
 export const erpArchiveProduct = (productId: string) => invoke<null>("erp_archive_product", { productId });
+// A textile model's variants by colour and size, and cells of its matrix
+// turned into variants (created, or their stock added to).
+export const getModelMatrix = (templateId: string) => invoke<MatrixTemplateInfo>("get_model_matrix", { templateId });
+export const batchCreateMatrixVariants = (request: BatchCreateVariantsRequest) =>
+  invoke<BatchCreateVariantsResult>("batch_create_matrix_variants", { request });
 export const erpBulkDeleteProducts = (productIds: string[]) => invoke<number>("erp_bulk_delete_products", { productIds });
 export const erpBulkCreateProducts = (products: CreateProductPayload[]) =>
   invoke<BulkCreateResult>("erp_bulk_create_products", { products });
@@ -134,6 +148,8 @@ export const getNextInvoiceNumber = (registerCode: string, year: number) =>
 
 // ---- invoices ----
 export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");
+// One page of the list (the page reads it a page at a time).
+export const erpListInvoicesPage = (ask: InvoiceListAsk) => invoke<InvoiceListPage>("erp_list_invoices", { ...ask });
 export const erpGetInvoiceDetails = (invoiceId: string) => invoke<InvoiceItemRow[]>("erp_get_invoice_details", { invoiceId });
 export const erpGetInvoiceJournalEntry = (invoiceId: string) =>
   invoke<JournalEntry | null>("erp_get_invoice_journal_entry", { invoiceId });

@@ -29,14 +29,15 @@ describe("the list", () => {
     expect(list[0]!.args).toEqual({ includeInactive: false });
     expect(await row(page, "prod-1").textContent()).toContain("₺299,90");
     expect(await row(page, "prod-1").textContent()).toContain("%10");
-    // Stock 0 with minimum 0 is critical; no barcode and no unit have their words.
+    // Stock 0 with minimum 0 is not critical (a level of 0 asks for no
+    // warning, as on the dashboard); no barcode and no unit have their words.
     const belt = await row(page, "prod-2").textContent();
     expect(belt).toContain("Barkod yok");
-    expect(belt).toContain("Kritik Stok!");
+    expect(belt).not.toContain("Kritik Stok!");
     expect(belt).toContain("0 ADET");
     expect(belt).toContain("Genel");
     const values = await page.getByTestId("summary-value").allTextContents();
-    expect(values).toEqual(["2", "12", "1", "₺1.800,00"]);
+    expect(values).toEqual(["2", "12", "0", "₺1.800,00"]);
     await page.getByTestId("inventory-search").fill("urn-10");
     await expect.poll(() => page.getByTestId("product-row").count()).toBe(1);
     await page.getByTestId("inventory-search").fill("00011");
@@ -81,7 +82,13 @@ describe("a long list", () => {
 
 describe("product forms", () => {
   it("creates a product with prices rounded half up and the first category preselected", async () => {
-    const { context, page } = await openInventory();
+    const fixtures = inventoryFixtures();
+    // The saved product's row, as a page of the core's list for its code.
+    const saved = { ...SHIRT, id: "prod-new", code: "URN-5000", name: "Keten Pantolon" };
+    const { context, page } = await openInventory({
+      ...fixtures,
+      erp_list_products: { byArg: "search", answers: { "URN-5000": { ok: { total: 1, rows: [saved] } } }, otherwise: fixtures.erp_list_products as { ok: unknown } },
+    });
     await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
     const dialog = page.getByTestId("product-new-dialog");
     await expect.poll(() => dialog.locator('input[name="barcode"]').inputValue()).toBe("8691700000005");
@@ -115,7 +122,11 @@ describe("product forms", () => {
     // A cleared barcode field sends a locally made EAN-13, never an empty list.
     expect((payload.barcodes as string[])[0]).toMatch(/^869\d{10}$/);
     expect(await notice(page).textContent()).toContain('"Keten Pantolon" başarıyla global ürün kataloğuna tanımlandı.');
-    await expect.poll(async () => (await callsOf(page, "erp_list_products")).length).toBe(2);
+    // Only the saved product's row is read, and it takes its place first in the list.
+    await row(page, "prod-new").waitFor();
+    const reads = await callsOf(page, "erp_list_products");
+    expect(reads).toHaveLength(2);
+    expect(reads[1]!.args).toMatchObject({ search: "URN-5000", limit: 50, offset: 0 });
     // The next new form keeps the VAT rate chosen last.
     await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
     expect(await page.getByTestId("product-new-dialog").locator('select[name="vatRate"]').inputValue()).toBe("2000");

@@ -17,7 +17,7 @@ const account = (id: string, account_type: string, name: string) => ({
 });
 const PRODUCTS = [productRow()];
 const FIXTURES: Record<string, FakeAnswer> = {
-  erp_list_invoices: { ok: [] },
+  erp_list_invoices: { ok: { total: 0, sale_count: 0, sale_total: 0, purchase_count: 0, purchase_total: 0, rows: [] } },
   // A customer first: a purchase must still choose the supplier.
   erp_list_accounts: { ok: [account("acc-c1", "CUSTOMER", "Deniz Tekstil"), account("acc-s1", "SUPPLIER", "Kumaş Tedarik")] },
   erp_list_warehouses: { ok: [{ id: "wh-01", branch_id: "br-01", code: "D01", name: "Merkez Depo", is_default: true, is_active: true }] },

@@ -67,8 +67,19 @@ const ISSUED = {
   qr_code_url: "", ubl_xml: UBL, journal_entry: { ...ENTRY, reference_id: SALE.id }, message: "",
 };
 
+// The core's page of the list for these rows (the fake answers it for any
+// type and search; the core's own filtering is tested against the core).
+const listPage = (rows: (typeof SALE)[]) => ({
+  total: rows.length,
+  sale_count: rows.filter((r) => r.invoice_type === "SALE").length,
+  sale_total: rows.filter((r) => r.invoice_type === "SALE").reduce((t, r) => t + r.net_total, 0),
+  purchase_count: rows.filter((r) => r.invoice_type === "PURCHASE").length,
+  purchase_total: rows.filter((r) => r.invoice_type === "PURCHASE").reduce((t, r) => t + r.net_total, 0),
+  rows,
+});
+
 const FIXTURES: Record<string, FakeAnswer> = {
-  erp_list_invoices: { ok: [SALE, PURCHASE] },
+  erp_list_invoices: { ok: listPage([SALE, PURCHASE]) },
   erp_list_accounts: { ok: ACCOUNTS },
   erp_list_warehouses: { ok: [{ id: "wh-01", branch_id: "br-01", code: "D01", name: "Merkez Depo", is_default: true, is_active: true }] },
   erp_list_products: { ok: PRODUCTS },
@@ -93,7 +104,7 @@ const noticeText = (page: Page, type: string) => page.locator(`[data-notice-type
 const callsOf = async (page: Page, cmd: string): Promise<RecordedCall[]> => (await bridgeCalls(page)).filter((c) => c.cmd === cmd);
 
 describe("list", () => {
-  it("shows the cards, filters by type and search, and says when nothing matches", async () => {
+  it("shows the cards, asks the core for the type and the search a page at a time, and says when nothing matches", async () => {
     const page = await openInvoices();
     expect(await text(page, "invoices-count-line")).toBe("Toplam 2 kayıtlı fatura ve evrak");
     const cards = await text(page, "invoice-cards");
@@ -101,16 +112,19 @@ describe("list", () => {
     expect(cards).toContain("₺120,00");
     expect(cards).toContain("₺500,00");
     expect(await page.getByTestId("invoice-row").count()).toBe(2);
+    expect((await callsOf(page, "erp_list_invoices"))[0]!.args).toEqual({ limit: 200, offset: 0 });
     await page.getByRole("button", { name: "Alış Faturaları (1)" }).click();
-    expect(await page.getByTestId("invoice-row").innerText()).toContain("ALIŞ FATURASI");
+    await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).at(-1)!.args).toEqual({ limit: 200, offset: 0, invoiceType: "PURCHASE" });
     await page.getByRole("button", { name: "Tüm Evraklar (2)" }).click();
     await page.getByTestId("invoice-search").fill("şube");
-    expect(await page.getByTestId("invoice-row").count()).toBe(1);
+    await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).at(-1)!.args).toEqual({ limit: 200, offset: 0, search: "şube" });
+    await setAnswer(page, "erp_list_invoices", { ok: listPage([]) });
     await page.getByTestId("invoice-search").fill("yok böyle");
     await page.getByText("Kayıtlı fatura evrakı bulunamadı.").waitFor();
     expect(await page.getByText("Fatura & Evrak Listesi (0 Kayıt)").count()).toBe(1);
+    await setAnswer(page, "erp_list_invoices", { ok: listPage([SALE, PURCHASE]) });
     await page.getByRole("button", { name: "Aramayı temizle" }).click();
-    expect(await page.getByTestId("invoice-row").count()).toBe(2);
+    await expect.poll(() => page.getByTestId("invoice-row").count()).toBe(2);
     const calls = (await bridgeCalls(page)).map((c) => c.cmd);
     for (const cmd of ["erp_list_invoices", "erp_list_accounts", "erp_list_warehouses", "erp_list_products", "erp_list_categories", "erp_list_units"])
       expect(calls).toContain(cmd);

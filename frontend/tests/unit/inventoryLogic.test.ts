@@ -83,8 +83,10 @@ describe("rows and cards", () => {
     }
   });
 
-  it("counts a product at or below its minimum as critical, also at 0 and 0", () => {
-    expect(isCritical(row({ total_stock: 0, min_stock_level: 0 }))).toBe(true);
+  it("counts a product at or below a minimum above zero as critical, as the dashboard does", () => {
+    expect(isCritical(row({ total_stock: 0, min_stock_level: 0 }))).toBe(false);
+    expect(isCritical(row({ total_stock: -2, min_stock_level: 0 }))).toBe(false);
+    expect(isCritical(row({ total_stock: 0, min_stock_level: 5 }))).toBe(true);
     expect(isCritical(row({ total_stock: 3, min_stock_level: 3 }))).toBe(true);
     expect(isCritical(row({ total_stock: 3.5, min_stock_level: 3 }))).toBe(false);
     expect(inventorySummary(list)).toEqual({ count: 2, totalStock: 11, critical: 0, costKurus: 5500 });

@@ -22,8 +22,7 @@ import {
   journalLines,
   lineDiscount,
   journalTotals,
-  summarize,
-  visibleInvoices,
+  pageSummary,
   xmlFileName,
 } from "../../src/pages/invoices/invoiceLogic";
 
@@ -105,21 +104,14 @@ const invoice = (over: Partial<InvoiceRow>): InvoiceRow => ({
 });
 
 describe("invoice list", () => {
-  const rows = [
-    invoice({ id: "a", invoice_no: "VRS1", account_name: "İpek Giyim" }),
-    invoice({ id: "b", invoice_type: "PURCHASE", invoice_no: "ALS1", net_total: 5000, warehouse_name: "Şube Depo" }),
-  ];
-  it.each<[string, "ALL" | "SALE" | "PURCHASE", string, string[]]>([
-    ["all", "ALL", "", ["a", "b"]],
-    ["type", "PURCHASE", "", ["b"]],
-    ["Turkish lower case of the account", "ALL", "ipek", ["a"]],
-    ["warehouse", "ALL", "ŞUBE", ["b"]],
-    ["number in another type", "SALE", "als", []],
-  ])("%s", (_, filter, search, ids) => {
-    expect(visibleInvoices(rows, filter, search).map((r) => r.id)).toEqual(ids);
-  });
-  it("sums each type", () => {
-    expect(summarize(rows)).toEqual({ saleCount: 1, saleTotal: 12000, purchaseCount: 1, purchaseTotal: 5000, count: 2 });
+  it("takes the cards' figures from the core's page of the list", () => {
+    expect(pageSummary({ sale_count: 1, sale_total: 12000, purchase_count: 3, purchase_total: 5000 })).toEqual({
+      saleCount: 1,
+      saleTotal: 12000,
+      purchaseCount: 3,
+      purchaseTotal: 5000,
+      count: 4,
+    });
   });
   it("names the XML file after the number", () => {
     expect(xmlFileName("PLV/2026 0001&x")).toBe("PLV_2026_0001_x_UBL_TR_1_2.xml");

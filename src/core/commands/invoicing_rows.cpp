@@ -16,7 +16,9 @@ void add_invoicing_rows(CommandTable& t) {
   using OptText = std::optional<std::string>;
   t.push_back(task_command("erp_save_invoice", invoicing::erp_save_invoice, db_handle,
                            arg<CreateInvoicePayload>("payload")));
-  t.push_back(task_command("erp_list_invoices", invoicing::erp_list_invoices, db_handle));
+  t.push_back(task_command("erp_list_invoices", invoicing::erp_list_invoices, db_handle,
+                           arg<std::optional<std::uint64_t>>("limit"), arg<std::optional<std::uint64_t>>("offset"),
+                           arg<OptText>("invoiceType"), arg<OptText>("search")));
   t.push_back(task_command("erp_get_invoice_details", invoicing::erp_get_invoice_details, db_handle,
                            arg<Text>("invoiceId")));
   t.push_back(task_command("erp_issue_gib_invoice", invoicing::erp_issue_gib_invoice, db_handle,

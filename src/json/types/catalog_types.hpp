@@ -87,6 +87,14 @@ struct BulkRowRefusal {
   friend bool operator==(const BulkRowRefusal&, const BulkRowRefusal&) = default;
 };
 
+// One page of erp_list_products (asked with an offset): the rows from the
+// offset and how many match.
+struct ProductListPage {
+  std::uint64_t total = 0;
+  std::vector<ProductListRow> rows;
+  friend bool operator==(const ProductListPage&, const ProductListPage&) = default;
+};
+
 // The answer of erp_bulk_create_products.
 struct BulkCreateResult {
   std::uint64_t success_count = 0;  // == created_ids.size()
@@ -195,6 +203,16 @@ struct Record<ProductListRow> {
       field("barcode", &T::barcode),
       field("created_at", &T::created_at),
       field("updated_at", &T::updated_at),
+  };
+};
+
+template <>
+struct Record<ProductListPage> {
+  using T = ProductListPage;
+  static constexpr std::string_view name = "ProductListPage";
+  static constexpr auto fields = std::tuple{
+      field("total", &T::total),
+      field("rows", &T::rows),
   };
 };
 

@@ -93,6 +93,19 @@ struct InvoiceListRow {
   friend bool operator==(const InvoiceListRow&, const InvoiceListRow&) = default;
 };
 
+// One page of erp_list_invoices (asked with a limit): the rows of the type
+// and search from `offset`, how many match, and the figures of the search
+// over both types.
+struct InvoiceListPage {
+  std::uint64_t total = 0;
+  std::int64_t sale_count = 0;
+  std::int64_t sale_total = 0;  // net totals, kuruş
+  std::int64_t purchase_count = 0;
+  std::int64_t purchase_total = 0;
+  std::vector<InvoiceListRow> rows;
+  friend bool operator==(const InvoiceListPage&, const InvoiceListPage&) = default;
+};
+
 // One line of erp_get_invoice_details.
 struct InvoiceItemRow {
   std::string id;
@@ -344,6 +357,20 @@ struct Record<InvoiceListRow> {
       field("status", &T::status),
       field("gib_status", &T::gib_status),
       field("gib_uuid", &T::gib_uuid),
+  };
+};
+
+template <>
+struct Record<InvoiceListPage> {
+  using T = InvoiceListPage;
+  static constexpr std::string_view name = "InvoiceListPage";
+  static constexpr auto fields = std::tuple{
+      field("total", &T::total),
+      field("sale_count", &T::sale_count),
+      field("sale_total", &T::sale_total),
+      field("purchase_count", &T::purchase_count),
+      field("purchase_total", &T::purchase_total),
+      field("rows", &T::rows),
   };
 };
 

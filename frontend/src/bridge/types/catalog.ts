@@ -23,6 +23,12 @@ export interface ProductListRow {
   updated_at?: number | null;
 }
 
+// One page of erp_list_products: the rows from the offset, and how many match.
+export interface ProductListPage {
+  total: number;
+  rows: ProductListRow[];
+}
+
 export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
   id: string;
   current_stock?: number;
@@ -86,4 +92,56 @@ export interface CreateProductPayload {
   barcodes: string[];
   initial_stock?: number;
   warehouse_id?: string | null;
+}
+
+// A textile model's matrix: its variants by colour and size.
+export interface MatrixVariantSummary {
+  variant_id: string;
+  sku: string;
+  barcode: string;
+  color: string;
+  size: string;
+  stock_quantity: number;
+}
+
+export interface ProductModelSummary {
+  id: string;
+  model_code: string;
+  name: string;
+  brand: string | null;
+  season: string | null;
+  base_price: number;
+  tax_rate: number;
+  variant_count: number;
+  total_stock: number;
+}
+
+export interface MatrixTemplateInfo {
+  template: ProductModelSummary;
+  existing_variants: MatrixVariantSummary[];
+  available_colors: string[];
+  available_sizes: string[];
+}
+
+export interface MatrixVariantInput {
+  color: string;
+  size: string;
+  quantity: number;
+  cost_price_kurus?: number | null;
+  price_override_kurus?: number | null;
+  custom_sku?: string | null;
+  custom_barcode?: string | null;
+}
+
+export interface BatchCreateVariantsRequest {
+  template_id: string;
+  variants: MatrixVariantInput[];
+}
+
+export interface BatchCreateVariantsResult {
+  success: boolean;
+  total_processed: number;
+  total_stock_added: number;
+  duration_ms: number;
+  updated_variants: MatrixVariantSummary[];
 }

@@ -108,3 +108,21 @@ export interface CreateInvoicePayload {
   notes: string | null;
   items: InvoiceItemInput[];
 }
+
+// One page of the invoice list: the rows of the type and search from the
+// offset, how many match, and the search's figures over both types.
+export interface InvoiceListPage {
+  total: number;
+  sale_count: number;
+  sale_total: number;
+  purchase_count: number;
+  purchase_total: number;
+  rows: InvoiceRow[];
+}
+
+export interface InvoiceListAsk {
+  limit: number;
+  offset: number;
+  invoiceType?: "SALE" | "PURCHASE";
+  search?: string;
+}

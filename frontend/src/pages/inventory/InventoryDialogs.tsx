@@ -4,7 +4,9 @@ import { BulkStockDialog } from "./BulkStockDialog";
 import { CategoriesDialog } from "./CategoriesDialog";
 import { DeleteProductDialog } from "./DeleteProductDialog";
 import { ImportDialog } from "./import/ImportDialog";
+import { ALL } from "./inventoryLogic";
 import { LabelDialog } from "./LabelDialog";
+import { MatrixDialog } from "./MatrixDialog";
 import { ProductFormDialog } from "./ProductFormDialog";
 import { StockCountDialog } from "./StockCountDialog";
 import { TransferDialog } from "./TransferDialog";
@@ -67,6 +69,21 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           startWarehouse={dialog.warehouseId}
           listedIn={inv.listedIn}
           onSubmit={(request) => inv.count(dialog.product, request)}
+          onClose={closeDialog}
+        />
+      )}
+      {dialog?.kind === "matrix" && (
+        <MatrixDialog
+          product={dialog.product}
+          onSaved={(result) => {
+            // The variants' pieces belong to no warehouse: they count in the
+            // list over every warehouse, and only this row changed.
+            if (inv.warehouseFilter === ALL) {
+              const id = dialog.product.id;
+              inv.productList.update((rows) => rows.map((r) => (r.id === id ? { ...r, total_stock: r.total_stock + result.total_stock_added } : r)));
+            }
+            closeDialog();
+          }}
           onClose={closeDialog}
         />
       )}

@@ -13,7 +13,11 @@ export { VAT_CHOICES, vatRateText as vatText } from "../../lib/rates";
 
 export const unitText = (p: Pick<ProductListRow, "unit_code">) => p.unit_code || "ADET";
 
-export const isCritical = (p: ProductListRow) => p.total_stock <= (p.min_stock_level ?? 0);
+// A product is critical when it has a level above zero and its stock is at
+// or below it (the dashboard counts by the same rule).
+export const isCritical = (p: ProductListRow) => (p.min_stock_level ?? 0) > 0 && p.total_stock <= (p.min_stock_level ?? 0);
+// A product sold in colours and sizes: its stock is its variants'.
+export const isModel = (p: ProductListRow) => p.product_type === "VARIANT" || p.has_variants === true;
 
 // The list's search texts, made once per list: each product's name, code and
 // barcode lower-cased by Turkish rules, joined by a sign no typed text holds,

@@ -23,14 +23,15 @@ export type InventoryDialog =
   | { kind: "warehouses" }
   | { kind: "transfer"; product?: ProductListRow }
   | { kind: "count"; product: ProductListRow; warehouseId: string }
-  | { kind: "bulk"; warehouseId: string };
+  | { kind: "bulk"; warehouseId: string }
+  | { kind: "matrix"; product: ProductListRow };
 
 export function useInventory() {
   const toast = useToast();
   const { confirm } = useConfirm();
 
   const [warehouseFilter, setWarehouseFilter] = useState(ALL);
-  const { products: productList, refs } = useInventoryData(warehouseFilter);
+  const { products: productList, refs, refreshProduct } = useInventoryData(warehouseFilter);
   const products = productList.data;
   const { categories, units, warehouses } = refs.data;
   const [categoryFilter, setCategoryFilter] = useState(ALL);
@@ -88,7 +89,7 @@ export function useInventory() {
 
 
   const shared = { toast, setStatus, closeDialog, reload, refs, setDialog };
-  const productActions = useProductActions({ ...shared, confirm, categories, categoryFilter, setCategoryFilter, selection, setSelection });
+  const productActions = useProductActions({ ...shared, refreshProduct, confirm, categories, categoryFilter, setCategoryFilter, selection, setSelection });
   const stockActions = useStockActions({ ...shared, confirm, warehouses, warehouseFilter, setWarehouseFilter });
 
   // ---- the label ----

@@ -33,12 +33,14 @@ export function useProductActions({
   setDialog,
   reload,
   refs,
+  refreshProduct,
   categories,
   categoryFilter,
   setCategoryFilter,
   selection,
   setSelection,
 }: InventoryWrites & {
+  refreshProduct: ReturnType<typeof useInventoryData>["refreshProduct"];
   categories: CategoryRow[];
   categoryFilter: string;
   setCategoryFilter: (id: string) => void;
@@ -92,8 +94,9 @@ export function useProductActions({
       closeDialog();
       return;
     }
+    let id: string;
     try {
-      await commands.erpCreateProduct(createPayload(form, localEan13));
+      id = await commands.erpCreateProduct(createPayload(form, localEan13));
     } catch (e) {
       const message = errorText(e);
       toast.error("Kayıt Hatası", message);
@@ -103,7 +106,7 @@ export function useProductActions({
     toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
     setStatus(`Ürün başarıyla kaydedildi: ${name}`);
     closeDialog();
-    void reload();
+    void refreshProduct(id, form.code.trim());
   };
 
   const saveEdit = async (product: ProductListRow, storedBarcodes: string[], form: ProductForm) => {
@@ -123,7 +126,7 @@ export function useProductActions({
     toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
     setStatus(`Ürün güncellendi: ${name}`);
     closeDialog();
-    void reload();
+    void refreshProduct(product.id, form.code.trim());
   };
 
   // ---- removal ----

@@ -3,7 +3,9 @@
 // invoicing of past register sales, and the form for new invoices
 // (useInvoices holds the data).
 import { FileText, History, RefreshCw, Search, X } from "lucide-react";
+import type { InvoiceRow } from "../../bridge/types";
 import { LoadError } from "../../components/loaded";
+import { type Column, DataTable } from "../../components/table/DataTable";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { SummaryCard } from "../../components/SummaryCard";
 import { fromUnixSeconds, turkishDate } from "../../lib/dates";
@@ -12,9 +14,45 @@ import { type TypeFilter, isSale, typeTitle } from "./invoiceLogic";
 import { InvoicePageDialogs } from "./InvoicePageDialogs";
 import { useInvoices } from "./useInvoices";
 
+const ROW_HEIGHT = 45;
+
+// The list's columns; a row opens its invoice, as its "Belge" button does.
+const COLUMNS = (open: (r: InvoiceRow) => void): Column<InvoiceRow>[] => [
+  { key: "no", header: "Evrak No", cell: (r) => r.invoice_no, className: "font-mono text-xs" },
+  {
+    key: "type",
+    header: "Tür",
+    cell: (r) => <span className={`rounded px-2 py-0.5 text-xs font-semibold ${isSale(r) ? "bg-emerald-50 text-emerald-700" : "bg-sky-50 text-sky-700"}`}>{typeTitle(r)}</span>,
+  },
+  { key: "account", header: "Cari Hesap", cell: (r) => r.account_name, className: "max-w-64 truncate", title: (r) => r.account_name },
+  { key: "date", header: "Tarih", cell: (r) => turkishDate(fromUnixSeconds(r.issue_date)) },
+  { key: "warehouse", header: "İşlem Deposu", cell: (r) => r.warehouse_name, className: "max-w-56 truncate", title: (r) => r.warehouse_name },
+  { key: "taxable", header: "KDV Matrahı", numeric: true, cell: (r) => formatKurus(r.taxable_total) },
+  { key: "tax", header: "KDV Tutarı", numeric: true, cell: (r) => formatKurus(r.tax_total) },
+  { key: "net", header: "Genel Toplam", numeric: true, cell: (r) => formatKurus(r.net_total), className: "font-semibold" },
+  {
+    key: "actions",
+    header: "İşlemler",
+    actions: true,
+    cell: (r) => (
+      <button
+        type="button"
+        title="Faturayı ve Yevmiye Fişini Görüntüle"
+        onClick={(e) => {
+          e.stopPropagation();
+          open(r);
+        }}
+        className="inline-flex items-center gap-1 rounded-lg border border-zinc-200 px-2 py-1 text-xs font-medium text-zinc-700 hover:bg-white"
+      >
+        <FileText size={14} /> Belge
+      </button>
+    ),
+  },
+];
+
 export default function InvoicesPage() {
   const data = useInvoices();
-  const { invoiceList, refList, newProductList, invoices, visible, summary, filter, search, syncing } = data;
+  const { invoiceList, refList, newProductList, summary, filter, search, syncing } = data;
   const loading = invoiceList.loading;
 
   const typeButton = (value: TypeFilter, label: string, count: number) => (
@@ -34,7 +72,7 @@ export default function InvoicesPage() {
           <div>
             <h1 className="text-2xl font-semibold text-zinc-900">Alış & Satış Faturaları</h1>
             <p className="mt-1 text-sm text-zinc-500" data-testid="invoices-count-line">
-              Toplam {invoices.length} kayıtlı fatura ve evrak
+              Toplam {summary.count} kayıtlı fatura ve evrak
             </p>
           </div>
           <div className="flex flex-wrap gap-2">
@@ -100,67 +138,27 @@ export default function InvoicesPage() {
 
         <div className="overflow-hidden rounded-2xl border border-zinc-200 bg-white">
           <div className="border-b border-zinc-100 px-4 py-3 text-sm font-semibold text-zinc-800">
-            Fatura & Evrak Listesi ({visible.length} Kayıt)
+            Fatura & Evrak Listesi ({invoiceList.total} Kayıt)
           </div>
-          <table className="w-full text-left text-sm" data-testid="invoice-table">
-            <thead className="bg-zinc-50 text-xs text-zinc-500">
-              <tr>
-                <th className="px-4 py-2">Evrak No</th>
-                <th className="px-4 py-2">Tür</th>
-                <th className="px-4 py-2">Cari Hesap</th>
-                <th className="px-4 py-2">Tarih</th>
-                <th className="px-4 py-2">İşlem Deposu</th>
-                <th className="px-4 py-2 text-right">KDV Matrahı</th>
-                <th className="px-4 py-2 text-right">KDV Tutarı</th>
-                <th className="px-4 py-2 text-right">Genel Toplam</th>
-                <th className="px-4 py-2 text-right">İşlemler</th>
-              </tr>
-            </thead>
-            <tbody>
-              {visible.length === 0 ? (
-                <tr>
-                  <td colSpan={9} className="px-4 py-10 text-center text-zinc-500">
-                    {invoiceList.error !== null ? "Fatura listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin." : "Kayıtlı fatura evrakı bulunamadı."}
-                  </td>
-                </tr>
-              ) : (
-                visible.map((r) => (
-                  <tr
-                    key={r.id}
-                    data-testid="invoice-row"
-                    onClick={() => data.openInvoice(r)}
-                    className="cursor-pointer border-t border-zinc-100 hover:bg-zinc-50"
-                  >
-                    <td className="px-4 py-2 font-mono text-xs">{r.invoice_no}</td>
-                    <td className="px-4 py-2">
-                      <span className={`rounded px-2 py-0.5 text-xs font-semibold ${isSale(r) ? "bg-emerald-50 text-emerald-700" : "bg-sky-50 text-sky-700"}`}>
-                        {typeTitle(r)}
-                      </span>
-                    </td>
-                    <td className="px-4 py-2">{r.account_name}</td>
-                    <td className="px-4 py-2">{turkishDate(fromUnixSeconds(r.issue_date))}</td>
-                    <td className="px-4 py-2">{r.warehouse_name}</td>
-                    <td className="px-4 py-2 text-right">{formatKurus(r.taxable_total)}</td>
-                    <td className="px-4 py-2 text-right">{formatKurus(r.tax_total)}</td>
-                    <td className="px-4 py-2 text-right font-semibold">{formatKurus(r.net_total)}</td>
-                    <td className="px-4 py-2 text-right">
-                      <button
-                        type="button"
-                        title="Faturayı ve Yevmiye Fişini Görüntüle"
-                        onClick={(e) => {
-                          e.stopPropagation();
-                          data.openInvoice(r);
-                        }}
-                        className="inline-flex items-center gap-1 rounded-lg border border-zinc-200 px-2 py-1 text-xs font-medium text-zinc-700 hover:bg-white"
-                      >
-                        <FileText size={14} /> Belge
-                      </button>
-                    </td>
-                  </tr>
-                ))
-              )}
-            </tbody>
-          </table>
+          <DataTable<InvoiceRow>
+            columns={COLUMNS(data.openInvoice)}
+            rowHeight={ROW_HEIGHT}
+            count={invoiceList.total}
+            rowAt={invoiceList.rowAt}
+            onWindow={invoiceList.want}
+            rowKey={(r) => r.id}
+            onRowClick={data.openInvoice}
+            testId="invoice-table"
+            rowTestId="invoice-row"
+            scrollerTestId="invoice-scroller"
+            empty={
+              invoiceList.error !== null
+                ? "Fatura listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin."
+                : invoiceList.ready
+                  ? "Kayıtlı fatura evrakı bulunamadı."
+                  : "Faturalar okunuyor..."
+            }
+          />
         </div>
       </div>
 

@@ -1,17 +1,11 @@
-// The invoice list's filters and cards, the document's ETTN and the journal
+// The invoice list's type filter and cards, the document's ETTN and the journal
 // rows an invoice is expected to post when the core holds no entry for it.
-import type { AccountRow, InvoiceItemRow, InvoiceRow, JournalEntry, SellerIdentity } from "../../bridge/types";
-import { holdsKey, searchKey } from "../../lib/turkish";
+import type { AccountRow, InvoiceItemRow, InvoiceListPage, InvoiceRow, JournalEntry, SellerIdentity } from "../../bridge/types";
 
 export type TypeFilter = "ALL" | "PURCHASE" | "SALE";
 
 export const isSale = (inv: Pick<InvoiceRow, "invoice_type">) => inv.invoice_type === "SALE";
 export const typeTitle = (inv: Pick<InvoiceRow, "invoice_type">) => (isSale(inv) ? "SATIŞ FATURASI" : "ALIŞ FATURASI");
-
-export function visibleInvoices(rows: InvoiceRow[], filter: TypeFilter, search: string): InvoiceRow[] {
-  const needle = searchKey(search);
-  return rows.filter((r) => (filter === "ALL" || r.invoice_type === filter) && holdsKey(needle, r.invoice_no, r.account_name, r.warehouse_name));
-}
 
 export interface InvoiceSummary {
   saleCount: number;
@@ -21,18 +15,10 @@ export interface InvoiceSummary {
   count: number;
 }
 
-export function summarize(rows: InvoiceRow[]): InvoiceSummary {
-  const s: InvoiceSummary = { saleCount: 0, saleTotal: 0, purchaseCount: 0, purchaseTotal: 0, count: rows.length };
-  for (const r of rows) {
-    if (r.invoice_type === "SALE") {
-      s.saleCount++;
-      s.saleTotal += r.net_total;
-    } else if (r.invoice_type === "PURCHASE") {
-      s.purchaseCount++;
-      s.purchaseTotal += r.net_total;
-    }
-  }
-  return s;
+// The cards' figures as a page of the core's list tells them (over both
+// types, for the search).
+export function pageSummary(p: Pick<InvoiceListPage, "sale_count" | "sale_total" | "purchase_count" | "purchase_total">): InvoiceSummary {
+  return { saleCount: p.sale_count, saleTotal: p.sale_total, purchaseCount: p.purchase_count, purchaseTotal: p.purchase_total, count: p.sale_count + p.purchase_count };
 }
 
 // The ETTN the document shows: the core's UUID once the invoice is approved

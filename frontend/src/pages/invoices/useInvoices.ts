@@ -7,23 +7,23 @@ import { errorText } from "../../bridge/invoke";
 import { isDesktopShell } from "../../bridge/shell";
 import type { InvoiceItemRow, InvoiceRow, InvoiceType, JournalEntry, SellerIdentity } from "../../bridge/types";
 import { useLoaded } from "../../components/loaded";
+import { type PageAnswer, usePagedRows } from "../../components/table/usePagedRows";
 import { useToast } from "../../components/notices";
 import { downloadText } from "../../lib/print";
 import { accountsFor, type InvoiceFormState, openForm, type ReferenceLists } from "./formLogic";
 import type { InvoiceView, OpenInvoice } from "./InvoiceDialog";
-import { summarize, type TypeFilter, visibleInvoices, xmlFileName } from "./invoiceLogic";
+import { type InvoiceSummary, pageSummary, type TypeFilter, xmlFileName } from "./invoiceLogic";
 import { useInvoiceSave } from "./useInvoiceSave";
 
 type MainLists = Pick<ReferenceLists, "accounts" | "warehouses" | "products">;
 type NewProductLists = Pick<ReferenceLists, "categories" | "units">;
 const EMPTY_MAIN: MainLists = { accounts: [], warehouses: [], products: [] };
 const EMPTY_NEW_PRODUCT: NewProductLists = { categories: [], units: [] };
-const NO_INVOICES: InvoiceRow[] = [];
+const NO_PAGE: PageAnswer<InvoiceRow, InvoiceSummary> = { total: 0, rows: [], summary: { saleCount: 0, saleTotal: 0, purchaseCount: 0, purchaseTotal: 0, count: 0 } };
 
 // The shop as the core holds it: what the documents name as the seller.
 const loadSeller = async (): Promise<SellerIdentity | null> => (isDesktopShell() ? commands.getSellerIdentity() : null);
 
-const loadInvoiceRows = async (): Promise<InvoiceRow[]> => (isDesktopShell() ? commands.erpListInvoices() : NO_INVOICES);
 
 // The form's lists, read once with the page and again after a saved invoice
 // (which may have made products and moved balances). Categories and units
@@ -62,15 +62,25 @@ async function savedInCore(form: InvoiceFormState): Promise<boolean> {
 
 export function useInvoices() {
   const toast = useToast();
-  const invoiceList = useLoaded(loadInvoiceRows, NO_INVOICES);
+  const [filter, setFilter] = useState<TypeFilter>("ALL");
+  const [search, setSearch] = useState("");
+  // The list is read from the core a page at a time, for the type and the
+  // search; a change reads again only the pages in view.
+  const fetchPage = useCallback(
+    async (offset: number, limit: number): Promise<PageAnswer<InvoiceRow, InvoiceSummary>> => {
+      if (!isDesktopShell()) return NO_PAGE;
+      const typed = search.trim();
+      const page = await commands.erpListInvoicesPage({ limit, offset, ...(filter === "ALL" ? {} : { invoiceType: filter }), ...(typed === "" ? {} : { search: typed }) });
+      return { total: page.total, rows: page.rows, summary: pageSummary(page) };
+    },
+    [filter, search],
+  );
+  const invoiceList = usePagedRows(fetchPage);
   const refList = useLoaded(loadMainLists, EMPTY_MAIN);
   const newProductList = useLoaded(loadNewProductLists, EMPTY_NEW_PRODUCT);
-  const invoices = invoiceList.data;
   const refs: ReferenceLists = useMemo(() => ({ ...refList.data, ...newProductList.data }), [refList.data, newProductList.data]);
   const loadInvoices = invoiceList.reload;
   const loadRefs = refList.reload;
-  const [filter, setFilter] = useState<TypeFilter>("ALL");
-  const [search, setSearch] = useState("");
   const [opened, setOpened] = useState<{ invoice: InvoiceRow; view: InvoiceView } | null>(null);
   const [approving, setApproving] = useState(false);
   const [downloading, setDownloading] = useState(false);
@@ -106,8 +116,7 @@ export function useInvoices() {
     );
   }, [refs]);
 
-  const visible = useMemo(() => visibleInvoices(invoices, filter, search), [invoices, filter, search]);
-  const summary = useMemo(() => summarize(invoices), [invoices]);
+  const summary = invoiceList.summary ?? NO_PAGE.summary;
   const seller = useLoaded(loadSeller, null);
 
   // Each opening reads the invoice's lines and entry afresh.
@@ -231,13 +240,11 @@ export function useInvoices() {
     invoiceList,
     refList,
     newProductList,
-    invoices,
     refs,
     filter,
     setFilter,
     search,
     setSearch,
-    visible,
     summary,
     seller: seller.data,
     open,

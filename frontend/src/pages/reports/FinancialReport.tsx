@@ -4,6 +4,7 @@ import { Printer } from "lucide-react";
 import type { ReactNode } from "react";
 import type { DashboardMetrics, MonthFinancials, SellerIdentity } from "../../bridge/types";
 import { Modal } from "../../components/modal/Modal";
+import { type Column, DataTable } from "../../components/table/DataTable";
 import { hoursMinutes, monthLabel, monthPeriodText, turkishDate } from "../../lib/dates";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
 import { type DerivedFigures, minusMoney, percentText, plainNumber, positionMoney, reportIssuer } from "./reportLogic";
@@ -70,33 +71,21 @@ export function FinancialReport({
 
         <section>
           <Heading note="Tek Düzen Hesap Planı Esaslı">1. Özet Gelir - Gider &amp; Faaliyet Kârlılık Tablosu</Heading>
-          <table className="w-full text-left text-xs" data-testid="report-income-table">
-            <thead>
-              <tr className="border-b border-zinc-200">
-                <th className="p-1.5">Mali Kalem / Açıklama</th>
-                <th className="p-1.5">Muhasebe Kodu</th>
-                <th className="p-1.5 text-right">Tutar (TL)</th>
-                <th className="p-1.5 text-right">Oran %</th>
-              </tr>
-            </thead>
-            <tbody>
-              <IncomeRow item="Toplam Satış Hasılatı (Net Satışlar)" code="600 - Yurtiçi Satışlar" amount={formatKurus(fin.net_sales_kurus)} ratio="%100.0" />
-              <IncomeRow
-                item="Satılan Malın Maliyeti"
-                code="621 - Satılan Ticari Mallar Maliyeti"
-                amount={minusMoney(fin.cost_of_goods_sold_kurus)}
-                ratio={percentText(f.costRatio)}
-              />
-              <IncomeRow item="Brüt Satış Kârı / (Zararı)" code="Brüt Faaliyet Hasılatı" amount={formatSignedKurus(f.grossProfit)} ratio={percentText(f.grossMargin)} strong />
-              <IncomeRow
-                item="Genel Faaliyet Giderleri (Kasa / Masraf Çıkışları)"
-                code="770 - Genel Yönetim"
-                amount={minusMoney(fin.expenses_kurus)}
-                ratio={percentText(f.expensesRatio)}
-              />
-              <IncomeRow item="Dönem Net Faaliyet Kârı / (Zararı)" code="Net Bilanço Sonucu" amount={formatSignedKurus(f.netProfit)} ratio={percentText(f.netMargin)} strong />
-            </tbody>
-          </table>
+          <DataTable<ReportLine>
+            dense
+            columns={INCOME_COLUMNS}
+            rowKey={(r) => r.item}
+            rowClassName={(r) => (r.strong ? "font-bold" : "")}
+            testId="report-income-table"
+            empty=""
+            rows={[
+              { item: "Toplam Satış Hasılatı (Net Satışlar)", code: "600 - Yurtiçi Satışlar", amount: formatKurus(fin.net_sales_kurus), ratio: "%100.0" },
+              { item: "Satılan Malın Maliyeti", code: "621 - Satılan Ticari Mallar Maliyeti", amount: minusMoney(fin.cost_of_goods_sold_kurus), ratio: percentText(f.costRatio) },
+              { item: "Brüt Satış Kârı / (Zararı)", code: "Brüt Faaliyet Hasılatı", amount: formatSignedKurus(f.grossProfit), ratio: percentText(f.grossMargin), strong: true },
+              { item: "Genel Faaliyet Giderleri (Kasa / Masraf Çıkışları)", code: "770 - Genel Yönetim", amount: minusMoney(fin.expenses_kurus), ratio: percentText(f.expensesRatio) },
+              { item: "Dönem Net Faaliyet Kârı / (Zararı)", code: "Net Bilanço Sonucu", amount: formatSignedKurus(f.netProfit), ratio: percentText(f.netMargin), strong: true },
+            ]}
+          />
         </section>
 
         <section>
@@ -122,20 +111,19 @@ export function FinancialReport({
 
         <section>
           <Heading>3. KDV Durumu ve Beyanname Özeti (Tahmini)</Heading>
-          <table className="w-full text-left text-xs" data-testid="report-vat-table">
-            <thead>
-              <tr className="border-b border-zinc-200">
-                <th className="p-1.5">KDV Beyan Kalemi</th>
-                <th className="p-1.5">Hesap Kodu</th>
-                <th className="p-1.5 text-right">Tutar (TL)</th>
-              </tr>
-            </thead>
-            <tbody>
-              <VatRow item="Hesaplanan KDV (Satışlarımız Üzerinden Tahakkuk Eden)" code="391 - Hesaplanan KDV" amount={f.outputVat} />
-              <VatRow item="İndirilecek KDV (Mal Alış ve Genel Faaliyet Masraflarımız)" code="191 - İndirilecek KDV" amount={f.inputVat} />
-              <VatRow item="Tahmini Ödenecek / (Sonraki Döneme Devreden) KDV" code="360 / 190" amount={f.vatPayable} strong />
-            </tbody>
-          </table>
+          <DataTable<ReportLine>
+            dense
+            columns={VAT_COLUMNS}
+            rowKey={(r) => r.item}
+            rowClassName={(r) => (r.strong ? "font-bold" : "")}
+            testId="report-vat-table"
+            empty=""
+            rows={[
+              { item: "Hesaplanan KDV (Satışlarımız Üzerinden Tahakkuk Eden)", code: "391 - Hesaplanan KDV", amount: formatKurus(f.outputVat) },
+              { item: "İndirilecek KDV (Mal Alış ve Genel Faaliyet Masraflarımız)", code: "191 - İndirilecek KDV", amount: formatKurus(f.inputVat) },
+              { item: "Tahmini Ödenecek / (Sonraki Döneme Devreden) KDV", code: "360 / 190", amount: formatKurus(f.vatPayable), strong: true },
+            ]}
+          />
         </section>
 
         <div className="flex items-end justify-between gap-6 border-t border-zinc-200 pt-4 text-xs text-zinc-600">
@@ -166,26 +154,27 @@ function Heading({ children, note }: { children: ReactNode; note?: string }) {
   );
 }
 
-function IncomeRow({ item, code, amount, ratio, strong = false }: { item: string; code: string; amount: string; ratio: string; strong?: boolean }) {
-  return (
-    <tr className={`border-b border-zinc-100 ${strong ? "font-bold" : ""}`}>
-      <td className="p-1.5">{item}</td>
-      <td className="p-1.5">{code}</td>
-      <td className="whitespace-nowrap p-1.5 text-right">{amount}</td>
-      <td className="whitespace-nowrap p-1.5 text-right">{ratio}</td>
-    </tr>
-  );
+// One line of the report's tables: the item, its account code, the amount
+// and (in the income statement) its ratio to the sales.
+interface ReportLine {
+  item: string;
+  code: string;
+  amount: string;
+  ratio?: string;
+  strong?: boolean;
 }
 
-function VatRow({ item, code, amount, strong = false }: { item: string; code: string; amount: number; strong?: boolean }) {
-  return (
-    <tr className={`border-b border-zinc-100 ${strong ? "font-bold" : ""}`}>
-      <td className="p-1.5">{item}</td>
-      <td className="p-1.5">{code}</td>
-      <td className="whitespace-nowrap p-1.5 text-right">{formatKurus(amount)}</td>
-    </tr>
-  );
-}
+const VAT_COLUMNS: Column<ReportLine>[] = [
+  { key: "item", header: "KDV Beyan Kalemi", cell: (r) => r.item },
+  { key: "code", header: "Hesap Kodu", cell: (r) => r.code },
+  { key: "amount", header: "Tutar (TL)", numeric: true, cell: (r) => r.amount },
+];
+const INCOME_COLUMNS: Column<ReportLine>[] = [
+  { key: "item", header: "Mali Kalem / Açıklama", cell: (r) => r.item },
+  { key: "code", header: "Muhasebe Kodu", cell: (r) => r.code },
+  { key: "amount", header: "Tutar (TL)", numeric: true, cell: (r) => r.amount },
+  { key: "ratio", header: "Oran %", numeric: true, cell: (r) => r.ratio },
+];
 
 function Line({ label, value }: { label: string; value: string }) {
   return (

@@ -9,6 +9,7 @@ import { commands, errorText, isDesktopShell } from "../../bridge";
 import type { AccountRow, ProductListRow } from "../../bridge/types";
 import { useConfirm } from "../../components/confirm";
 import { LoadError, useLoaded } from "../../components/loaded";
+import { type Column, DataTable } from "../../components/table/DataTable";
 import { useToast } from "../../components/notices";
 import { formatKurus } from "../../lib/money";
 import { type DeletedKind, forgetDeleted, recordDeleted } from "../../services/deletedRecords";
@@ -30,9 +31,6 @@ function startView(params: URLSearchParams): View {
   const type = params.get("type") ?? new URLSearchParams(window.location.search).get("type");
   return type === "accounts" ? "accounts" : "products";
 }
-
-const th = "px-3 py-2 text-left text-xs font-semibold tracking-wide text-zinc-500 uppercase";
-const td = "px-3 py-2 align-top text-sm";
 
 function Figure({ title, caption, value }: { title: string; caption: string; value: number }) {
   return (
@@ -182,6 +180,91 @@ export function CatalogSection() {
   const shownProducts = useMemo(() => filterProducts(products, productQuery, productStatus), [products, productQuery, productStatus]);
   const shownAccounts = useMemo(() => filterAccounts(accounts, accountQuery, accountStatus, accountType), [accounts, accountQuery, accountStatus, accountType]);
 
+  const productColumns: Column<ProductListRow>[] = [
+    { key: "n", header: "#", cell: (_p, i) => i + 1, className: "text-zinc-400" },
+    {
+      key: "code",
+      header: "Kod & Barkod",
+      cell: (p) => (
+        <>
+          <div className="font-mono font-medium">{p.code}</div>
+          <div className="font-mono text-xs text-zinc-500">{p.barcode || "Barkodsuz"}</div>
+        </>
+      ),
+    },
+    {
+      key: "name",
+      header: "Ürün Adı & Kategori",
+      cell: (p) => (
+        <>
+          <div className="font-medium text-zinc-900">{p.name}</div>
+          <div className="text-xs text-zinc-500">{p.category_name || "Kategorisiz"}</div>
+        </>
+      ),
+    },
+    { key: "unit", header: "Birim", cell: (p) => p.unit_code || "Adet" },
+    { key: "purchase", header: "Alış Fiyatı", numeric: true, cell: (p) => formatKurus(p.purchase_price ?? 0) },
+    { key: "sale", header: "Satış Fiyatı", numeric: true, cell: (p) => formatKurus(p.sale_price) },
+    {
+      key: "status",
+      header: "Katalog Durumu",
+      cell: (p) => <span data-testid="product-status">{isActiveRow(p) ? `Aktif Depoda (${p.total_stock})` : "Depo Dışı / Arşiv"}</span>,
+    },
+    {
+      key: "actions",
+      header: "İşlem",
+      actions: true,
+      cell: (p) =>
+        isActiveRow(p) ? (
+          <button type="button" title="Depo Stoğundan Kaldır (Katalogda Saklanır)" className={`${actionClass} border-amber-200 text-amber-700 hover:bg-amber-50`} onClick={() => void archiveProduct(p)}>
+            <Archive className="size-3.5" aria-hidden />
+            Arşivle
+          </button>
+        ) : (
+          <button type="button" title="Tekrar Aktif Depo Stoğuna Al" className={`${actionClass} border-emerald-200 text-emerald-700 hover:bg-emerald-50`} onClick={() => void restoreProduct(p)}>
+            <ArchiveRestore className="size-3.5" aria-hidden />
+            Depoya Al
+          </button>
+        ),
+    },
+  ];
+
+  const accountColumns: Column<AccountRow>[] = [
+    { key: "n", header: "#", cell: (_a, i) => i + 1, className: "text-zinc-400" },
+    { key: "code", header: "Cari Kodu", cell: (a) => a.code, className: "font-mono" },
+    {
+      key: "name",
+      header: "Ünvan / Ad Soyad",
+      cell: (a) => (
+        <>
+          <div className="font-medium text-zinc-900">{a.name}</div>
+          {a.tax_number && <div className="text-xs text-zinc-500">VKN: {a.tax_number}</div>}
+        </>
+      ),
+    },
+    { key: "type", header: "Tür", cell: (a) => (a.account_type === "SUPPLIER" ? "Tedarikçi" : "Müşteri") },
+    { key: "phone", header: "Telefon", cell: (a) => a.phone || "-" },
+    { key: "balance", header: "Güncel Bakiye", numeric: true, cell: (a) => formatKurus(a.current_balance) },
+    { key: "status", header: "Rehber Durumu", cell: (a) => <span data-testid="account-status">{isActiveRow(a) ? "Aktif Rehberde" : "Arşivde"}</span> },
+    {
+      key: "actions",
+      header: "İşlem",
+      actions: true,
+      cell: (a) =>
+        a.id === RETAIL_ACCOUNT_ID ? null : isActiveRow(a) ? (
+          <button type="button" title="Aktif Listeden Kaldır / Arşivle" className={`${actionClass} border-amber-200 text-amber-700 hover:bg-amber-50`} onClick={() => void archiveAccount(a)}>
+            <Archive className="size-3.5" aria-hidden />
+            Arşivle
+          </button>
+        ) : (
+          <button type="button" title="Yeniden Aktif Cari Rehberine Al" className={`${actionClass} border-emerald-200 text-emerald-700 hover:bg-emerald-50`} onClick={() => void restoreAccount(a)}>
+            <ArchiveRestore className="size-3.5" aria-hidden />
+            Geri Al
+          </button>
+        ),
+    },
+  ];
+
   return (
     <div className="grid gap-5" data-testid="catalog-section" data-view={view}>
       <div className="flex flex-wrap items-center justify-between gap-3">
@@ -224,63 +307,16 @@ export function CatalogSection() {
               ]}
             />
           </div>
-          <div className="max-h-[520px] overflow-auto rounded-2xl border border-[#e8e8e4] bg-white">
-            <table className="w-full" data-testid="catalog-products">
-              <thead className="sticky top-0 bg-zinc-50">
-                <tr>
-                  {["#", "Kod & Barkod", "Ürün Adı & Kategori", "Birim", "Alış Fiyatı", "Satış Fiyatı", "Katalog Durumu", "İşlem"].map((h) => (
-                    <th key={h} className={th}>
-                      {h}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody className="divide-y divide-zinc-100">
-                {shownProducts.length === 0 ? (
-                  <tr>
-                    <td colSpan={8} className="p-8 text-center text-sm text-zinc-500">
-                      Kayıtlı ürün bulunamadı
-                    </td>
-                  </tr>
-                ) : (
-                  shownProducts.map((p, i) => {
-                    const active = isActiveRow(p);
-                    return (
-                      <tr key={p.id} data-product-id={p.id} data-active={active ? "true" : "false"}>
-                        <td className={`${td} text-zinc-400`}>{i + 1}</td>
-                        <td className={td}>
-                          <div className="font-mono font-medium">{p.code}</div>
-                          <div className="font-mono text-xs text-zinc-500">{p.barcode || "Barkodsuz"}</div>
-                        </td>
-                        <td className={td}>
-                          <div className="font-medium text-zinc-900">{p.name}</div>
-                          <div className="text-xs text-zinc-500">{p.category_name || "Kategorisiz"}</div>
-                        </td>
-                        <td className={td}>{p.unit_code || "Adet"}</td>
-                        <td className={`${td} font-mono`}>{formatKurus(p.purchase_price ?? 0)}</td>
-                        <td className={`${td} font-mono`}>{formatKurus(p.sale_price)}</td>
-                        <td className={td} data-testid="product-status">
-                          {active ? `Aktif Depoda (${p.total_stock})` : "Depo Dışı / Arşiv"}
-                        </td>
-                        <td className={td}>
-                          {active ? (
-                            <button type="button" title="Depo Stoğundan Kaldır (Katalogda Saklanır)" className={`${actionClass} border-amber-200 text-amber-700 hover:bg-amber-50`} onClick={() => void archiveProduct(p)}>
-                              <Archive className="size-3.5" aria-hidden />
-                              Arşivle
-                            </button>
-                          ) : (
-                            <button type="button" title="Tekrar Aktif Depo Stoğuna Al" className={`${actionClass} border-emerald-200 text-emerald-700 hover:bg-emerald-50`} onClick={() => void restoreProduct(p)}>
-                              <ArchiveRestore className="size-3.5" aria-hidden />
-                              Depoya Al
-                            </button>
-                          )}
-                        </td>
-                      </tr>
-                    );
-                  })
-                )}
-              </tbody>
-            </table>
+          <div className="overflow-hidden rounded-2xl border border-[#e8e8e4] bg-white">
+            <DataTable<ProductListRow>
+              columns={productColumns}
+              rows={shownProducts}
+              rowKey={(p) => p.id}
+              rowData={(p) => ({ "data-product-id": p.id, "data-active": isActiveRow(p) ? "true" : "false" })}
+              testId="catalog-products"
+              maxHeight="max-h-[520px]"
+              empty="Kayıtlı ürün bulunamadı"
+            />
           </div>
         </>
       ) : (
@@ -313,60 +349,16 @@ export function CatalogSection() {
               ]}
             />
           </div>
-          <div className="max-h-[520px] overflow-auto rounded-2xl border border-[#e8e8e4] bg-white">
-            <table className="w-full" data-testid="catalog-accounts">
-              <thead className="sticky top-0 bg-zinc-50">
-                <tr>
-                  {["#", "Cari Kodu", "Ünvan / Ad Soyad", "Tür", "Telefon", "Güncel Bakiye", "Rehber Durumu", "İşlem"].map((h) => (
-                    <th key={h} className={th}>
-                      {h}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody className="divide-y divide-zinc-100">
-                {shownAccounts.length === 0 ? (
-                  <tr>
-                    <td colSpan={8} className="p-8 text-center text-sm text-zinc-500">
-                      Kayıtlı cari bulunamadı
-                    </td>
-                  </tr>
-                ) : (
-                  shownAccounts.map((a, i) => {
-                    const active = isActiveRow(a);
-                    return (
-                      <tr key={a.id} data-account-id={a.id} data-active={active ? "true" : "false"}>
-                        <td className={`${td} text-zinc-400`}>{i + 1}</td>
-                        <td className={`${td} font-mono`}>{a.code}</td>
-                        <td className={td}>
-                          <div className="font-medium text-zinc-900">{a.name}</div>
-                          {a.tax_number && <div className="text-xs text-zinc-500">VKN: {a.tax_number}</div>}
-                        </td>
-                        <td className={td}>{a.account_type === "SUPPLIER" ? "Tedarikçi" : "Müşteri"}</td>
-                        <td className={td}>{a.phone || "-"}</td>
-                        <td className={`${td} font-mono`}>{formatKurus(a.current_balance)}</td>
-                        <td className={td} data-testid="account-status">
-                          {active ? "Aktif Rehberde" : "Arşivde"}
-                        </td>
-                        <td className={td}>
-                          {a.id === RETAIL_ACCOUNT_ID ? null : active ? (
-                            <button type="button" title="Aktif Listeden Kaldır / Arşivle" className={`${actionClass} border-amber-200 text-amber-700 hover:bg-amber-50`} onClick={() => void archiveAccount(a)}>
-                              <Archive className="size-3.5" aria-hidden />
-                              Arşivle
-                            </button>
-                          ) : (
-                            <button type="button" title="Yeniden Aktif Cari Rehberine Al" className={`${actionClass} border-emerald-200 text-emerald-700 hover:bg-emerald-50`} onClick={() => void restoreAccount(a)}>
-                              <ArchiveRestore className="size-3.5" aria-hidden />
-                              Geri Al
-                            </button>
-                          )}
-                        </td>
-                      </tr>
-                    );
-                  })
-                )}
-              </tbody>
-            </table>
+          <div className="overflow-hidden rounded-2xl border border-[#e8e8e4] bg-white">
+            <DataTable<AccountRow>
+              columns={accountColumns}
+              rows={shownAccounts}
+              rowKey={(a) => a.id}
+              rowData={(a) => ({ "data-account-id": a.id, "data-active": isActiveRow(a) ? "true" : "false" })}
+              testId="catalog-accounts"
+              maxHeight="max-h-[520px]"
+              empty="Kayıtlı cari bulunamadı"
+            />
           </div>
         </>
       )}
