@@ -34,15 +34,22 @@ test: build
 nodiscard-check: build
 	JOBS=$(JOBS) ./scripts/nodiscard_check.sh $(BUILD)
 
-# Every benchmark program in turn (or only BENCH=name, e.g. BENCH=record_sale);
-# fails when any of them failed or missed a goal.
+# Every benchmark program in turn, then the page benchmarks (frontend/bench,
+# the built pages against the Release core); or only BENCH=name, e.g.
+# BENCH=record_sale, or BENCH=pages for the page benchmarks alone. Fails when
+# any of them failed or missed a goal.
 BENCH ?= *
-bench: deps
+bench: deps frontend
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target benches
-	@failed=""; for b in build-bench/bench/bench_$(BENCH); do \
+	@failed=""; if [ "$(BENCH)" != "pages" ]; then for b in build-bench/bench/bench_$(BENCH); do \
 	  echo "== $$b"; $$b || failed="$$failed $$(basename $$b)"; \
-	done; \
+	done; fi; \
+	if [ "$(BENCH)" = "*" ] || [ "$(BENCH)" = "pages" ]; then \
+	  echo "== frontend/bench"; \
+	  PELVARO_PAGE_HOST="$(CURDIR)/build-bench/tests/pelvaro-page-host" ./scripts/frontend.sh exec npx vitest run --config vitest.bench.config.ts \
+	    || failed="$$failed pages"; \
+	fi; \
 	if [ -n "$$failed" ]; then echo "bench FAILED:$$failed"; exit 1; fi
 
 fuzz:

@@ -1,4 +1,4 @@
-// The till at two catalog sizes in one run: 100 000 products against 10 000,
+// The till at two catalog sizes in one run: 100 000 products against 1 000,
 // each on its own page host, the sides taking turns round by round. For each
 // size it measures
 //   - scan → priced row: a scanner burst, from its Enter reaching the page
@@ -10,8 +10,12 @@
 //     for reference the same calls sent at the Enter of an identical burst
 //     kept from the page (what the burst's delivery alone costs them);
 //   - completion: the F8 key until the till says the sale is recorded.
+//   - the longest task of the page's main thread from the till's first
+//     drawing on (the product rows' arrival, every scan, sale and the
+//     reading after it), from the browser's long-task records.
 // Goals (a missed one fails the run): the large catalog costs at most 1.2×
-// the small one for both, and scan → row at most 1.5× the bare commands.
+// the small one for both, scan → row at most 1.5× the bare commands, and no
+// task holds the main thread longer than 100 ms on either side.
 //
 //   PELVARO_PAGE_HOST=../build/tests/pelvaro-page-host npm run bench:pages
 //   (PELVARO_BENCH_PRODUCTS, PELVARO_BENCH_BASE_PRODUCTS, PELVARO_BENCH_ROUNDS
@@ -24,11 +28,12 @@ import { scannerBurst } from "../tests/pages/support/till-keys";
 import { seedCatalog } from "./support/catalog";
 
 const LARGE = Number(process.env.PELVARO_BENCH_PRODUCTS ?? 100_000);
-const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 10_000);
+const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 1_000);
 const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 8);
 const SCANS_PER_ROUND = 4;
 const SIZE_GOAL = 1.2;
 const BARE_GOAL = 1.5;
+const STALL_GOAL_MS = 100;
 const barcodeOf = (i: number) => `86${String(i).padStart(11, "0")}`;
 
 interface Side {
@@ -40,6 +45,7 @@ interface Side {
   bare: number[];
   burstBare: number[];
   completion: number[];
+  longestTask: number;
 }
 
 // What the bench adds to each page (before the page's own scripts).
@@ -52,6 +58,8 @@ interface BenchWindow {
   // commands for these lines instead; their answer lands in __burstAnswer.
   __hideBurst: { lines: unknown[]; code: string[]; first: boolean } | null;
   __burstAnswer: Promise<{ ms: number; lines: unknown[] }> | null;
+  // The longest main-thread task seen since __longest was last set to 0.
+  __longest: number;
 }
 
 let browser: Awaited<ReturnType<typeof launchBrowser>>;
@@ -78,6 +86,13 @@ async function openTill(host: PageHost): Promise<Page> {
   // handlers: the time each Enter reaches the page (a scan's time holds all
   // the page does with it), and the bare commands, sent on request from a
   // burst's Enter that the page never sees.
+  await context.addInitScript(() => {
+    const w = window as unknown as BenchWindow;
+    w.__longest = 0;
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) w.__longest = Math.max(w.__longest, e.duration);
+    }).observe({ type: "longtask", buffered: true });
+  });
   await context.addInitScript(() => {
     const w = window as unknown as BenchWindow;
     w.__hideBurst = null;
@@ -137,7 +152,12 @@ async function openTill(host: PageHost): Promise<Page> {
   });
   await page.goto(`${host.url}/#/pos`);
   await page.getByTestId("barcode-input").waitFor();
+  // From the till's first drawing on: what arrives after it counts.
+  await page.evaluate(() => {
+    (window as unknown as BenchWindow).__longest = 0;
+  });
   await listed;
+  await page.waitForTimeout(500);
   return page;
 }
 
@@ -147,7 +167,7 @@ beforeAll(async () => {
     const host = await startPageHost(inject("distDir"));
     await seedCatalog(host, products, catalogProduct);
     const page = await openTill(host);
-    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [] });
+    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [], longestTask: 0 });
   }
 });
 afterAll(async () => {
@@ -262,6 +282,11 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, as
     const order = r % 2 === 0 ? sides : [...sides].reverse();
     for (const side of order) await round(side, r);
   }
+  for (const side of sides) {
+    // The reading after the last sale included.
+    await side.page.waitForTimeout(500);
+    side.longestTask = await side.page.evaluate(() => (window as unknown as BenchWindow).__longest);
+  }
   const [small, large] = sides as [Side, Side];
   const m = (s: Side) => ({ scan: median(s.scan), bare: median(s.bare), burstBare: median(s.burstBare), completion: median(s.completion) });
   const a = m(small);
@@ -280,10 +305,13 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, as
       `  ${LARGE}/${SMALL}: scan → row ${ratios.scan.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×), completion ${ratios.completion.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×)`,
       `  scan → row against bare: ${ratios.scanVsBareSmall.toFixed(2)}× at ${SMALL}, ${ratios.scanVsBareLarge.toFixed(2)}× at ${LARGE} (goal ≤ ${BARE_GOAL}×)`,
       `  scan → row against bare at a burst's Enter: ${(a.scan / a.burstBare).toFixed(2)}× at ${SMALL}, ${(b.scan / b.burstBare).toFixed(2)}× at ${LARGE} (no goal)`,
+      `  longest main-thread task: ${small.longestTask.toFixed(0)} ms at ${SMALL}, ${large.longestTask.toFixed(0)} ms at ${LARGE} (goal ≤ ${STALL_GOAL_MS} ms)`,
     ].join("\n"),
   );
   expect.soft(ratios.scan, "scan → row, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
   expect.soft(ratios.completion, "completion, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
   expect.soft(ratios.scanVsBareSmall, "scan → row against the bare commands (small)").toBeLessThanOrEqual(BARE_GOAL);
   expect.soft(ratios.scanVsBareLarge, "scan → row against the bare commands (large)").toBeLessThanOrEqual(BARE_GOAL);
+  expect.soft(small.longestTask, `longest main-thread task at ${SMALL}`).toBeLessThanOrEqual(STALL_GOAL_MS);
+  expect.soft(large.longestTask, `longest main-thread task at ${LARGE}`).toBeLessThanOrEqual(STALL_GOAL_MS);
 });

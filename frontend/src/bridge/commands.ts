@@ -79,7 +79,11 @@ export const broadcastCartToCustomer = (payload: CustomerCartPayload) =>
   invoke<boolean>("broadcast_cart_to_customer", { payload });
 
 // ---- catalog ----
-export const erpListProducts = (filter: { warehouseId?: string; includeInactive?: boolean } = {}) =>
+// With a search or a limit: the till's rows (simple products and textile
+// variants matching every word), at most `limit`.
+export const erpListProducts = (
+  filter: { warehouseId?: string; includeInactive?: boolean; search?: string; limit?: number; categoryId?: string } = {},
+) =>
   invoke<ProductListRow[]>("erp_list_products", { ...filter });
 // One page of the list for a category and a search (name, code or barcode).
 export const erpListProductsPage = (ask: { warehouseId?: string; includeInactive?: boolean; categoryId?: string; search?: string; limit: number; offset: number }) =>
@@ -140,7 +144,9 @@ export const loadDraftCart = () => invoke<DraftCart | null>("load_draft_cart");
 export const saveDraftCart = (items: CartLineInput[], globalDiscount: number, saleId?: string | null) =>
   invoke<null>("save_draft_cart", saleId ? { items, globalDiscount, saleId } : { items, globalDiscount });
 export const clearDraftCart = () => invoke<null>("clear_draft_cart");
-export const recordSale = (sale: SaleRecord) => invoke<OutboxEvent>("record_sale", { sale });
+// managerPin: only for a credit sale past its limit, typed by the manager.
+export const recordSale = (sale: SaleRecord, managerPin?: string) =>
+  invoke<OutboxEvent>("record_sale", managerPin === undefined ? { sale } : { sale, managerPin });
 
 // ---- fiscal ----
 export const getNextInvoiceNumber = (registerCode: string, year: number) =>

@@ -60,9 +60,24 @@ const CUSTOMER = {
   created_at: 1,
 };
 
+// What the core finds for the texts the tests type (the search is the
+// core's; the page shows what it answers).
+const FOUND: FakeAnswer = {
+  byArg: "search",
+  answers: {
+    "": { ok: [SHIRT, TROUSERS] },
+    tişört: { ok: [SHIRT] },
+    "URN-100": { ok: [SHIRT, TROUSERS] },
+    "8690000000028": { ok: [TROUSERS] },
+    pantolon: { ok: [TROUSERS] },
+    PELVARO: { ok: [SHIRT, TROUSERS] },
+  },
+  otherwise: { ok: [] },
+};
+
 function fixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAnswer> {
   return {
-    erp_list_products: { ok: [SHIRT, TROUSERS] },
+    erp_list_products: FOUND,
     load_draft_cart: { ok: null },
     save_draft_cart: { ok: null },
     clear_draft_cart: { ok: null },
@@ -473,35 +488,26 @@ describe("completion", () => {
     const question = page.getByRole("alertdialog");
     await question.waitFor();
     expect(await question.locator("#confirm-title").textContent()).toBe("Kredi Limiti Aşımı");
-    expect(await question.locator(".confirm-message").textContent()).toContain('"Zeynep Aksoy" carisinin tanımlı kredi limiti');
+    // The core decides the limit: its reason without its marker, and with
+    // no manager's PIN configured (the reason names none) only Vazgeç.
+    const shown = "Doğrulama Hatası: Müşteri kredi limiti aşıldı (Yeni Bakiye: 349.90 TL, Limit: 100.00 TL).";
+    expect(await question.locator(".confirm-message").textContent()).toBe(shown);
     expect(await question.locator('[data-confirm="yes"]').count()).toBe(0);
+    expect(await question.getByTestId("manager-pin").count()).toBe(0);
     await question.getByRole("button", { name: "Vazgeç" }).click();
     await expect.poll(() => page.getByRole("alertdialog").count()).toBe(0);
-    expect(await commandsOf(page)).not.toContain("record_sale");
-    expect(await rows(page).count()).toBe(1);
-
-    // A customer the page lets through but the core refuses: the reason
-    // without the core's marker, the cart kept.
-    await setAnswer(page, "erp_list_accounts", { ok: [{ ...CUSTOMER, credit_limit: 0 }] });
-    await page.keyboard.press("F10");
-    await page.getByTestId("customer-dialog").waitFor();
-    await expect.poll(() => page.getByTestId("customer-row").count()).toBe(1);
-    await page.getByTestId("customer-row").click();
-    await expect.poll(() => page.getByTestId("customer-dialog").count()).toBe(0);
-    await page.getByRole("button", { name: "Veresiye Yaz: Zeynep Aksoy" }).click();
-    await page.getByTestId("payment-confirm").click();
-    const shown = "Doğrulama Hatası: Müşteri kredi limiti aşıldı (Yeni Bakiye: 349.90 TL, Limit: 100.00 TL).";
     await expect.poll(() => status(page)).toBe(`Tahsilat Hatası: ${shown}`);
-    expect(await page.locator("[data-notice-type=error] .notice-message").textContent()).toBe(shown);
-    const sale = (await callsOf(page, "record_sale"))[0]!.args.sale as Record<string, unknown>;
-    expect(sale).toMatchObject({ payment_method: "VERESIYE", account_id: "acc-1" });
+    const calls = await callsOf(page, "record_sale");
+    expect(calls.length).toBe(1);
+    expect(calls[0]!.args).not.toHaveProperty("managerPin");
+    expect(calls[0]!.args.sale).toMatchObject({ payment_method: "VERESIYE", account_id: "acc-1" });
     expect(await rows(page).count()).toBe(1);
     expect(await page.getByTestId("topbar-customer").textContent()).toContain("Zeynep Aksoy");
     expect(await commandsOf(page)).not.toContain("print_receipt");
 
-    // Accepted the next time (the payment stays open after a refusal): the
-    // receipt title names the customer.
+    // Accepted the next time: the receipt title names the customer.
     await setAnswer(page, "record_sale", { ok: { event_id: "e" } });
+    await page.getByRole("button", { name: "Veresiye Yaz: Zeynep Aksoy" }).click();
     await page.getByTestId("payment-confirm").click();
     await awaitSale(page);
     expect((await callsOf(page, "print_receipt"))[0]!.args.job).toMatchObject({ title: "PERAKENDE SATIŞ FİŞİ (VERESIYE - Zeynep Aksoy)", open_drawer: false });
@@ -650,7 +656,7 @@ describe("reads that fail", () => {
     await products.waitFor();
     expect(await products.getByTestId("load-error-text").textContent()).toBe("Veritabanı kilitli");
     await expect.poll(() => status(page)).toBe("Kayıtlı sepet okunamadı: Taslak dosyası okunamadı");
-    await setAnswer(page, "erp_list_products", { ok: [SHIRT, TROUSERS] });
+    await setAnswer(page, "erp_list_products", FOUND);
     await products.getByRole("button", { name: "Tekrar Dene" }).click();
     await expect.poll(() => products.count()).toBe(0);
     await page.getByText("Elle Satış (İsimle Ara)").click();
@@ -670,7 +676,7 @@ describe("reads that fail", () => {
     await setAnswer(page, "erp_list_accounts", { ok: [CUSTOMER] });
     await customers.getByRole("button", { name: "Tekrar Dene" }).click();
     await expect.poll(() => dialog.getByTestId("customer-row").count()).toBe(1);
-    expect(await dialog.getByTestId("customer-row").textContent()).toContain("+₺50.00 (Borçlu)");
+    expect(await dialog.getByTestId("customer-row").textContent()).toContain("+₺50,00 (Borçlu)");
     await page.keyboard.press("Escape");
 
     await setAnswer(page, "calculate_cart", { err: "Finansal hesaplama taşma hatası" });

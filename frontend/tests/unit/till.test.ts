@@ -1,9 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
+import type { BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
 import { buildSnapshot, localTotals, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
 import { DraftSaver } from "../../src/pages/pos/draftSaver";
-import { catalogProducts, indexProducts, searchProducts } from "../../src/pages/pos/productSearch";
-import { buildSaleRecord, creditLimitExcess, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
+import { buildSaleRecord, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
 import { initialTill, tillReducer } from "../../src/pages/pos/tillReducer";
 
 const line = (over: Partial<CartLineInput> = {}): CartLineInput => ({
@@ -195,25 +194,6 @@ const product = (i: number, over: Partial<ProductListRow> = {}): ProductListRow 
   ...over,
 });
 
-describe("product search", () => {
-  const index = indexProducts(Array.from({ length: 100 }, (_, i) => product(i)));
-  it.each<[string, number]>([
-    ["", 25],
-    ["  ", 25],
-    ["urn-1", 11],
-    ["marka", 35],
-    ["TİŞÖRT".toLowerCase(), 0],
-    ["tişört", 35],
-    ["86999", 1],
-  ])("search %j gives %d", (text, n) => expect(searchProducts(index, text)).toHaveLength(n));
-  it("the catalog has no limit and filters by category", () => {
-    expect(catalogProducts(index, "", "ALL")).toHaveLength(100);
-    expect(catalogProducts(index, "", "Tişört")).toHaveLength(50);
-    expect(catalogProducts(index, "ürün 9", "Tişört").map((p) => p.id)).toEqual(["p-9", "p-91", "p-93", "p-95", "p-97", "p-99"]);
-    expect(index.categories).toEqual(["Pantolon", "Tişört"]);
-  });
-});
-
 describe("completion data", () => {
   it("groups lines by variant for the stock check; unknown ones have no stock", () => {
     const products = [product(1, { id: "v-1", total_stock: 3 }), product(2, { code: "SKU-9", total_stock: 5 })];
@@ -231,12 +211,6 @@ describe("completion data", () => {
     const [group] = stockGroups([line(), line({ line_id: "L-2", quantity: 2 })]);
     expect(group).toMatchObject({ variant: "v-1", sku: "SKU-1", quantity: 3 });
     expect(itemStock(group!, found as BarcodeItem | null)).toBe(stock);
-  });
-  it("asks about the credit limit only above a limit of more than 0", () => {
-    const c: AccountRow = { id: "a", account_type: "CUSTOMER", code: "c", name: "n", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 10000, current_balance: 5000, is_active: true, created_at: 0 };
-    expect(creditLimitExcess(c, 5000)).toBeNull();
-    expect(creditLimitExcess(c, 5001)).toBe(10001);
-    expect(creditLimitExcess({ ...c, credit_limit: 0 }, 1e9)).toBeNull();
   });
   it("sale items without a totals line take the VAT out of the gross", () => {
     const totals = { ...localTotals([line()], 0), lines: [] };

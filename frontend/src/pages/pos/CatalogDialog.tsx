@@ -1,19 +1,22 @@
-// The touch catalog: every matching product as a card, in a virtual list so
-// a catalog of any size draws only the rows on screen.
+// The touch catalog: the matching products and variants as cards, found by
+// the core a page at a time (more on the cashier's ask), in a virtual list
+// so only the rows on screen are drawn.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useDeferredValue, useMemo, useRef } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import type { CartLineInput, ProductListRow } from "../../bridge";
+import { LoadError } from "../../components/loaded";
 import { formatKurus } from "../../lib/money";
 import { PosDialog } from "./PosDialog";
-import { ALL_CATEGORIES, cartQuantities, catalogProducts, inCart, type ProductIndex } from "./productSearch";
+import { ALL_CATEGORIES, CATALOG_MOST, CATALOG_PAGE, cartQuantities, inCart, useCategories, useFound } from "./productSearch";
 
 const COLUMNS = 4;
 const ROW_HEIGHT = 148;
 
 interface CatalogDialogProps {
   isOpen: boolean;
-  index: ProductIndex;
   lines: CartLineInput[];
+  // Changes when the found rows' stock figures are old.
+  rev: number;
   searchText: string;
   onSearchText: (text: string) => void;
   category: string;
@@ -28,9 +31,13 @@ export const CatalogDialog = memo(function CatalogDialog(p: CatalogDialogProps) 
   return p.isOpen ? <OpenCatalog {...p} /> : null;
 });
 
-function OpenCatalog({ index, lines, searchText, onSearchText, category, onCategory, onPick, onClose }: CatalogDialogProps) {
-  const text = useDeferredValue(searchText);
-  const shown = useMemo(() => catalogProducts(index, text, category), [index, text, category]);
+function OpenCatalog({ lines, rev, searchText, onSearchText, category, onCategory, onPick, onClose }: CatalogDialogProps) {
+  const [limit, setLimit] = useState(CATALOG_PAGE);
+  const found = useFound({ text: searchText, limit, category, active: true, rev });
+  const categories = useCategories(true);
+  const shown = found.data.rows;
+  const answered = found.data.text === searchText.trim() && !found.loading;
+  const more = shown.length >= limit && limit < CATALOG_MOST;
   const quantities = useMemo(() => cartQuantities(lines), [lines]);
   const scroller = useRef<HTMLDivElement>(null);
   const rows = Math.ceil(shown.length / COLUMNS);
@@ -43,7 +50,7 @@ function OpenCatalog({ index, lines, searchText, onSearchText, category, onCateg
   return (
     <PosDialog
       title="Hızlı Ürün Kataloğu (Elle Satış)"
-      subtitle={`Ürüne tıklayarak anında sepete ekleyin (${index.products.length} ürün)`}
+      subtitle={`Ürüne tıklayarak anında sepete ekleyin (${shown.length}${more ? "+" : ""} ürün)`}
       onClose={onClose}
       width="max-w-5xl"
       testId="catalog-dialog"
@@ -54,24 +61,28 @@ function OpenCatalog({ index, lines, searchText, onSearchText, category, onCateg
             type="search"
             autoFocus
             value={searchText}
-            onChange={(e) => onSearchText(e.target.value)}
+            onChange={(e) => {
+              setLimit(CATALOG_PAGE);
+              onSearchText(e.target.value);
+            }}
             placeholder="Katalog içinde ürün veya kod ara..."
             className="w-full rounded-lg border border-zinc-200 px-3 py-2 text-sm"
           />
           <div className="flex flex-wrap gap-1.5">
             <CategoryButton active={category === ALL_CATEGORIES} onClick={() => onCategory(ALL_CATEGORIES)}>
-              Tümü ({index.products.length})
+              Tümü
             </CategoryButton>
-            {index.categories.map((c) => (
-              <CategoryButton key={c} active={category === c} onClick={() => onCategory(c)}>
-                {c}
+            {categories.map((c) => (
+              <CategoryButton key={c.id} active={category === c.id} onClick={() => onCategory(c.id)}>
+                {c.name}
               </CategoryButton>
             ))}
           </div>
         </div>
+        <LoadError what="Ürün listesi" error={found.error} onRetry={() => void found.reload()} />
         <div ref={scroller} className="min-h-0 flex-1 overflow-auto p-4" data-testid="catalog-scroller">
           {shown.length === 0 ? (
-            <p className="p-8 text-center text-sm text-zinc-500">Eşleşen ürün bulunamadı.</p>
+            <p className="p-8 text-center text-sm text-zinc-500">{answered ? "Eşleşen ürün bulunamadı." : "Aranıyor..."}</p>
           ) : (
             <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
               {virtual.getVirtualItems().map((row) => (
@@ -111,7 +122,19 @@ function OpenCatalog({ index, lines, searchText, onSearchText, category, onCateg
           )}
         </div>
         <footer className="flex items-center justify-between border-t border-zinc-100 px-4 py-3 text-sm">
-          <span className="text-zinc-500">Sepette {lines.length} farklı ürün var</span>
+          <span className="flex items-center gap-3 text-zinc-500">
+            Sepette {lines.length} farklı ürün var
+            {more && (
+              <button
+                type="button"
+                data-testid="catalog-more"
+                onClick={() => setLimit((n) => Math.min(CATALOG_MOST, n + CATALOG_PAGE))}
+                className="rounded-lg border border-zinc-300 px-3 py-1.5 font-semibold text-zinc-700 hover:bg-zinc-50"
+              >
+                Daha Fazla Göster
+              </button>
+            )}
+          </span>
           <button type="button" onClick={onClose} className="rounded-lg bg-zinc-900 px-4 py-2 font-semibold text-white">
             Kapat / Satışa Dön
           </button>

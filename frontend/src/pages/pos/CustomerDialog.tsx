@@ -5,7 +5,7 @@ import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { type AccountRow, commands, errorText, isDesktopShell } from "../../bridge";
 import { LoadError, useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
-import { kurusPointMoney } from "../../lib/money";
+import { formatKurus } from "../../lib/money";
 import { textMatches } from "../../lib/turkish";
 import { PosDialog } from "./PosDialog";
 
@@ -48,9 +48,9 @@ export function matchesCustomer(c: AccountRow, text: string): boolean {
 }
 
 function balanceText(balance: number): { text: string; tone: string } {
-  if (balance > 0) return { text: `+${kurusPointMoney(balance)} (Borçlu)`, tone: "text-red-600" };
-  if (balance < 0) return { text: kurusPointMoney(balance), tone: "text-emerald-600" };
-  return { text: kurusPointMoney(0), tone: "text-zinc-500" };
+  if (balance > 0) return { text: `+${formatKurus(balance)} (Borçlu)`, tone: "text-red-600" };
+  if (balance < 0) return { text: formatKurus(balance), tone: "text-emerald-600" };
+  return { text: formatKurus(0), tone: "text-zinc-500" };
 }
 
 export const CustomerDialog = memo(function CustomerDialog({

@@ -184,8 +184,14 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
             />
             <div className="flex gap-2">
               {CASH_PRESETS.map((n) => (
-                <button key={n} type="button" onClick={() => setReceived(`${n},00`)} className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm">
-                  {formatKurus(n * 100)}
+                <button
+                  key={n}
+                  type="button"
+                  data-testid="cash-preset"
+                  onClick={() => setReceived((r) => kurusDigits((parseLira(r) ?? 0) + n * 100))}
+                  className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm"
+                >
+                  +{formatKurus(n * 100)}
                 </button>
               ))}
             </div>

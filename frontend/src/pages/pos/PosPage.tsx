@@ -3,7 +3,7 @@
 import { Barcode, LayoutGrid, Search, UserRound, X, Zap } from "lucide-react";
 import { memo } from "react";
 import { LoadError } from "../../components/loaded";
-import { kurusPointMoney } from "../../lib/money";
+import { formatKurus } from "../../lib/money";
 import { CartTable } from "./CartTable";
 import { CatalogDialog } from "./CatalogDialog";
 import { CustomerDialog } from "./CustomerDialog";
@@ -87,7 +87,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
             <div className="flex items-center gap-2 rounded-xl border border-[#A66B49]/30 bg-[#A66B49]/5 px-2 py-1 text-sm" data-testid="topbar-customer">
               <span className="flex size-6 items-center justify-center rounded-full bg-[#A66B49] text-xs font-bold text-white">{c.name.charAt(0)}</span>
               <span className="font-medium">{c.name}</span>
-              <span className="text-xs text-zinc-500">({kurusPointMoney(c.current_balance)})</span>
+              <span className="text-xs text-zinc-500">({formatKurus(c.current_balance)})</span>
               <button type="button" title="Müşteri seçimini kaldır" onClick={a.clearCustomer} className="text-zinc-400">
                 {smallClearIcon}
               </button>
@@ -154,7 +154,8 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
                       till.setHighlight((h) => Math.max(0, h - 1));
                     } else if (e.key === "Enter") {
                       e.preventDefault();
-                      const p = results[highlight];
+                      // Only a row found for the text as it stands now.
+                      const p = till.resultsFor === searchText.trim() ? results[highlight] : undefined;
                       if (p) a.addProduct(p);
                     } else if (e.key === "Escape") {
                       a.closeSearch();
@@ -187,7 +188,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
             </div>
           )}
           {state.mode === "MANUAL" && state.searchOpen && (
-            <SearchList results={results} searchText={searchText} highlighted={highlight} onHighlight={till.setHighlight} onPick={a.addProduct} />
+            <SearchList results={results} foundFor={till.resultsFor} searchText={searchText} highlighted={highlight} onHighlight={till.setHighlight} onPick={a.addProduct} />
           )}
         </div>
         <div
@@ -250,8 +251,8 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
       <QuantityDialog isOpen={state.quantityOpen} item={till.quantityLine} onConfirm={a.setQuantity} onClose={a.closeQuantity} />
       <CatalogDialog
         isOpen={state.catalogOpen}
-        index={till.index}
         lines={state.lines}
+        rev={till.foundRev}
         searchText={searchText}
         onSearchText={till.setSearchText}
         category={till.category}

@@ -1,28 +1,40 @@
-// The list under the search field: up to 35 matches, picked with the arrows
-// and Enter or with the mouse.
+// The list under the search field: up to 35 matches found by the core,
+// picked with the arrows and Enter or with the mouse. "Not found" is said
+// only once the core has answered for the text as typed.
 import type { ProductListRow } from "../../bridge";
 import { formatKurus } from "../../lib/money";
 
 export function SearchList({
   results,
+  foundFor,
   searchText,
   highlighted,
   onHighlight,
   onPick,
 }: {
   results: ProductListRow[];
+  // The text the rows were found for.
+  foundFor: string;
   searchText: string;
   highlighted: number;
   onHighlight: (index: number) => void;
   onPick: (product: ProductListRow) => void;
 }) {
   return (
-    <div className="absolute top-full right-0 left-0 z-[300] mt-1 max-h-[60vh] overflow-auto rounded-xl border border-zinc-200 bg-white shadow-xl" data-testid="search-list">
+    <div
+      className="absolute top-full right-0 left-0 z-[300] mt-1 max-h-[60vh] overflow-auto rounded-xl border border-zinc-200 bg-white shadow-xl"
+      data-testid="search-list"
+      data-found-for={foundFor}
+    >
       <div className="sticky top-0 flex justify-between border-b border-zinc-100 bg-zinc-50 px-3 py-1.5 text-xs text-zinc-500">
         <span data-testid="search-count">{results.length} ürün listelendi</span>
         <span>↑↓ Ok tuşları ile seç, Enter ile sepete ekle</span>
       </div>
-      {results.length === 0 ? (
+      {results.length === 0 && foundFor !== searchText.trim() ? (
+        <div className="p-6 text-center text-sm text-zinc-500" data-testid="search-waiting">
+          Aranıyor...
+        </div>
+      ) : results.length === 0 ? (
         <div className="p-6 text-center text-sm text-zinc-500">
           <p className="font-medium text-zinc-700">"{searchText}" ile eşleşen ürün bulunamadı.</p>
           <p>Farklı bir arama terimi deneyin.</p>

@@ -58,8 +58,10 @@ export const TotalsPanel = memo(
   const stale = Boolean(p.totalsError) && p.itemCount > 0;
 
   return (
-    <aside className="flex w-[320px] shrink-0 flex-col gap-2 overflow-y-auto 2xl:w-[380px]" data-testid="totals-panel">
-      <div className="rounded-2xl bg-zinc-900 px-4 py-3 text-white">
+    // The amount due stays at the top and the payment buttons at the bottom
+    // whatever the window's height; what lies between scrolls.
+    <aside className="flex min-h-0 w-[320px] shrink-0 flex-col gap-2 2xl:w-[380px]" data-testid="totals-panel">
+      <div className="shrink-0 rounded-2xl bg-zinc-900 px-4 py-3 text-white">
         <div className="flex items-center justify-between text-xs text-zinc-400">
           <span>Ödenecek Tutar</span>
           <span>{p.itemCount} Ürün</span>
@@ -76,6 +78,7 @@ export const TotalsPanel = memo(
           {stale ? <span className="text-amber-300">Tutar Güncel Değil</span> : <span className="text-emerald-400">Fiş Kesilmeye Hazır</span>}
         </div>
       </div>
+      <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto" data-testid="totals-details">
       {stale && (
         <div className="rounded-2xl border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900" role="alert" data-testid="totals-error">
           <div className="font-semibold">Tutarlar hesaplanamadı</div>
@@ -156,7 +159,17 @@ export const TotalsPanel = memo(
         </div>
       )}
 
-      <div className="grid grid-cols-2 gap-2">
+      <div className="rounded-2xl border border-zinc-200 bg-white px-3 py-2 text-[11px] text-zinc-500">
+        <div className="mb-0.5 font-semibold text-zinc-700">Kasa Kısayol Tuşları:</div>
+        <div className="grid grid-cols-2 gap-x-2">
+          {SHORTCUTS.map((s) => (
+            <span key={s}>{s}</span>
+          ))}
+        </div>
+      </div>
+      </div>
+
+      <div className="grid shrink-0 grid-cols-2 gap-2" data-testid="payment-buttons">
         <button
           type="button"
           title="Hemen nakit tahsilat yap ve fişi yazdır [F8]"
@@ -191,14 +204,6 @@ export const TotalsPanel = memo(
         </button>
       </div>
 
-      <div className="rounded-2xl border border-zinc-200 bg-white px-3 py-2 text-[11px] text-zinc-500">
-        <div className="mb-0.5 font-semibold text-zinc-700">Kasa Kısayol Tuşları:</div>
-        <div className="grid grid-cols-2 gap-x-2">
-          {SHORTCUTS.map((s) => (
-            <span key={s}>{s}</span>
-          ))}
-        </div>
-      </div>
     </aside>
   );
 }),

@@ -1,76 +1,55 @@
-// Finding products in the till's product list. The lower-cased texts are
-// made once per list, so a key press costs one pass over the list at most
-// (and the search list stops at its limit).
-import type { CartLineInput, ProductListRow } from "../../bridge";
-import { foldKey, searchKey } from "../../lib/turkish";
+// Finding products by name for the till: the core searches (simple products
+// and textile variants, by name, colour, size, code, barcode, category or
+// brand) and answers a few dozen rows; the page never holds the catalog.
+import { useCallback, useEffect, useState } from "react";
+import { type CartLineInput, type CategoryRow, commands, isDesktopShell, type ProductListRow } from "../../bridge";
+import { useLoaded } from "../../components/loaded";
 
 export const EMPTY_SEARCH_LIMIT = 25;
 export const SEARCH_LIMIT = 35;
+// The catalog shows this many cards at first and this many more on each ask.
+export const CATALOG_PAGE = 48;
+export const CATALOG_MOST = 192;
 export const ALL_CATEGORIES = "ALL";
+// Typing waits this long after the last key before it asks the core.
+const TYPING_PAUSE_MS = 120;
 
-export interface ProductIndex {
-  products: readonly ProductListRow[];
-  // name, code, barcode, category and brand, lower-cased, one string each
-  // product with a separator no typed text holds.
-  searchText: string[];
-  // name and code only, for the catalog.
-  catalogText: string[];
-  // distinct category names in list order.
-  categories: string[];
+export interface Found {
+  rows: ProductListRow[];
+  // The text the rows were found for (trimmed).
+  text: string;
 }
 
-const SEP = "\u0000";
-const low = (s: string | null | undefined) => foldKey(s ?? "");
+const NOTHING: Found = { rows: [], text: "" };
 
-export function indexProducts(products: readonly ProductListRow[]): ProductIndex {
-  const searchText = new Array<string>(products.length);
-  const catalogText = new Array<string>(products.length);
-  const seen = new Set<string>();
-  const categories: string[] = [];
-  for (let i = 0; i < products.length; i++) {
-    const p = products[i]!;
-    const name = low(p.name);
-    const code = low(p.code);
-    catalogText[i] = name + SEP + code;
-    searchText[i] = name + SEP + code + SEP + low(p.barcode) + SEP + low(p.category_name) + SEP + low(p.brand_name);
-    const c = p.category_name;
-    if (c && !seen.has(c)) {
-      seen.add(c);
-      categories.push(c);
-    }
-  }
-  return { products, searchText, catalogText, categories };
+function useSettled(text: string): string {
+  const [settled, setSettled] = useState(text);
+  useEffect(() => {
+    if (text === settled) return;
+    const t = window.setTimeout(() => setSettled(text), text.trim() === "" ? 0 : TYPING_PAUSE_MS);
+    return () => window.clearTimeout(t);
+  }, [text, settled]);
+  return settled;
 }
 
-// The search list: the first 25 products for an empty text, else up to 35
-// whose name, code, barcode, category or brand holds the text.
-export function searchProducts(index: ProductIndex, text: string): ProductListRow[] {
-  const q = searchKey(text);
-  if (q === "") return index.products.slice(0, EMPTY_SEARCH_LIMIT);
-  const out: ProductListRow[] = [];
-  const hay = index.searchText;
-  for (let i = 0; i < hay.length && out.length < SEARCH_LIMIT; i++) {
-    if (hay[i]!.includes(q)) out.push(index.products[i]!);
-  }
-  return out;
+// The rows for a text, asked again when `rev` changes (after a sale the
+// stock figures are old). Outside the desktop program nothing is found.
+export function useFound(input: { text: string; limit: number; category?: string; active: boolean; rev: number }) {
+  const text = useSettled(input.text).trim();
+  const { limit, category, active, rev } = input;
+  const load = useCallback(async (): Promise<Found> => {
+    void rev;
+    if (!active || !isDesktopShell()) return { rows: [], text };
+    const categoryId = category && category !== ALL_CATEGORIES ? category : undefined;
+    const rows = await commands.erpListProducts({ search: text, limit, ...(categoryId ? { categoryId } : {}) });
+    return { rows, text };
+  }, [text, limit, category, active, rev]);
+  return useLoaded(load, NOTHING);
 }
 
-// The catalog: every product of the category (all for ALL) whose name or
-// code holds the text, without a limit.
-export function catalogProducts(index: ProductIndex, text: string, category: string): ProductListRow[] {
-  const q = searchKey(text);
-  const all = category === ALL_CATEGORIES;
-  if (q === "" && all) return index.products as ProductListRow[];
-  const out: ProductListRow[] = [];
-  const hay = index.catalogText;
-  const products = index.products;
-  for (let i = 0; i < hay.length; i++) {
-    const p = products[i]!;
-    if (!all && p.category_name !== category) continue;
-    if (q !== "" && !hay[i]!.includes(q)) continue;
-    out.push(p);
-  }
-  return out;
+export function useCategories(active: boolean): CategoryRow[] {
+  const load = useCallback(async () => (active && isDesktopShell() ? commands.erpListCategories() : []), [active]);
+  return useLoaded(load, [] as CategoryRow[]).data;
 }
 
 // Pieces of each product already in the cart, by a line whose sku is the

@@ -13,7 +13,7 @@ import type {
   SaleRecord,
 } from "../../bridge";
 import { MAKER_WEB_ORIGIN } from "../../config";
-import { kurusPointMoney, kurusPointText } from "../../lib/money";
+import { kurusPointText } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
 import { CASHIER_CAPTION, FALLBACK_STORE_NAME, roundDiv } from "./cart";
 
@@ -77,6 +77,10 @@ export function cashierText(text: string): string {
   return text.replace(/LIMIT_EXCEEDED:\s*/g, "").trim();
 }
 export const isLimitRefusal = (text: string): boolean => text.includes(LIMIT_MARKER);
+// The core adds this to a limit refusal when a manager's PIN is configured
+// and could let the sale through.
+export const PIN_OFFER = "yönetici PIN kodu gereklidir";
+export const pinOffered = (text: string): boolean => text.includes(PIN_OFFER);
 
 // VAT inside a VAT-inclusive amount: amount − round(amount ÷ (1 + rate)).
 function vatOf(gross: number, rate: number): number {
@@ -224,20 +228,6 @@ export function stockShortfalls(lines: readonly CartLineInput[], products: reado
   return shortfallsOf(
     groups,
     groups.map((g) => listedStock(g, products)),
-  );
-}
-
-// The new balance when a credit sale takes a customer past a limit above 0.
-export function creditLimitExcess(customer: AccountRow | null, net: number): number | null {
-  if (!customer || customer.credit_limit <= 0) return null;
-  const after = customer.current_balance + net;
-  return after > customer.credit_limit ? after : null;
-}
-
-export function creditLimitMessage(customer: AccountRow, newBalance: number): string {
-  return (
-    `"${customer.name}" carisinin tanımlı kredi limiti (${kurusPointMoney(customer.credit_limit)}) bu satışla birlikte ` +
-    `${kurusPointMoney(newBalance)} seviyesine çıkarak aşılacaktır.\n\nSatışı yine de onaylıyor musunuz?`
   );
 }
 

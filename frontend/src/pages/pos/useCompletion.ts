@@ -27,17 +27,18 @@ import { kurusPointMoney } from "../../lib/money";
 import { getSettings } from "../../services/storeSettings";
 import { REGISTER_CODE } from "./cart";
 import type { DraftSaver } from "./draftSaver";
+import { askManagerPin } from "./managerPin";
 import { holdReceipt, releaseReceipt, reusableReceipt } from "./receiptHold";
 import {
   buildReceiptJob,
   buildSaleRecord,
   cashierText,
-  creditLimitExcess,
-  creditLimitMessage,
   fallbackReceiptNo,
+  isLimitRefusal,
   itemStock,
   listedStock,
   methodWords,
+  pinOffered,
   recordedSaleOf,
   sameSaleContent,
   type Shortfall,
@@ -153,22 +154,6 @@ export function useCompletion(deps: CompletionDeps) {
           return;
         }
         const customer = s.customer;
-        if (method === "VERESIYE") {
-          const over = creditLimitExcess(customer, totals.net_total);
-          if (customer && over !== null) {
-            // The core refuses a credit sale past the limit: the cashier is
-            // told why, and nothing is offered that would only be refused.
-            d.dispatch({ type: "paymentDialog", open: false });
-            await confirm({
-              title: "Kredi Limiti Aşımı",
-              message: creditLimitMessage(customer, over),
-              cancelText: "Vazgeç",
-              cancelOnly: true,
-              type: "warning",
-            });
-            return;
-          }
-        }
 
         const shortfalls = await cartShortfalls(s.lines, inShell, d.productsRef.current);
         if (shortfalls.length > 0) {
@@ -197,6 +182,7 @@ export function useCompletion(deps: CompletionDeps) {
         let earlier: SaleRecord | null = null;
 
         if (inShell) {
+          let limitReason: string | null = null;
           const saleId = d.stateRef.current.saleId ?? s.saleId;
           if (!saleId) return;
           // A retry of a sale whose answer did not arrive (or was a failure)
@@ -216,17 +202,38 @@ export function useCompletion(deps: CompletionDeps) {
           const sale = buildSaleRecord({ unique: saleId.replace(/^sale-/, ""), receiptNo, method, accountId, nowSeconds: before?.created_at ?? now, lines, totals });
           unanswered.current = { saleId, sale };
           holdReceipt({ receiptNo, saleId, uncertain: true });
-          let answer: OutboxEvent;
-          try {
-            answer = await commands.recordSale(sale);
-          } catch (e) {
-            // A refusal changed nothing: the number waits for the next sale.
-            if (refusedByCore(e)) holdReceipt({ receiptNo, saleId, uncertain: false });
-            const text = cashierText(errorText(e));
-            d.dispatch({ type: "saleFailed", error: text });
-            toast.error("Satış / Tahsilat Hatası", text);
-            return;
+          let answer: OutboxEvent | null = null;
+          let pin: string | undefined;
+          let pinError: string | null = null;
+          while (answer === null) {
+            try {
+              answer = await commands.recordSale(sale, pin);
+            } catch (e) {
+              // A refusal changed nothing: the number waits for the next sale.
+              if (refusedByCore(e)) holdReceipt({ receiptNo, saleId, uncertain: false });
+              const raw = errorText(e);
+              const text = cashierText(raw);
+              if (refusedByCore(e) && isLimitRefusal(raw)) {
+                // Over the credit limit: the core's reason, and the manager's
+                // PIN when the core says one could lift it.
+                d.dispatch({ type: "paymentDialog", open: false });
+                const reason = pin === undefined ? text : (limitReason ?? text);
+                if (pin === undefined) limitReason = text;
+                else pinError = text;
+                const typed = await askManagerPin(confirm, reason, pin !== undefined || pinOffered(raw), pinError);
+                if (typed !== null) {
+                  pin = typed;
+                  continue;
+                }
+                d.dispatch({ type: "saleFailed", error: limitReason ?? text });
+                return;
+              }
+              d.dispatch({ type: "saleFailed", error: text });
+              toast.error("Satış / Tahsilat Hatası", text);
+              return;
+            }
           }
+          pin = undefined;
           unanswered.current = null;
           const stored = recordedSaleOf(answer);
           receiptNo = stored?.receipt_no ?? receiptNo;

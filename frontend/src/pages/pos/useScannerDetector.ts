@@ -172,6 +172,10 @@ export function useScannerDetector({
     const guard = new FieldGuard();
     let hold: number | undefined;
     const onKey = (e: KeyboardEvent) => {
+      // A secret typed into a password field (the manager's PIN) is never a
+      // scan, however fast it is typed: it stays in its field and is looked
+      // up nowhere.
+      if (e.target instanceof HTMLInputElement && e.target.type === "password") return;
       const decision = detector.key(e.code, e.timeStamp);
       if (decision.dropped) guard.forget();
       else if (decision.paused) guard.giveBack();

@@ -8,14 +8,13 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, u
 import { flushSync } from "react-dom";
 import { type CartLineInput, type CartTotals, commands, errorText, isDesktopShell, type PaymentMethod, type ProductListRow } from "../../bridge";
 import { toggleCustomerWindow } from "../../components/layout/windowControls";
-import { useLoaded } from "../../components/loaded";
 import { useToast } from "../../components/notices";
 import { getSettings } from "../../services/storeSettings";
 import { buildSnapshot, cappedDiscountKurus, discountKurus, localTotals } from "./cart";
 import { sendCustomerSnapshot } from "./customerSnapshot";
 import { DraftSaver, type DraftWish } from "./draftSaver";
 import { useFieldRest } from "./fieldRest";
-import { ALL_CATEGORIES, indexProducts, searchProducts } from "./productSearch";
+import { ALL_CATEGORIES, EMPTY_SEARCH_LIMIT, SEARCH_LIMIT, useFound } from "./productSearch";
 import { labelFor } from "./sale";
 import { type InputMode, initialTill, type TillAction, type TillState, tillReducer } from "./tillReducer";
 import { useCompletion } from "./useCompletion";
@@ -39,7 +38,7 @@ function draftSignature(items: readonly CartLineInput[] | null, discount: number
   return items && items.length > 0 ? JSON.stringify([saleId, items, discount]) : "none";
 }
 
-const loadProducts = (): Promise<ProductListRow[]> => (isDesktopShell() ? commands.erpListProducts() : Promise.resolve([]));
+const NO_ROWS: ProductListRow[] = [];
 
 const round2 = (ms: number) => Math.round(ms * 100) / 100;
 
@@ -99,14 +98,14 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   }, []);
   const scanFailed = useCallback((e: unknown) => dispatch({ type: "lookupFailed", error: errorText(e) }), []);
 
-  // The product list of the name search and the catalog.
-  const productList = useLoaded(loadProducts, []);
-  const products = productList.data;
-  const productsRef = useRef(products);
-  productsRef.current = products;
-  const index = useMemo(() => indexProducts(products), [products]);
   const [lookingUp, setLookingUp] = useState(false);
   const [searchText, setSearchText] = useState("");
+  // The name search's rows, found by the core: the first ones are asked for
+  // when the till opens, so the list is there when the cashier turns to it.
+  const [foundRev, setFoundRev] = useState(0);
+  const found = useFound({ text: searchText, limit: searchText.trim() === "" ? EMPTY_SEARCH_LIMIT : SEARCH_LIMIT, active: true, rev: foundRev });
+  const productsRef = useRef<ProductListRow[]>(found.data.rows);
+  productsRef.current = found.data.rows;
   const [highlight, setHighlight] = useState(0);
   const [category, setCategory] = useState(ALL_CATEGORIES);
 
@@ -132,15 +131,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   // The stored draft as this page last wrote or read it.
   const draftSeen = useRef<string | null>(null);
   const productsStale = useRef(false);
-  const reloadProductList = productList.reload;
   const reloadProducts = useCallback(() => {
     productsStale.current = false;
-    void reloadProductList();
-  }, [reloadProductList]);
-  // After a sale the list's stock figures are old. Reading a large catalog
-  // again takes the page for a while, so it is read when the list is next
-  // shown (name search and catalog), not while the cashier scans the next
-  // cart; a cashier already searching by name gets it at once.
+    setFoundRev((n) => n + 1);
+  }, []);
+  // After a sale the found rows' stock figures are old. They are asked for
+  // again when the list is next shown, not while the cashier scans the next
+  // cart; a cashier already searching by name gets them at once.
   const productsChanged = useCallback(() => {
     productsStale.current = true;
     if (stateRef.current.mode === "MANUAL") reloadProducts();
@@ -414,7 +411,10 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
       removeLine: (i) => dispatch({ type: "remove", index: i }),
       setQuantity: (q) => dispatch({ type: "setQuantity", quantity: q }),
       closeQuantity: () => dispatch({ type: "quantityDialog", open: false }),
-      openCatalog: () => dispatch({ type: "catalogDialog", open: true }),
+      openCatalog: () => {
+        if (productsStale.current) reloadProducts();
+        dispatch({ type: "catalogDialog", open: true });
+      },
       closeCatalog: () => dispatch({ type: "catalogDialog", open: false }),
       payByCard: () => dispatch({ type: "pay", method: "CARD" }),
       payOnCredit: () => dispatch({ type: "pay", method: "VERESIYE" }),
@@ -437,7 +437,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
         searchRef.current?.focus();
       },
     };
-  }, [addByCode, switchMode, complete, printLabels]);
+  }, [addByCode, switchMode, complete, printLabels, reloadProducts]);
 
   const modalOpen = state.quantityOpen || state.paymentOpen || state.catalogOpen || state.customerOpen;
 
@@ -492,14 +492,15 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     return () => document.removeEventListener("mousedown", onDown);
   }, [state.searchOpen]);
 
-  const results = useMemo(() => (state.searchOpen ? searchProducts(index, searchText) : []), [state.searchOpen, index, searchText]);
+  const results = state.searchOpen ? found.data.rows : NO_ROWS;
 
   return {
     state,
     actions,
     refs: { barcode: barcodeRef, search: searchRef, discount: discountRef, inputArea: inputAreaRef },
-    index,
     results,
+    resultsFor: found.data.text,
+    foundRev,
     barcodeText,
     lookingUp,
     searchText,
@@ -509,7 +510,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     category,
     setCategory,
     scanStatus: scanner.status,
-    productsError: productList.error,
+    productsError: found.error,
     reloadProducts,
     selectedLine: state.lines[state.selected] ?? null,
     quantityLine: (state.quantityLineId !== null ? state.lines.find((l) => l.line_id === state.quantityLineId) : state.lines[state.selected]) ?? null,
