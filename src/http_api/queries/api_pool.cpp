@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 
 #include "db/database.hpp"
+#include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
 #include "db/wal_bound.hpp"
-#include "platform/text.hpp"
 
 namespace pelvaro::http_api {
 
@@ -20,26 +20,6 @@ constexpr int kBusyCode = SQLITE_INTERRUPT | (0x50 << 8);
 // most for running ones to end so that it can be emptied.
 constexpr std::chrono::milliseconds kWalLookEvery{100};
 constexpr std::chrono::milliseconds kWalDrainAtMost{200};
-
-void turkish_lower_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  // The search key: what search_pattern makes of the term.
-  const std::string lowered = platform::turkish_search_key(
-      std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
-  sqlite3_result_text64(ctx, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-[[nodiscard]] db::DbResult<void> register_search_functions(db::Connection& conn) {
-  const int rc = sqlite3_create_function_v2(conn.raw(), "turkish_lower", 1,
-                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                            turkish_lower_sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return std::unexpected(conn.last_error(rc));
-  return {};
-}
 
 }  // namespace
 
@@ -124,6 +104,18 @@ void ApiReads::stop() {
   cv_.notify_all();
 }
 
+void ApiReads::refresh_search_keys_later() {
+  if (refreshing_keys_->exchange(true)) return;
+  auto flag = refreshing_keys_;
+  // A sale behind the job waits for a few thousand keys at most.
+  const bool sent = db_.writer.send([flag](db::Connection& conn) {
+    (void)db::refresh_product_search_keys(conn, 5'000);
+    if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
+    flag->store(false);
+  });
+  if (!sent) flag->store(false);
+}
+
 std::size_t ApiReads::leased() {
   std::lock_guard lock(mu_);
   return out_;
@@ -169,7 +161,7 @@ db::DbResult<ApiConnection> ApiReads::lease() {
     std::optional<db::PooledConnection> held(std::move(*pooled));
     db::Connection* raw = &held->get();
     auto on = raw->exec("PRAGMA query_only = ON");
-    if (on) on = register_search_functions(*raw);
+    if (on) on = db::register_search_key_function(*raw);
     if (!on) {
       held.reset();
       lock.lock();
@@ -191,7 +183,7 @@ db::DbResult<ApiConnection> ApiReads::lease() {
     auto conn = TRY(db::Connection::open(path_));
     TRY_VOID(db::apply_connection_pragmas(conn));
     TRY_VOID(conn.exec("PRAGMA query_only = ON"));
-    TRY_VOID(register_search_functions(conn));
+    TRY_VOID(db::register_search_key_function(conn));
     return conn;
   }();
   lock.lock();
