@@ -19,14 +19,15 @@ namespace {
 
 // The products whose name or code key contains the pattern (?1 and ?2),
 // read from the trigram index for those whose key is up to date and folded
-// here for the stale ones (?3, ?4), and those with a barcode that contains
-// the term or equals it (?5, ?6).
+// here for the stale ones (?3, ?4; CROSS JOIN keeps the few stale rows
+// first, so that no name but theirs is folded), and those with a barcode
+// that contains the term or equals it (?5, ?6).
 constexpr std::string_view kSearch =
     "p.id IN (SELECT k.product_id FROM product_search_index i JOIN product_search_keys k ON k.key_row = i.rowid "
     "WHERE i.name_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_stale) "
     "UNION ALL SELECT k.product_id FROM product_search_index i JOIN product_search_keys k ON k.key_row = i.rowid "
     "WHERE i.code_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_stale) "
-    "UNION ALL SELECT s.product_id FROM product_search_stale s JOIN products sp ON sp.id = s.product_id "
+    "UNION ALL SELECT s.product_id FROM product_search_stale s CROSS JOIN products sp ON sp.id = s.product_id "
     "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? "
     "UNION ALL SELECT variant_id FROM barcodes WHERE barcode LIKE ? OR barcode = ?)";
 // The same over a file that keeps no search keys: every name folded.
