@@ -5,8 +5,18 @@
 // access checks, the API's own connections, JSON), without the socket.
 // The first call of each request at 1 000 000 products, which counts the
 // matches before the count is remembered, is printed on its own line.
+//
+// Then the same right after a sale (record_sale, five lines, through the
+// dispatcher, outside the clock): page 1 without and with a warehouse, each
+// also with in_stock=true, and two text searches, one matching a few
+// products by a number in their name, code and barcode and one matching a
+// hundred by their folded name. Each request is also timed a second time
+// with no write between (the file unwritten since, printed without a goal):
+// page 1 right after a sale within 1.5x at 1 000 000 products of the same
+// at 10 000; every search at 1 000 000 within 1 s.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,15 +25,20 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "api_catalog.hpp"
 #include "bench_report.hpp"
+#include "core/core.hpp"
 #include "db/database.hpp"
+#include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
 #include "http_api/local_api_state.hpp"
 #include "http_api/router.hpp"
 #include "http_api/routes.hpp"
 #include "json/json.hpp"
 #include "platform/digest.hpp"
+#include "sale_seed.hpp"
 
 namespace {
 using namespace pelvaro;
@@ -32,11 +47,15 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kToken = "bench-token-0123456789";
 
 // Products named in an order of their own, one barcode each, a stock row in
-// wh-01 (a fifth of them empty) and in wh-02 for every other one.
+// wh-01 (a fifth of them empty) and in wh-02 for every other one; and the
+// sale benchmarks' model with its five variants, which the sales sell.
+// The file's kept counts and search keys are dropped before the fill and
+// made whole again by the next open.
 std::string catalog_file(int n) {
   auto file = bench::open_bench_file(fmt::format("api-products-{}.db", n));
   if (!file) return {};
-  if (file->products == n) return file->path;
+  if (file->products == n + 1) return file->path;
+  if (!db::drop_kept_product_objects(file->conn)) return {};
   const std::string series = fmt::format("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < {})",
                                          n - 1);
   const std::string fill = fmt::format(
@@ -51,24 +70,31 @@ std::string catalog_file(int n) {
       "printf('ws1-%07d', i), 'wh-01', printf('prd-%07d', i), NULL, i % 5, 1700000000 FROM k;"
       "{0} INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) SELECT "
       "printf('ws2-%07d', i), 'wh-02', printf('prd-%07d', i), NULL, 2.5, 1700000100 FROM k WHERE i % 2 = 0;"
-      "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);",
-      series, n);
+      "{2} COMMIT; PRAGMA wal_checkpoint(TRUNCATE);",
+      series, n, bench::sale_catalog_sql());
   if (!file->conn.exec(fill)) return {};
   return file->path;
 }
 
 struct Catalog {
-  std::optional<db::OpenedDatabase> opened;
+  std::unique_ptr<core::Core> core;
   http_api::LocalApiState state;
   std::vector<http_api::Route> routes;
+  int sold = 0;
 
   bool open(int n) {
     const std::string path = catalog_file(n);
     if (path.empty()) return false;
-    auto db = db::open_database(path);
-    if (!db) return false;
-    opened.emplace(std::move(*db));
-    state.reads = std::make_shared<http_api::ApiReads>(opened->state, path);
+    core::StartOptions options;
+    options.db_path = path;
+    options.background_services = false;
+    auto started = core::Core::start(options);
+    if (!started) {
+      std::fprintf(stderr, "%s\n", started.error().display().c_str());
+      return false;
+    }
+    core = std::move(*started);
+    state.reads = std::make_shared<http_api::ApiReads>(core->db(), path);
     state.api_token_digest = platform::sha256(kToken);
     routes = http_api::local_api_routes();
     return true;
@@ -80,6 +106,14 @@ struct Catalog {
     req.target = target;
     req.headers = {{"Host", "127.0.0.1"}, {"x-local-token", kToken}};
     return http_api::handle_local_api_request(state, routes, req);
+  }
+
+  bool sale() {
+    const std::string receipt = fmt::format("A{}-{}", ::getpid(), sold++);
+    const std::string args = R"({"sale":)" + json::to_json(bench::five_line_sale(receipt)) + "}";
+    auto r = core->call("record_sale", args, nullptr);
+    if (!r) std::fprintf(stderr, "record_sale: %s\n", r.error().c_str());
+    return r.has_value();
   }
 };
 
@@ -165,6 +199,79 @@ int main() {
   for (std::size_t r = 0; r < requests.size(); ++r) {
     report.ratio("/api/v1/products " + requests[r].label + ", 1 000 000 / 10 000 products",
                  benchmarks::median(times[{1, r}]), benchmarks::median(times[{0, r}]), requests[r].goal);
+  }
+
+  // Right after a sale, and again with no write since.
+  struct AfterSale {
+    std::string label;
+    std::string target;
+    bool search = false;
+  };
+  const std::vector<AfterSale> after_sale{
+      {"page 1, without a warehouse", "/api/v1/products?limit=50&page=1"},
+      {"page 1, with a warehouse", "/api/v1/products?limit=50&page=1&warehouse_id=wh-01"},
+      {"page 1, without a warehouse, in_stock=true", "/api/v1/products?limit=50&page=1&in_stock=true"},
+      {"page 1, with a warehouse, in_stock=true", "/api/v1/products?limit=50&page=1&warehouse_id=wh-01&in_stock=true"},
+      {"search q=0001234", "/api/v1/products?limit=50&q=0001234", true},
+      {"search q=ÜRÜN 00012", "/api/v1/products?limit=50&q=%C3%9CR%C3%9CN%2000012", true},
+  };
+  std::map<std::pair<int, std::size_t>, std::vector<double>> sold_times, again_times;
+  std::map<std::pair<int, std::size_t>, std::uint64_t> totals;
+  auto timed = [&](Catalog& c, const AfterSale& a, int side, std::size_t r) {
+    const auto start = Clock::now();
+    auto res = c.get(a.target);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (res.status != 200) {
+      report.fail(fmt::format("after a sale, {}: status {} {}", a.label, res.status, res.body.substr(0, 200)));
+    } else {
+      const std::uint64_t total = total_of(res.body);
+      auto [it, fresh] = totals.emplace(std::pair{side, r}, total);
+      // Only a product's stock changes with the sales: every total stays.
+      if (!fresh && it->second != total) report.fail(fmt::format("after a sale, {}: the total moved", a.label));
+    }
+    return s;
+  };
+  for (int round = 0; round < 10; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (round + turn) % 2;
+      Catalog& c = side == 0 ? small : big;
+      for (std::size_t r = 0; r < after_sale.size(); ++r) {
+        for (int k = 0; k < 3; ++k) {
+          if (!c.sale()) report.fail("a sale failed");
+          sold_times[{side, r}].push_back(timed(c, after_sale[r], side, r));
+          again_times[{side, r}].push_back(timed(c, after_sale[r], side, r));
+        }
+      }
+    }
+  }
+  std::printf("\n%-52s %12s %12s %12s %12s\n", "right after a sale (median of 30 calls)", "10 000 ms", "1 000 000 ms",
+              "again 1 M ms", "slowest 1 M");
+  for (std::size_t r = 0; r < after_sale.size(); ++r) {
+    const auto& big_times = sold_times[{1, r}];
+    std::printf("%-52s %12.3f %12.3f %12.3f %12.3f\n", after_sale[r].label.c_str(),
+                benchmarks::median(sold_times[{0, r}]) * 1000, benchmarks::median(big_times) * 1000,
+                benchmarks::median(again_times[{1, r}]) * 1000,
+                big_times.empty() ? 0.0 : *std::max_element(big_times.begin(), big_times.end()) * 1000);
+  }
+  for (std::size_t r = 0; r < after_sale.size(); ++r) {
+    const AfterSale& a = after_sale[r];
+    const double big_sold = benchmarks::median(sold_times[{1, r}]);
+    const double small_sold = benchmarks::median(sold_times[{0, r}]);
+    if (a.search) {
+      report.ratio("/api/v1/products " + a.label + " right after a sale, 1 000 000 / 10 000 products", big_sold,
+                   small_sold);
+      std::vector<double> all = sold_times[{1, r}];
+      all.insert(all.end(), again_times[{1, r}].begin(), again_times[{1, r}].end());
+      report.figure("/api/v1/products " + a.label + " at 1 000 000 products, slowest call",
+                    all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()), "s", 1.0);
+    } else {
+      report.ratio("/api/v1/products " + a.label + " right after a sale, 1 000 000 / 10 000 products", big_sold,
+                   small_sold, 1.5);
+      // Printed without a goal: the first read after any write finds the
+      // connection's page cache emptied, at 10 000 products as at 1 000 000.
+      report.ratio("/api/v1/products " + a.label + " at 1 000 000 products, right after a sale / unwritten since",
+                   big_sold, benchmarks::median(again_times[{1, r}]));
+    }
   }
   small.state.reads->stop();
   big.state.reads->stop();

@@ -1,9 +1,15 @@
 #include "db/path_indexes.hpp"
+#include "db/search_functions.hpp"
+
+#include <sqlite3.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::db {
 namespace {
@@ -49,9 +55,264 @@ constexpr std::array kPathIndexes{
               "CREATE INDEX IF NOT EXISTS idx_path_cash_moves_account ON cash_bank_transactions (account_id)"},
 };
 
+// --- Kept product counts -------------------------------------------------
+
+// Adds `sign` to the count of each product row that `from_where` (a FROM
+// clause over products p, with its WHERE) yields, under `kind` and
+// `warehouse`.
+std::string count_change(std::string_view kind, std::string_view warehouse, std::string_view from_where,
+                         std::string_view sign) {
+  return std::string("INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) SELECT ") +
+         std::string(kind) + ", " + std::string(warehouse) + ", p.is_active, IFNULL(p.category_id, ''), " +
+         std::string(sign) + " FROM " + std::string(from_where) +
+         " ON CONFLICT (kind, warehouse_id, is_active, category_id) DO UPDATE SET n = n + excluded.n;";
+}
+
+// The in-stock counts that product `product` adds (its stock over every
+// warehouse), when `when` holds.
+std::string in_stock_change(const std::string& product, const std::string& sign, const std::string& when = "1") {
+  return count_change("1", "''",
+                      "products p WHERE p.id = " + product + " AND " + when + " AND " +
+                          product_stock_everywhere("p.id") + " > 0.0",
+                      sign);
+}
+
+// The in-stock count of one warehouse that product `product` adds.
+std::string in_warehouse_change(const std::string& product, const std::string& warehouse, const std::string& sign,
+                                const std::string& when = "1") {
+  return count_change("2", warehouse,
+                      "products p WHERE p.id = " + product + " AND " + when + " AND " +
+                          product_stock_in_warehouse("p.id", warehouse) + " > 0.0",
+                      sign);
+}
+
+// Everything product `product` adds: itself, and its in-stock counts over
+// every warehouse and in each warehouse where it has a row.
+std::string product_change(const std::string& product, const std::string& sign, const std::string& when = "1") {
+  return count_change("0", "''", "products p WHERE p.id = " + product + " AND " + when, sign) +
+         in_stock_change(product, sign, when) +
+         count_change("2", "w.warehouse_id",
+                      "products p JOIN (SELECT DISTINCT warehouse_id FROM warehouse_stocks WHERE product_id = " +
+                          product + ") w WHERE p.id = " + product + " AND " + when + " AND " +
+                          product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0",
+                      sign);
+}
+
+struct KeptTrigger {
+  const char* name;
+  std::string sql;
+};
+
+// Every write is bracketed: before it, what the products it touches add is
+// taken back, as the file stands; after it, what they add now is added. The
+// counts so follow any write, whatever it changed (several rows of a
+// product, a row moved to another product or warehouse), and a product that
+// goes takes its stock rows' share with it (the rows that its deletion
+// removes find no product and add nothing).
+std::vector<KeptTrigger> kept_count_triggers() {
+  const std::string other_product = "NEW.product_id IS NOT OLD.product_id";
+  const std::string other_place = "(NEW.product_id IS NOT OLD.product_id OR NEW.warehouse_id IS NOT OLD.warehouse_id)";
+  auto stock_row = [](const std::string& row, const std::string& sign) {
+    return in_stock_change(row + ".product_id", sign) + in_warehouse_change(row + ".product_id", row + ".warehouse_id", sign);
+  };
+  auto moved_row = [&](const std::string& sign) {
+    return in_stock_change("OLD.product_id", sign) +
+           in_warehouse_change("OLD.product_id", "OLD.warehouse_id", sign) +
+           in_stock_change("NEW.product_id", sign, other_product) +
+           in_warehouse_change("NEW.product_id", "NEW.warehouse_id", sign, other_place);
+  };
+  auto product = [&](const std::string& sign) {
+    return product_change("OLD.id", sign) + product_change("NEW.id", sign, "NEW.id IS NOT OLD.id");
+  };
+  const std::string stock_columns = " OF product_id, warehouse_id, quantity ON warehouse_stocks BEGIN ";
+  const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
+  return {
+      {"kept_count_stock_before_insert", "BEFORE INSERT ON warehouse_stocks BEGIN " + stock_row("NEW", "-1")},
+      {"kept_count_stock_after_insert", "AFTER INSERT ON warehouse_stocks BEGIN " + stock_row("NEW", "1")},
+      {"kept_count_stock_before_update", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
+      {"kept_count_stock_after_update", "AFTER UPDATE" + stock_columns + moved_row("1")},
+      {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
+      {"kept_count_stock_after_delete", "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1")},
+      // Before an insert too: a row that replaces one of the same id takes
+      // the old one's share back.
+      {"kept_count_product_before_insert", "BEFORE INSERT ON products BEGIN " + product_change("NEW.id", "-1")},
+      {"kept_count_product_after_insert", "AFTER INSERT ON products BEGIN " + product_change("NEW.id", "1")},
+      {"kept_count_product_before_update", "BEFORE UPDATE" + product_columns + product("-1")},
+      {"kept_count_product_after_update", "AFTER UPDATE" + product_columns + product("1")},
+      {"kept_count_product_before_delete", "BEFORE DELETE ON products BEGIN " + product_change("OLD.id", "-1")},
+  };
+}
+
+constexpr std::string_view kKeptCountTable =
+    "CREATE TABLE kept_product_counts (kind INTEGER NOT NULL, warehouse_id TEXT NOT NULL, is_active INTEGER NOT NULL, "
+    "category_id TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (kind, warehouse_id, is_active, category_id)) "
+    "WITHOUT ROWID";
+
+std::string kept_count_fill() {
+  return "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
+         "SELECT 0, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*) FROM products p GROUP BY 3, 4;"
+         "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
+         "SELECT 1, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*) FROM products p WHERE " +
+         product_stock_everywhere("p.id") +
+         " > 0.0 GROUP BY 3, 4;"
+         "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
+         "SELECT 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), COUNT(*) "
+         "FROM (SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks) w JOIN products p ON p.id = w.product_id "
+         "WHERE " +
+         product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0 GROUP BY 2, 3, 4;";
+}
+
+// --- Search keys -------------------------------------------------------------
+
+constexpr std::array<std::string_view, 1> kCountTables{"kept_product_counts"};
+constexpr std::array<std::string_view, 3> kSearchTables{"product_search_keys", "product_search_index",
+                                                       "product_search_stale"};
+
+std::vector<KeptTrigger> search_triggers() {
+  const std::string stale = "INSERT INTO product_search_stale (product_id) VALUES ";
+  return {
+      // The index follows its content table, which only the refresh writes.
+      {"product_search_key_added",
+       "AFTER INSERT ON product_search_keys BEGIN INSERT INTO product_search_index (rowid, name_key, code_key) "
+       "VALUES (NEW.key_row, NEW.name_key, NEW.code_key);"},
+      {"product_search_key_removed",
+       "AFTER DELETE ON product_search_keys BEGIN INSERT INTO product_search_index "
+       "(product_search_index, rowid, name_key, code_key) VALUES ('delete', OLD.key_row, OLD.name_key, OLD.code_key);"},
+      {"product_search_stale_added", "AFTER INSERT ON products BEGIN " + stale + "(NEW.id) ON CONFLICT DO NOTHING;"},
+      {"product_search_stale_changed",
+       "AFTER UPDATE OF id, name, code ON products BEGIN " + stale + "(OLD.id) ON CONFLICT DO NOTHING; " + stale +
+           "(NEW.id) ON CONFLICT DO NOTHING;"},
+      {"product_search_stale_removed", "AFTER DELETE ON products BEGIN " + stale + "(OLD.id) ON CONFLICT DO NOTHING;"},
+  };
+}
+
+constexpr std::string_view kSearchObjects =
+    "CREATE TABLE product_search_keys (key_row INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, name_key TEXT, "
+    "code_key TEXT);"
+    "CREATE VIRTUAL TABLE product_search_index USING fts5(name_key, code_key, content = 'product_search_keys', "
+    "content_rowid = 'key_row', tokenize = 'trigram');"
+    "CREATE TABLE product_search_stale (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;";
+
+// Every product stale, so that the first refresh makes every key.
+constexpr std::string_view kSearchFill =
+    "INSERT INTO product_search_stale (product_id) SELECT id FROM products WHERE true ON CONFLICT DO NOTHING;";
+
+[[nodiscard]] DbResult<bool> schema_has(Connection& conn, std::string_view name) {
+  auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = ?1)"));
+  TRY_VOID(st.bind_all(name));
+  return TRY(st.step()) && st.get_int64(0) != 0;
+}
+
+// Whether the file lacks any of `tables` or `triggers`.
+[[nodiscard]] DbResult<bool> lacks_any(Connection& conn, std::span<const std::string_view> tables,
+                                       const std::vector<KeptTrigger>& triggers) {
+  for (std::string_view t : tables) {
+    if (!TRY(schema_has(conn, t))) return true;
+  }
+  for (const KeptTrigger& t : triggers) {
+    if (!TRY(schema_has(conn, t.name))) return true;
+  }
+  return false;
+}
+
+[[nodiscard]] DbResult<void> drop_set(Connection& conn, std::span<const std::string_view> tables,
+                                      const std::vector<KeptTrigger>& triggers) {
+  for (const KeptTrigger& t : triggers) TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS " + std::string(t.name)));
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) TRY_VOID(conn.exec("DROP TABLE IF EXISTS " + std::string(*it)));
+  return {};
+}
+
+// Drops what is left of a set (a file where some of it went missing) and
+// makes it whole again.
+[[nodiscard]] DbResult<void> remake(Connection& conn, std::span<const std::string_view> tables,
+                                    const std::vector<KeptTrigger>& triggers, std::string_view create,
+                                    std::string_view fill) {
+  TRY_VOID(drop_set(conn, tables, triggers));
+  TRY_VOID(conn.exec(create));
+  for (const KeptTrigger& t : triggers) {
+    TRY_VOID(conn.exec("CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"));
+  }
+  return conn.exec(fill);
+}
+
+
 }  // namespace
 
 std::span<const PathIndex> path_indexes() { return kPathIndexes; }
+
+std::string product_stock_everywhere(std::string_view product) {
+  return "(SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws WHERE ws.product_id = " +
+         std::string(product) + ")";
+}
+
+std::string product_stock_in_warehouse(std::string_view product, std::string_view warehouse) {
+  return "(SELECT COALESCE(ws.quantity, 0.0) FROM warehouse_stocks ws WHERE ws.product_id = " + std::string(product) +
+         " AND ws.warehouse_id = " + std::string(warehouse) + ")";
+}
+
+DbResult<std::optional<std::int64_t>> kept_product_count(Connection& conn, ProductCountKind kind,
+                                                        std::string_view warehouse, bool is_active,
+                                                        const std::optional<std::string>& category) {
+  if (!TRY(schema_has(conn, "kept_product_counts"))) return std::optional<std::int64_t>();
+  auto st = TRY(conn.prepare_cached(
+      category ? "SELECT COALESCE(SUM(n), 0) FROM kept_product_counts WHERE kind = ?1 AND warehouse_id = ?2 "
+                 "AND is_active = ?3 AND category_id = ?4"
+               : "SELECT COALESCE(SUM(n), 0) FROM kept_product_counts WHERE kind = ?1 AND warehouse_id = ?2 "
+                 "AND is_active = ?3"));
+  const std::int64_t k = static_cast<int>(kind);
+  const std::int64_t active = is_active ? 1 : 0;
+  if (category) {
+    TRY_VOID(st.bind_all(k, kind == ProductCountKind::InStockInWarehouse ? warehouse : std::string_view(""), active,
+                         *category));
+  } else {
+    TRY_VOID(st.bind_all(k, kind == ProductCountKind::InStockInWarehouse ? warehouse : std::string_view(""), active));
+  }
+  std::int64_t n = 0;
+  if (TRY(st.step())) n = st.get_int64(0);
+  return std::optional<std::int64_t>(n);
+}
+
+DbResult<void> drop_kept_product_objects(Connection& conn) {
+  TRY_VOID(drop_set(conn, kCountTables, kept_count_triggers()));
+  return drop_set(conn, kSearchTables, search_triggers());
+}
+
+DbResult<bool> keeps_product_search_keys(Connection& conn) {
+  for (std::string_view t : kSearchTables) {
+    if (!TRY(schema_has(conn, t))) return false;
+  }
+  return true;
+}
+
+DbResult<bool> product_search_keys_stale(Connection& conn) {
+  if (!TRY(keeps_product_search_keys(conn))) return false;
+  auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM product_search_stale)"));
+  return TRY(st.step()) && st.get_int64(0) != 0;
+}
+
+DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_t at_most) {
+  auto count_stale = [&]() -> DbResult<std::int64_t> {
+    auto st = TRY(conn.prepare_cached("SELECT COUNT(*) FROM product_search_stale"));
+    return TRY(st.step()) ? st.get_int64(0) : 0;
+  };
+  if (TRY(count_stale()) == 0) return 0;
+  TRY_VOID(register_search_functions(conn));
+  auto sp = TRY(Savepoint::begin(conn, "search_keys"));
+  // The same stale products in each statement: nothing else writes inside.
+  constexpr std::string_view kChosen = "(SELECT product_id FROM product_search_stale ORDER BY product_id LIMIT ?1)";
+  for (const std::string& sql :
+       {"DELETE FROM product_search_keys WHERE product_id IN " + std::string(kChosen),
+        "INSERT INTO product_search_keys (product_id, name_key, code_key) SELECT p.id, turkish_lower(p.name), "
+        "turkish_lower(p.code) FROM products p WHERE p.id IN " + std::string(kChosen),
+        "DELETE FROM product_search_stale WHERE product_id IN " + std::string(kChosen)}) {
+    auto st = TRY(conn.prepare(sql));
+    TRY_VOID(st.bind_all(at_most));
+    while (TRY(st.step())) {
+    }
+  }
+  TRY_VOID(sp.release());
+  return count_stale();
+}
 
 DbResult<void> create_path_indexes(Connection& conn) {
   // Reading first keeps an open with nothing to add a read only.
@@ -61,10 +322,21 @@ DbResult<void> create_path_indexes(Connection& conn) {
     TRY_VOID(missing.bind_all(index.name));
     if (TRY(missing.step()) && missing.get_int64(0) != 0) any = true;
   }
-  if (!any) return {};
-  auto tx = TRY(Transaction::begin(conn));
-  for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));
-  return tx.commit();
+  const std::vector<KeptTrigger> count_triggers = kept_count_triggers();
+  const std::vector<KeptTrigger> key_triggers = search_triggers();
+  const bool counts_missing = TRY(lacks_any(conn, kCountTables, count_triggers));
+  const bool keys_missing = TRY(lacks_any(conn, kSearchTables, key_triggers));
+  if (any || counts_missing || keys_missing) {
+    auto tx = TRY(Transaction::begin(conn));
+    for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));
+    if (counts_missing) TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
+    if (keys_missing) {
+      TRY_VOID(remake(conn, kSearchTables, key_triggers, kSearchObjects, kSearchFill));
+      (void)TRY(refresh_product_search_keys(conn));
+    }
+    TRY_VOID(tx.commit());
+  }
+  return {};
 }
 
 }  // namespace pelvaro::db

@@ -5,7 +5,10 @@
 // the schema version stays where it is, so a file that carries them still
 // opens in a build that does not know them (SQLite simply keeps them up to
 // date), and a file without them gets them at its next open.
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "db/connection.hpp"
@@ -20,8 +23,54 @@ struct PathIndex {
 // The fixed list, in the order they are created.
 std::span<const PathIndex> path_indexes();
 
-// Creates those of the list that the file lacks, in one transaction. A file
-// that already has them all is left untouched.
+// Creates those of the list that the file lacks, in one transaction, and the
+// kept product counts and search keys below (filled from the rows) when the
+// file lacks any part of them. A file that already has everything is left
+// untouched: the keys of products changed since are refreshed later, a few
+// thousand at a time (refresh_product_search_keys), not at the open.
 [[nodiscard]] DbResult<void> create_path_indexes(Connection& conn);
+
+// Drops the kept product counts and search keys, their triggers with them,
+// so that a bulk fill of many products runs no trigger per row; the next
+// open makes them again, whole, from the rows as they stand then.
+[[nodiscard]] DbResult<void> drop_kept_product_objects(Connection& conn);
+
+// A product's stock, as the product list reads it: the sum over its stock
+// rows in every warehouse (0.0 without any), or the quantity of its first
+// stock row in one warehouse (NULL without one). `product` and `warehouse`
+// are SQL expressions (a column, a placeholder).
+std::string product_stock_everywhere(std::string_view product);
+std::string product_stock_in_warehouse(std::string_view product, std::string_view warehouse);
+
+// The number of products per active flag and category, of those among them
+// in stock (over every warehouse), and of those in stock in each warehouse,
+// kept in the file by triggers of the file itself: every program that writes
+// products or stock rows keeps them (the triggers use plain SQL only), inside
+// the writing transaction, so a reader's snapshot always holds the counts of
+// the rows it sees. "In stock" is the stock expression above greater than
+// 0.0, evaluated afresh for the products a write touches.
+enum class ProductCountKind : int { Every = 0, InStock = 1, InStockInWarehouse = 2 };
+
+// The kept count of products whose active flag equals `is_active` (the
+// stored value compared with 1 or 0), in `category` when given, of `kind`
+// (the warehouse for InStockInWarehouse). None when the file does not keep
+// the counts (it was never opened for writing by this build).
+[[nodiscard]] DbResult<std::optional<std::int64_t>> kept_product_count(Connection& conn, ProductCountKind kind,
+                                                                        std::string_view warehouse, bool is_active,
+                                                                        const std::optional<std::string>& category);
+
+// The search keys of the products' names and codes, kept in the file beside
+// a trigram index (FTS5), so that a "contains" search reads the index instead
+// of folding every name. The file's triggers only mark a product whose name,
+// code or id changed (or which came or went) as stale, in plain SQL, so any
+// program can still write products; a stale product's key is not to be
+// trusted until it is refreshed, so a search folds the stale products' names
+// itself. Refreshes the keys of at most `at_most` stale products (all when
+// negative) on the writer's connection, in a transaction of its own (or a
+// savepoint inside the caller's); answers how many are still stale.
+[[nodiscard]] DbResult<bool> keeps_product_search_keys(Connection& conn);
+// Whether any product's key waits for a refresh (false where none are kept).
+[[nodiscard]] DbResult<bool> product_search_keys_stale(Connection& conn);
+[[nodiscard]] DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_t at_most = -1);
 
 }  // namespace pelvaro::db

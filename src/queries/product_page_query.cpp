@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "db/path_indexes.hpp"
 #include "db/try.hpp"
 #include "platform/text.hpp"
 #include "queries/bound_values.hpp"
@@ -16,10 +17,23 @@ namespace pelvaro::queries {
 
 namespace {
 
-constexpr std::string_view kStockInWarehouse =
-    "(SELECT COALESCE(ws.quantity, 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id AND ws.warehouse_id = ?)";
-constexpr std::string_view kStockEverywhere =
-    "(SELECT COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws WHERE ws.product_id = p.id)";
+// The products whose name or code key contains the pattern (?1 and ?2),
+// read from the trigram index for those whose key is up to date and folded
+// here for the stale ones (?3, ?4; CROSS JOIN keeps the few stale rows
+// first, so that no name but theirs is folded), and those with a barcode
+// that contains the term or equals it (?5, ?6).
+constexpr std::string_view kSearch =
+    "p.id IN (SELECT k.product_id FROM product_search_index i JOIN product_search_keys k ON k.key_row = i.rowid "
+    "WHERE i.name_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_stale) "
+    "UNION ALL SELECT k.product_id FROM product_search_index i JOIN product_search_keys k ON k.key_row = i.rowid "
+    "WHERE i.code_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_stale) "
+    "UNION ALL SELECT s.product_id FROM product_search_stale s CROSS JOIN products sp ON sp.id = s.product_id "
+    "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? "
+    "UNION ALL SELECT variant_id FROM barcodes WHERE barcode LIKE ? OR barcode = ?)";
+// The same over a file that keeps no search keys: every name folded.
+constexpr std::string_view kSearchFolding =
+    "(turkish_lower(p.name) LIKE ? OR turkish_lower(p.code) LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE "
+    "barcode LIKE ? OR barcode = ?))";
 
 // The number of rows `count_sql` counts, from `memo` while the database has
 // not changed since it was counted on this connection.
@@ -71,7 +85,8 @@ std::vector<std::string> collect_barcode_list(std::string_view text) {
 db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFilter& f, std::int64_t offset,
                                        std::uint64_t limit, CountMemo* memo) {
   const auto& [q, category_id, warehouse_id, in_stock, is_active] = f;
-  const std::string_view stock = warehouse_id ? kStockInWarehouse : kStockEverywhere;
+  const std::string stock =
+      warehouse_id ? db::product_stock_in_warehouse("p.id", "?") : db::product_stock_everywhere("p.id");
   std::vector<std::string> conditions{"p.is_active = ?"};
   BoundValues params{std::int64_t{is_active ? 1 : 0}};
   if (category_id) {
@@ -81,26 +96,38 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
       params.emplace_back(std::move(t));
     }
   }
+  bool searching = false;
   if (q) {
     std::string t = platform::trim(*q);
     if (!t.empty()) {
-      conditions.emplace_back(
-          "(turkish_lower(p.name) LIKE ? OR turkish_lower(p.code) LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ? OR "
-          "barcode = ?))");
+      searching = true;
+      const bool keyed = TRY(db::keeps_product_search_keys(conn));
+      conditions.emplace_back(keyed ? kSearch : kSearchFolding);
       const std::string pattern = search_pattern(t);
-      params.emplace_back(pattern);
-      params.emplace_back(pattern);
+      for (int i = 0; i < (keyed ? 4 : 2); ++i) params.emplace_back(pattern);
       params.emplace_back("%" + t + "%");  // barcodes as they are
       params.emplace_back(std::move(t));
     }
   }
   const bool stock_filter_bound = in_stock && warehouse_id;
-  if (in_stock) conditions.push_back(std::string(stock) + " > 0.0");
+  if (in_stock) conditions.push_back(stock + " > 0.0");
   std::string filter;
   for (std::size_t i = 0; i < conditions.size(); ++i) filter += (i == 0 ? "" : " AND ") + conditions[i];
 
   ProductPage result;
-  {
+  // Without a search the file keeps the count; a search counts its matches.
+  std::optional<std::int64_t> kept;
+  if (!searching) {
+    std::optional<std::string> category;
+    if (category_id && !platform::trim(*category_id).empty()) category = platform::trim(*category_id);
+    const auto kind = !in_stock      ? db::ProductCountKind::Every
+                      : warehouse_id ? db::ProductCountKind::InStockInWarehouse
+                                     : db::ProductCountKind::InStock;
+    kept = TRY(db::kept_product_count(conn, kind, warehouse_id.value_or(""), is_active, category));
+  }
+  if (kept) {
+    result.total = static_cast<std::uint64_t>(std::max<std::int64_t>(*kept, 0));
+  } else {
     const std::string count_sql = "SELECT COUNT(*) FROM products p WHERE " + filter;
     BoundValues count_params = params;
     if (stock_filter_bound) count_params.emplace_back(*warehouse_id);
@@ -117,7 +144,7 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
   const std::string sql = "SELECT p.id, p.code, p.name, p.category_id, c.name as category_name, p.unit_id, "
                           "u.code as unit_code, u.name as unit_name, p.vat_rate, p.purchase_price, p.sale_price, "
                           "p.min_stock_level, " +
-                          std::string(stock) +
+                          stock +
                           " as stock_qty, "
                           "(SELECT GROUP_CONCAT(b.barcode, ',') FROM barcodes b WHERE b.variant_id = p.id) as "
                           "barcodes_str, p.is_active "

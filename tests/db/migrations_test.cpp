@@ -293,6 +293,22 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_wh_stocks_warehouse_qty ON warehouse_stocks(warehouse_id,product_id,quantity)",
 };
 
+// Tables, triggers and the trigram index that the program keeps beside the
+// schema from its open on: the product counts and the search keys.
+const std::vector<std::string> kOpenTables = {
+    "kept_product_counts",          "product_search_index",     "product_search_index_config",
+    "product_search_index_data",    "product_search_index_docsize", "product_search_index_idx",
+    "product_search_keys",          "product_search_stale",
+};
+const std::vector<std::string> kOpenTriggersAndVirtualTables = {
+    "kept_count_product_after_insert",  "kept_count_product_after_update", "kept_count_product_before_delete",
+    "kept_count_product_before_insert", "kept_count_product_before_update", "kept_count_stock_after_delete",
+    "kept_count_stock_after_insert",    "kept_count_stock_after_update",   "kept_count_stock_before_delete",
+    "kept_count_stock_before_insert",   "kept_count_stock_before_update",  "product_search_index",
+    "product_search_key_added",         "product_search_key_removed",      "product_search_stale_added",
+    "product_search_stale_changed",     "product_search_stale_removed",
+};
+
 std::int64_t version_of(db::Connection& conn) { return scalar_int(conn, "PRAGMA user_version"); }
 
 // A file at version k: a configured connection with the first k steps applied.
@@ -344,12 +360,12 @@ TEST_F(NewFileTest, HasTheFullSchema) {
   EXPECT_EQ(version_of(conn), 24);
   EXPECT_EQ(scalar(conn, "PRAGMA journal_mode"), "wal");
 
-  std::set<std::string> expected_names;
+  std::set<std::string> expected_names(kOpenTables.begin(), kOpenTables.end());
   for (const auto& t : golden_tables()) expected_names.insert(t.name);
   ASSERT_EQ(golden_tables().size(), 41u);
   auto names = table_names(conn);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_names);
-  EXPECT_EQ(names.size(), 41u);
+  EXPECT_EQ(names.size(), 41u + kOpenTables.size());
 
   for (const auto& t : golden_tables()) {
     SCOPED_TRACE(t.name);
@@ -363,9 +379,9 @@ TEST_F(NewFileTest, HasTheFullSchema) {
   expected_indexes.insert(expected_indexes.end(), kOpenIndexes.begin(), kOpenIndexes.end());
   std::sort(expected_indexes.begin(), expected_indexes.end());
   EXPECT_EQ(fmt::format("{}", fmt::join(named_indexes(conn), "\n")), fmt::format("{}", fmt::join(expected_indexes, "\n")));
-  EXPECT_EQ(scalar_int(conn, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                             "OR sql LIKE 'CREATE VIRTUAL%'"),
-            0);
+  EXPECT_EQ(rows(conn, "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                      "OR sql LIKE 'CREATE VIRTUAL%' ORDER BY name"),
+            kOpenTriggersAndVirtualTables);
 }
 
 TEST_F(NewFileTest, HoldsTheSeedRowsAndNothingElse) {
@@ -757,10 +773,12 @@ TEST(Migrations, UpgradesKeepAndReshapeExistingRows) {
   }
 }
 
-// Every row of every table, in rowid order, table by table.
+// Every row of every table of the schema, in rowid order, table by table
+// (those that the program keeps beside it left out).
 std::string table_rows(db::Connection& conn) {
   std::string out;
   for (const std::string& t : table_names(conn)) {
+    if (std::find(kOpenTables.begin(), kOpenTables.end(), t) != kOpenTables.end()) continue;
     out += "== " + t + "\n";
     for (const auto& r : rows(conn, "SELECT * FROM \"" + t + "\" ORDER BY rowid")) out += r + "\n";
   }

@@ -1,5 +1,6 @@
 #include "db/path_indexes.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "db/database.hpp"
@@ -82,6 +83,59 @@ TEST(PathIndexesTest, AFileWithThemStillOpensWhereTheyAreUnknown) {
                         "DELETE FROM warehouse_stocks WHERE product_id = 'p1' OR variant_id = 'p1'"));
   EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM warehouse_stocks"), 0);
+}
+
+// The kept counts and search keys of a file that lost part of them (a
+// trigger dropped by another program, which then wrote unseen) are made
+// again from the rows at the next open; a file that never had them gets them
+// the same way.
+TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
+  test::TempDir dir;
+  const std::string path = dir.file("part.db");
+  open_and_close(path);
+  {
+    Connection conn = open_configured(path);
+    ASSERT_TRUE(conn.exec("INSERT INTO products (id, code, name, category_id, unit_id, created_at) "
+                          "VALUES ('p1', 'P1', 'Kılıf', 'cat-tekstil', 'unit-adet', 0);"
+                          "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                          "VALUES ('ws1', 'wh-02', 'p1', NULL, 4, 0);"
+                          "DROP TRIGGER kept_count_product_after_insert;"
+                          "DROP TRIGGER product_search_stale_added;"
+                          "INSERT INTO products (id, code, name, unit_id, created_at) "
+                          "VALUES ('p2', 'P2', 'IŞIK', 'unit-adet', 0);"));
+    auto unseen = kept_product_count(conn, ProductCountKind::Every, "", true, std::nullopt);
+    ASSERT_TRUE(unseen && *unseen);
+    EXPECT_EQ(**unseen, 1);  // p2 went by without its trigger
+  }
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  struct Case {
+    ProductCountKind kind;
+    const char* warehouse;
+    std::optional<std::string> category;
+    std::int64_t count;
+  };
+  const Case cases[] = {
+      {ProductCountKind::Every, "", std::nullopt, 2},
+      {ProductCountKind::Every, "", "cat-tekstil", 1},
+      {ProductCountKind::InStock, "", std::nullopt, 1},
+      {ProductCountKind::InStockInWarehouse, "wh-02", std::nullopt, 1},
+      {ProductCountKind::InStockInWarehouse, "wh-01", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    auto n = kept_product_count(conn, c.kind, c.warehouse, true, c.category);
+    ASSERT_TRUE(n && *n);
+    EXPECT_EQ(**n, c.count) << static_cast<int>(c.kind) << " " << c.warehouse;
+  }
+  for (const char* trigger : {"kept_count_product_after_insert", "product_search_stale_added"}) {
+    EXPECT_EQ(scalar_int(conn, fmt::format("SELECT COUNT(*) FROM sqlite_schema WHERE name = '{}'", trigger)), 1);
+  }
+  // Every key made at the open, folded.
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM product_search_stale"), 0);
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(name_key || '/' || code_key, ' ') FROM "
+                         "(SELECT * FROM product_search_keys ORDER BY product_id)"),
+            "kilif/p1 işik/p2");
+  EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace

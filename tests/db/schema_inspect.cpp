@@ -205,7 +205,9 @@ std::string dump(db::Connection& conn) {
   }
   for (const std::string& t : table_names(conn)) {
     out << "== " << t << "\n";
-    for (const auto& r : rows(conn, "SELECT * FROM " + quoted(t) + " ORDER BY rowid")) out << r << "\n";
+    // A table without rowids comes in the order of its key.
+    const bool keyed = !bound_rows(conn, "SELECT 1 FROM pragma_table_list WHERE name = ?1 AND wr = 1", t).empty();
+    for (const auto& r : rows(conn, "SELECT * FROM " + quoted(t) + (keyed ? "" : " ORDER BY rowid"))) out << r << "\n";
   }
   return out.str();
 }

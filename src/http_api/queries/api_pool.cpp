@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/database.hpp"
+#include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
 #include "db/search_functions.hpp"
 #include "db/wal_bound.hpp"
@@ -102,6 +103,18 @@ void ApiReads::stop() {
     stopping_.store(true);
   }
   cv_.notify_all();
+}
+
+void ApiReads::refresh_search_keys_later() {
+  if (refreshing_keys_->exchange(true)) return;
+  auto flag = refreshing_keys_;
+  // A sale behind the job waits for a few thousand keys at most.
+  const bool sent = db_.writer.send([flag](db::Connection& conn) {
+    (void)db::refresh_product_search_keys(conn, 5'000);
+    if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
+    flag->store(false);
+  });
+  if (!sent) flag->store(false);
 }
 
 std::size_t ApiReads::leased() {

@@ -99,6 +99,10 @@ class ApiReads {
 
   const db::DbState& db() const { return db_; }
 
+  // Has the writer bring the search keys of changed products up to date, a
+  // few thousand at a time, without waiting for it; one such job at a time.
+  void refresh_search_keys_later();
+
  private:
   friend class ApiConnection;
   void give_back(ApiConnection& lease);
@@ -112,6 +116,7 @@ class ApiReads {
   std::vector<std::unique_ptr<ApiConnection::Slot>> slots_;  // own connections, opened on demand
   std::size_t out_ = 0;
   std::atomic<bool> stopping_{false};
+  std::shared_ptr<std::atomic<bool>> refreshing_keys_ = std::make_shared<std::atomic<bool>>(false);
   // Emptying a WAL past its bound (see lease()).
   bool draining_ = false;
   std::chrono::steady_clock::time_point drain_ends_{};

@@ -1,9 +1,11 @@
 #include "http_api/queries/api_product_query.hpp"
 
+#include "db/path_indexes.hpp"
 #include "db/try.hpp"
 #include "http_api/paging.hpp"
 #include "http_api/routes.hpp"
 #include "platform/money_text.hpp"
+#include "platform/text.hpp"
 #include "queries/inventory_queries.hpp"
 
 namespace pelvaro::http_api {
@@ -31,7 +33,8 @@ json::ObjectBuilder product_item_to_json(const queries::ProductPageRow& item) {
 }
 
 ProductsOutcome api_pooled_products(ApiReads& reads, const ProductListRequest& request) {
-  return api_pooled_lease(reads, [&](ApiConnection& conn) -> ProductsOutcome {
+  bool stale_keys = false;
+  auto outcome = api_pooled_lease(reads, [&](ApiConnection& conn) -> ProductsOutcome {
     queries::ProductPageFilter filter{request.q, request.category_id, std::nullopt, request.in_stock,
                                       request.is_active};
     if (request.warehouse_id) {
@@ -39,9 +42,15 @@ ProductsOutcome api_pooled_products(ApiReads& reads, const ProductListRequest& r
       if (!resolved) return warehouse_not_found_response(*request.warehouse_id);
       filter.warehouse_id = std::move(resolved);
     }
-    return TRY(queries::product_page(conn.get(), filter, page_offset(request.page, request.limit), request.limit,
-                                     conn.memo()));
+    auto page = TRY(queries::product_page(conn.get(), filter, page_offset(request.page, request.limit),
+                                          request.limit, conn.memo()));
+    // A search folded the names of changed products itself: their keys are
+    // made afresh for the next one.
+    if (request.q && !platform::trim(*request.q).empty()) stale_keys = TRY(db::product_search_keys_stale(conn.get()));
+    return page;
   });
+  if (stale_keys) reads.refresh_search_keys_later();
+  return outcome;
 }
 
 }  // namespace pelvaro::http_api

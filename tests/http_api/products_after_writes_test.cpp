@@ -1,0 +1,221 @@
+// The product list's counts and searches after every kind of write: the
+// count the file keeps and the search keys' index answer exactly what a full
+// count and a search that folds every name answer, whoever wrote (the
+// writer, or another connection that knows nothing of either).
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "api_fixture.hpp"
+#include "db/path_indexes.hpp"
+#include "db/search_functions.hpp"
+#include "json/json.hpp"
+#include "queries/search_pattern.hpp"
+#include "support/inspect_db.hpp"
+
+namespace pelvaro::test {
+namespace {
+
+struct Filter {
+  std::string q;
+  std::string category;
+  std::string warehouse;
+  bool in_stock = false;
+  bool is_active = true;
+};
+
+struct Page {
+  std::uint64_t total = 0;
+  std::vector<std::string> ids;
+  friend bool operator==(const Page&, const Page&) = default;
+};
+
+std::string percent_encoded(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
+class ProductsAfterWrites : public ApiFixture {
+ protected:
+  void SetUp() override {
+    ApiFixture::SetUp();
+    exec("PRAGMA foreign_keys = OFF;"
+         "INSERT INTO products (id, code, name, category_id, unit_id, is_active, created_at) VALUES "
+         "('p1', 'AK-1', 'IPHONE KILIF', 'cat-tekstil', 'unit-adet', 1, 1),"
+         "('p2', 'AK-2', 'Kılıf Seti', NULL, 'unit-adet', 1, 1),"
+         "('p3', 'TS-1', 'Tişört', 'cat-tekstil', 'unit-adet', 1, 1),"
+         "('p4', 'PN-1', 'Pantolon', 'cat-tekstil', 'unit-adet', 1, 1),"
+         "('p5', 'ES-1', 'Eski Kilif', NULL, 'unit-adet', 0, 1);"
+         "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('8690001', 'p1', 1), ('8690004', 'p4', 1);"
+         "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) VALUES "
+         "('s1', 'wh-01', 'p1', NULL, 3, 1), ('s2', 'wh-02', 'p1', NULL, 4.5, 1), ('s3', 'wh-02', 'p2', NULL, 0, 1),"
+         "('s4', 'wh-01', 'p3', NULL, 2, 1), ('s5', 'wh-01', 'p4', NULL, -1, 1), ('s6', 'wh-02', 'p4', NULL, 1, 1),"
+         "('s7', 'wh-01', 'p4', 'v1', 5, 1), ('s8', 'wh-01', 'p5', NULL, 9, 1);");
+  }
+
+  // The route's answer.
+  Page listed(const Filter& f) {
+    std::string query = "/api/v1/products?limit=250";
+    if (!f.q.empty()) query += "&q=" + percent_encoded(f.q);
+    if (!f.category.empty()) query += "&category_id=" + f.category;
+    if (!f.warehouse.empty()) query += "&warehouse_id=" + f.warehouse;
+    if (f.in_stock) query += "&in_stock=true";
+    if (!f.is_active) query += "&is_active=false";
+    auto a = get(query);
+    EXPECT_EQ(a.status, 200) << query << "\n" << a.body;
+    Page page;
+    auto doc = json::parse(a.body, json::MemberOrder::Text);
+    if (!doc) {
+      ADD_FAILURE() << a.body;
+      return page;
+    }
+    page.total = doc->find("total")->as_uint();
+    for (const json::Value& item : doc->find("data")->as_array()) page.ids.push_back(item.find("id")->as_string());
+    return page;
+  }
+
+  // The same counted and read afresh on a connection of its own, with every
+  // name and code folded as the search keys fold them.
+  Page counted(const Filter& f) {
+    db::Connection conn = inspect();
+    EXPECT_TRUE(db::register_search_functions(conn));
+    const std::string stock = f.warehouse.empty() ? db::product_stock_everywhere("p.id")
+                                                  : db::product_stock_in_warehouse("p.id", "?5");
+    std::string where = "p.is_active = ?1";
+    if (!f.category.empty()) where += " AND p.category_id = ?2";
+    if (!f.q.empty()) {
+      where += " AND (turkish_lower(p.name) LIKE ?3 OR turkish_lower(p.code) LIKE ?3 OR p.id IN "
+               "(SELECT variant_id FROM barcodes WHERE barcode LIKE ?4 OR barcode = ?6))";
+    }
+    if (f.in_stock) where += " AND " + stock + " > 0.0";
+    Page page;
+    auto run = [&](const std::string& sql, auto&& each) {
+      auto st = conn.prepare(sql);
+      ASSERT_TRUE(st) << sql;
+      const int n = st->parameter_count();
+      const std::string values[] = {"", f.category, queries::search_pattern(f.q), "%" + f.q + "%", f.warehouse, f.q};
+      for (int i = 1; i <= n; ++i) {
+        const char* name = sqlite3_bind_parameter_name(st->raw(), i);
+        if (name == nullptr) continue;  // a number the statement skips
+        const int k = std::stoi(name + 1);
+        if (k == 1) {
+          ASSERT_TRUE(st->bind(i, std::int64_t{f.is_active ? 1 : 0}));
+        } else {
+          ASSERT_TRUE(st->bind(i, values[k - 1]));
+        }
+      }
+      while (true) {
+        auto has = st->step();
+        ASSERT_TRUE(has);
+        if (!*has) break;
+        each(*st);
+      }
+    };
+    run("SELECT COUNT(*) FROM products p WHERE " + where,
+        [&](db::Statement& st) { page.total = static_cast<std::uint64_t>(st.get_int64(0)); });
+    run("SELECT p.id FROM products p WHERE " + where + " ORDER BY p.name, p.rowid LIMIT 250",
+        [&](db::Statement& st) { page.ids.push_back(st.get_text(0)); });
+    return page;
+  }
+
+  void expect_listed_as_counted(const std::string& after) {
+    const Filter filters[] = {
+        {},
+        {.is_active = false},
+        {.category = "cat-tekstil"},
+        {.in_stock = true},
+        {.category = "cat-tekstil", .in_stock = true},
+        {.warehouse = "wh-01", .in_stock = true},
+        {.warehouse = "wh-02", .in_stock = true},
+        {.warehouse = "wh-03", .in_stock = true},
+        {.category = "cat-tekstil", .warehouse = "wh-02", .in_stock = true, .is_active = false},
+        {.q = "kilif"},
+        {.q = "KILIF", .in_stock = true},
+        {.q = "ıphone"},
+        {.q = "kemer", .category = "cat-tekstil"},
+        {.q = "ak-"},
+        {.q = "8690"},
+        {.q = "k_l"},
+        {.q = "i"},
+        {.q = "kilif", .is_active = false},
+    };
+    for (const Filter& f : filters) {
+      const Page want = counted(f);
+      EXPECT_EQ(listed(f), want) << after << ": q=" << f.q << " category=" << f.category << " warehouse="
+                                 << f.warehouse << " in_stock=" << f.in_stock << " is_active=" << f.is_active
+                                 << " (counted " << want.total << ")";
+    }
+  }
+
+  void write_through_writer(const std::string& sql) {
+    auto done = state().write([sql](db::Connection& conn) { return conn.exec(sql); });
+    ASSERT_TRUE(done) << sql << ": " << done.error().display();
+  }
+};
+
+TEST_F(ProductsAfterWrites, CountsAndSearchesFollowEveryWrite) {
+  expect_listed_as_counted("at the start");
+  struct Step {
+    const char* what;
+    bool writer;  // else another connection, without our function or counts' knowledge
+    std::string sql;
+  };
+  const Step steps[] = {
+      {"a product created", true,
+       "INSERT INTO products (id, code, name, category_id, unit_id, created_at) VALUES "
+       "('p6', 'YK-1', 'Yeni Kılıf', 'cat-tekstil', 'unit-adet', 2);"
+       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+       "VALUES ('s9', 'wh-01', 'p6', 2, 2)"},
+      {"a product renamed", true, "UPDATE products SET name = 'Deri Kemer' WHERE id = 'p1'"},
+      {"a product deactivated", false, "UPDATE products SET is_active = 0 WHERE id = 'p2'"},
+      {"a product activated and moved to a category", true,
+       "UPDATE products SET is_active = 1, category_id = 'cat-tekstil' WHERE id = 'p5'"},
+      {"a stock row emptied", true, "UPDATE warehouse_stocks SET quantity = 0 WHERE id = 's4'"},
+      {"a sale from another connection", false,
+       "UPDATE warehouse_stocks SET quantity = quantity - 1, updated_at = 3 WHERE id IN ('s6', 's9')"},
+      {"a stock row filled", false, "UPDATE warehouse_stocks SET quantity = 0.25 WHERE id = 's3'"},
+      {"a stock row moved to another warehouse and product", true,
+       "UPDATE warehouse_stocks SET warehouse_id = 'wh-03', product_id = 'p3' WHERE id = 's8'"},
+      {"a variant's row in a warehouse added", true,
+       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+       "VALUES ('s10', 'wh-02', 'p4', 'v2', -3, 4)"},
+      {"a code changed and a product added elsewhere", false,
+       "UPDATE products SET code = 'KILIF-9' WHERE id = 'p3';"
+       "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('p7', 'ZZ-1', 'İnce Kılıf', 'unit-adet', 5);"
+       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+       "VALUES ('s11', 'wh-02', 'p7', 1, 5)"},
+      {"a stock row deleted", false, "DELETE FROM warehouse_stocks WHERE id = 's2'"},
+      {"a product deleted with its stock", true, "DELETE FROM products WHERE id = 'p4'"},
+      {"a product's id changed", false, "PRAGMA foreign_keys = OFF; UPDATE products SET id = 'p2b' WHERE id = 'p2'"},
+  };
+  for (const Step& s : steps) {
+    if (s.writer) {
+      write_through_writer(s.sql);
+    } else {
+      exec(s.sql);
+    }
+    expect_listed_as_counted(s.what);
+  }
+  // The keys of every changed product made afresh: the same answers.
+  auto left = state().write([](db::Connection& conn) { return db::refresh_product_search_keys(conn); });
+  ASSERT_TRUE(left) << left.error().display();
+  EXPECT_EQ(*left, 0);
+  expect_listed_as_counted("after the keys were refreshed");
+  // Renamed once more after the refresh.
+  exec("UPDATE products SET name = 'Kılıfsız' WHERE id = 'p6'");
+  expect_listed_as_counted("renamed after the refresh");
+}
+
+}  // namespace
+}  // namespace pelvaro::test
