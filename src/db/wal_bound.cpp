@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <mutex>
-#include <unordered_set>
 
 namespace pelvaro::db {
 
@@ -28,16 +26,6 @@ std::int64_t wal_file_bytes(sqlite3* db, const char* schema) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-// The connections whose automatic checkpoint is held back (a long write
-// cut into many commits runs on them).
-std::mutex g_held_mu;
-std::unordered_set<sqlite3*> g_held;
-
-bool held(sqlite3* db) {
-  std::lock_guard lock(g_held_mu);
-  return g_held.contains(db);
-}
-
 int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
   // When the last try on this connection gave up: kept with its busy
   // handler, as jobs on it may run on more than one thread.
@@ -56,7 +44,7 @@ int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
     gave_up = rc == SQLITE_OK ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
     LockWait::remove(db);
     if (lock_wait != nullptr) static_cast<LockWait*>(lock_wait)->install(db);
-  } else if (frames >= kPassiveFrames && !held(db)) {
+  } else if (frames >= kPassiveFrames) {
     // Below the bound, or waiting to try again: as SQLite's own.
     (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
@@ -66,16 +54,6 @@ int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
 }  // namespace
 
 void keep_wal_bounded(Connection& conn) { sqlite3_wal_hook(conn.raw(), after_commit, conn.lock_wait()); }
-
-void hold_checkpoints(Connection& conn) {
-  std::lock_guard lock(g_held_mu);
-  g_held.insert(conn.raw());
-}
-
-void release_checkpoints(Connection& conn) {
-  std::lock_guard lock(g_held_mu);
-  g_held.erase(conn.raw());
-}
 
 bool wal_past_bound(const std::string& path) {
   struct stat st {};
