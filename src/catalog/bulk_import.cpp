@@ -17,7 +17,6 @@
 #include "db/fresh_id.hpp"
 #include "db/stock_totals.hpp"
 #include "db/transaction.hpp"
-#include "db/wal_bound.hpp"
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
@@ -318,28 +317,12 @@ struct ImportState {
   BulkDraws draws{now};
   ImportLog log;
   std::size_t written = 0;  // rows handled so far
-  // The writer's checkpoints wait from the first chunk until the last
-  // (db::hold_checkpoints).
-  bool checkpoints_held = false;
-
-  // In a chunk's job: the checkpoints held before a chunk that is not the
-  // import's last, and let go before the last one commits.
-  void hold_checkpoints_unless(db::Connection& c, bool last) {
-    if (last == checkpoints_held) {
-      if (last) {
-        db::release_checkpoints(c);
-      } else {
-        db::hold_checkpoints(c);
-      }
-      checkpoints_held = !last;
-    }
-  }
 
   [[nodiscard]] static db::DbResult<ImportState> begin(db::Connection& c) {
     std::string warehouse =
         TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
     const std::int64_t now = platform::unix_now();
-    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0, false};
+    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0};
   }
 };
 
@@ -488,7 +471,6 @@ class ChunkDurability {
   return db.write([&state, rows, queue](db::Connection& c) -> db::DbResult<void> {
     if (!state) state = TRY(ImportState::begin(c));
     const bool last = rows.size() - state->written <= kRowsPerChunk;
-    state->hold_checkpoints_unless(c, last);
     auto durability = TRY(ChunkDurability::begin(c, last));
     auto tx = TRY(db::Transaction::begin(c));
     const std::size_t written = state->written;
@@ -516,13 +498,9 @@ class ChunkDurability {
 // The rows an import wrote in the chunks that went in, taken out in one
 // job: its new products go as a deletion takes them (one sold meanwhile is
 // deactivated), the older ones get back their values, stock and barcodes.
-// The writer's checkpoints are let go in the same job.
-[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db, ImportState& state) {
-  if (state.log.empty() && !state.checkpoints_held) return {};
-  return db.write([&state](db::Connection& c) -> db::DbResult<void> {
-    state.hold_checkpoints_unless(c, true);
-    const ImportLog& log = state.log;
-    if (log.empty()) return {};
+[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db, const ImportLog& log) {
+  if (log.empty()) return {};
+  return db.write([&log](db::Connection& c) -> db::DbResult<void> {
     auto tx = TRY(db::Transaction::begin(c));
     for (auto it = log.changed.rbegin(); it != log.changed.rend(); ++it) {
       TRY_VOID(execute(c, kRestoreProduct, it->before, it->id));
@@ -548,7 +526,7 @@ db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::ve
   do {
     if (auto written = write_chunk(db, state, products); !written) {
       if (state) {
-        if (auto undone = undo_import(db, *state); !undone) {
+        if (auto undone = undo_import(db, state->log); !undone) {
           return std::unexpected(db::DbError::internal(
               fmt::format("{}; içe aktarmanın yazılan satırları geri alınamadı: {}", written.error().display(),
                           undone.error().display())));

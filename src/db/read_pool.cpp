@@ -1,5 +1,6 @@
 #include "db/read_pool.hpp"
 
+#include "db/open_failure.hpp"
 #include "db/pragmas.hpp"
 #include "db/search_functions.hpp"
 #include "platform/thread_name.hpp"
@@ -66,6 +67,9 @@ DbResult<std::unique_ptr<Connection>> ReadPool::open_connection() {
   TRY_VOID(apply_connection_pragmas(conn));
   TRY_VOID(register_search_functions(conn));
   if (options_.small_caches) TRY_VOID(conn.exec("PRAGMA cache_size = -2000; PRAGMA temp_store = FILE"));
+  // A connection opened after the start (by the lease that needed it) may
+  // have made the -wal and -shm files with a read-only file's mode.
+  if (path_.rfind("file:", 0) != 0) make_side_files_owner_writable(path_);
   return std::make_unique<Connection>(std::move(conn));
 }
 

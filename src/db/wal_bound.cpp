@@ -55,10 +55,6 @@ int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
 
 void keep_wal_bounded(Connection& conn) { sqlite3_wal_hook(conn.raw(), after_commit, conn.lock_wait()); }
 
-// Without a hook SQLite takes no automatic checkpoint either.
-void hold_checkpoints(Connection& conn) { sqlite3_wal_hook(conn.raw(), nullptr, nullptr); }
-void release_checkpoints(Connection& conn) { keep_wal_bounded(conn); }
-
 bool wal_past_bound(const std::string& path) {
   struct stat st {};
   return ::stat((path + "-wal").c_str(), &st) == 0 && static_cast<std::int64_t>(st.st_size) > kWalTruncateBytes;

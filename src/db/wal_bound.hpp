@@ -18,17 +18,6 @@ inline constexpr std::int64_t kWalTruncateBytes = 16 * 1024 * 1024;
 // checkpoint there); other connections keep theirs.
 void keep_wal_bounded(Connection& conn);
 
-// A long write cut into many commits (an import's chunks) holds the
-// connection's checkpoints back from its first commit to its last: its pages
-// stay in the log meanwhile, and the last commit copies them to the file
-// once, as the checkpoint after one transaction would, instead of a
-// checkpoint with its flushes every few commits. Commits of other jobs in
-// between take no checkpoint either. `release_checkpoints` puts the bound
-// back (the commit after it checkpoints as usual); both run inside a writer
-// job.
-void hold_checkpoints(Connection& conn);
-void release_checkpoints(Connection& conn);
-
 // For readers that can pause (the local API's): the -wal file of the
 // database at `path` is past kWalTruncateBytes.
 bool wal_past_bound(const std::string& path);

@@ -271,9 +271,9 @@ TEST_F(BulkImportTest, AnImportThatFailsAfterSomeChunksLeavesNothingOfItself) {
   EXPECT_EQ(query_text("SELECT group_concat(barcode) FROM barcodes"), "OLD-B");
 }
 
-// An import of many chunks leaves the writer's checkpoints to its last
-// commit, and whether it ends in success or in failure the WAL is bounded
-// again afterwards: writes past the bound empty the -wal file.
+// An import of many chunks, ended in success or in a failure in a chunk
+// before the last, leaves the writer's WAL bounded: writes past the bound
+// empty the -wal file.
 TEST_F(BulkImportTest, TheWalIsBoundedAgainAfterAnImportOfManyChunks) {
   exec("CREATE TABLE filler (b BLOB)");
   for (const bool fails : {false, true}) {
