@@ -119,20 +119,26 @@ struct File {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fputs("kullanım: pelvaro-embed-assets ÇIKTI.cpp ÇIKTI.bin DIST YEDEK_DIST\n", stderr);
+  if (argc != 5 && argc != 6) {
+    std::fputs("kullanım: pelvaro-embed-assets ÇIKTI.cpp ÇIKTI.bin DIST YEDEK_DIST [DEPFILE]\n", stderr);
     return 2;
   }
   const fs::path out_cpp = argv[1];
   const fs::path out_bin = argv[2];
   fs::path dist = argv[3];
   std::error_code ec;
+  // What the build tool watches (DEPFILE): every file and folder read, and
+  // the folder the built front-end appears in, so that an unchanged
+  // front-end runs no step at all.
+  std::vector<fs::path> inputs = {fs::weakly_canonical(fs::path(argv[3]).parent_path(), ec)};
   if (!fs::is_regular_file(dist / "index.html", ec)) dist = argv[4];
   dist = fs::weakly_canonical(dist, ec);
 
   std::vector<File> files;
+  inputs.push_back(dist);
   for (auto it = fs::recursive_directory_iterator(dist, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
+    inputs.push_back(it->path());
     if (!it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), dist, ec).generic_string();
     files.push_back({"/" + rel, read_file(it->path())});
@@ -140,6 +146,24 @@ int main(int argc, char** argv) {
   if (ec) {
     fmt::print(stderr, "ön yüz klasörü okunamadı: {}: {}\n", dist.string(), ec.message());
     return 1;
+  }
+  if (argc == 6) {
+    auto escaped = [](const fs::path& p) {
+      std::string out;
+      for (char c : p.string()) {
+        if (c == ' ' || c == '\\' || c == '#' || c == ':') out += '\\';
+        if (c == '$') out += '$';
+        out += c;
+      }
+      return out;
+    };
+    std::string dep = escaped(out_cpp) + " " + escaped(out_bin) + ":";
+    for (const auto& p : inputs) dep += " \\\n  " + escaped(p);
+    dep += "\n";
+    if (!write_if_changed(argv[5], dep)) {
+      fmt::print(stderr, "bağımlılık dosyası yazılamadı: {}\n", argv[5]);
+      return 1;
+    }
   }
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
 

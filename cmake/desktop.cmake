@@ -17,12 +17,18 @@ set(PELVARO_FRONTEND_DIST ${CMAKE_SOURCE_DIR}/frontend/dist)
 set(PELVARO_PLACEHOLDER_DIST ${CMAKE_SOURCE_DIR}/src/shell/placeholder_dist)
 set(PELVARO_ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
 set(PELVARO_ASSETS_BIN ${CMAKE_BINARY_DIR}/generated/embedded_assets.bin)
-add_custom_target(pelvaro_embed_front_end ALL
+# The packer lists what it read in a depfile, so a build with an unchanged
+# front-end runs no step.
+set(PELVARO_ASSETS_DEPFILE ${CMAKE_BINARY_DIR}/generated/embedded_assets.d)
+add_custom_command(
+  OUTPUT ${PELVARO_ASSETS_CPP} ${PELVARO_ASSETS_BIN}
   COMMAND pelvaro-embed-assets ${PELVARO_ASSETS_CPP} ${PELVARO_ASSETS_BIN}
-          ${PELVARO_FRONTEND_DIST} ${PELVARO_PLACEHOLDER_DIST}
-  BYPRODUCTS ${PELVARO_ASSETS_CPP} ${PELVARO_ASSETS_BIN}
+          ${PELVARO_FRONTEND_DIST} ${PELVARO_PLACEHOLDER_DIST} ${PELVARO_ASSETS_DEPFILE}
+  DEPENDS pelvaro-embed-assets
+  DEPFILE ${PELVARO_ASSETS_DEPFILE}
   COMMENT "Embedding the front-end"
   VERBATIM)
+add_custom_target(pelvaro_embed_front_end ALL DEPENDS ${PELVARO_ASSETS_CPP} ${PELVARO_ASSETS_BIN})
 add_library(pelvaro_assets STATIC ${PELVARO_ASSETS_CPP})
 set_source_files_properties(${PELVARO_ASSETS_CPP} PROPERTIES OBJECT_DEPENDS ${PELVARO_ASSETS_BIN})
 add_dependencies(pelvaro_assets pelvaro_embed_front_end)

@@ -190,7 +190,7 @@ TEST_F(SaleDocumentsTest, EntryNumbersFollowTheSequenceThroughFailuresAndAReset)
 
   exec("INSERT INTO _system_meta (key, value, updated_at) VALUES ('owner_uid', 'sahip-a', 0)");
   auto reset = db().write([this](db::Connection& c) {
-    return core::bind_local_db_tenant_job(c, "sahip-b", dir_.path() / "yedek");
+    return core::bind_local_db_tenant_job(c, core::TenantBinding{"sahip-b", "", true}, dir_.path() / "yedek");
   });
   ASSERT_TRUE(reset && *reset);
   ok("record_sale", args(two_line_sale("R-1")));
