@@ -14,6 +14,9 @@
 // with no write between (the file unwritten since, printed without a goal):
 // page 1 right after a sale within 1.5x at 1 000 000 products of the same
 // at 10 000; every search at 1 000 000 within 1 s.
+//
+// Last, a sale on a file that keeps the product counts and search keys by
+// its triggers against one without them (printed without a goal).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include "db/database.hpp"
 #include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
+#include "db/writer.hpp"
 #include "http_api/local_api_state.hpp"
 #include "http_api/router.hpp"
 #include "http_api/routes.hpp"
@@ -51,8 +55,8 @@ constexpr const char* kToken = "bench-token-0123456789";
 // sale benchmarks' model with its five variants, which the sales sell.
 // The file's kept counts and search keys are dropped before the fill and
 // made whole again by the next open.
-std::string catalog_file(int n) {
-  auto file = bench::open_bench_file(fmt::format("api-products-{}.db", n));
+std::string catalog_file(int n, const std::string& name) {
+  auto file = bench::open_bench_file(fmt::format("{}-{}.db", name, n));
   if (!file) return {};
   if (file->products == n + 1) return file->path;
   if (!db::drop_kept_product_objects(file->conn)) return {};
@@ -82,12 +86,13 @@ struct Catalog {
   std::vector<http_api::Route> routes;
   int sold = 0;
 
-  bool open(int n) {
-    const std::string path = catalog_file(n);
+  bool open(int n, const std::string& name = "api-products", bool full_sync = true) {
+    const std::string path = catalog_file(n, name);
     if (path.empty()) return false;
     core::StartOptions options;
     options.db_path = path;
     options.background_services = false;
+    options.database.writer.full_sync = full_sync;
     auto started = core::Core::start(options);
     if (!started) {
       std::fprintf(stderr, "%s\n", started.error().display().c_str());
@@ -275,5 +280,39 @@ int main() {
   }
   small.state.reads->stop();
   big.state.reads->stop();
+
+  // What the kept counts' and search keys' triggers add to a sale: two
+  // files of 10 000 products alike, one of which loses its triggers after
+  // the open (nothing makes them again before the next open). The sales take
+  // turns in rounds of 25, with synchronous=NORMAL, so that the disk's flush
+  // leaves the code's own cost; printed without a goal.
+  Catalog kept, bare;
+  if (!kept.open(10'000, "sale-kept", false) || !bare.open(10'000, "sale-bare", false)) {
+    report.fail("the sale catalogs could not be built");
+    return report.finish();
+  }
+  auto dropped = db::submit_writer_job(bare.core->db().writer,
+                                       [](db::Connection& conn) { return db::drop_kept_product_objects(conn); });
+  if (!dropped) report.fail("the triggers could not be dropped: " + dropped.error().display());
+  for (Catalog* c : {&kept, &bare}) {
+    for (int k = 0; k < 25; ++k) (void)c->sale();  // warm
+  }
+  std::vector<double> with_triggers, without;
+  for (int round = 0; round < 20; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool first_kept = round % 2 == 0;
+      Catalog& c = (turn == 0) == first_kept ? kept : bare;
+      auto& times = &c == &kept ? with_triggers : without;
+      for (int k = 0; k < 25; ++k) {
+        const auto start = Clock::now();
+        if (!c.sale()) report.fail("a sale failed");
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      }
+    }
+  }
+  std::printf("\nrecord_sale, 5 lines, synchronous=NORMAL (median of 500): with the triggers %.3f ms, without %.3f ms\n",
+              benchmarks::median(with_triggers) * 1000, benchmarks::median(without) * 1000);
+  report.ratio("record_sale with the kept counts' and search keys' triggers / without", benchmarks::median(with_triggers),
+               benchmarks::median(without));
   return report.finish();
 }

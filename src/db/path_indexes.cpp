@@ -124,13 +124,26 @@ std::vector<KeptTrigger> kept_count_triggers() {
   auto product = [&](const std::string& sign) {
     return product_change("OLD.id", sign) + product_change("NEW.id", sign, "NEW.id IS NOT OLD.id");
   };
-  const std::string stock_columns = " OF product_id, warehouse_id, quantity ON warehouse_stocks BEGIN ";
+  // A row that stays where it was, in stock before and after, among rows of
+  // its product that are all in stock (numbers above 0.0): the product is
+  // in stock before and after, over every warehouse (a sum of positive
+  // numbers) as in the row's warehouse (whichever of its rows is read), so
+  // the counts stand and neither side of the bracket runs. Both sides see
+  // the same: only this row differs between them. The usual case of a sale.
+  const std::string stays_in_stock =
+      "NEW.id IS OLD.id AND NEW.product_id IS OLD.product_id AND NEW.warehouse_id IS OLD.warehouse_id AND "
+      "typeof(OLD.quantity) IN ('integer', 'real') AND OLD.quantity > 0.0 AND "
+      "typeof(NEW.quantity) IN ('integer', 'real') AND NEW.quantity > 0.0 AND "
+      "NOT EXISTS (SELECT 1 FROM warehouse_stocks ws WHERE ws.product_id = OLD.product_id AND ws.id IS NOT OLD.id "
+      "AND NOT (typeof(ws.quantity) IN ('integer', 'real') AND ws.quantity > 0.0))";
+  const std::string stock_columns =
+      " OF product_id, warehouse_id, quantity ON warehouse_stocks WHEN NOT (" + stays_in_stock + ") BEGIN ";
   const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
   return {
       {"kept_count_stock_before_insert", "BEFORE INSERT ON warehouse_stocks BEGIN " + stock_row("NEW", "-1")},
       {"kept_count_stock_after_insert", "AFTER INSERT ON warehouse_stocks BEGIN " + stock_row("NEW", "1")},
-      {"kept_count_stock_before_update", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
-      {"kept_count_stock_after_update", "AFTER UPDATE" + stock_columns + moved_row("1")},
+      {"kept_count_stock_before_change", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
+      {"kept_count_stock_after_change", "AFTER UPDATE" + stock_columns + moved_row("1")},
       {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
       {"kept_count_stock_after_delete", "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1")},
       // Before an insert too: a row that replaces one of the same id takes
@@ -162,40 +175,79 @@ std::string kept_count_fill() {
          product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0 GROUP BY 2, 3, 4;";
 }
 
+// The earlier stock update triggers, which ran on every update: dropped
+// at the open, with the counts made again.
+std::vector<KeptTrigger> former_count_triggers() {
+  return {{"kept_count_stock_before_update", ""}, {"kept_count_stock_after_update", ""}};
+}
+
 // --- Search keys -------------------------------------------------------------
 
 constexpr std::array<std::string_view, 1> kCountTables{"kept_product_counts"};
-constexpr std::array<std::string_view, 3> kSearchTables{"product_search_keys", "product_search_index",
-                                                       "product_search_stale"};
+// The content table first: the indexes over it go before it when dropped.
+constexpr std::array<std::string_view, 4> kSearchTables{"product_search_terms", "product_search_names",
+                                                       "product_search_barcodes", "product_search_terms_stale"};
+
+// The first shape of the keys (names and codes only), which a file opened by
+// an earlier build may still carry: dropped at the open, so that no write
+// keeps two sets.
+constexpr std::array<std::string_view, 3> kFormerSearchTables{"product_search_keys", "product_search_index",
+                                                             "product_search_stale"};
+std::vector<KeptTrigger> former_search_triggers() {
+  return {{"product_search_key_added", ""},
+          {"product_search_key_removed", ""},
+          {"product_search_stale_added", ""},
+          {"product_search_stale_changed", ""},
+          {"product_search_stale_removed", ""}};
+}
 
 std::vector<KeptTrigger> search_triggers() {
-  const std::string stale = "INSERT INTO product_search_stale (product_id) VALUES ";
+  const std::string stale = "INSERT INTO product_search_terms_stale (product_id) ";
+  // A barcode counts for the product whose id it names (a variant's is no
+  // product's); a product that comes later is made stale by its own insert.
+  auto barcode_owner = [&](const std::string& row) {
+    return stale + "SELECT p.id FROM products p WHERE p.id = " + row + ".variant_id ON CONFLICT DO NOTHING;";
+  };
   return {
-      // The index follows its content table, which only the refresh writes.
-      {"product_search_key_added",
-       "AFTER INSERT ON product_search_keys BEGIN INSERT INTO product_search_index (rowid, name_key, code_key) "
-       "VALUES (NEW.key_row, NEW.name_key, NEW.code_key);"},
-      {"product_search_key_removed",
-       "AFTER DELETE ON product_search_keys BEGIN INSERT INTO product_search_index "
-       "(product_search_index, rowid, name_key, code_key) VALUES ('delete', OLD.key_row, OLD.name_key, OLD.code_key);"},
-      {"product_search_stale_added", "AFTER INSERT ON products BEGIN " + stale + "(NEW.id) ON CONFLICT DO NOTHING;"},
-      {"product_search_stale_changed",
-       "AFTER UPDATE OF id, name, code ON products BEGIN " + stale + "(OLD.id) ON CONFLICT DO NOTHING; " + stale +
-           "(NEW.id) ON CONFLICT DO NOTHING;"},
-      {"product_search_stale_removed", "AFTER DELETE ON products BEGIN " + stale + "(OLD.id) ON CONFLICT DO NOTHING;"},
+      // The indexes follow their content table, which only the refresh writes.
+      {"product_search_terms_added",
+       "AFTER INSERT ON product_search_terms BEGIN INSERT INTO product_search_names (rowid, name_key, code_key) "
+       "VALUES (NEW.key_row, NEW.name_key, NEW.code_key); INSERT INTO product_search_barcodes (rowid, barcode_key) "
+       "VALUES (NEW.key_row, NEW.barcode_key);"},
+      {"product_search_terms_removed",
+       "AFTER DELETE ON product_search_terms BEGIN INSERT INTO product_search_names "
+       "(product_search_names, rowid, name_key, code_key) VALUES ('delete', OLD.key_row, OLD.name_key, OLD.code_key); "
+       "INSERT INTO product_search_barcodes (product_search_barcodes, rowid, barcode_key) "
+       "VALUES ('delete', OLD.key_row, OLD.barcode_key);"},
+      {"product_search_stale_product_added",
+       "AFTER INSERT ON products BEGIN " + stale + "VALUES (NEW.id) ON CONFLICT DO NOTHING;"},
+      {"product_search_stale_product_changed",
+       "AFTER UPDATE OF id, name, code ON products BEGIN " + stale + "VALUES (OLD.id) ON CONFLICT DO NOTHING; " + stale +
+           "VALUES (NEW.id) ON CONFLICT DO NOTHING;"},
+      {"product_search_stale_product_removed",
+       "AFTER DELETE ON products BEGIN " + stale + "VALUES (OLD.id) ON CONFLICT DO NOTHING;"},
+      {"product_search_stale_barcode_added", "AFTER INSERT ON barcodes BEGIN " + barcode_owner("NEW")},
+      {"product_search_stale_barcode_changed",
+       "AFTER UPDATE OF barcode, variant_id ON barcodes BEGIN " + barcode_owner("OLD") + barcode_owner("NEW")},
+      {"product_search_stale_barcode_removed", "AFTER DELETE ON barcodes BEGIN " + barcode_owner("OLD")},
   };
 }
 
+// A product's barcodes in its key, one a line. The line breaks let a
+// pattern match across two barcodes, so a match in the key is only a
+// candidate, read again against the barcodes themselves.
 constexpr std::string_view kSearchObjects =
-    "CREATE TABLE product_search_keys (key_row INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, name_key TEXT, "
-    "code_key TEXT);"
-    "CREATE VIRTUAL TABLE product_search_index USING fts5(name_key, code_key, content = 'product_search_keys', "
+    "CREATE TABLE product_search_terms (key_row INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, name_key TEXT, "
+    "code_key TEXT, barcode_key TEXT);"
+    "CREATE VIRTUAL TABLE product_search_names USING fts5(name_key, code_key, content = 'product_search_terms', "
     "content_rowid = 'key_row', tokenize = 'trigram');"
-    "CREATE TABLE product_search_stale (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;";
+    "CREATE VIRTUAL TABLE product_search_barcodes USING fts5(barcode_key, content = 'product_search_terms', "
+    "content_rowid = 'key_row', tokenize = 'trigram');"
+    "CREATE TABLE product_search_terms_stale (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;";
 
 // Every product stale, so that the first refresh makes every key.
 constexpr std::string_view kSearchFill =
-    "INSERT INTO product_search_stale (product_id) SELECT id FROM products WHERE true ON CONFLICT DO NOTHING;";
+    "INSERT INTO product_search_terms_stale (product_id) SELECT id FROM products WHERE true ON CONFLICT DO NOTHING;";
 
 [[nodiscard]] DbResult<bool> schema_has(Connection& conn, std::string_view name) {
   auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = ?1)"));
@@ -274,6 +326,8 @@ DbResult<std::optional<std::int64_t>> kept_product_count(Connection& conn, Produ
 
 DbResult<void> drop_kept_product_objects(Connection& conn) {
   TRY_VOID(drop_set(conn, kCountTables, kept_count_triggers()));
+  TRY_VOID(drop_set(conn, {}, former_count_triggers()));
+  TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
   return drop_set(conn, kSearchTables, search_triggers());
 }
 
@@ -286,25 +340,27 @@ DbResult<bool> keeps_product_search_keys(Connection& conn) {
 
 DbResult<bool> product_search_keys_stale(Connection& conn) {
   if (!TRY(keeps_product_search_keys(conn))) return false;
-  auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM product_search_stale)"));
+  auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM product_search_terms_stale)"));
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
 DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_t at_most) {
   auto count_stale = [&]() -> DbResult<std::int64_t> {
-    auto st = TRY(conn.prepare_cached("SELECT COUNT(*) FROM product_search_stale"));
+    auto st = TRY(conn.prepare_cached("SELECT COUNT(*) FROM product_search_terms_stale"));
     return TRY(st.step()) ? st.get_int64(0) : 0;
   };
   if (TRY(count_stale()) == 0) return 0;
   TRY_VOID(register_search_functions(conn));
   auto sp = TRY(Savepoint::begin(conn, "search_keys"));
   // The same stale products in each statement: nothing else writes inside.
-  constexpr std::string_view kChosen = "(SELECT product_id FROM product_search_stale ORDER BY product_id LIMIT ?1)";
+  constexpr std::string_view kChosen =
+      "(SELECT product_id FROM product_search_terms_stale ORDER BY product_id LIMIT ?1)";
   for (const std::string& sql :
-       {"DELETE FROM product_search_keys WHERE product_id IN " + std::string(kChosen),
-        "INSERT INTO product_search_keys (product_id, name_key, code_key) SELECT p.id, turkish_lower(p.name), "
-        "turkish_lower(p.code) FROM products p WHERE p.id IN " + std::string(kChosen),
-        "DELETE FROM product_search_stale WHERE product_id IN " + std::string(kChosen)}) {
+       {"DELETE FROM product_search_terms WHERE product_id IN " + std::string(kChosen),
+        "INSERT INTO product_search_terms (product_id, name_key, code_key, barcode_key) SELECT p.id, "
+        "turkish_lower(p.name), turkish_lower(p.code), (SELECT group_concat(b.barcode, char(10)) FROM barcodes b "
+        "WHERE b.variant_id = p.id) FROM products p WHERE p.id IN " + std::string(kChosen),
+        "DELETE FROM product_search_terms_stale WHERE product_id IN " + std::string(kChosen)}) {
     auto st = TRY(conn.prepare(sql));
     TRY_VOID(st.bind_all(at_most));
     while (TRY(st.step())) {
@@ -326,10 +382,17 @@ DbResult<void> create_path_indexes(Connection& conn) {
   const std::vector<KeptTrigger> key_triggers = search_triggers();
   const bool counts_missing = TRY(lacks_any(conn, kCountTables, count_triggers));
   const bool keys_missing = TRY(lacks_any(conn, kSearchTables, key_triggers));
-  if (any || counts_missing || keys_missing) {
+  bool former_counts = false;
+  for (const KeptTrigger& t : former_count_triggers()) former_counts = former_counts || TRY(schema_has(conn, t.name));
+  bool former_keys = false;
+  for (std::string_view t : kFormerSearchTables) former_keys = former_keys || TRY(schema_has(conn, t));
+  for (const KeptTrigger& t : former_search_triggers()) former_keys = former_keys || TRY(schema_has(conn, t.name));
+  if (any || counts_missing || former_counts || keys_missing || former_keys) {
     auto tx = TRY(Transaction::begin(conn));
     for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));
-    if (counts_missing) TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
+    if (former_keys) TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
+    if (former_counts) TRY_VOID(drop_set(conn, {}, former_count_triggers()));
+    if (counts_missing || former_counts) TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
     if (keys_missing) {
       TRY_VOID(remake(conn, kSearchTables, key_triggers, kSearchObjects, kSearchFill));
       (void)TRY(refresh_product_search_keys(conn));

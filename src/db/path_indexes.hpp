@@ -59,11 +59,12 @@ enum class ProductCountKind : int { Every = 0, InStock = 1, InStockInWarehouse =
                                                                         std::string_view warehouse, bool is_active,
                                                                         const std::optional<std::string>& category);
 
-// The search keys of the products' names and codes, kept in the file beside
-// a trigram index (FTS5), so that a "contains" search reads the index instead
-// of folding every name. The file's triggers only mark a product whose name,
-// code or id changed (or which came or went) as stale, in plain SQL, so any
-// program can still write products; a stale product's key is not to be
+// The search keys of the products' names, codes and barcodes, kept in the
+// file beside trigram indexes (FTS5), so that a "contains" search reads the
+// indexes instead of folding every name or reading every barcode. The file's
+// triggers only mark a product whose name, code, id or barcodes changed (or
+// which came or went) as stale, in plain SQL, so any program can still write
+// products and barcodes; a stale product's key is not to be
 // trusted until it is refreshed, so a search folds the stale products' names
 // itself. Refreshes the keys of at most `at_most` stale products (all when
 // negative) on the writer's connection, in a transaction of its own (or a

@@ -17,19 +17,24 @@ namespace pelvaro::queries {
 
 namespace {
 
-// The products whose name or code key contains the pattern (?1 and ?2),
-// read from the trigram index for those whose key is up to date and folded
-// here for the stale ones (?3, ?4; CROSS JOIN keeps the few stale rows
-// first, so that no name but theirs is folded), and those with a barcode
-// that contains the term or equals it (?5, ?6).
+// The products whose name or code key contains the pattern (?1 and ?2) or
+// one of whose barcodes contains the term as it is (?3 and ?4: the key holds
+// every barcode of the product, so its match is read again against the
+// barcodes), read from the trigram indexes for those whose key is up to
+// date, and folded here for the stale ones (?5 to ?7; CROSS JOIN keeps the few stale
+// rows first, so that no name but theirs is folded). A barcode that equals
+// the term also contains it.
 constexpr std::string_view kSearch =
-    "p.id IN (SELECT k.product_id FROM product_search_index i JOIN product_search_keys k ON k.key_row = i.rowid "
-    "WHERE i.name_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_stale) "
-    "UNION ALL SELECT k.product_id FROM product_search_index i JOIN product_search_keys k ON k.key_row = i.rowid "
-    "WHERE i.code_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_stale) "
-    "UNION ALL SELECT s.product_id FROM product_search_stale s CROSS JOIN products sp ON sp.id = s.product_id "
-    "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? "
-    "UNION ALL SELECT variant_id FROM barcodes WHERE barcode LIKE ? OR barcode = ?)";
+    "p.id IN (SELECT k.product_id FROM product_search_names i JOIN product_search_terms k ON k.key_row = i.rowid "
+    "WHERE i.name_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
+    "UNION ALL SELECT k.product_id FROM product_search_names i JOIN product_search_terms k ON k.key_row = i.rowid "
+    "WHERE i.code_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
+    "UNION ALL SELECT k.product_id FROM product_search_barcodes i JOIN product_search_terms k ON k.key_row = i.rowid "
+    "WHERE i.barcode_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
+    "AND EXISTS (SELECT 1 FROM barcodes b WHERE b.variant_id = k.product_id AND b.barcode LIKE ?) "
+    "UNION ALL SELECT s.product_id FROM product_search_terms_stale s CROSS JOIN products sp ON sp.id = s.product_id "
+    "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? OR EXISTS (SELECT 1 FROM barcodes b "
+    "WHERE b.variant_id = sp.id AND b.barcode LIKE ?))";
 // The same over a file that keeps no search keys: every name folded.
 constexpr std::string_view kSearchFolding =
     "(turkish_lower(p.name) LIKE ? OR turkish_lower(p.code) LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE "
@@ -104,9 +109,15 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
       const bool keyed = TRY(db::keeps_product_search_keys(conn));
       conditions.emplace_back(keyed ? kSearch : kSearchFolding);
       const std::string pattern = search_pattern(t);
-      for (int i = 0; i < (keyed ? 4 : 2); ++i) params.emplace_back(pattern);
-      params.emplace_back("%" + t + "%");  // barcodes as they are
-      params.emplace_back(std::move(t));
+      const std::string barcode = "%" + t + "%";  // barcodes as they are
+      if (keyed) {
+        for (const std::string* v : {&pattern, &pattern, &barcode, &barcode, &pattern, &pattern, &barcode}) {
+          params.emplace_back(*v);
+        }
+      } else {
+        for (const std::string* v : {&pattern, &pattern, &barcode}) params.emplace_back(*v);
+        params.emplace_back(std::move(t));
+      }
     }
   }
   const bool stock_filter_bound = in_stock && warehouse_id;

@@ -100,9 +100,11 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
                           "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
                           "VALUES ('ws1', 'wh-02', 'p1', NULL, 4, 0);"
                           "DROP TRIGGER kept_count_product_after_insert;"
-                          "DROP TRIGGER product_search_stale_added;"
+                          "DROP TRIGGER product_search_stale_product_added;"
                           "INSERT INTO products (id, code, name, unit_id, created_at) "
-                          "VALUES ('p2', 'P2', 'IŞIK', 'unit-adet', 0);"));
+                          "VALUES ('p2', 'P2', 'IŞIK', 'unit-adet', 0);"
+                          "INSERT INTO barcodes (barcode, variant_id, created_at) "
+                          "VALUES ('8690002', 'p2', 0), ('ab-1', 'p2', 0), ('8690009', 'v9', 0);"));
     auto unseen = kept_product_count(conn, ProductCountKind::Every, "", true, std::nullopt);
     ASSERT_TRUE(unseen && *unseen);
     EXPECT_EQ(**unseen, 1);  // p2 went by without its trigger
@@ -127,14 +129,48 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
     ASSERT_TRUE(n && *n);
     EXPECT_EQ(**n, c.count) << static_cast<int>(c.kind) << " " << c.warehouse;
   }
-  for (const char* trigger : {"kept_count_product_after_insert", "product_search_stale_added"}) {
+  for (const char* trigger : {"kept_count_product_after_insert", "product_search_stale_product_added"}) {
     EXPECT_EQ(scalar_int(conn, fmt::format("SELECT COUNT(*) FROM sqlite_schema WHERE name = '{}'", trigger)), 1);
   }
   // Every key made at the open, folded.
-  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM product_search_stale"), 0);
-  EXPECT_EQ(scalar(conn, "SELECT group_concat(name_key || '/' || code_key, ' ') FROM "
-                         "(SELECT * FROM product_search_keys ORDER BY product_id)"),
-            "kilif/p1 işik/p2");
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM product_search_terms_stale"), 0);
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(name_key || '/' || code_key || '/' || IFNULL(barcode_key, '-'), ' ') "
+                         "FROM (SELECT * FROM product_search_terms ORDER BY product_id)"),
+            "kilif/p1/- işik/p2/8690002\nab-1");
+  EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
+}
+
+// A file whose keys and stock triggers an earlier build made (names and
+// codes only, under other names) loses them at the open and gets the whole
+// set in their place, so that no write keeps two sets.
+TEST(PathIndexesTest, KeysOfTheEarlierShapeGiveWayToTheWholeSet) {
+  test::TempDir dir;
+  const std::string path = dir.file("earlier.db");
+  {
+    Connection conn = open_configured(path);
+    ASSERT_TRUE(run_migrations(conn));
+    ASSERT_TRUE(conn.exec(
+        "CREATE TABLE product_search_keys (key_row INTEGER PRIMARY KEY, product_id TEXT NOT NULL UNIQUE, "
+        "name_key TEXT, code_key TEXT);"
+        "CREATE VIRTUAL TABLE product_search_index USING fts5(name_key, code_key, content = 'product_search_keys', "
+        "content_rowid = 'key_row', tokenize = 'trigram');"
+        "CREATE TABLE product_search_stale (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+        "CREATE TRIGGER kept_count_stock_before_update BEFORE UPDATE ON warehouse_stocks BEGIN SELECT 1; END;"
+        "CREATE TRIGGER product_search_stale_added AFTER INSERT ON products BEGIN "
+        "INSERT INTO product_search_stale (product_id) VALUES (NEW.id) ON CONFLICT DO NOTHING; END;"
+        "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('p1', 'P1', 'Kılıf', 'unit-adet', 0);"
+        "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('8690001', 'p1', 0);"));
+  }
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM sqlite_schema WHERE name IN ('product_search_keys', "
+                             "'product_search_index', 'product_search_stale', 'product_search_stale_added', "
+                             "'kept_count_stock_before_update')"),
+            0);
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(product_id || '/' || name_key || '/' || barcode_key) "
+                         "FROM product_search_terms"),
+            "p1/kilif/8690001");
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM product_search_barcodes WHERE barcode_key LIKE '%9000%'"), 1);
   EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
 }
 

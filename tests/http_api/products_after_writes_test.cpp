@@ -1,7 +1,8 @@
 // The product list's counts and searches after every kind of write: the
-// count the file keeps and the search keys' index answer exactly what a full
-// count and a search that folds every name answer, whoever wrote (the
-// writer, or another connection that knows nothing of either).
+// count the file keeps and the search keys' indexes answer exactly what a
+// full count and a search that folds every name and reads every barcode
+// answer, whoever wrote (the writer, or another connection that knows
+// nothing of either).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -149,6 +150,12 @@ class ProductsAfterWrites : public ApiFixture {
         {.q = "k_l"},
         {.q = "i"},
         {.q = "kilif", .is_active = false},
+        {.q = "0004"},
+        {.q = "klf"},
+        {.q = "3-xl"},
+        {.q = "-12_3-"},
+        {.q = "xl_869"},
+        {.q = "86900", .in_stock = true},
     };
     for (const Filter& f : filters) {
       const Page want = counted(f);
@@ -195,6 +202,24 @@ TEST_F(ProductsAfterWrites, CountsAndSearchesFollowEveryWrite) {
        "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('p7', 'ZZ-1', 'İnce Kılıf', 'unit-adet', 5);"
        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
        "VALUES ('s11', 'wh-02', 'p7', 1, 5)"},
+      {"barcodes added", true,
+       "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('KLF-12', 'p2', 5), ('3-XL', 'p2', 5)"},
+      {"a barcode moved to another product", false, "UPDATE barcodes SET variant_id = 'p3' WHERE barcode = '8690004'"},
+      {"a barcode replaced by one of another product", true,
+       "INSERT OR REPLACE INTO barcodes (barcode, variant_id, created_at) VALUES ('KLF-12', 'p6', 6)"},
+      {"a barcode rewritten and a variant's added", false,
+       "UPDATE barcodes SET barcode = '8690009' WHERE barcode = '8690001';"
+       "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('86900-3-XL', 'v1', 6)"},
+      {"a barcode deleted", false, "DELETE FROM barcodes WHERE barcode = '3-XL'"},
+      {"a product added with a barcode", false,
+       "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('p8', 'BL-1', 'Bluz', 'unit-adet', 7);"
+       "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('BLZ-3-XL', 'p8', 7), ('86900412', 'p8', 7)"},
+      {"stock rows changed in place, in stock before and after", true,
+       "UPDATE warehouse_stocks SET quantity = quantity + 2 WHERE id IN ('s1', 's7', 's6')"},
+      {"a stock row lowered in place, its product out of stock beside a negative row", true,
+       "UPDATE warehouse_stocks SET quantity = 1 WHERE id = 's7'"},
+      {"a stock row lowered in place from another connection", false,
+       "UPDATE warehouse_stocks SET quantity = 0.5 WHERE id = 's1'"},
       {"a stock row deleted", false, "DELETE FROM warehouse_stocks WHERE id = 's2'"},
       {"a product deleted with its stock", true, "DELETE FROM products WHERE id = 'p4'"},
       {"a product's id changed", false, "PRAGMA foreign_keys = OFF; UPDATE products SET id = 'p2b' WHERE id = 'p2'"},
