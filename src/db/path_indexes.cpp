@@ -103,6 +103,27 @@ struct KeptTrigger {
   std::string sql;
 };
 
+// An insert brackets itself through kept_count_pending: an insert that a
+// conflict turns into nothing (OR IGNORE, ON CONFLICT DO NOTHING) runs its
+// BEFORE trigger but not its AFTER one, so the share taken back before is
+// only set aside there, and taken back by the AFTER trigger, which then adds
+// the share of the file as it stands. The table holds the one row's shares
+// between its two triggers, and is emptied before each.
+std::string set_aside(std::string changes) {
+  constexpr std::string_view counts = "INSERT INTO kept_product_counts ";
+  constexpr std::string_view pending = "INSERT INTO kept_count_pending ";
+  for (auto at = changes.find(counts); at != std::string::npos; at = changes.find(counts, at + pending.size())) {
+    changes.replace(at, counts.size(), pending);
+  }
+  return "DELETE FROM kept_count_pending; " + changes;
+}
+
+constexpr std::string_view kTakeBackSetAside =
+    "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) SELECT kind, warehouse_id, "
+    "is_active, category_id, -n FROM kept_count_pending WHERE true "
+    "ON CONFLICT (kind, warehouse_id, is_active, category_id) DO UPDATE SET n = n + excluded.n; "
+    "DELETE FROM kept_count_pending; ";
+
 // Every write is bracketed: before it, what the products it touches add is
 // taken back, as the file stands; after it, what they add now is added. The
 // counts so follow any write, whatever it changed (several rows of a
@@ -140,16 +161,18 @@ std::vector<KeptTrigger> kept_count_triggers() {
       " OF product_id, warehouse_id, quantity ON warehouse_stocks WHEN NOT (" + stays_in_stock + ") BEGIN ";
   const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
   return {
-      {"kept_count_stock_before_insert", "BEFORE INSERT ON warehouse_stocks BEGIN " + stock_row("NEW", "-1")},
-      {"kept_count_stock_after_insert", "AFTER INSERT ON warehouse_stocks BEGIN " + stock_row("NEW", "1")},
+      {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks BEGIN " + set_aside(stock_row("NEW", "1"))},
+      {"kept_count_stock_after_add",
+       "AFTER INSERT ON warehouse_stocks BEGIN " + std::string(kTakeBackSetAside) + stock_row("NEW", "1")},
       {"kept_count_stock_before_change", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
       {"kept_count_stock_after_change", "AFTER UPDATE" + stock_columns + moved_row("1")},
       {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
       {"kept_count_stock_after_delete", "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1")},
       // Before an insert too: a row that replaces one of the same id takes
       // the old one's share back.
-      {"kept_count_product_before_insert", "BEFORE INSERT ON products BEGIN " + product_change("NEW.id", "-1")},
-      {"kept_count_product_after_insert", "AFTER INSERT ON products BEGIN " + product_change("NEW.id", "1")},
+      {"kept_count_product_before_add", "BEFORE INSERT ON products BEGIN " + set_aside(product_change("NEW.id", "1"))},
+      {"kept_count_product_after_add",
+       "AFTER INSERT ON products BEGIN " + std::string(kTakeBackSetAside) + product_change("NEW.id", "1")},
       {"kept_count_product_before_update", "BEFORE UPDATE" + product_columns + product("-1")},
       {"kept_count_product_after_update", "AFTER UPDATE" + product_columns + product("1")},
       {"kept_count_product_before_delete", "BEFORE DELETE ON products BEGIN " + product_change("OLD.id", "-1")},
@@ -158,6 +181,9 @@ std::vector<KeptTrigger> kept_count_triggers() {
 
 constexpr std::string_view kKeptCountTable =
     "CREATE TABLE kept_product_counts (kind INTEGER NOT NULL, warehouse_id TEXT NOT NULL, is_active INTEGER NOT NULL, "
+    "category_id TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (kind, warehouse_id, is_active, category_id)) "
+    "WITHOUT ROWID;"
+    "CREATE TABLE kept_count_pending (kind INTEGER NOT NULL, warehouse_id TEXT NOT NULL, is_active INTEGER NOT NULL, "
     "category_id TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (kind, warehouse_id, is_active, category_id)) "
     "WITHOUT ROWID";
 
@@ -175,15 +201,18 @@ std::string kept_count_fill() {
          product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0 GROUP BY 2, 3, 4;";
 }
 
-// The earlier stock update triggers, which ran on every update: dropped
-// at the open, with the counts made again.
+// The earlier triggers of the counts (stock updates that ran on every
+// update, inserts bracketed without the pending table): dropped at the
+// open, with the counts made again.
 std::vector<KeptTrigger> former_count_triggers() {
-  return {{"kept_count_stock_before_update", ""}, {"kept_count_stock_after_update", ""}};
+  return {{"kept_count_stock_before_update", ""},  {"kept_count_stock_after_update", ""},
+          {"kept_count_stock_before_insert", ""},  {"kept_count_stock_after_insert", ""},
+          {"kept_count_product_before_insert", ""}, {"kept_count_product_after_insert", ""}};
 }
 
 // --- Search keys -------------------------------------------------------------
 
-constexpr std::array<std::string_view, 1> kCountTables{"kept_product_counts"};
+constexpr std::array<std::string_view, 2> kCountTables{"kept_product_counts", "kept_count_pending"};
 // The content table first: the indexes over it go before it when dropped.
 constexpr std::array<std::string_view, 4> kSearchTables{"product_search_terms", "product_search_names",
                                                        "product_search_barcodes", "product_search_terms_stale"};

@@ -297,6 +297,7 @@ const std::vector<std::string> kOpenIndexes = {
 // Tables, triggers and the trigram index that the program keeps beside the
 // schema from its open on: the product counts and the search keys.
 const std::vector<std::string> kOpenTables = {
+    "kept_count_pending",
     "kept_product_counts",
     "product_search_barcodes",
     "product_search_barcodes_config",
@@ -312,17 +313,17 @@ const std::vector<std::string> kOpenTables = {
     "product_search_terms_stale",
 };
 const std::vector<std::string> kOpenTriggersAndVirtualTables = {
-    "kept_count_product_after_insert",
+    "kept_count_product_after_add",
     "kept_count_product_after_update",
+    "kept_count_product_before_add",
     "kept_count_product_before_delete",
-    "kept_count_product_before_insert",
     "kept_count_product_before_update",
+    "kept_count_stock_after_add",
     "kept_count_stock_after_change",
     "kept_count_stock_after_delete",
-    "kept_count_stock_after_insert",
+    "kept_count_stock_before_add",
     "kept_count_stock_before_change",
     "kept_count_stock_before_delete",
-    "kept_count_stock_before_insert",
     "product_search_barcodes",
     "product_search_names",
     "product_search_stale_barcode_added",

@@ -99,7 +99,7 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
                           "VALUES ('p1', 'P1', 'Kılıf', 'cat-tekstil', 'unit-adet', 0);"
                           "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
                           "VALUES ('ws1', 'wh-02', 'p1', NULL, 4, 0);"
-                          "DROP TRIGGER kept_count_product_after_insert;"
+                          "DROP TRIGGER kept_count_product_after_add;"
                           "DROP TRIGGER product_search_stale_product_added;"
                           "INSERT INTO products (id, code, name, unit_id, created_at) "
                           "VALUES ('p2', 'P2', 'IŞIK', 'unit-adet', 0);"
@@ -129,7 +129,7 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
     ASSERT_TRUE(n && *n);
     EXPECT_EQ(**n, c.count) << static_cast<int>(c.kind) << " " << c.warehouse;
   }
-  for (const char* trigger : {"kept_count_product_after_insert", "product_search_stale_product_added"}) {
+  for (const char* trigger : {"kept_count_product_after_add", "product_search_stale_product_added"}) {
     EXPECT_EQ(scalar_int(conn, fmt::format("SELECT COUNT(*) FROM sqlite_schema WHERE name = '{}'", trigger)), 1);
   }
   // Every key made at the open, folded.

@@ -192,6 +192,16 @@ TEST_F(ProductsAfterWrites, CountsAndSearchesFollowEveryWrite) {
       {"a sale from another connection", false,
        "UPDATE warehouse_stocks SET quantity = quantity - 1, updated_at = 3 WHERE id IN ('s6', 's9')"},
       {"a stock row filled", false, "UPDATE warehouse_stocks SET quantity = 0.25 WHERE id = 's3'"},
+      {"inserts that a conflict turned into nothing", true,
+       "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('p1', 'X-1', 'Kılıf', 'unit-adet', 9) "
+       "ON CONFLICT DO NOTHING;"
+       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+       "VALUES ('s1', 'wh-02', 'p3', 7, 9) ON CONFLICT (id) DO NOTHING"},
+      {"an ignored insert and a replacing one from another connection", false,
+       "INSERT OR IGNORE INTO products (id, code, name, unit_id, is_active, created_at) "
+       "VALUES ('p5', 'X-2', 'Kılıf', 'unit-adet', 0, 9);"
+       "INSERT OR REPLACE INTO warehouse_stocks (id, warehouse_id, product_id, quantity, updated_at) "
+       "VALUES ('s3', 'wh-01', 'p2', 0, 9)"},
       {"a stock row moved to another warehouse and product", true,
        "UPDATE warehouse_stocks SET warehouse_id = 'wh-03', product_id = 'p3' WHERE id = 's8'"},
       {"a variant's row in a warehouse added", true,
