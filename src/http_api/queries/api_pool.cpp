@@ -21,10 +21,6 @@ constexpr int kBusyCode = SQLITE_INTERRUPT | (0x50 << 8);
 // most for running ones to end so that it can be emptied.
 constexpr std::chrono::milliseconds kWalLookEvery{100};
 constexpr std::chrono::milliseconds kWalDrainAtMost{200};
-// The API's readers map the file: every write of the till empties a
-// reader's page cache, and a mapped page comes back without a read and a
-// copy, so the first request after a sale costs about what the next does.
-constexpr std::string_view kMapFile = "PRAGMA mmap_size = 1073741824";
 
 }  // namespace
 
@@ -188,7 +184,6 @@ db::DbResult<ApiConnection> ApiReads::lease() {
     auto conn = TRY(db::Connection::open(path_));
     TRY_VOID(db::apply_connection_pragmas(conn));
     TRY_VOID(conn.exec("PRAGMA query_only = ON"));
-    TRY_VOID(conn.exec(kMapFile));
     TRY_VOID(db::register_search_functions(conn));
     return conn;
   }();
