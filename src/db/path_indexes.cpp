@@ -421,7 +421,9 @@ DbResult<void> create_path_indexes(Connection& conn) {
     for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));
     if (former_keys) TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
     if (former_counts) TRY_VOID(drop_set(conn, {}, former_count_triggers()));
-    if (counts_missing || former_counts) TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
+    if (counts_missing || former_counts) {
+      TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
+    }
     if (keys_missing) {
       TRY_VOID(remake(conn, kSearchTables, key_triggers, kSearchObjects, kSearchFill));
       (void)TRY(refresh_product_search_keys(conn));

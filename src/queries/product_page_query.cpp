@@ -21,9 +21,9 @@ namespace {
 // one of whose barcodes contains the term as it is (?3 and ?4: the key holds
 // every barcode of the product, so its match is read again against the
 // barcodes), read from the trigram indexes for those whose key is up to
-// date, and folded here for the stale ones (?5 to ?7; CROSS JOIN keeps the few stale
-// rows first, so that no name but theirs is folded). A barcode that equals
-// the term also contains it.
+// date, and folded here for the stale ones (?5 to ?7; CROSS JOIN keeps the
+// few stale rows first, so that no name but theirs is folded). A barcode
+// that equals the term also contains it.
 constexpr std::string_view kSearch =
     "p.id IN (SELECT k.product_id FROM product_search_names i JOIN product_search_terms k ON k.key_row = i.rowid "
     "WHERE i.name_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
