@@ -30,6 +30,8 @@ async function open(route: string): Promise<Page> {
 }
 
 const callsOf = async (page: Page, cmd: string) => (await bridgeCalls(page)).filter((c) => c.cmd === cmd);
+// The product list's reads of rows (the categories' counts ask for none).
+const rowReads = async (page: Page) => (await callsOf(page, "erp_list_products")).filter((c) => typeof c.args.offset === "number" && c.args.limit !== 0);
 
 it("the invoice list reads a page at a time for its type and search", async () => {
   // 450 invoices of one account: every third a purchase, the others sales, dated one a minute.
@@ -68,14 +70,14 @@ it("the invoice list reads a page at a time for its type and search", async () =
 it("a product saved in the page shows in its row without the list being read again", async () => {
   const page = await open("inventory");
   await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
-  await expect.poll(async () => (await callsOf(page, "erp_list_products")).length).toBe(1);
+  await expect.poll(async () => (await rowReads(page)).length).toBe(1);
   await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
   await page.getByLabel("Stok Kodu (SKU)").fill("LST-001");
   await page.getByLabel("Ürün Adı").fill("Liste Ceketi");
   await page.getByRole("button", { name: "Ürün Kimliğini Kaydet" }).click();
   await page.locator('[data-testid="product-row"]', { hasText: "LST-001" }).waitFor();
   // The one read after the save is a page of the list for the saved code.
-  const reads = (await callsOf(page, "erp_list_products")).map((c) => c.args);
+  const reads = (await rowReads(page)).map((c) => c.args);
   expect(reads).toHaveLength(2);
   expect(reads[1]).toMatchObject({ search: "LST-001", limit: 50, offset: 0 });
   await page.context().close();

@@ -13,7 +13,7 @@ export function CategoriesDialog({
   onClose,
 }: {
   categories: CategoryRow[];
-  counts: Map<string, number>;
+  counts: ReadonlyMap<string, number>;
   // Answers whether the name was taken (the input is then cleared).
   onAdd: (name: string) => Promise<boolean>;
   onDelete: (category: CategoryRow) => Promise<void>;
