@@ -79,6 +79,11 @@ export default function InventoryPage() {
       <LoadError what="Kategori, birim ve depo listeleri" error={inv.refs.error} onRetry={() => void inv.refs.reload()} />
       <LoadError what="Stok özet rakamları" error={inv.figures.error} onRetry={() => void inv.figures.reload()} />
 
+      {inv.warehouseFilter !== ALL && (
+        <p className="text-xs text-zinc-500" data-testid="summary-scope">
+          Özet kartları tüm depoların toplamını gösterir; liste seçilen deponun stoklarını gösterir.
+        </p>
+      )}
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4" data-testid="summary-cards">
         <SummaryCard icon={<Package className="size-4" />} title="Depodaki Ürün Çeşidi" value={String(summary.count)} badge="Aktif Çeşit" note="Depoda işlem gören ürünler" />
         <SummaryCard icon={<Boxes className="size-4" />} title="Toplam Fiili Stok Adedi" value={quantityText(summary.totalStock)} badge="Depo Stoğu" note="Fiziksel depodaki toplam mevcudat" />
