@@ -82,7 +82,7 @@ export function useInventory() {
 
   const shared = { toast, setStatus, closeDialog, reload, refs, setDialog };
   const productActions = useProductActions({ ...shared, refreshProduct, confirm, categories, categoryFilter, setCategoryFilter, selection, setSelection });
-  const stockActions = useStockActions({ ...shared, confirm, warehouses, warehouseFilter, setWarehouseFilter });
+  const stockActions = useStockActions({ ...shared, refreshProduct, confirm, warehouses, warehouseFilter, setWarehouseFilter });
 
   // ---- the label ----
 
