@@ -35,7 +35,7 @@ export function useInventory() {
   const [search, setSearch] = useState("");
   // The list is read from the core a page at a time for the warehouse, the
   // category and the search; a change reads again only the pages read.
-  const { products: productList, refs, summary: figures, counts, reload, refreshProduct } = useInventoryData(warehouseFilter, categoryFilter, search);
+  const { products: productList, refs, summary: figures, counts, filtered, reload, refreshProduct } = useInventoryData(warehouseFilter, categoryFilter, search);
   const { categories, units, warehouses } = refs.data;
   const [selection, setSelection] = useState<string[]>([]);
   const [status, setStatus] = useState("");
@@ -63,7 +63,6 @@ export function useInventory() {
   // The header box chooses the rows read so far of the list as it stands.
   const loadedRows = productList.loaded();
   const check = headerCheck(loadedRows, selection);
-  const filtered = search.trim() !== "" || categoryFilter !== ALL;
   const closeDialog = () => setDialog(null);
 
   // A barcode for the forms: the core's, else one made here, and a core

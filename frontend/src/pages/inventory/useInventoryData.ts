@@ -111,7 +111,7 @@ export function useInventoryData(warehouseFilter: string, categoryFilter: string
     },
     [warehouseFilter, filtered, patch, insertFirst, loaded, reloadRows, reloadSummary, reloadCounts],
   );
-  return { products, refs, summary, counts, reload, refreshProduct };
+  return { products, refs, summary, counts, filtered, reload, refreshProduct };
 }
 
 // The whole list of one scope (the chosen warehouse's figures, or the sums),
