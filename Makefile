@@ -36,9 +36,11 @@ nodiscard-check: build
 
 # Every benchmark program in turn, then the page benchmarks (frontend/bench,
 # the built pages against the Release core); or only BENCH=name, e.g.
-# BENCH=record_sale, or BENCH=pages for the page benchmarks alone. Fails when
-# any of them failed or missed a goal.
+# BENCH=record_sale, or BENCH=pages for the page benchmarks alone (with
+# PAGE_BENCH=list-paint, only the page benchmarks whose file names hold it).
+# Fails when any of them failed or missed a goal.
 BENCH ?= *
+PAGE_BENCH ?=
 bench: deps frontend
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target benches
@@ -47,7 +49,7 @@ bench: deps frontend
 	done; fi; \
 	if [ "$(BENCH)" = "*" ] || [ "$(BENCH)" = "pages" ]; then \
 	  echo "== frontend/bench"; \
-	  PELVARO_PAGE_HOST="$(CURDIR)/build-bench/tests/pelvaro-page-host" ./scripts/frontend.sh exec npx vitest run --config vitest.bench.config.ts \
+	  PELVARO_PAGE_HOST="$(CURDIR)/build-bench/tests/pelvaro-page-host" ./scripts/frontend.sh exec npx vitest run --config vitest.bench.config.ts $(PAGE_BENCH) \
 	    || failed="$$failed pages"; \
 	fi; \
 	if [ -n "$$failed" ]; then echo "bench FAILED:$$failed"; exit 1; fi

@@ -2,10 +2,11 @@
 // products against 1 000, each on its own page host, the sides taking turns
 // key press by key press (which side goes first alternates round by round).
 // A round types one search text key by key into the page's search box and
-// takes it back with Backspace; each key press is timed from
-// the browser's beforeinput until the page has drawn its answer (the task
-// after the input event, where the list's rows and counts are committed,
-// with the layout forced there).
+// takes it back with Backspace; each key press is timed from the browser's
+// beforeinput until the page has drawn its answer: the search is the core's,
+// so until the core's first page for the box's text has come back and the
+// task after it (where the list's rows and counts are committed, with the
+// layout forced there) has run.
 // Goal (a missed one fails the run): a key press at the large size costs at
 // most 1.2× one at the small size (medians).
 //
@@ -23,9 +24,8 @@ const SMALL = Number(process.env.PELVARO_BENCH_BASE_PRODUCTS ?? 1_000);
 const ROUNDS = Number(process.env.PELVARO_BENCH_ROUNDS ?? 12);
 const GOAL = 1.2;
 const NAMES = ["Keten Gömlek", "Pamuk Tişört", "Kadife Ceket", "Yün Kazak", "İpek Şal", "Deri Kemer", "Kot Pantolon", "Şifon Bluz", "Triko Hırka", "Poplin Elbise"];
-// One text a round, each beginning with a letter of its own, so that no
-// round is answered from the page's memory of an earlier round's searches
-// (the first is the warm-up's); more rounds than texts take them again.
+// One text a round, each beginning with a letter of its own (the first is
+// the warm-up's); more rounds than texts take them again.
 const SEARCHES = ["kazak 3", "pantolon 1", "ceket 2", "yün 4", "ipek 5", "deri 6", "şifon 7", "triko 8", "gömlek 9", "elbise 1", "bluz 2", "hırka 3", "3 1"];
 
 interface Side {
@@ -33,7 +33,7 @@ interface Side {
   host: PageHost;
   page: Page;
   keys: number[];
-  // The key presses that start from an empty box: a pass over every product.
+  // The key presses that start from an empty box.
   firstKeys: number[];
 }
 
@@ -57,6 +57,25 @@ async function openInventory(host: PageHost, count: number): Promise<Page> {
   const context = await newContext(browser);
   await seedStorage(context, signedIn());
   await installHostAdapter(context, host);
+  // Each first page of the list the core answers, with its search and the
+  // time its answer came.
+  await context.addInitScript(() => {
+    const w = window as unknown as {
+      __listAnswers: { search: string; at: number }[];
+      webkit: { messageHandlers: { pelvaro: { postMessage(m: { cmd: string; args?: Record<string, unknown> }): Promise<unknown> } } };
+    };
+    w.__listAnswers = [];
+    const handler = w.webkit.messageHandlers.pelvaro;
+    const send = handler.postMessage.bind(handler);
+    handler.postMessage = (m) => {
+      const answer = send(m);
+      if (m.cmd === "erp_list_products" && m.args?.offset === 0 && m.args?.limit !== 0) {
+        const search = String(m.args?.search ?? "");
+        void answer.then(() => w.__listAnswers.push({ search, at: performance.now() }));
+      }
+      return answer;
+    };
+  });
   const page = await context.newPage();
   await page.goto(`${host.url}/#/inventory`);
   await page.getByTestId("visible-count").getByText(`(${count})`, { exact: true }).waitFor({ timeout: 600_000 });
@@ -78,23 +97,29 @@ afterAll(async () => {
   await Promise.all(sides.map((s) => s.host.close()));
 });
 
-// One key press: the time from its beforeinput until the task after its
-// input event has run (the page's answer is committed by then) and the
-// layout of the answer is done.
+// One key press: the time from its beforeinput until the core's first page
+// for the box's new text has come back, the task after it has run (the
+// page's answer is committed by then) and the layout of the answer is done.
 async function keyOnce(page: Page, press: () => Promise<void>): Promise<number> {
   const seen = page.evaluate(
     () =>
       new Promise<number>((resolve) => {
         let start = 0;
+        const answers = (window as unknown as { __listAnswers: { search: string; at: number }[] }).__listAnswers;
         window.addEventListener("beforeinput", () => (start = performance.now()), { capture: true, once: true });
         window.addEventListener(
           "input",
-          () =>
-            setTimeout(() => {
-              document.querySelector('[data-testid="product-table"]')!.getBoundingClientRect();
-              void document.body.offsetHeight;
-              resolve(performance.now() - start);
-            }, 0),
+          () => {
+            const text = (document.querySelector('[data-testid="inventory-search"]') as HTMLInputElement).value.trim();
+            const drawn = () =>
+              setTimeout(() => {
+                document.querySelector('[data-testid="product-table"]')!.getBoundingClientRect();
+                void document.body.offsetHeight;
+                resolve(performance.now() - start);
+              }, 0);
+            const wait = () => (answers.some((a) => a.search === text && a.at >= start) ? drawn() : setTimeout(wait, 1));
+            wait();
+          },
           { capture: true, once: true },
         );
       }),

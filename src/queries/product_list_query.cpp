@@ -27,6 +27,14 @@ constexpr std::string_view kSelect =
 // added to its stock, through the variants' model index.
 constexpr std::string_view kVariantStock =
     "+ COALESCE((SELECT SUM(v.stock_quantity) FROM product_variants v WHERE v.template_id = p.id), 0) ";
+// Over one warehouse (?1) the variants' pieces count in the warehouse the
+// shop sells and receives them from, its default one (the first active
+// default, as the till takes it), and in no other: the warehouses' figures
+// of a model add up to its figure over every warehouse.
+constexpr std::string_view kVariantStockInDefault =
+    "+ CASE WHEN ?1 = (SELECT dw.id FROM warehouses dw WHERE dw.is_default = 1 AND dw.is_active = 1 LIMIT 1) "
+    "THEN COALESCE((SELECT SUM(v.stock_quantity) FROM product_variants v WHERE v.template_id = p.id), 0) "
+    "ELSE 0 END ";
 constexpr std::string_view kSelectRest =
     "AS total_stock, "
     "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "
@@ -73,10 +81,10 @@ bool all_warehouses(std::string_view trimmed) { return trimmed.empty() || trimme
 
 std::string product_list_sql(bool every_warehouse, bool include_inactive) {
   std::string sql;
-  sql.reserve(kSelect.size() + kVariantStock.size() + kSelectRest.size() + kOneWarehouse.size() +
+  sql.reserve(kSelect.size() + kVariantStockInDefault.size() + kSelectRest.size() + kOneWarehouse.size() +
               kActiveOnly.size() + kOrder.size());
   sql.append(kSelect);
-  if (every_warehouse) sql.append(kVariantStock);
+  sql.append(every_warehouse ? kVariantStock : kVariantStockInDefault);
   sql.append(kSelectRest).append(every_warehouse ? kAllWarehouses : kOneWarehouse);
   if (!include_inactive) sql.append(kActiveOnly);
   sql.append(kOrder);
@@ -150,7 +158,7 @@ std::string product_page_sql(bool every_warehouse) {
   std::string sql(kPageSelect);
   if (!every_warehouse) sql.append(kPageOneWarehouse);
   sql.append(kPageStockEnd);
-  if (every_warehouse) sql.append(kVariantStock);
+  sql.append(every_warehouse ? kVariantStock : kVariantStockInDefault);
   sql.append(kPageRest);
   if (!every_warehouse) sql.append(kPageOneWarehouse);
   sql.append(kPageFrom).append(kOrder).append(kPageLimit);

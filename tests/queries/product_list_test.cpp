@@ -128,8 +128,10 @@ TEST_F(ProductListTest, ThePlanScansProductsOnceAndNothingPerProduct) {
     for (bool inactive : {true, false}) {
       auto plan = test::query_plan(conn, product_list_sql(every, inactive));
       auto scans = test::scanned(plan);
+      // One warehouse: the warehouses are read once (not per product) for
+      // the default one, where a model's variants count.
       std::vector<std::string> expected = every ? std::vector<std::string>{"warehouse_stocks", "p"}
-                                                : std::vector<std::string>{"p"};
+                                                : std::vector<std::string>{"p", "dw"};
       EXPECT_EQ(scans, expected) << test::joined(plan);
       EXPECT_NE(test::joined(plan).find("SEARCH barcodes USING INDEX idx_barcodes_variant_id"), std::string::npos)
           << test::joined(plan);
@@ -182,7 +184,48 @@ TEST_F(ProductListTest, APageHoldsTheFullListsRowsOfItsCategoryAndSearch) {
     EXPECT_EQ(ids, c.ids) << c.ask.search.value_or("") << "/" << c.ask.offset;
   }
   EXPECT_EQ(stock_of(list(std::nullopt), "p-atki"), 11.0);
-  EXPECT_EQ(stock_of(list("wh-01"), "p-atki"), 0.0);
+}
+
+// Over one warehouse a model's variants count in the shop's default
+// warehouse (the first active default) and in no other, in the list and in
+// its pages alike, so that the warehouses' figures add up to the figure over
+// every warehouse.
+TEST_F(ProductListTest, AModelsVariantsCountInTheDefaultWarehouse) {
+  exec("INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
+       "VALUES ('p-kazak', 'KZK', 'Kazak', 100, 1000, '[]', 1);"
+       "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) VALUES "
+       "('v1', 'p-kazak', 'KZK-S', '{}', 7, 1), ('v2', 'p-kazak', 'KZK-M', '{}', 4, 1);");
+  struct Case {
+    const char* setup;  // which warehouse is the default one
+    double wh1, wh2, wh3;
+  } cases[] = {
+      {"", 5 + 11, 3, 0},
+      {"UPDATE warehouses SET is_default = (id = 'wh-02');", 5, 3 + 11, 0},
+      // An inactive default is not the one the till takes.
+      {"UPDATE warehouses SET is_default = (id IN ('wh-01', 'wh-03')), is_active = (id <> 'wh-01');", 5, 3, 11},
+  };
+  for (const Case& c : cases) {
+    exec(c.setup);
+    const double every = stock_of(list(std::nullopt), "p-kazak");
+    EXPECT_EQ(every, 8 + 11.0) << c.setup;
+    const double in[] = {stock_of(list("wh-01"), "p-kazak"), stock_of(list(" wh-02 "), "p-kazak"),
+                         stock_of(list("wh-03"), "p-kazak")};
+    EXPECT_EQ(in[0], c.wh1) << c.setup;
+    EXPECT_EQ(in[1], c.wh2) << c.setup;
+    EXPECT_EQ(in[2], c.wh3) << c.setup;
+    EXPECT_EQ(in[0] + in[1] + in[2], every) << c.setup;
+    auto conn = inspect();
+    const char* ids[] = {"wh-01", "wh-02", "wh-03"};
+    for (int i = 0; i < 3; ++i) {
+      auto page = product_list_page(conn, std::string(ids[i]), false, {std::nullopt, std::nullopt, 0, 10});
+      ASSERT_TRUE(page) << page.error().display();
+      ASSERT_FALSE(page->rows.empty());
+      EXPECT_EQ(page->rows[0].id, "p-kazak");
+      EXPECT_EQ(page->rows[0].total_stock, in[i]) << c.setup << ids[i];
+    }
+  }
+  // A simple product's figure is its own warehouse rows only.
+  EXPECT_EQ(stock_of(list("wh-01"), "p-bere"), 1.5);
 }
 
 // Without a search a page reads its own rows through the list order's index:

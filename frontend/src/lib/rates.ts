@@ -18,6 +18,15 @@ export const SHOP_VAT_RATES: readonly number[] = [100, 1000, 2000];
 
 export const VAT_CHOICES = SHOP_VAT_RATES.map((value) => ({ value, label: vatRateText(value) }));
 
+// The choices of a form that shows a stored rate: the shop's, and the stored
+// one in its place among them when it is not one of them (a product saved
+// at 1800 before the shop's rates changed shows "%18" and keeps it), never
+// another rate in its stead.
+export function vatChoicesWith(stored: number): { value: number; label: string }[] {
+  if (!Number.isFinite(stored) || isShopVatRate(stored)) return VAT_CHOICES;
+  return [...VAT_CHOICES, { value: stored, label: vatRateText(stored) }].sort((a, b) => a.value - b.value);
+}
+
 export const isShopVatRate = (basisPoints: number) => SHOP_VAT_RATES.includes(basisPoints);
 
 // A rate written as a percentage ("18", "%20", "10") in basis points when it

@@ -121,6 +121,9 @@ it("the statement prints only its printable region", async () => {
   expect(pdf.text).toContain("CARİ HESAP EKSTRESİ");
   expect(pdf.text).toContain("Deniz Tekstil");
   expect(pdf.text).toContain("TAHSİLAT");
+  // The totals row under the lines.
+  expect(await table.locator("tfoot tr").innerText()).toMatch(/^TOPLAMLAR:/);
+  expect(pdf.text).toContain("TOPLAMLAR:");
   for (const absent of ["Cari Hesap Yönetimi", "Yeni Cari Kart", "Ekstreyi Yazdır", "Ege Toptan"]) expect(pdf.text).not.toContain(absent);
   expect(pdf.pages).toBe(1);
   expect(pdf.lightness[0]).toBeGreaterThan(0.9);

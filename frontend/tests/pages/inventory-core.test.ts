@@ -4,6 +4,7 @@
 import * as XLSX from "@e965/xlsx";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
+import { bridgeCalls } from "./support/bridge-fake";
 import { newContext, seedStorage, signedIn } from "./support/browser";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 import { productPayload } from "./support/products";
@@ -132,6 +133,10 @@ it("the number forms table on the stock count and the bulk stock entry: Turkish 
     await dialog.waitFor({ state: "detached" });
     await expect.poll(() => stock("NUMS-1"), { message: typed }).toBe(quantity);
   }
+  // The counted row shows its new figure, read alone (no page of the list again).
+  await expect.poll(() => countRow.getByTestId("stock-cell").textContent()).toMatch(/^7,5 /);
+  const pageReads = (await bridgeCalls(page)).filter((c) => c.cmd === "erp_list_products" && c.args.offset === 0 && c.args.limit === 200);
+  expect(pageReads).toHaveLength(1);
   await countRow.getByRole("button", { name: "Depo Fiili Stok Sayımı / Düzeltme" }).click();
   const count = page.getByTestId("count-dialog");
   await count.getByLabel("Fiili Sayılan Miktar").fill("on iki");

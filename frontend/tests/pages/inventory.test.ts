@@ -18,6 +18,8 @@ async function openInventory(fixtures = inventoryFixtures(), storage: Record<str
 
 const callsOf = async (page: Page, cmd: string): Promise<RecordedCall[]> =>
   (await bridgeCalls(page)).filter((c) => c.cmd === cmd);
+// The list's reads of rows (the categories' counts ask for none).
+const rowReads = async (page: Page): Promise<RecordedCall[]> => (await callsOf(page, "erp_list_products")).filter((c) => typeof c.args.offset === "number" && c.args.limit !== 0);
 const row = (page: Page, id: string) => page.locator(`[data-testid="product-row"][data-id="${id}"]`);
 const notice = (page: Page) => page.locator("[data-notice-id]").last();
 
@@ -25,8 +27,9 @@ describe("the list", () => {
   it("shows rows, cards and filters from the core's lists", async () => {
     const { context, page } = await openInventory();
     await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
-    const list = await callsOf(page, "erp_list_products");
-    expect(list[0]!.args).toEqual({ includeInactive: false });
+    const list = await rowReads(page);
+    // The first page of the list, from the core.
+    expect(list[0]!.args).toEqual({ includeInactive: false, limit: 200, offset: 0 });
     expect(await row(page, "prod-1").textContent()).toContain("₺299,90");
     expect(await row(page, "prod-1").textContent()).toContain("%10");
     // Stock 0 with minimum 0 is not critical (a level of 0 asks for no
@@ -36,8 +39,8 @@ describe("the list", () => {
     expect(belt).not.toContain("Kritik Stok!");
     expect(belt).toContain("0 ADET");
     expect(belt).toContain("Genel");
-    const values = await page.getByTestId("summary-value").allTextContents();
-    expect(values).toEqual(["2", "12", "0", "₺1.800,00"]);
+    // The cards are the shop's figures as the core keeps them.
+    await expect.poll(() => page.getByTestId("summary-value").allTextContents()).toEqual(["2", "12", "0", "₺1.800,00"]);
     await page.getByTestId("inventory-search").fill("urn-10");
     await expect.poll(() => page.getByTestId("product-row").count()).toBe(1);
     await page.getByTestId("inventory-search").fill("00011");
@@ -47,7 +50,10 @@ describe("the list", () => {
     await page.getByTestId("inventory-search").fill("");
     await page.getByTestId("category-filter").selectOption("cat-1");
     await expect.poll(() => page.getByTestId("product-row").count()).toBe(1);
-    expect(await page.getByTestId("category-filter").locator("option").allTextContents()).toEqual([
+    // The search and the category are sent to the core.
+    expect((await rowReads(page)).map((c) => c.args)).toContainEqual({ includeInactive: false, search: "urn-10", limit: 200, offset: 0 });
+    expect((await rowReads(page)).at(-1)!.args).toEqual({ includeInactive: false, categoryId: "cat-1", limit: 200, offset: 0 });
+    await expect.poll(() => page.getByTestId("category-filter").locator("option").allTextContents()).toEqual([
       "Tüm Kategoriler (2)",
       "Giyim (1)",
       "Aksesuar (0)",
@@ -124,7 +130,7 @@ describe("product forms", () => {
     expect(await notice(page).textContent()).toContain('"Keten Pantolon" başarıyla global ürün kataloğuna tanımlandı.');
     // Only the saved product's row is read, and it takes its place first in the list.
     await row(page, "prod-new").waitFor();
-    const reads = await callsOf(page, "erp_list_products");
+    const reads = await rowReads(page);
     expect(reads).toHaveLength(2);
     expect(reads[1]!.args).toMatchObject({ search: "URN-5000", limit: 50, offset: 0 });
     // The next new form keeps the VAT rate chosen last.

@@ -1,7 +1,7 @@
-// The long lists against the real core: the invoice list is read a page at a
-// time for its type and search (scrolling reads the next pages), and a
-// product saved in the products page shows in its row without the list
-// being read again.
+// The long lists against the real core: the invoice list and the products
+// page are read a page at a time for their filters and search (scrolling
+// reads the next pages), and a product saved in the products page shows in
+// its row without the list being read again.
 import { execFileSync } from "node:child_process";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
@@ -30,6 +30,8 @@ async function open(route: string): Promise<Page> {
 }
 
 const callsOf = async (page: Page, cmd: string) => (await bridgeCalls(page)).filter((c) => c.cmd === cmd);
+// The product list's reads of rows (the categories' counts ask for none).
+const rowReads = async (page: Page) => (await callsOf(page, "erp_list_products")).filter((c) => typeof c.args.offset === "number" && c.args.limit !== 0);
 
 it("the invoice list reads a page at a time for its type and search", async () => {
   // 450 invoices of one account: every third a purchase, the others sales, dated one a minute.
@@ -68,15 +70,58 @@ it("the invoice list reads a page at a time for its type and search", async () =
 it("a product saved in the page shows in its row without the list being read again", async () => {
   const page = await open("inventory");
   await page.getByRole("heading", { level: 1, name: "Depo & Stok Yönetimi" }).waitFor();
-  await expect.poll(async () => (await callsOf(page, "erp_list_products")).length).toBe(1);
+  await expect.poll(async () => (await rowReads(page)).length).toBe(1);
   await page.getByRole("button", { name: "Yeni Ürün Tanımla" }).click();
   await page.getByLabel("Stok Kodu (SKU)").fill("LST-001");
   await page.getByLabel("Ürün Adı").fill("Liste Ceketi");
   await page.getByRole("button", { name: "Ürün Kimliğini Kaydet" }).click();
   await page.locator('[data-testid="product-row"]', { hasText: "LST-001" }).waitFor();
   // The one read after the save is a page of the list for the saved code.
-  const reads = (await callsOf(page, "erp_list_products")).map((c) => c.args);
+  const reads = (await rowReads(page)).map((c) => c.args);
   expect(reads).toHaveLength(2);
   expect(reads[1]).toMatchObject({ search: "LST-001", limit: 50, offset: 0 });
+  await page.context().close();
+});
+
+it("the products page reads a page at a time for its category and search, and its counts from the core", async () => {
+  // 450 products, newest last; every third in one category, one stored at %18.
+  execFileSync("sqlite3", [host.dbPath], {
+    input: `INSERT INTO categories (id, name) VALUES ('cat-list', 'Liste Kategorisi');
+      WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 449)
+      INSERT INTO products (id, product_type, code, name, category_id, unit_id, vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at)
+      SELECT 'lp-' || i, 'SIMPLE', 'LP-' || printf('%04d', i), 'Sayfa Ürünü ' || printf('%04d', i), CASE WHEN i % 3 = 0 THEN 'cat-list' END, 'unit-adet',
+             CASE WHEN i = 449 THEN 1800 ELSE 1000 END, 1000, 2000, 0, 0, 1, 1800000000 + i FROM n;`,
+  });
+  const page = await open("inventory");
+  const rows = page.getByTestId("product-row");
+  await rows.first().waitFor();
+  // Newest first; only the rows in view are drawn, from the first page alone.
+  expect(await rows.first().innerText()).toContain("LP-0449");
+  expect(await rows.count()).toBeLessThan(60);
+  expect((await rowReads(page)).map((c) => c.args)).toEqual([{ includeInactive: false, limit: 200, offset: 0 }]);
+  const active = execFileSync("sqlite3", [host.dbPath, "SELECT COUNT(*) FROM products WHERE is_active = 1"], { encoding: "utf8" }).trim();
+  await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe(`(${active})`);
+  await expect.poll(() => page.getByTestId("category-filter").locator("option", { hasText: "Liste Kategorisi" }).textContent()).toBe("Liste Kategorisi (150)");
+
+  // Scrolled to the end: the last page is read and its last row drawn.
+  await page.getByTestId("product-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await page.locator('[data-testid="product-row"]', { hasText: "LP-0000" }).waitFor();
+  expect((await rowReads(page)).map((c) => c.args)).toContainEqual({ includeInactive: false, limit: 200, offset: 400 });
+
+  // The search and the category are the core's: folded, any case.
+  await page.getByTestId("inventory-search").fill("SAYFA ÜRÜNÜ 044");
+  await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe("(10)");
+  expect((await rowReads(page)).at(-1)!.args).toEqual({ includeInactive: false, search: "SAYFA ÜRÜNÜ 044", limit: 200, offset: 0 });
+  await page.getByTestId("category-filter").selectOption("cat-list");
+  await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe("(3)");
+  expect(await rows.allInnerTexts()).toHaveLength(3);
+  await page.getByTestId("inventory-search").fill("");
+  await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe("(150)");
+
+  // A product stored at a rate the shop no longer offers shows it in its form.
+  await page.getByTestId("category-filter").selectOption("ALL");
+  await page.locator('[data-testid="product-row"][data-id="lp-449"]').getByRole("button", { name: "Ürün Kimlik Kartını Düzenle" }).click();
+  const select = page.locator('select[name="vatRate"]');
+  await expect.poll(() => select.evaluate((el) => (el as HTMLSelectElement).selectedOptions[0]?.textContent)).toBe("%18");
   await page.context().close();
 });

@@ -37,6 +37,8 @@ async function open(extra: Record<string, FakeAnswer> = {}, storage: Record<stri
 }
 const callsOf = async (page: Page, cmd: string): Promise<RecordedCall[]> =>
   (await bridgeCalls(page)).filter((c) => c.cmd === cmd);
+// The product list's reads of its pages (the categories' counts ask for no row).
+const pageReads = async (page: Page) => (await callsOf(page, "erp_list_products")).filter((c) => typeof c.args.offset === "number" && c.args.limit !== 0);
 const row = (page: Page, id: string) => page.locator(`[data-testid="product-row"][data-id="${id}"]`);
 const lastNotice = (page: Page) => page.locator("[data-notice-id]").last();
 
@@ -48,7 +50,7 @@ it("hides the warehouse tools while the switch is off and shows them when settin
   await page.evaluate(() => window.dispatchEvent(new CustomEvent("pelvaro_settings_changed", { detail: { multiWarehouseEnabled: true } })));
   await page.getByRole("button", { name: "Depolar (2)" }).waitFor();
   await page.getByTestId("warehouse-filter").selectOption("wh-02");
-  await expect.poll(async () => (await callsOf(page, "erp_list_products")).at(-1)?.args).toEqual({ includeInactive: false, warehouseId: "wh-02" });
+  await expect.poll(async () => (await pageReads(page)).at(-1)?.args).toEqual({ includeInactive: false, warehouseId: "wh-02", limit: 200, offset: 0 });
   await context.close();
 });
 
@@ -72,7 +74,7 @@ describe("warehouses", () => {
     await confirm.getByRole("button", { name: "Depoyu Sil" }).click();
     await page.getByText('"Mağaza Rafı" deposu başarıyla silindi.').waitFor();
     expect((await callsOf(page, "erp_delete_warehouse"))[0]!.args).toEqual({ warehouseId: "wh-02" });
-    await expect.poll(async () => (await callsOf(page, "erp_list_products")).at(-1)?.args).toEqual({ includeInactive: false });
+    await expect.poll(async () => (await pageReads(page)).at(-1)?.args).toEqual({ includeInactive: false, limit: 200, offset: 0 });
     await context.close();
   });
 });
@@ -124,7 +126,7 @@ describe("transfers", () => {
     const { context, page } = await open({
       erp_execute_bulk_stock_transfer: { err: "Çıkış deposunda yeterli stok bulunmuyor (Ürün ID: prod-1, Mevcut: 7.00, İstenen: 20.00)" },
     });
-    const lists = (await callsOf(page, "erp_list_products")).length;
+    const lists = (await pageReads(page)).length;
     await row(page, "prod-1").getByRole("button", { name: "Depolar Arası Transfer Yap" }).click();
     const dialog = page.getByTestId("transfer-dialog");
     await dialog.getByLabel("Transfer miktarı").fill("20");
@@ -134,7 +136,7 @@ describe("transfers", () => {
     expect(await lastNotice(page).textContent()).not.toMatch(/prod-1|7\.00|20\.00/);
     expect(await dialog.getByTestId("transfer-item").count()).toBe(1);
     expect(await dialog.getByLabel("Transfer miktarı").inputValue()).toBe("20");
-    expect((await callsOf(page, "erp_list_products")).length).toBe(lists);
+    expect((await pageReads(page)).length).toBe(lists);
     await context.close();
   });
 });

@@ -5,18 +5,13 @@ import {
   createPayload,
   formProblem,
   headerCheck,
-  inventorySummary,
   isCritical,
   type ProductForm,
   toggleVisible,
   updatePayload,
-  productSearchIndex,
-  findProducts,
-  type SearchMemory,
-  searchRemembered,
-  visibleProducts,
+  vatChoicesWith,
+  vatText,
 } from "../../src/pages/inventory/inventoryLogic";
-import { textMatches } from "../../src/lib/turkish";
 
 const row = (over: Partial<ProductListRow>): ProductListRow => ({
   id: "p",
@@ -49,47 +44,12 @@ describe("rows and cards", () => {
     row({ id: "a", name: "Slim Fit Gömlek", code: "URN-1001", barcode: "8690000000011", category_id: "c1" }),
     row({ id: "b", name: "Kot Pantolon", code: "KOT-7", barcode: null, category_id: "c2", total_stock: 10, min_stock_level: 3 }),
   ];
-  it.each<[string, string, string[]]>([
-    ["", "ALL", ["a", "b"]],
-    ["urn-10", "ALL", ["a"]],
-    ["  GÖMLEK ", "ALL", ["a"]],
-    ["0000011", "ALL", ["a"]],
-    ["kot", "c1", []],
-    ["", "c2", ["b"]],
-  ])("search %j in %s", (search, category, ids) => {
-    expect(visibleProducts(list, search, category).map((p) => p.id)).toEqual(ids);
-  });
-
-  // Each key press narrows the rows the text before left; the answer is the
-  // one a full pass gives, also when a text is shortened or replaced.
-  it("a search typed key by key finds what a full pass finds", () => {
-    const many = Array.from({ length: 60 }, (_, i) =>
-      row({ id: `p${i}`, name: i % 3 === 0 ? `İpek Şal ${i}` : `Işıklı Kemer ${i}`, code: `K-${i}`, barcode: i % 2 ? `8690${i}` : null, category_id: i % 4 ? "c1" : "c2" }),
-    );
-    const index = productSearchIndex(many);
-    let before: { search: string; rows: readonly number[] | null } | null = null;
-    for (const [search, category] of [["i", "ALL"], ["ip", "ALL"], ["ipe", "ALL"], ["ipek 1", "ALL"], ["ipek", "ALL"], ["ış", "ALL"], ["IŞIK", "ALL"], ["ışık 2", "c1"], ["", "ALL"], ["869", "ALL"], ["8690 1", "ALL"]] as const) {
-      const found = findProducts(index, search, category, category === "ALL" ? before : null);
-      expect(found.products.map((p) => p.id), search).toEqual(visibleProducts(many, search, category).map((p) => p.id));
-      expect(found.products.map((p) => p.id)).toEqual(many.filter((p) => textMatches(search, p.name, p.code, p.barcode) && (category === "ALL" || p.category_id === category)).map((p) => p.id));
-      before = category === "ALL" ? { search, rows: found.rows } : null;
-    }
-    // Typed, taken back letter by letter and typed again, in two categories.
-    let memory: SearchMemory | null = null;
-    for (const [search, category] of [["ı", "ALL"], ["ış", "ALL"], ["ışı", "ALL"], ["ış", "ALL"], ["ı", "ALL"], ["", "ALL"], ["İP", "c2"], ["i", "c2"], ["ipek 3", "c2"], ["ipek 3", "ALL"], ["ipek", "ALL"]] as const) {
-      const answer = searchRemembered(memory, index, search, category);
-      memory = answer.memory;
-      expect(answer.found.products.map((p) => p.id), `${search} in ${category}`).toEqual(visibleProducts(many, search, category).map((p) => p.id));
-    }
-  });
-
   it("counts a product at or below a minimum above zero as critical, as the dashboard does", () => {
     expect(isCritical(row({ total_stock: 0, min_stock_level: 0 }))).toBe(false);
     expect(isCritical(row({ total_stock: -2, min_stock_level: 0 }))).toBe(false);
     expect(isCritical(row({ total_stock: 0, min_stock_level: 5 }))).toBe(true);
     expect(isCritical(row({ total_stock: 3, min_stock_level: 3 }))).toBe(true);
     expect(isCritical(row({ total_stock: 3.5, min_stock_level: 3 }))).toBe(false);
-    expect(inventorySummary(list)).toEqual({ count: 2, totalStock: 11, critical: 0, costKurus: 5500 });
   });
 
   it("the header box takes exactly the visible rows, or clears them", () => {
@@ -165,5 +125,19 @@ describe("form payloads", () => {
     expect(p).toMatchObject({ id: "p-9", min_stock_level: 2.5, barcodes: ["A", "B"], unit_id: "unit-adet" });
     expect(Object.keys(p)).not.toContain("current_stock");
     expect(Object.keys(p)).not.toContain("warehouse_id");
+  });
+});
+
+describe("the form's VAT choices", () => {
+  it.each([
+    [1800, ["%1", "%10", "%18", "%20"]],
+    [800, ["%1", "%8", "%10", "%20"]],
+    [50, ["%0,5", "%1", "%10", "%20"]],
+    [1000, ["%1", "%10", "%20"]],
+    [Number.NaN, ["%1", "%10", "%20"]],
+  ])("a product stored at %d shows its own rate among the shop's", (stored, labels) => {
+    const choices = vatChoicesWith(stored);
+    expect(choices.map((c) => c.label)).toEqual(labels);
+    if (Number.isFinite(stored)) expect(choices.find((c) => c.value === stored)?.label).toBe(vatText(stored));
   });
 });

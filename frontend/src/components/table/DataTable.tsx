@@ -35,8 +35,16 @@ interface Common<T> {
   dense?: boolean;
 }
 
+// A row of totals under the rows: cells in the columns' order, each over
+// `span` columns (1 unless said), aligned as the column it starts in.
+export interface FootCell {
+  key: string;
+  content: ReactNode;
+  span?: number;
+}
+
 type Props<T> =
-  | (Common<T> & { rows: readonly T[]; rowHeight?: undefined })
+  | (Common<T> & { rows: readonly T[]; rowHeight?: undefined; foot?: FootCell[] })
   | (Common<T> & { rowHeight: number; count: number; rowAt: (index: number) => T | undefined; onWindow?: (first: number, end: number) => void; scrollerTestId?: string });
 
 const cellOf = (dense: boolean | undefined) => (dense ? "p-1.5" : "px-3 py-2");
@@ -69,6 +77,7 @@ export function DataTable<T>(props: Props<T>) {
         <table className={`w-full ${dense ? "text-xs" : "text-sm"}`} data-testid={testId}>
           {head}
           <tbody>{props.rows.length === 0 ? emptyRow : props.rows.map((r, i) => <Row key={props.rowKey(r)} row={r} index={i} props={props} />)}</tbody>
+          {props.foot && props.rows.length > 0 && <Foot columns={columns} cells={props.foot} dense={dense} />}
         </table>
       </div>
     );
@@ -129,6 +138,25 @@ function WindowedTable<T>({
         </tbody>
       </table>
     </div>
+  );
+}
+
+function Foot<T>({ columns, cells, dense }: { columns: Column<T>[]; cells: FootCell[]; dense?: boolean }) {
+  let at = 0;
+  return (
+    <tfoot>
+      <tr className="font-bold">
+        {cells.map((cell) => {
+          const column = columns[at]!;
+          at += cell.span ?? 1;
+          return (
+            <td key={cell.key} colSpan={cell.span} className={`${cellOf(dense)} ${alignOf(column)}`}>
+              {cell.content}
+            </td>
+          );
+        })}
+      </tr>
+    </tfoot>
   );
 }
 

@@ -21,6 +21,11 @@ export interface Paged<T, S> {
   ready: boolean;
   reload: () => Promise<boolean>;
   patch: (change: (row: T) => T) => void;
+  // The rows read so far, in list order (those of the pages read).
+  loaded: () => T[];
+  // A row new at the head of the list: put first, the pages after the
+  // first let go (read again, shifted, when they come into view).
+  insertFirst: (row: T) => void;
 }
 
 export interface PageAnswer<T, S> {
@@ -110,6 +115,12 @@ export function usePagedRows<T, S>(fetchPage: (offset: number, limit: number) =>
     setState((s) => ({ ...s, pages: new Map([...s.pages].map(([n, rows]) => [n, rows.map(change)])) }));
   }, []);
 
+  const insertFirst = useCallback((row: T) => {
+    asked.current = new Set([0]);
+    setState((s) => ({ ...s, total: s.total + 1, pages: new Map([[0, [row, ...(s.pages.get(0) ?? [])]]]) }));
+  }, []);
+
   const rowAt = (index: number) => state.pages.get(Math.floor(index / PAGE))?.[index % PAGE];
-  return { total: state.total, summary: state.summary, rowAt, want, error: state.error, loading: state.loading, ready: state.ready, reload, patch };
+  const loaded = () => [...state.pages].sort(([a], [b]) => a - b).flatMap(([, rows]) => rows);
+  return { total: state.total, summary: state.summary, rowAt, want, error: state.error, loading: state.loading, ready: state.ready, reload, patch, loaded, insertFirst };
 }

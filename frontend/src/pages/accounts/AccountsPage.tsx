@@ -5,6 +5,8 @@ import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
 import { LoadError } from "../../components/loaded";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
+import { type Column, DataTable } from "../../components/table/DataTable";
+import type { AccountRow } from "../../bridge";
 import { SummaryCard } from "../../components/SummaryCard";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
 import { AccountDialogs } from "./AccountDialogs";
@@ -21,6 +23,94 @@ export default function AccountsPage() {
   useEffect(() => {
     if (headerBox.current) headerBox.current.indeterminate = someSelected;
   }, [someSelected]);
+
+  const columns: Column<AccountRow>[] = [
+    {
+      key: "select",
+      header: (
+        <input
+          ref={headerBox}
+          type="checkbox"
+          aria-label="Tümünü Seç"
+          title={allSelected ? "Tümünü Kaldır" : "Tümünü Seç"}
+          checked={allSelected}
+          onChange={data.toggleAll}
+        />
+      ),
+      cell: (a) =>
+        isRetailAccount(a) ? (
+          <span title="Sistem carisi silinemez">-</span>
+        ) : (
+          <input type="checkbox" aria-label={`Seç ${a.code}`} checked={selection.has(a.id)} onChange={() => data.toggleOne(a.id)} />
+        ),
+    },
+    { key: "code", header: "Cari Kodu", className: "font-mono text-xs", cell: (a) => a.code },
+    {
+      key: "name",
+      header: "Ünvan / Ad Soyad",
+      cell: (a) => (
+        <>
+          <div className="font-medium text-zinc-900">
+            {a.name}
+            {isRetailAccount(a) && <span className="ml-2 rounded bg-blue-50 px-1.5 py-0.5 text-[10px] text-blue-700">Sistem Perakende</span>}
+          </div>
+          {a.tax_number && (
+            <div className="text-xs text-zinc-500">
+              VN: {a.tax_number} ({a.tax_office || "VD"})
+            </div>
+          )}
+        </>
+      ),
+    },
+    { key: "type", header: "Tür", className: "text-xs", cell: (a) => (a.account_type === "CUSTOMER" ? "MÜŞTERİ" : "TEDARİKÇİ") },
+    ...(scope === "GLOBAL" ? [{ key: "state", header: "Durum", className: "text-xs", cell: (a: AccountRow) => (a.is_active ? "Aktif" : "Arşivli (Pasif)") }] : []),
+    {
+      key: "contact",
+      header: "Telefon & İletişim",
+      cell: (a) => (
+        <>
+          <div>{a.phone || "-"}</div>
+          {a.email && <div className="text-xs text-zinc-500">{a.email}</div>}
+        </>
+      ),
+    },
+    { key: "limit", header: "Kredi Limiti", numeric: true, cell: (a) => formatKurus(a.credit_limit) },
+    {
+      key: "balance",
+      header: "Güncel Bakiye",
+      numeric: true,
+      className: "font-semibold",
+      cell: (a) => <span data-testid="account-balance">{balanceText(a.current_balance)}</span>,
+    },
+    {
+      key: "actions",
+      header: "İşlem",
+      actions: true,
+      cell: (a) => (
+        <div className="flex flex-wrap justify-end gap-1">
+          {a.is_active ? (
+            <>
+              <RowButton title="Cari Kartı Düzenle" onClick={() => data.openEdit(a)}>
+                Düzenle
+              </RowButton>
+              <RowButton onClick={() => data.openStatement(a)}>Ekstre</RowButton>
+              <RowButton onClick={() => data.openPayment(a)}>{a.account_type === "CUSTOMER" ? "Tahsilat" : "Ödeme Yap"}</RowButton>
+            </>
+          ) : (
+            <>
+              <RowButton title="Cariyi Yeniden Aktif Listeye Al" onClick={() => void data.reactivate(a)}>
+                Aktifleştir
+              </RowButton>
+              <RowButton onClick={() => data.openStatement(a)}>Ekstre</RowButton>
+              <RowButton title="Cari Kartı Düzenle" onClick={() => data.openEdit(a)}>
+                ✎
+              </RowButton>
+            </>
+          )}
+        </div>
+      ),
+    },
+  ];
 
   const n = selection.size;
   const filterButton = (active: boolean) =>
@@ -115,101 +205,20 @@ export default function AccountsPage() {
             <span className="text-xs text-zinc-500">{scope === "ACTIVE" ? "Aktif Cariler" : "Tüm Kayıtlar"}</span>
           )}
         </div>
-        <table className="w-full text-left text-sm" data-testid="accounts-table">
-          <thead className="bg-zinc-50 text-xs text-zinc-500">
-            <tr>
-              <th className="px-3 py-2">
-                <input
-                  ref={headerBox}
-                  type="checkbox"
-                  aria-label="Tümünü Seç"
-                  title={allSelected ? "Tümünü Kaldır" : "Tümünü Seç"}
-                  checked={allSelected}
-                  onChange={data.toggleAll}
-                />
-              </th>
-              <th className="px-3 py-2">Cari Kodu</th>
-              <th className="px-3 py-2">Ünvan / Ad Soyad</th>
-              <th className="px-3 py-2">Tür</th>
-              {scope === "GLOBAL" && <th className="px-3 py-2">Durum</th>}
-              <th className="px-3 py-2">Telefon &amp; İletişim</th>
-              <th className="px-3 py-2 text-right">Kredi Limiti</th>
-              <th className="px-3 py-2 text-right">Güncel Bakiye</th>
-              <th className="px-3 py-2">İşlem</th>
-            </tr>
-          </thead>
-          <tbody>
-            {visible.length === 0 ? (
-              <tr>
-                <td colSpan={9} className="px-3 py-10 text-center text-zinc-500">
-                  {accountList.error !== null
-                    ? "Cari hesap listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin."
-                    : scope === "ACTIVE" ? "Aktif cari hesap bulunamadı veya arama kriterine uymuyor." : "Global cari rehberinde kayıtlı cari bulunamadı."}
-                </td>
-              </tr>
-            ) : (
-              visible.map((a) => {
-                const retail = isRetailAccount(a);
-                return (
-                  <tr key={a.id} className="border-t border-zinc-100" data-account-id={a.id}>
-                    <td className="px-3 py-2">
-                      {retail ? (
-                        <span title="Sistem carisi silinemez">-</span>
-                      ) : (
-                        <input type="checkbox" aria-label={`Seç ${a.code}`} checked={selection.has(a.id)} onChange={() => data.toggleOne(a.id)} />
-                      )}
-                    </td>
-                    <td className="px-3 py-2 font-mono text-xs">{a.code}</td>
-                    <td className="px-3 py-2">
-                      <div className="font-medium text-zinc-900">
-                        {a.name}
-                        {retail && <span className="ml-2 rounded bg-blue-50 px-1.5 py-0.5 text-[10px] text-blue-700">Sistem Perakende</span>}
-                      </div>
-                      {a.tax_number && (
-                        <div className="text-xs text-zinc-500">
-                          VN: {a.tax_number} ({a.tax_office || "VD"})
-                        </div>
-                      )}
-                    </td>
-                    <td className="px-3 py-2 text-xs">{a.account_type === "CUSTOMER" ? "MÜŞTERİ" : "TEDARİKÇİ"}</td>
-                    {scope === "GLOBAL" && <td className="px-3 py-2 text-xs">{a.is_active ? "Aktif" : "Arşivli (Pasif)"}</td>}
-                    <td className="px-3 py-2">
-                      <div>{a.phone || "-"}</div>
-                      {a.email && <div className="text-xs text-zinc-500">{a.email}</div>}
-                    </td>
-                    <td className="px-3 py-2 text-right tabular-nums">{formatKurus(a.credit_limit)}</td>
-                    <td className="px-3 py-2 text-right font-semibold tabular-nums" data-testid="account-balance">
-                      {balanceText(a.current_balance)}
-                    </td>
-                    <td className="px-3 py-2">
-                      <div className="flex flex-wrap gap-1">
-                        {a.is_active ? (
-                          <>
-                            <RowButton title="Cari Kartı Düzenle" onClick={() => data.openEdit(a)}>
-                              Düzenle
-                            </RowButton>
-                            <RowButton onClick={() => data.openStatement(a)}>Ekstre</RowButton>
-                            <RowButton onClick={() => data.openPayment(a)}>{a.account_type === "CUSTOMER" ? "Tahsilat" : "Ödeme Yap"}</RowButton>
-                          </>
-                        ) : (
-                          <>
-                            <RowButton title="Cariyi Yeniden Aktif Listeye Al" onClick={() => void data.reactivate(a)}>
-                              Aktifleştir
-                            </RowButton>
-                            <RowButton onClick={() => data.openStatement(a)}>Ekstre</RowButton>
-                            <RowButton title="Cari Kartı Düzenle" onClick={() => data.openEdit(a)}>
-                              ✎
-                            </RowButton>
-                          </>
-                        )}
-                      </div>
-                    </td>
-                  </tr>
-                );
-              })
-            )}
-          </tbody>
-        </table>
+        <DataTable<AccountRow>
+          columns={columns}
+          rows={visible}
+          rowKey={(a) => a.id}
+          rowData={(a) => ({ "data-account-id": a.id })}
+          testId="accounts-table"
+          empty={
+            accountList.error !== null
+              ? "Cari hesap listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin."
+              : scope === "ACTIVE"
+                ? "Aktif cari hesap bulunamadı veya arama kriterine uymuyor."
+                : "Global cari rehberinde kayıtlı cari bulunamadı."
+          }
+        />
       </div>
       </div>
 

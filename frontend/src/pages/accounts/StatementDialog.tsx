@@ -1,6 +1,7 @@
 import { Printer } from "lucide-react";
 import { LoadError } from "../../components/loaded";
 import { Modal } from "../../components/modal/Modal";
+import { DataTable } from "../../components/table/DataTable";
 import type { AccountRow, StatementRow } from "../../bridge/types";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
@@ -103,48 +104,45 @@ export function StatementDialog({
             {rows.length === 0 ? (
               <p>Bu cari hesaba ait henüz bir işlem hareketi kaydedilmemiş.</p>
             ) : (
-              <table className="w-full text-left text-xs" data-testid="statement-table">
-                <thead>
-                  <tr className="border-b border-zinc-200">
-                    <th className="p-1.5">#</th>
-                    <th className="p-1.5">Tarih</th>
-                    <th className="p-1.5">Evrak Türü</th>
-                    <th className="p-1.5">Açıklama &amp; Referans</th>
-                    <th className="p-1.5 text-right">Borç (₺)</th>
-                    <th className="p-1.5 text-right">Alacak (₺)</th>
-                    <th className="p-1.5 text-right">Bakiye (₺)</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {rows.map((r, i) => (
-                    <tr key={r.id} className="border-b border-zinc-100">
-                      <td className="p-1.5">{i + 1}</td>
-                      <td className="p-1.5">{turkishDate(fromUnixSeconds(r.date))}</td>
-                      <td className="p-1.5">{r.doc_type}</td>
-                      <td className="p-1.5">
+              <DataTable<StatementRow>
+                dense
+                testId="statement-table"
+                rows={rows}
+                rowKey={(r) => r.id}
+                empty={null}
+                columns={[
+                  { key: "n", header: "#", cell: (_r, i) => i + 1 },
+                  { key: "date", header: "Tarih", cell: (r) => turkishDate(fromUnixSeconds(r.date)) },
+                  { key: "doc", header: "Evrak Türü", cell: (r) => r.doc_type },
+                  {
+                    key: "description",
+                    header: "Açıklama & Referans",
+                    cell: (r) => (
+                      <>
                         {r.description || "-"}
                         {r.reference_id && <div className="text-zinc-500">Ref: {r.reference_id}</div>}
-                      </td>
-                      <td className="p-1.5 text-right">{liraOrDash(r.debit)}</td>
-                      <td className="p-1.5 text-right">{liraOrDash(r.credit)}</td>
-                      <td className="p-1.5 text-right">{formatKurus(r.balance_after)}</td>
-                    </tr>
-                  ))}
-                </tbody>
-                <tfoot>
-                  <tr className="font-bold">
-                    <td className="p-1.5" colSpan={4}>
-                      TOPLAMLAR:
-                    </td>
-                    <td className="p-1.5 text-right">{formatKurus(totalDebit)}</td>
-                    <td className="p-1.5 text-right">{formatKurus(totalCredit)}</td>
-                    <td className="p-1.5 text-right">
-                      {formatKurus(Math.abs(bal))}
-                      {footMark}
-                    </td>
-                  </tr>
-                </tfoot>
-              </table>
+                      </>
+                    ),
+                  },
+                  { key: "debit", header: "Borç (₺)", numeric: true, cell: (r) => liraOrDash(r.debit) },
+                  { key: "credit", header: "Alacak (₺)", numeric: true, cell: (r) => liraOrDash(r.credit) },
+                  { key: "balance", header: "Bakiye (₺)", numeric: true, cell: (r) => formatKurus(r.balance_after) },
+                ]}
+                foot={[
+                  { key: "label", content: "TOPLAMLAR:", span: 4 },
+                  { key: "debit", content: formatKurus(totalDebit) },
+                  { key: "credit", content: formatKurus(totalCredit) },
+                  {
+                    key: "balance",
+                    content: (
+                      <>
+                        {formatKurus(Math.abs(bal))}
+                        {footMark}
+                      </>
+                    ),
+                  },
+                ]}
+              />
             )}
           </div>
           <p className="text-xs text-zinc-600">

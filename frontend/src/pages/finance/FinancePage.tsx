@@ -3,7 +3,8 @@
 import { RefreshCw, Trash2 } from "lucide-react";
 import { LoadError } from "../../components/loaded";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
-import type { MoneyAccountType } from "../../bridge/types";
+import type { ExpenseRow, MoneyAccountType } from "../../bridge/types";
+import { type Column, DataTable } from "../../components/table/DataTable";
 import { fromUnixSeconds, hoursMinutes, turkishDate } from "../../lib/dates";
 import { formatKurus } from "../../lib/money";
 import { FinanceDialogs } from "./FinanceDialogs";
@@ -21,6 +22,14 @@ export default function FinancePage() {
   } = data;
   const loadAccounts = accountList.reload;
   const loadExpenses = expenseList.reload;
+
+  // While the list is read, or when it could not be, the table says so.
+  const waitText =
+    loadingExpenses && expenses.length === 0 ? (
+      "Masraf kayıtları yükleniyor..."
+    ) : expenseList.error !== null && expenses.length === 0 ? (
+      <span className="text-red-700">Masraf listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin.</span>
+    ) : null;
 
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="finance-page">
@@ -125,53 +134,56 @@ export default function FinancePage() {
             ))}
           </select>
         </div>
-        <table className="w-full text-left text-sm" data-testid="expenses-table">
-          <thead className="bg-zinc-50 text-xs text-zinc-500">
-            <tr>
-              {["Tarih", "Masraf Kategorisi", "Ödenen Kasa", "Fiş / Belge No", "Açıklama", "Tutar", "İşlem"].map((h) => (
-                <th key={h} className={`px-3 py-2 ${h === "Tutar" ? "text-right" : ""}`}>{h}</th>
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {loadingExpenses && expenses.length === 0 ? (
-              <tr><td colSpan={7} className="px-3 py-8 text-center text-zinc-500">Masraf kayıtları yükleniyor...</td></tr>
-            ) : expenseList.error !== null && expenses.length === 0 ? (
-              <tr><td colSpan={7} className="px-3 py-8 text-center text-red-700">Masraf listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin.</td></tr>
-            ) : visibleExpenses.length === 0 ? (
-              <tr>
-                <td colSpan={7} className="px-3 py-8 text-center text-zinc-500">
-                  <div className="font-semibold">Henüz masraf kaydı bulunmuyor</div>
-                  <div className="text-xs">Yukarıdaki "Masraf / Gider Ekle" butonunu kullanarak yeni harcama kaydedebilirsiniz.</div>
-                </td>
-              </tr>
-            ) : (
-              visibleExpenses.map((e) => {
-                const d = fromUnixSeconds(e.expense_date);
-                return (
-                  <tr key={e.id} className="border-t border-zinc-100">
-                    <td className="px-3 py-2 text-xs">{turkishDate(d)} {hoursMinutes(d)}</td>
-                    <td className="px-3 py-2">{e.category_name}</td>
-                    <td className="px-3 py-2">{e.account_name}</td>
-                    <td className="px-3 py-2">{e.receipt_no || "-"}</td>
-                    <td className="px-3 py-2">{e.description || "Genel gider ödemesi"}</td>
-                    <td className="px-3 py-2 text-right font-semibold tabular-nums text-red-700">-{formatKurus(e.amount)}</td>
-                    <td className="px-3 py-2">
-                      <button type="button" title="Masraf Kaydını Sil ve Kasaya İade Et" aria-label="Masraf Kaydını Sil ve Kasaya İade Et" onClick={() => void deleteExpense(e)} className="rounded p-1 text-red-600 hover:bg-red-50">
-                        <Trash2 size={14} />
-                      </button>
-                    </td>
-                  </tr>
-                );
-              })
-            )}
-          </tbody>
-        </table>
+        <DataTable<ExpenseRow>
+          columns={expenseColumns(deleteExpense)}
+          rows={waitText === null ? visibleExpenses : []}
+          rowKey={(e) => e.id}
+          testId="expenses-table"
+          empty={
+            waitText ?? (
+              <>
+                <div className="font-semibold">Henüz masraf kaydı bulunmuyor</div>
+                <div className="text-xs">Yukarıdaki "Masraf / Gider Ekle" butonunu kullanarak yeni harcama kaydedebilirsiniz.</div>
+              </>
+            )
+          }
+        />
       </div>
 
       <FinanceDialogs data={data} />
     </section>
   );
+}
+
+// The expense list's columns; a row's button deletes it (and gives the
+// money back to its account).
+function expenseColumns(deleteExpense: (e: ExpenseRow) => Promise<void>): Column<ExpenseRow>[] {
+  return [
+    {
+      key: "date",
+      header: "Tarih",
+      className: "text-xs",
+      cell: (e) => {
+        const d = fromUnixSeconds(e.expense_date);
+        return `${turkishDate(d)} ${hoursMinutes(d)}`;
+      },
+    },
+    { key: "category", header: "Masraf Kategorisi", cell: (e) => e.category_name },
+    { key: "account", header: "Ödenen Kasa", cell: (e) => e.account_name },
+    { key: "receipt", header: "Fiş / Belge No", cell: (e) => e.receipt_no || "-" },
+    { key: "description", header: "Açıklama", cell: (e) => e.description || "Genel gider ödemesi" },
+    { key: "amount", header: "Tutar", numeric: true, className: "font-semibold text-red-700", cell: (e) => `-${formatKurus(e.amount)}` },
+    {
+      key: "actions",
+      header: "İşlem",
+      actions: true,
+      cell: (e) => (
+        <button type="button" title="Masraf Kaydını Sil ve Kasaya İade Et" aria-label="Masraf Kaydını Sil ve Kasaya İade Et" onClick={() => void deleteExpense(e)} className="rounded p-1 text-red-600 hover:bg-red-50">
+          <Trash2 size={14} />
+        </button>
+      ),
+    },
+  ];
 }
 
 function Stat({ label, value, testId }: { label: string; value: string; testId?: string }) {

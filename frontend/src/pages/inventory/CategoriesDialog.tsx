@@ -3,6 +3,7 @@ import { Trash2 } from "lucide-react";
 import { type FormEvent, useState } from "react";
 import type { CategoryRow } from "../../bridge";
 import { fieldClass, Modal } from "../../components/modal/Modal";
+import { DataTable } from "../../components/table/DataTable";
 import { useWriteOnce } from "../../components/write";
 
 export function CategoriesDialog({
@@ -13,7 +14,7 @@ export function CategoriesDialog({
   onClose,
 }: {
   categories: CategoryRow[];
-  counts: Map<string, number>;
+  counts: ReadonlyMap<string, number>;
   // Answers whether the name was taken (the input is then cleared).
   onAdd: (name: string) => Promise<boolean>;
   onDelete: (category: CategoryRow) => Promise<void>;
@@ -46,20 +47,16 @@ export function CategoriesDialog({
           {adding.busy ? "Ekleniyor..." : "Ekle"}
         </button>
       </form>
-      <table className="mt-4 w-full text-sm">
-        <thead>
-          <tr className="border-b border-zinc-200 text-left text-xs text-zinc-500">
-            <th className="py-2">Kategori Adı</th>
-            <th className="py-2">Ürün Sayısı</th>
-            <th className="py-2 text-right">Sil</th>
-          </tr>
-        </thead>
-        <tbody>
-          {categories.map((c) => (
-            <tr key={c.id} className="border-b border-zinc-100" data-testid="category-row">
-              <td className="py-2 text-zinc-900">{c.name}</td>
-              <td className="py-2 text-zinc-600">{counts.get(c.id) ?? 0}</td>
-              <td className="py-2 text-right">
+      <div className="mt-4">
+        <DataTable<CategoryRow>
+          columns={[
+            { key: "name", header: "Kategori Adı", className: "text-zinc-900", cell: (c) => c.name },
+            { key: "count", header: "Ürün Sayısı", numeric: true, className: "text-zinc-600", cell: (c) => counts.get(c.id) ?? 0 },
+            {
+              key: "delete",
+              header: "Sil",
+              actions: true,
+              cell: (c) => (
                 <button
                   type="button"
                   title="Kategoriyi Sil"
@@ -69,11 +66,15 @@ export function CategoriesDialog({
                 >
                   <Trash2 className="size-4" aria-hidden />
                 </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+              ),
+            },
+          ]}
+          rows={categories}
+          rowKey={(c) => c.id}
+          rowTestId="category-row"
+          empty="Henüz kategori yok."
+        />
+      </div>
       <div className="mt-5 flex justify-end">
         <button type="button" onClick={onClose} className="rounded-lg border border-zinc-200 px-4 py-2 text-sm text-zinc-700">
           Kapat

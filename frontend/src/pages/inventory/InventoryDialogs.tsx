@@ -4,7 +4,7 @@ import { BulkStockDialog } from "./BulkStockDialog";
 import { CategoriesDialog } from "./CategoriesDialog";
 import { DeleteProductDialog } from "./DeleteProductDialog";
 import { ImportDialog } from "./import/ImportDialog";
-import { ALL } from "./inventoryLogic";
+import { ALL, isModel } from "./inventoryLogic";
 import { LabelDialog } from "./LabelDialog";
 import { MatrixDialog } from "./MatrixDialog";
 import { ProductFormDialog } from "./ProductFormDialog";
@@ -12,9 +12,41 @@ import { StockCountDialog } from "./StockCountDialog";
 import { TransferDialog } from "./TransferDialog";
 import type { Inventory } from "./useInventory";
 import { WarehousesDialog } from "./WarehousesDialog";
+import { type ReactNode } from "react";
+import type { ProductListRow } from "../../bridge";
+import { LoadError } from "../../components/loaded";
+import { Modal } from "../../components/modal/Modal";
+import { useWholeList } from "./useInventoryData";
+
+// A tool over every product of the scope: the whole list is read when it
+// opens (the page itself reads only the pages it draws); until then, or
+// when it cannot be read, the tool's window says so.
+function WithWholeList({
+  title,
+  warehouseFilter,
+  onClose,
+  children,
+}: {
+  title: string;
+  warehouseFilter: string;
+  onClose: () => void;
+  children: (products: ProductListRow[]) => ReactNode;
+}) {
+  const list = useWholeList(warehouseFilter);
+  if (!list.loading && list.error === null) return <>{children(list.data)}</>;
+  return (
+    <Modal title={title} onClose={onClose} testId="whole-list-wait">
+      {list.error !== null ? (
+        <LoadError what="Ürün listesi" error={list.error} onRetry={() => void list.reload()} />
+      ) : (
+        <p className="text-sm text-zinc-500">Ürün listesi yükleniyor…</p>
+      )}
+    </Modal>
+  );
+}
 
 export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
-  const { dialog, closeDialog, categories, units, warehouses, products } = inv;
+  const { dialog, closeDialog, categories, units, warehouses } = inv;
   return (
     <>
       {dialog?.kind === "new" && (
@@ -52,22 +84,27 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
         <WarehousesDialog warehouses={warehouses} onAdd={inv.addWarehouse} onDelete={inv.deleteWarehouse} onClose={closeDialog} />
       )}
       {dialog?.kind === "transfer" && (
-        <TransferDialog
-          products={products}
-          warehouses={warehouses}
-          startWith={dialog.product}
-          sourceStocks={inv.sourceStocks}
-          onSourceStocks={inv.setSourceStocks}
-          onDone={inv.transferDone}
-          onClose={closeDialog}
-        />
+        <WithWholeList title="Depo Transferi" warehouseFilter={ALL} onClose={closeDialog}>
+          {(products) => (
+            <TransferDialog
+              products={products}
+              warehouses={warehouses}
+              startWith={dialog.product}
+              sourceStocks={inv.sourceStocks}
+              onSourceStocks={inv.setSourceStocks}
+              onDone={inv.transferDone}
+              onClose={closeDialog}
+            />
+          )}
+        </WithWholeList>
       )}
       {dialog?.kind === "count" && (
         <StockCountDialog
           product={dialog.product}
           warehouses={warehouses}
           startWarehouse={dialog.warehouseId}
-          listedIn={inv.listedIn}
+          // A model's listed figure holds its variants' pieces: its warehouse row is read.
+          listedIn={isModel(dialog.product) ? null : inv.listedIn}
           onSubmit={(request) => inv.count(dialog.product, request)}
           onClose={closeDialog}
         />
@@ -75,27 +112,25 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
       {dialog?.kind === "matrix" && (
         <MatrixDialog
           product={dialog.product}
-          onSaved={(result) => {
-            // The variants' pieces belong to no warehouse: they count in the
-            // list over every warehouse, and only this row changed.
-            if (inv.warehouseFilter === ALL) {
-              const id = dialog.product.id;
-              inv.productList.update((rows) => rows.map((r) => (r.id === id ? { ...r, total_stock: r.total_stock + result.total_stock_added } : r)));
-            }
-            closeDialog();
-          }}
+          onSaved={() => inv.matrixSaved(dialog.product)}
           onClose={closeDialog}
         />
       )}
       {dialog?.kind === "bulk" && (
-        <BulkStockDialog
-          products={products}
-          warehouses={warehouses}
-          startWarehouse={dialog.warehouseId}
-          listedIn={inv.listedIn}
-          onSubmit={inv.bulkStock}
-          onClose={closeDialog}
-        />
+        <WithWholeList title="Toplu Stok Girişi & Güncelleme" warehouseFilter={ALL} onClose={closeDialog}>
+          {(products) => (
+            // The figures are the warehouse rows as the core holds them (a
+            // model's listed figure holds its variants' pieces too).
+            <BulkStockDialog
+              products={products}
+              warehouses={warehouses}
+              startWarehouse={dialog.warehouseId}
+              listedIn={null}
+              onSubmit={inv.bulkStock}
+              onClose={closeDialog}
+            />
+          )}
+        </WithWholeList>
       )}
     </>
   );

@@ -15,7 +15,11 @@ import { useInventory } from "./useInventory";
 export default function InventoryPage() {
   const navigate = useNavigate();
   const inv = useInventory();
-  const { products, categories, warehouses, visible, summary, perCategory, selection, setSelection, setDialog, multiWarehouse } = inv;
+  const { categories, warehouses, summary, perCategory, selection, setSelection, setDialog, multiWarehouse, productList } = inv;
+  // The list's length as the core counts it; every active product's while
+  // no search or category narrows it (the cards' count otherwise).
+  const shown = productList.total;
+  const every = inv.filtered ? summary.count : shown;
 
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="inventory-page">
@@ -73,7 +77,13 @@ export default function InventoryPage() {
 
       <LoadError what="Ürün listesi" error={inv.productList.error} onRetry={() => void inv.productList.reload()} />
       <LoadError what="Kategori, birim ve depo listeleri" error={inv.refs.error} onRetry={() => void inv.refs.reload()} />
+      <LoadError what="Stok özet rakamları" error={inv.figures.error} onRetry={() => void inv.figures.reload()} />
 
+      {inv.warehouseFilter !== ALL && (
+        <p className="text-xs text-zinc-500" data-testid="summary-scope">
+          Özet kartları tüm depoların toplamını gösterir; liste seçilen deponun stoklarını gösterir.
+        </p>
+      )}
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4" data-testid="summary-cards">
         <SummaryCard icon={<Package className="size-4" />} title="Depodaki Ürün Çeşidi" value={String(summary.count)} badge="Aktif Çeşit" note="Depoda işlem gören ürünler" />
         <SummaryCard icon={<Boxes className="size-4" />} title="Toplam Fiili Stok Adedi" value={quantityText(summary.totalStock)} badge="Depo Stoğu" note="Fiziksel depodaki toplam mevcudat" />
@@ -90,7 +100,7 @@ export default function InventoryPage() {
 
       <div className="rounded-2xl border border-[#e8e8e4] bg-white">
         <div className="flex flex-wrap items-center gap-2 border-b border-zinc-100 px-4 py-3">
-          <span className="rounded-lg bg-zinc-900 px-3 py-1.5 text-sm font-semibold text-white">Stok Listesi ({products.length})</span>
+          <span className="rounded-lg bg-zinc-900 px-3 py-1.5 text-sm font-semibold text-white">Stok Listesi ({every})</span>
           <button type="button" onClick={() => setDialog({ kind: "categories" })} className={toolButton}>
             Kategoriler ({categories.length})
           </button>
@@ -145,7 +155,7 @@ export default function InventoryPage() {
             className="rounded-lg border border-zinc-200 px-3 py-2 text-sm"
             data-testid="category-filter"
           >
-            <option value={ALL}>Tüm Kategoriler ({products.length})</option>
+            <option value={ALL}>Tüm Kategoriler ({every})</option>
             {categories.map((c) => (
               <option key={c.id} value={c.id}>
                 {c.name} ({perCategory.get(c.id) ?? 0})
@@ -153,12 +163,12 @@ export default function InventoryPage() {
             ))}
           </select>
           <span className="text-sm text-zinc-500" data-testid="visible-count">
-            ({visible.length})
+            ({shown})
           </span>
         </div>
 
         <div className="flex items-center justify-between border-t border-zinc-100 px-4 py-2">
-          <h2 className="text-sm font-semibold text-zinc-900">Depo Stok Listesi ({visible.length} Ürün)</h2>
+          <h2 className="text-sm font-semibold text-zinc-900">Depo Stok Listesi ({shown} Ürün)</h2>
           {selection.length > 0 ? (
             <div className="flex items-center gap-2 text-sm">
               <span className="font-semibold text-zinc-900">{selection.length} Seçildi</span>
@@ -179,7 +189,7 @@ export default function InventoryPage() {
           )}
         </div>
 
-        <ProductTable inventory={inv} rows={visible} check={inv.check} />
+        <ProductTable inventory={inv} check={inv.check} />
       </div>
 
       <InventoryDialogs inventory={inv} />

@@ -6,7 +6,7 @@ import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { NumberField } from "../../components/NumberField";
 import { useWriteOnce } from "../../components/write";
 import { parseLira } from "../../lib/money";
-import { DEFAULT_UNIT, formProblem, type ProductForm, quantityText, unitText, VAT_CHOICES } from "./inventoryLogic";
+import { DEFAULT_UNIT, formProblem, type ProductForm, quantityText, unitText, vatChoicesWith } from "./inventoryLogic";
 
 export type FormMode = { kind: "new" } | { kind: "edit"; product: ProductListRow };
 
@@ -185,7 +185,7 @@ export function ProductFormDialog({
           <label className={labelClass}>
             KDV (%)
             <select name="vatRate" className={fieldClass} value={form.vatRate} onChange={(e) => set("vatRate", Number(e.target.value))}>
-              {VAT_CHOICES.map((v) => (
+              {vatChoicesWith(initial.vatRate).map((v) => (
                 <option key={v.value} value={v.value}>
                   {v.label}
                 </option>

@@ -12,16 +12,8 @@ import { type Column, DataTable } from "../../components/table/DataTable";
 
 const ROW_HEIGHT = 45;
 
-export function ProductTable({
-  inventory: inv,
-  rows,
-  check,
-}: {
-  inventory: Inventory;
-  rows: readonly ProductListRow[];
-  check: HeaderCheck;
-}) {
-  const { selection, setSelection, products } = inv;
+export function ProductTable({ inventory: inv, check }: { inventory: Inventory; check: HeaderCheck }) {
+  const { selection, setSelection, productList: list } = inv;
   const columns: Column<ProductListRow>[] = [
     {
       key: "select",
@@ -34,7 +26,7 @@ export function ProductTable({
           ref={(el) => {
             if (el) el.indeterminate = check === "some";
           }}
-          onChange={() => setSelection(toggleVisible(rows, selection))}
+          onChange={() => setSelection(toggleVisible(inv.loadedRows, selection))}
           data-testid="select-all"
         />
       ),
@@ -66,19 +58,22 @@ export function ProductTable({
     <DataTable<ProductListRow>
       columns={columns}
       rowHeight={ROW_HEIGHT}
-      count={rows.length}
-      rowAt={(i) => rows[i]}
+      count={list.total}
+      rowAt={list.rowAt}
+      onWindow={list.want}
       rowKey={(p) => p.id}
       rowData={(p) => ({ "data-id": p.id })}
       testId="product-table"
       rowTestId="product-row"
       scrollerTestId="product-scroller"
       empty={
-        inv.productList.error !== null
+        list.error !== null
           ? "Ürün listesi yüklenemedi; yukarıdaki hatayı giderip yeniden deneyin."
-          : products.length === 0
-            ? 'Henüz kayıtlı ürün bulunmuyor. "Yeni Ürün Ekle" butonuna basarak ilk ürününüzü ekleyin.'
-            : "Arama veya kategori kriterine uygun ürün bulunamadı."
+          : !list.ready
+            ? "Ürün listesi yükleniyor…"
+            : !inv.filtered
+              ? 'Henüz kayıtlı ürün bulunmuyor. "Yeni Ürün Ekle" butonuna basarak ilk ürününüzü ekleyin.'
+              : "Arama veya kategori kriterine uygun ürün bulunamadı."
       }
     />
   );

@@ -1,15 +1,14 @@
-// The inventory page's pure parts: which rows show, the summary cards, the
-// selection's header box and the payloads of the product forms.
+// The inventory page's pure parts: the critical rule, the summary cards,
+// the selection's header box and the payloads of the product forms.
 import type { CreateProductPayload, ProductListRow, UpdateProductPayload } from "../../bridge";
 import { editedBarcodes, eanProblem } from "../../lib/barcode";
 import { parseLira } from "../../lib/money";
 import { decimalText, parseDecimal } from "../../lib/numbers";
-import { foldKey, searchKey } from "../../lib/turkish";
 
 export const ALL = "ALL";
 export const DEFAULT_UNIT = "unit-adet";
 
-export { VAT_CHOICES, vatRateText as vatText } from "../../lib/rates";
+export { VAT_CHOICES, vatChoicesWith, vatRateText as vatText } from "../../lib/rates";
 
 export const unitText = (p: Pick<ProductListRow, "unit_code">) => p.unit_code || "ADET";
 
@@ -19,91 +18,8 @@ export const isCritical = (p: ProductListRow) => (p.min_stock_level ?? 0) > 0 &&
 // A product sold in colours and sizes: its stock is its variants'.
 export const isModel = (p: ProductListRow) => p.product_type === "VARIANT" || p.has_variants === true;
 
-// The list's search texts, made once per list: each product's name, code and
-// barcode lower-cased by Turkish rules, joined by a sign no typed text holds,
-// so that holding the key in the joined text is holding it in one of them.
-export interface ProductSearchIndex {
-  products: readonly ProductListRow[];
-  keys: readonly string[];
-}
-
-const JOIN = "\u0000";
-
-export function productSearchIndex(products: readonly ProductListRow[]): ProductSearchIndex {
-  const keys = new Array<string>(products.length);
-  for (let i = 0; i < products.length; i++) {
-    const p = products[i]!;
-    keys[i] = foldKey(`${p.name}${JOIN}${p.code}${JOIN}${p.barcode ?? ""}`);
-  }
-  return { products, keys };
-}
-
-// The rows a search leaves: the products and their places in the index
-// (null: every product, in list order).
-export interface FoundProducts {
-  products: readonly ProductListRow[];
-  rows: readonly number[] | null;
-}
-
-// The products of the category (all for ALL) whose name, code or barcode
-// holds the typed text. `narrowing`, the answer to an earlier text of the
-// same index and category, lets a text that extends it look only at the
-// rows that one left.
-export function findProducts(
-  index: ProductSearchIndex,
-  search: string,
-  category: string,
-  narrowing: { search: string; rows: readonly number[] | null } | null = null,
-): FoundProducts {
-  const q = searchKey(search);
-  const all = category === ALL;
-  if (q === "" && all) return { products: index.products, rows: null };
-  const candidates = narrowing !== null && searchKey(narrowing.search) !== "" && q.includes(searchKey(narrowing.search)) ? narrowing.rows : null;
-  const { products, keys } = index;
-  const out: ProductListRow[] = [];
-  const rows: number[] = [];
-  const take = (i: number) => {
-    const p = products[i]!;
-    if (!all && p.category_id !== category) return;
-    if (q !== "" && !keys[i]!.includes(q)) return;
-    out.push(p);
-    rows.push(i);
-  };
-  if (candidates === null) for (let i = 0; i < keys.length; i++) take(i);
-  else for (const i of candidates) take(i);
-  return { products: out, rows };
-}
-
-// The answers a list's searches gave, so that a key press looks only at
-// the rows an earlier, shorter text left, and taking a letter back costs
-// nothing: the answers of one index and category, the latest last.
-export interface SearchMemory {
-  index: ProductSearchIndex;
-  category: string;
-  answers: Map<string, FoundProducts>;
-}
-
-const REMEMBERED = 64;
-
-export function searchRemembered(memory: SearchMemory | null, index: ProductSearchIndex, search: string, category: string): { memory: SearchMemory; found: FoundProducts } {
-  const m = memory !== null && memory.index === index && memory.category === category ? memory : { index, category, answers: new Map<string, FoundProducts>() };
-  const key = searchKey(search);
-  const known = m.answers.get(key);
-  if (known !== undefined) return { memory: m, found: known };
-  let from: { search: string; rows: readonly number[] | null } | null = null;
-  for (const [text, answer] of m.answers) {
-    if (text !== "" && key.includes(text) && (from === null || text.length > from.search.length)) from = { search: text, rows: answer.rows };
-  }
-  const found = findProducts(index, key, category, from);
-  m.answers.set(key, found);
-  if (m.answers.size > REMEMBERED) m.answers.delete(m.answers.keys().next().value!);
-  return { memory: m, found };
-}
-
-export function visibleProducts(products: readonly ProductListRow[], search: string, category: string): ProductListRow[] {
-  return [...findProducts(productSearchIndex(products), search, category).products];
-}
-
+// The cards: the shop's active products, their stock, the critical ones and
+// the stock's cost (the core keeps them).
 export interface InventorySummary {
   count: number;
   totalStock: number;
@@ -111,27 +27,9 @@ export interface InventorySummary {
   costKurus: number;
 }
 
-export function inventorySummary(products: readonly ProductListRow[]): InventorySummary {
-  let totalStock = 0;
-  let critical = 0;
-  let costKurus = 0;
-  for (const p of products) {
-    totalStock += p.total_stock;
-    if (isCritical(p)) critical++;
-    costKurus += p.total_stock * (p.purchase_price ?? 0);
-  }
-  return { count: products.length, totalStock, critical, costKurus: Math.round(costKurus) };
-}
-
 // A quantity as the page writes it: Turkish decimal comma, at most three
 // decimals, no trailing zeros ("17,5").
 export const quantityText = (n: number): string => decimalText(n, 3);
-
-export function countByCategory(products: readonly ProductListRow[]): Map<string, number> {
-  const out = new Map<string, number>();
-  for (const p of products) if (p.category_id) out.set(p.category_id, (out.get(p.category_id) ?? 0) + 1);
-  return out;
-}
 
 export type HeaderCheck = "none" | "some" | "all";
 

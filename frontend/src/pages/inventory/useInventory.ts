@@ -1,7 +1,7 @@
 // What the inventory page knows and does: the lists it shows, its filters,
 // the selection, the open dialog and every change it sends to the core.
 // The page itself only draws what this hook answers.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { commands, errorText, isDesktopShell, type ProductListRow } from "../../bridge";
 import { useConfirm } from "../../components/confirm";
 import { useToast } from "../../components/notices";
@@ -9,7 +9,7 @@ import { localEan13 } from "../../lib/barcode";
 import { printUnderTitle } from "../../lib/print";
 import { EVENTS } from "../../services/keys";
 import { getSettings } from "../../services/storeSettings";
-import { ALL, countByCategory, headerCheck, inventorySummary, productSearchIndex, type SearchMemory, searchRemembered } from "./inventoryLogic";
+import { ALL, headerCheck } from "./inventoryLogic";
 import { useInventoryData } from "./useInventoryData";
 import { useProductActions } from "./useProductActions";
 import { useStockActions } from "./useStockActions";
@@ -31,11 +31,12 @@ export function useInventory() {
   const { confirm } = useConfirm();
 
   const [warehouseFilter, setWarehouseFilter] = useState(ALL);
-  const { products: productList, refs, refreshProduct } = useInventoryData(warehouseFilter);
-  const products = productList.data;
-  const { categories, units, warehouses } = refs.data;
   const [categoryFilter, setCategoryFilter] = useState(ALL);
   const [search, setSearch] = useState("");
+  // The list is read from the core a page at a time for the warehouse, the
+  // category and the search; a change reads again only the pages read.
+  const { products: productList, refs, summary: figures, counts, filtered, reload, refreshProduct } = useInventoryData(warehouseFilter, categoryFilter, search);
+  const { categories, units, warehouses } = refs.data;
   const [selection, setSelection] = useState<string[]>([]);
   const [status, setStatus] = useState("");
   const [multiWarehouse, setMultiWarehouse] = useState(() => getSettings().multiWarehouseEnabled === true);
@@ -43,12 +44,11 @@ export function useInventory() {
   // The import keeps what it read while closed, so it has its own switch.
   const [importOpen, setImportOpen] = useState(false);
 
-  // After a product or stock change the products are read again; the
-  // reference lists only when one of them changed.
-  const reload = productList.reload;
+  // After a product or stock change the pages read are read again, with the
+  // figures beside them; the reference lists only when one of them changed.
   const reloadAll = () => {
     void refs.reload();
-    void productList.reload();
+    void reload();
   };
 
   useEffect(() => {
@@ -60,18 +60,9 @@ export function useInventory() {
     return () => window.removeEventListener(EVENTS.settingsChanged, onSettings);
   }, []);
 
-  // The lower-cased texts are made once per list; a key press looks only at
-  // the rows an earlier, shorter text left.
-  const index = useMemo(() => productSearchIndex(products), [products]);
-  const searches = useRef<SearchMemory | null>(null);
-  const visible = useMemo(() => {
-    const { memory, found } = searchRemembered(searches.current, index, search, categoryFilter);
-    searches.current = memory;
-    return found.products;
-  }, [index, search, categoryFilter]);
-  const summary = useMemo(() => inventorySummary(products), [products]);
-  const perCategory = useMemo(() => countByCategory(products), [products]);
-  const check = headerCheck(visible, selection);
+  // The header box chooses the rows read so far of the list as it stands.
+  const loadedRows = productList.loaded();
+  const check = headerCheck(loadedRows, selection);
   const closeDialog = () => setDialog(null);
 
   // A barcode for the forms: the core's, else one made here, and a core
@@ -90,7 +81,7 @@ export function useInventory() {
 
   const shared = { toast, setStatus, closeDialog, reload, refs, setDialog };
   const productActions = useProductActions({ ...shared, refreshProduct, confirm, categories, categoryFilter, setCategoryFilter, selection, setSelection });
-  const stockActions = useStockActions({ ...shared, confirm, warehouses, warehouseFilter, setWarehouseFilter });
+  const stockActions = useStockActions({ ...shared, refreshProduct, confirm, warehouses, warehouseFilter, setWarehouseFilter });
 
   // ---- the label ----
 
@@ -107,16 +98,23 @@ export function useInventory() {
     void reload();
   };
 
+  // A model's variants were made or changed: its row alone is read again.
+  const matrixSaved = (product: ProductListRow) => {
+    closeDialog();
+    void refreshProduct(product.id, product.code);
+  };
+
   return {
     productList,
     refs,
-    products,
     categories,
     units,
     warehouses,
-    visible,
-    summary,
-    perCategory,
+    loadedRows,
+    filtered,
+    summary: figures.data,
+    figures,
+    perCategory: counts.data,
     check,
     loading: productList.loading || refs.loading,
     search,
@@ -141,6 +139,7 @@ export function useInventory() {
     ...stockActions,
     printLabel,
     imported,
+    matrixSaved,
   };
 }
 

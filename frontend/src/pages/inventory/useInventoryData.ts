@@ -1,11 +1,16 @@
 // What the inventory page shows, loaded the one way pages load: the active
-// products (for the chosen warehouse, or all of them), a saved product's row
-// read alone and put in its place, and the reference lists (categories,
-// units, warehouses) read once and again only when one of them changes.
-import { useCallback } from "react";
+// products of the chosen warehouse (or all of them), category and search
+// read from the core a page at a time as the table's window needs them; a
+// saved product's row read alone and put in its place; the cards' figures
+// (the shop's stock figures as the core keeps them) and each category's
+// count, read once the first page is drawn and again after a change; and
+// the reference lists (categories, units, warehouses), read once and again
+// only when one of them changes.
+import { useCallback, useEffect, useState } from "react";
 import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type UnitRow, type WarehouseRow } from "../../bridge";
 import { useLoaded } from "../../components/loaded";
-import { ALL } from "./inventoryLogic";
+import { type PageAnswer, usePagedRows } from "../../components/table/usePagedRows";
+import { ALL, type InventorySummary } from "./inventoryLogic";
 
 export interface InventoryRefs {
   categories: CategoryRow[];
@@ -14,49 +19,111 @@ export interface InventoryRefs {
 }
 
 const NO_REFS: InventoryRefs = { categories: [], units: [], warehouses: [] };
-const NO_PRODUCTS: ProductListRow[] = [];
+const NO_PAGE: PageAnswer<ProductListRow, null> = { total: 0, rows: [], summary: null };
+export const NO_SUMMARY: InventorySummary = { count: 0, totalStock: 0, critical: 0, costKurus: 0 };
+const NO_COUNTS: ReadonlyMap<string, number> = new Map();
 
-export function useInventoryData(warehouseFilter: string) {
-  const loadProducts = useCallback(
-    async (): Promise<ProductListRow[]> =>
-      isDesktopShell()
-        ? commands.erpListProducts(warehouseFilter === ALL ? { includeInactive: false } : { includeInactive: false, warehouseId: warehouseFilter })
-        : NO_PRODUCTS,
-    [warehouseFilter],
+// The list's scope as the core's page command takes it.
+const scopeOf = (warehouseFilter: string, categoryFilter = ALL, search = "") => {
+  const typed = search.trim();
+  return {
+    includeInactive: false,
+    ...(warehouseFilter === ALL ? {} : { warehouseId: warehouseFilter }),
+    ...(categoryFilter === ALL ? {} : { categoryId: categoryFilter }),
+    ...(typed === "" ? {} : { search: typed }),
+  };
+};
+
+export function useInventoryData(warehouseFilter: string, categoryFilter: string, search: string) {
+  const fetchPage = useCallback(
+    async (offset: number, limit: number): Promise<PageAnswer<ProductListRow, null>> => {
+      if (!isDesktopShell()) return NO_PAGE;
+      const page = await commands.erpListProductsPage({ ...scopeOf(warehouseFilter, categoryFilter, search), limit, offset });
+      return { total: page.total, rows: page.rows, summary: null };
+    },
+    [warehouseFilter, categoryFilter, search],
   );
+  const products = usePagedRows(fetchPage);
   const loadRefs = useCallback(async (): Promise<InventoryRefs> => {
     if (!isDesktopShell()) return NO_REFS;
     const [categories, units, warehouses] = await Promise.all([commands.erpListCategories(), commands.erpListUnits(), commands.erpListWarehouses()]);
     return { categories, units, warehouses };
   }, []);
-  const products = useLoaded(loadProducts, NO_PRODUCTS);
   const refs = useLoaded(loadRefs, NO_REFS);
+
+  // The figures beside the list wait for its first page, so that the rows
+  // come first.
+  const [listShown, setListShown] = useState(false);
+  useEffect(() => {
+    if (products.ready) setListShown(true);
+  }, [products.ready]);
+  // The cards: the shop's active products, their stock (variants' pieces
+  // with it), the critical ones and the stock's cost, as the dashboard has
+  // them (the core keeps them, so no product is read for them).
+  const loadSummary = useCallback(async (): Promise<InventorySummary> => {
+    if (!listShown || !isDesktopShell()) return NO_SUMMARY;
+    const m = await commands.erpGetDashboardMetrics();
+    return { count: m.total_products, totalStock: m.total_stock_quantity, critical: m.critical_stock_count, costKurus: m.total_stock_cost_kurus };
+  }, [listShown]);
+  const summary = useLoaded(loadSummary, NO_SUMMARY);
+  // Each category's active products, counted by the core.
+  const { categories } = refs.data;
+  const loadCounts = useCallback(async (): Promise<ReadonlyMap<string, number>> => {
+    if (!listShown || !isDesktopShell() || categories.length === 0) return NO_COUNTS;
+    const totals = await Promise.all(
+      categories.map((c) => commands.erpListProductsPage({ ...scopeOf(ALL, c.id), limit: 0, offset: 0 }).then((p) => [c.id, p.total] as const)),
+    );
+    return new Map(totals);
+  }, [listShown, categories]);
+  const counts = useLoaded(loadCounts, NO_COUNTS);
+
+  // After a change: the pages already read, and the figures beside them.
+  const { reload: reloadRows, patch } = products;
+  const { reload: reloadSummary } = summary;
+  const { reload: reloadCounts } = counts;
+  const reload = useCallback(async (): Promise<boolean> => {
+    const [rows] = await Promise.all([reloadRows(), reloadSummary(), reloadCounts()]);
+    return rows;
+  }, [reloadRows, reloadSummary, reloadCounts]);
+
   // The saved product's row, found by its code among a page of the core's
-  // list, replaces its old row (a new one goes first, as the list is newest
-  // first); without it the list is read again.
-  const { update, reload } = products;
+  // list, replaces its old row; a new one goes first (the list is newest
+  // first) unless a search or a category narrows the list, which then has
+  // its pages read again, as it has when the row is not found.
+  const filtered = search.trim() !== "" || categoryFilter !== ALL;
+  const { insertFirst, loaded } = products;
   const refreshProduct = useCallback(
     async (id: string, code: string): Promise<boolean> => {
       if (!isDesktopShell()) return true;
+      void reloadSummary();
+      void reloadCounts();
       try {
-        const page = await commands.erpListProductsPage({
-          includeInactive: false,
-          ...(warehouseFilter === ALL ? {} : { warehouseId: warehouseFilter }),
-          search: code,
-          limit: 50,
-          offset: 0,
-        });
+        const page = await commands.erpListProductsPage({ ...scopeOf(warehouseFilter), search: code, limit: 50, offset: 0 });
         const row = page.rows.find((r) => r.id === id);
-        if (!row) return reload();
-        update((list) => (list.some((r) => r.id === id) ? list.map((r) => (r.id === id ? row : r)) : [row, ...list]));
+        if (!row) return reloadRows();
+        if (loaded().some((r) => r.id === id)) patch((r) => (r.id === id ? row : r));
+        else if (!filtered) insertFirst(row);
+        else return reloadRows();
         return true;
       } catch {
-        return reload();
+        return reloadRows();
       }
     },
-    [warehouseFilter, update, reload],
+    [warehouseFilter, filtered, patch, insertFirst, loaded, reloadRows, reloadSummary, reloadCounts],
   );
-  return { products, refs, refreshProduct };
+  return { products, refs, summary, counts, filtered, reload, refreshProduct };
+}
+
+// The whole list of one scope (the chosen warehouse's figures, or the sums),
+// for the tools that work over every product (the bulk stock entry, the
+// transfer's product choice): read when such a tool opens, never for the
+// page's first paint.
+export function useWholeList(warehouseFilter: string) {
+  const load = useCallback(
+    async (): Promise<ProductListRow[]> => (isDesktopShell() ? commands.erpListProducts(scopeOf(warehouseFilter)) : []),
+    [warehouseFilter],
+  );
+  return useLoaded(load, [] as ProductListRow[]);
 }
 
 // Whether a category or a warehouse of that name, one that was not among

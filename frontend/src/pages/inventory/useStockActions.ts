@@ -17,10 +17,13 @@ export function useStockActions({
   closeDialog,
   reload,
   refs,
+  refreshProduct,
   warehouses,
   warehouseFilter,
   setWarehouseFilter,
 }: Omit<InventoryWrites, "setDialog"> & {
+  // The counted product's row, read alone again.
+  refreshProduct: (id: string, code: string) => Promise<boolean>;
   warehouses: WarehouseRow[];
   warehouseFilter: string;
   setWarehouseFilter: (id: string) => void;
@@ -117,7 +120,7 @@ export function useStockActions({
       setStatus(`Sayım kayıt hatası: ${message}`);
       return;
     }
-    void reload();
+    void refreshProduct(product.id, product.code);
     closeDialog();
     const unit = product.unit_code || "Adet";
     const where = warehouseName(warehouses, warehouseId) ?? "";

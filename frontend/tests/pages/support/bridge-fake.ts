@@ -74,7 +74,22 @@ export async function installBridgeFake(context: BrowserContext, options: Bridge
               }
               if (!a) return Promise.resolve({ err: `Komut bulunamadı: ${message.cmd}` });
               if ("pending" in a) return new Promise(() => {});
-              const reply = "err" in a ? { err: a.err } : { ok: a.ok };
+              let ok = "ok" in a ? a.ok : undefined;
+              // A list asked for a page at a time (an offset among its
+              // arguments) answers the page as the core does: the rows of
+              // the category whose name, code or barcode holds the search.
+              const args = (message.args ?? {}) as Record<string, unknown>;
+              if (Array.isArray(ok) && typeof args.offset === "number") {
+                const fold = (t: unknown) => String(t ?? "").toLocaleLowerCase("tr");
+                const q = fold(args.search).trim();
+                const rows = (ok as Record<string, unknown>[]).filter(
+                  (r) =>
+                    (args.categoryId === undefined || r.category_id === args.categoryId) &&
+                    (q === "" || [r.name, r.code, r.barcode].some((t) => fold(t).includes(q))),
+                );
+                ok = { total: rows.length, rows: rows.slice(args.offset, args.offset + Number(args.limit ?? 50)) };
+              }
+              const reply = "err" in a ? { err: a.err } : { ok };
               const delay = a.delayMs ?? 0;
               return new Promise((resolve) => setTimeout(() => resolve(reply), delay));
             },

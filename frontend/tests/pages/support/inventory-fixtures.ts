@@ -42,9 +42,29 @@ export const WAREHOUSES = [
   { id: "wh-02", branch_id: "branch-01", code: "D-02", name: "Mağaza Rafı", is_default: false, is_active: true },
 ];
 
+export function dashboardMetrics(figures: Partial<Record<string, number>> = {}) {
+  return {
+    total_products: 0,
+    total_stock_quantity: 0,
+    critical_stock_count: 0,
+    total_stock_cost_kurus: 0,
+    total_customer_receivables_kurus: 0,
+    total_supplier_payables_kurus: 0,
+    total_cash_bank_kurus: 0,
+    monthly_sales_kurus: 0,
+    monthly_purchases_kurus: 0,
+    monthly_expenses_kurus: 0,
+    monthly_sales_vat_kurus: 0,
+    monthly_purchases_vat_kurus: 0,
+    ...figures,
+  };
+}
+
 export function inventoryFixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAnswer> {
   return {
     erp_list_products: { ok: [SHIRT, BELT] },
+    // The shop's stock figures as the core keeps them (those of the two products).
+    erp_get_dashboard_metrics: { ok: dashboardMetrics({ total_products: 2, total_stock_quantity: 12, critical_stock_count: 0, total_stock_cost_kurus: 180000 }) },
     erp_list_categories: { ok: CATEGORIES },
     erp_list_units: { ok: UNITS },
     erp_list_warehouses: { ok: WAREHOUSES },
