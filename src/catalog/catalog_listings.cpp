@@ -1,6 +1,8 @@
 #include "catalog/catalog_listings.hpp"
 
+#include "db/path_indexes.hpp"
 #include "db/try.hpp"
+#include "platform/text.hpp"
 #include "json/json.hpp"
 #include "queries/catalog_queries.hpp"
 #include "queries/product_list_query.hpp"
@@ -14,10 +16,21 @@ db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<b
                                           std::optional<std::uint64_t> limit, std::optional<std::string> category_id,
                                           std::optional<std::uint64_t> offset) {
   if (offset) {
+    const bool searching = search && !platform::is_blank(*search);
     const queries::ProductListAsk ask{std::move(category_id), std::move(search), *offset, limit.value_or(50)};
-    return queries::pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
-      return json::RawJson{json::to_json(TRY(queries::product_list_page(c, warehouse_id, include_inactive.value_or(false), ask)))};
+    bool stale_keys = false;
+    auto page = queries::pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+      auto rows = TRY(queries::product_list_page(c, warehouse_id, include_inactive.value_or(false), ask));
+      // A search folded the names of changed products itself: their keys
+      // are made afresh for the next one.
+      if (searching) stale_keys = TRY(db::product_search_keys_stale(c));
+      return json::RawJson{json::to_json(rows)};
     });
+    if (stale_keys) {
+      static const auto refreshing = std::make_shared<std::atomic<bool>>(false);
+      db::refresh_product_search_keys_later(db.writer, refreshing);
+    }
+    return page;
   }
   if (search || limit) {
     queries::SellableFilter filter{std::move(search), std::move(category_id), std::move(warehouse_id),

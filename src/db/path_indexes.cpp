@@ -373,6 +373,17 @@ DbResult<bool> product_search_keys_stale(Connection& conn) {
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
+void refresh_product_search_keys_later(const WriterSender& writer, const std::shared_ptr<std::atomic<bool>>& busy) {
+  if (busy->exchange(true)) return;
+  // A sale behind the job waits for a few thousand keys at most.
+  const bool sent = writer.send([busy](Connection& conn) {
+    (void)refresh_product_search_keys(conn, 5'000);
+    if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
+    busy->store(false);
+  });
+  if (!sent) busy->store(false);
+}
+
 DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_t at_most) {
   auto count_stale = [&]() -> DbResult<std::int64_t> {
     auto st = TRY(conn.prepare_cached("SELECT COUNT(*) FROM product_search_terms_stale"));

@@ -7,6 +7,7 @@
 #include "json/json.hpp"
 #include "platform/text.hpp"
 #include "queries/bound_values.hpp"
+#include "queries/product_page_query.hpp"
 #include "queries/runner.hpp"
 #include "queries/search_pattern.hpp"
 
@@ -154,53 +155,70 @@ db::DbResult<json::RawJson> pooled_product_list_json(const db::DbState& db, std:
   });
 }
 
-std::string product_page_sql(bool every_warehouse) {
+std::string product_page_sql(bool every_warehouse, std::string_view search) {
   std::string sql(kPageSelect);
   if (!every_warehouse) sql.append(kPageOneWarehouse);
   sql.append(kPageStockEnd);
   sql.append(every_warehouse ? kVariantStock : kVariantStockInDefault);
   sql.append(kPageRest);
   if (!every_warehouse) sql.append(kPageOneWarehouse);
-  sql.append(kPageFrom).append(kOrder).append(kPageLimit);
+  sql.append(kPageFrom);
+  if (!search.empty()) sql.append("AND ").append(search).append(" ");
+  sql.append(kOrder).append(kPageLimit);
   return sql;
 }
+
+namespace {
+
+// The search's values after those of the statement's numbered parameters.
+[[nodiscard]] db::DbResult<void> bind_search(db::Statement& stmt, int first, const BoundValues& values) {
+  if (stmt.parameter_count() != first - 1 + static_cast<int>(values.size())) {
+    return std::unexpected(parameter_count_error(first - 1 + static_cast<int>(values.size()), stmt.parameter_count()));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int index = first + static_cast<int>(i);
+    TRY_VOID(std::visit([&](const auto& v) { return stmt.bind(index, v); }, values[i]));
+  }
+  return {};
+}
+
+}  // namespace
 
 db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional<std::string> warehouse,
                                                 bool include_inactive, const ProductListAsk& ask) {
   ProductListPage page;
   std::optional<std::string> category;
   if (ask.category_id && !platform::is_blank(*ask.category_id)) category = platform::trim(*ask.category_id);
-  const std::string key = ask.search ? platform::turkish_search_key(platform::trim(*ask.search)) : std::string();
+  const std::string term = ask.search ? platform::trim(*ask.search) : std::string();
   constexpr std::uint64_t kMaxBound = std::uint64_t{1} << 62;
   const auto limit = static_cast<std::int64_t>(std::min(ask.limit, kMaxBound));
   const auto offset = static_cast<std::int64_t>(std::min(ask.offset, kMaxBound));
-  if (key.empty()) {
-    auto count = TRY(prepare_one_cached(
-        c, "SELECT COUNT(*) FROM products p WHERE (?1 = 0 OR p.is_active = 1) AND (?2 IS NULL OR p.category_id = ?2)"));
-    TRY_VOID(bind_values(count, include_inactive ? 0 : 1, category));
-    if (TRY(count.step())) page.total = static_cast<std::uint64_t>(count.get_int64(0));
-    std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
-    const bool every = all_warehouses(scope);
-    auto stmt = TRY(prepare_one_cached(c, product_page_sql(every)));
-    if (every) {
-      TRY_VOID(bind_values(stmt, nullptr, limit, offset, include_inactive ? 0 : 1, category));
-    } else {
-      TRY_VOID(bind_values(stmt, scope, limit, offset, include_inactive ? 0 : 1, category));
-    }
-    while (TRY(stmt.step())) page.rows.push_back(TRY(map_product_list_row(Row(stmt))));
-    return page;
+  // A search goes through the same condition as the local API's product
+  // search (the kept search keys); without one the whole scope is counted.
+  SearchCondition search;
+  if (!term.empty()) search = TRY(product_search_condition(c, term));
+  std::string count_sql =
+      "SELECT COUNT(*) FROM products p WHERE (?1 = 0 OR p.is_active = 1) AND (?2 IS NULL OR p.category_id = ?2)";
+  if (!search.sql.empty()) count_sql.append(" AND ").append(search.sql);
+  auto count = TRY(prepare_one_cached(c, count_sql));
+  TRY_VOID(count.bind(1, std::int64_t{include_inactive ? 0 : 1}));
+  TRY_VOID(count.bind(2, category));
+  TRY_VOID(bind_search(count, 3, search.values));
+  if (TRY(count.step())) page.total = static_cast<std::uint64_t>(count.get_int64(0));
+  std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
+  const bool every = all_warehouses(scope);
+  auto stmt = TRY(prepare_one_cached(c, product_page_sql(every, search.sql)));
+  if (every) {
+    TRY_VOID(stmt.bind(1, nullptr));
+  } else {
+    TRY_VOID(stmt.bind(1, scope));
   }
-  const auto holds = [&key](std::string_view text) {
-    return platform::turkish_search_key(text).find(key) != std::string::npos;
-  };
-  std::int64_t position = 0;
-  TRY_VOID(for_each_product(c, warehouse, include_inactive, [&](ProductListRow row) {
-    if (category && row.category_id != category) return;
-    if (!holds(row.name) && !holds(row.code) && !(row.barcode && holds(*row.barcode))) return;
-    ++page.total;
-    if (position >= offset && position - offset < limit) page.rows.push_back(std::move(row));
-    ++position;
-  }));
+  TRY_VOID(stmt.bind(2, limit));
+  TRY_VOID(stmt.bind(3, offset));
+  TRY_VOID(stmt.bind(4, std::int64_t{include_inactive ? 0 : 1}));
+  TRY_VOID(stmt.bind(5, category));
+  TRY_VOID(bind_search(stmt, 6, search.values));
+  while (TRY(stmt.step())) page.rows.push_back(TRY(map_product_list_row(Row(stmt))));
   return page;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/db_state.hpp"
@@ -37,14 +38,16 @@ struct ProductListAsk {
   std::uint64_t limit = 0;
 };
 
-// One page of the list. Without a search the page's rows alone are read
-// (through the list order's index); a search walks the scope once.
+// One page of the list: the page's rows alone are read (through the list
+// order's index); a search keeps those the product search matches.
 [[nodiscard]] db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional<std::string> warehouse,
                                                               bool include_inactive, const ProductListAsk& ask);
 
 // A page's statement for one scope (?1 the warehouse, ?2 the limit, ?3 the
 // offset, ?4 1 for active products only, ?5 the category or NULL).
-std::string product_page_sql(bool every_warehouse);
+// With `search` (a condition on p whose parameters are anonymous, so they
+// follow ?5), only the matching products.
+std::string product_page_sql(bool every_warehouse, std::string_view search = {});
 
 // The statement for one scope: every warehouse (no parameter) or one
 // warehouse (?1), with or without the inactive products.

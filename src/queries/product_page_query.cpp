@@ -87,6 +87,23 @@ std::vector<std::string> collect_barcode_list(std::string_view text) {
   return out;
 }
 
+db::DbResult<SearchCondition> product_search_condition(db::Connection& conn, const std::string& term) {
+  SearchCondition out;
+  const bool keyed = TRY(db::keeps_product_search_keys(conn));
+  out.sql = keyed ? kSearch : kSearchFolding;
+  const std::string pattern = search_pattern(term);
+  const std::string barcode = "%" + term + "%";  // barcodes as they are
+  if (keyed) {
+    for (const std::string* v : {&pattern, &pattern, &barcode, &barcode, &pattern, &pattern, &barcode}) {
+      out.values.emplace_back(*v);
+    }
+  } else {
+    for (const std::string* v : {&pattern, &pattern, &barcode}) out.values.emplace_back(*v);
+    out.values.emplace_back(term);
+  }
+  return out;
+}
+
 db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFilter& f, std::int64_t offset,
                                        std::uint64_t limit, CountMemo* memo) {
   const auto& [q, category_id, warehouse_id, in_stock, is_active] = f;
@@ -106,18 +123,9 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
     std::string t = platform::trim(*q);
     if (!t.empty()) {
       searching = true;
-      const bool keyed = TRY(db::keeps_product_search_keys(conn));
-      conditions.emplace_back(keyed ? kSearch : kSearchFolding);
-      const std::string pattern = search_pattern(t);
-      const std::string barcode = "%" + t + "%";  // barcodes as they are
-      if (keyed) {
-        for (const std::string* v : {&pattern, &pattern, &barcode, &barcode, &pattern, &pattern, &barcode}) {
-          params.emplace_back(*v);
-        }
-      } else {
-        for (const std::string* v : {&pattern, &pattern, &barcode}) params.emplace_back(*v);
-        params.emplace_back(std::move(t));
-      }
+      auto search = TRY(product_search_condition(conn, t));
+      conditions.emplace_back(search.sql);
+      params.insert(params.end(), search.values.begin(), search.values.end());
     }
   }
   const bool stock_filter_bound = in_stock && warehouse_id;

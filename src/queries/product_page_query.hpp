@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "queries/bound_values.hpp"
 #include "queries/count_memo.hpp"
 
 namespace pelvaro::queries {
@@ -47,6 +48,17 @@ struct ProductPageFilter {
   bool in_stock = false;
   bool is_active = true;
 };
+
+// What a text search adds to a statement over products `p`: the products
+// whose name or code contains the term (Turkish case folded, i/ı/İ/I one
+// letter) or one of whose barcodes contains it as typed, read through the
+// kept search keys where the file keeps them, else by folding every name.
+// The fragment's parameters are anonymous ("?"), their values in order.
+struct SearchCondition {
+  std::string_view sql;
+  BoundValues values;
+};
+[[nodiscard]] db::DbResult<SearchCondition> product_search_condition(db::Connection& conn, const std::string& term);
 
 // Comma-separated barcodes: empty pieces skipped, the others trimmed.
 std::vector<std::string> collect_barcode_list(std::string_view text);

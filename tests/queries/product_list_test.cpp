@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/search_functions.hpp"
 #include "json/json.hpp"
 #include "queries/product_list_query.hpp"
 #include "support/catalog_seed.hpp"
@@ -148,6 +149,8 @@ TEST_F(ProductListTest, APageHoldsTheFullListsRowsOfItsCategoryAndSearch) {
        "INSERT INTO product_variants (id, template_id, sku, attribute_values, stock_quantity, created_at) VALUES "
        "('v1', 'p-atki', 'ATK-S', '{}', 7, 1), ('v2', 'p-atki', 'ATK-M', '{}', 4, 1);");
   auto conn = inspect();
+  // The search's SQL function, as every reading connection has it.
+  ASSERT_TRUE(db::register_search_functions(conn));
   struct Case {
     std::optional<std::string> warehouse;
     bool inactive;

@@ -105,17 +105,7 @@ void ApiReads::stop() {
   cv_.notify_all();
 }
 
-void ApiReads::refresh_search_keys_later() {
-  if (refreshing_keys_->exchange(true)) return;
-  auto flag = refreshing_keys_;
-  // A sale behind the job waits for a few thousand keys at most.
-  const bool sent = db_.writer.send([flag](db::Connection& conn) {
-    (void)db::refresh_product_search_keys(conn, 5'000);
-    if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
-    flag->store(false);
-  });
-  if (!sent) flag->store(false);
-}
+void ApiReads::refresh_search_keys_later() { db::refresh_product_search_keys_later(db_.writer, refreshing_keys_); }
 
 std::size_t ApiReads::leased() {
   std::lock_guard lock(mu_);
