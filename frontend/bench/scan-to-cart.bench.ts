@@ -17,7 +17,8 @@
 //     page; printed, no goal.
 //   - the longest task of the page's main thread from the till's first
 //     drawing on (the product rows' arrival, every scan, sale and the
-//     reading after it), from the browser's long-task records.
+//     reading after it), and apart from it in the name searches, from the
+//     browser's long-task records.
 // Goals (a missed one fails the run): the large catalog costs at most 1.2×
 // the small one for both, scan → row at most 1.5× the bare commands, and no
 // task holds the main thread longer than 100 ms on either side.
@@ -53,6 +54,7 @@ interface Side {
   search: number[];
   bareSearch: number[];
   longestTask: number;
+  longestSearchTask: number;
 }
 
 // What the bench adds to each page (before the page's own scripts).
@@ -183,7 +185,7 @@ beforeAll(async () => {
     const host = await startPageHost(inject("distDir"));
     await seedCatalog(host, products, catalogProduct);
     const page = await openTill(host);
-    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [], search: [], bareSearch: [], longestTask: 0 });
+    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [], search: [], bareSearch: [], longestTask: 0, longestSearchTask: 0 });
   }
 });
 afterAll(async () => {
@@ -351,11 +353,20 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row, F8 → ready and t
     const order = r % 2 === 0 ? sides : [...sides].reverse();
     for (const side of order) await round(side, r);
   }
-  for (const side of sides) await searches(side);
   for (const side of sides) {
     // The reading after the last sale included.
     await side.page.waitForTimeout(500);
-    side.longestTask = await side.page.evaluate(() => (window as unknown as BenchWindow).__longest);
+    side.longestTask = await side.page.evaluate(() => {
+      const w = window as unknown as BenchWindow;
+      const longest = w.__longest;
+      w.__longest = 0;
+      return longest;
+    });
+  }
+  for (const side of sides) {
+    await searches(side);
+    await side.page.waitForTimeout(500);
+    side.longestSearchTask = await side.page.evaluate(() => (window as unknown as BenchWindow).__longest);
   }
   const [small, large] = sides as [Side, Side];
   const m = (s: Side) => ({
@@ -383,7 +394,7 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row, F8 → ready and t
       `  name search, text → rows (120 ms typing pause included): ${a.search.toFixed(2)} ms at ${SMALL}, ${b.search.toFixed(2)} ms at ${LARGE}; the bare command ${a.bareSearch.toFixed(2)} ms and ${b.bareSearch.toFixed(2)} ms (no goal)`,
       `  scan → row against bare: ${ratios.scanVsBareSmall.toFixed(2)}× at ${SMALL}, ${ratios.scanVsBareLarge.toFixed(2)}× at ${LARGE} (goal ≤ ${BARE_GOAL}×)`,
       `  scan → row against bare at a burst's Enter: ${(a.scan / a.burstBare).toFixed(2)}× at ${SMALL}, ${(b.scan / b.burstBare).toFixed(2)}× at ${LARGE} (no goal)`,
-      `  longest main-thread task: ${small.longestTask.toFixed(0)} ms at ${SMALL}, ${large.longestTask.toFixed(0)} ms at ${LARGE} (goal ≤ ${STALL_GOAL_MS} ms)`,
+      `  longest main-thread task: ${small.longestTask.toFixed(0)} ms at ${SMALL}, ${large.longestTask.toFixed(0)} ms at ${LARGE} (goal ≤ ${STALL_GOAL_MS} ms); in the name searches ${small.longestSearchTask.toFixed(0)} ms and ${large.longestSearchTask.toFixed(0)} ms`,
     ].join("\n"),
   );
   expect.soft(ratios.scan, "scan → row, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
@@ -392,4 +403,6 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row, F8 → ready and t
   expect.soft(ratios.scanVsBareLarge, "scan → row against the bare commands (large)").toBeLessThanOrEqual(BARE_GOAL);
   expect.soft(small.longestTask, `longest main-thread task at ${SMALL}`).toBeLessThanOrEqual(STALL_GOAL_MS);
   expect.soft(large.longestTask, `longest main-thread task at ${LARGE}`).toBeLessThanOrEqual(STALL_GOAL_MS);
+  expect.soft(small.longestSearchTask, `longest main-thread task in the name searches at ${SMALL}`).toBeLessThanOrEqual(STALL_GOAL_MS);
+  expect.soft(large.longestSearchTask, `longest main-thread task in the name searches at ${LARGE}`).toBeLessThanOrEqual(STALL_GOAL_MS);
 });
