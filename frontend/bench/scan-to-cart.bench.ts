@@ -9,10 +9,16 @@
 //     baseline, since a scan's calls share the browser with the burst), and
 //     for reference the same calls sent at the Enter of an identical burst
 //     kept from the page (what the burst's delivery alone costs them);
-//   - completion: the F8 key until the till says the sale is recorded.
+//   - F8 → ready: the F8 key until the till is ready for the next cart (the
+//     sale said recorded, the cart empty, the barcode field focused);
+//   - the till's name search, after the rounds: from the text entering the
+//     search field until the rows found for it are drawn (the 120 ms typing
+//     pause included), and beside it the bare search command on the idle
+//     page; printed, no goal.
 //   - the longest task of the page's main thread from the till's first
 //     drawing on (the product rows' arrival, every scan, sale and the
-//     reading after it), from the browser's long-task records.
+//     reading after it), and apart from it in the name searches, from the
+//     browser's long-task records.
 // Goals (a missed one fails the run): the large catalog costs at most 1.2×
 // the small one for both, scan → row at most 1.5× the bare commands, and no
 // task holds the main thread longer than 100 ms on either side.
@@ -45,18 +51,25 @@ interface Side {
   bare: number[];
   burstBare: number[];
   completion: number[];
+  search: number[];
+  bareSearch: number[];
   longestTask: number;
+  longestSearchTask: number;
 }
 
 // What the bench adds to each page (before the page's own scripts).
 interface BenchWindow {
-  // When the last Enter reached the page, before any of the page's handlers.
+  // When the last Enter, and the last key of any kind, reached the page,
+  // before any of the page's handlers.
   __enterAt: number;
+  __keyAt: number;
+  // The till's name search as the page asks it, alone.
+  __bareSearch: (text: string) => Promise<number>;
   // The bare commands: look the code up, then price the lines with it added.
   __bareCalls: (code: string, lines: unknown[]) => Promise<{ ms: number; lines: unknown[] }>;
   // Set: the next burst is kept from the page and its Enter sends the bare
   // commands for these lines instead; their answer lands in __burstAnswer.
-  __hideBurst: { lines: unknown[]; code: string[]; first: boolean } | null;
+  __hideBurst: { lines: unknown[]; code: string[] } | null;
   __burstAnswer: Promise<{ ms: number; lines: unknown[] }> | null;
   // The longest main-thread task seen since __longest was last set to 0.
   __longest: number;
@@ -118,18 +131,23 @@ async function openTill(host: PageHost): Promise<Page> {
       await post("calculate_cart", { lines, globalDiscount: 0 });
       return { ms: performance.now() - start, lines };
     };
+    w.__bareSearch = async (text) => {
+      const post = window.webkit!.messageHandlers!.pelvaro!.postMessage as (m: unknown) => Promise<unknown>;
+      const start = performance.now();
+      await post({ cmd: "erp_list_products", args: { search: text, limit: 35 } });
+      return performance.now() - start;
+    };
     window.addEventListener(
       "keydown",
       (e) => {
-        if (e.code === "Enter") w.__enterAt = performance.now();
+        w.__keyAt = performance.now();
+        if (e.code === "Enter") w.__enterAt = w.__keyAt;
         const hide = w.__hideBurst;
         if (!hide) return;
-        // As with a scan, the burst's first key reaches the focused field,
-        // the others do not, and the field is emptied at the Enter.
+        // As with a scan in the barcode field, the burst's keys reach the
+        // field, and the field is emptied at the Enter.
         e.stopImmediatePropagation();
         if (e.code !== "Enter") {
-          if (hide.first) hide.first = false;
-          else e.preventDefault();
           if (e.key.length === 1) hide.code.push(e.key);
           return;
         }
@@ -167,7 +185,7 @@ beforeAll(async () => {
     const host = await startPageHost(inject("distDir"));
     await seedCatalog(host, products, catalogProduct);
     const page = await openTill(host);
-    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [], longestTask: 0 });
+    sides.push({ products, host, page, cdp: await page.context().newCDPSession(page), scan: [], bare: [], burstBare: [], completion: [], search: [], bareSearch: [], longestTask: 0, longestSearchTask: 0 });
   }
 });
 afterAll(async () => {
@@ -212,7 +230,7 @@ function bareOnce(page: Page, code: string, lines: unknown[]): Promise<{ ms: num
 // two calls. Printed beside the others; the goal is against the idle ones.
 async function burstBareOnce(page: Page, cdp: CDPSession, code: string, lines: unknown[]): Promise<{ ms: number; lines: unknown[] }> {
   await page.evaluate((current) => {
-    (window as unknown as BenchWindow).__hideBurst = { lines: current, code: [], first: true };
+    (window as unknown as BenchWindow).__hideBurst = { lines: current, code: [] };
   }, lines);
   await scannerBurst(cdp, code);
   return page.evaluate(async () => {
@@ -224,23 +242,64 @@ async function burstBareOnce(page: Page, cdp: CDPSession, code: string, lines: u
   });
 }
 
-// F8 until the status line says the sale is recorded.
+// F8 until the till is ready for the next cart: the status line says the
+// sale is recorded, no line is left and the barcode field has the focus (or
+// rests with its drawn caret).
 function completeOnce(page: Page): Promise<number> {
   return page.evaluate(
     () =>
       new Promise<number>((resolve) => {
         const status = document.querySelector('[data-testid="pos-status"]')!;
-        const seen = new MutationObserver(() => {
-          if (/başarıyla kesildi/.test(status.textContent ?? "")) {
-            seen.disconnect();
-            resolve(performance.now() - start);
-          }
-        });
-        seen.observe(status, { characterData: true, childList: true, subtree: true });
+        const ready = () => {
+          const field = document.querySelector<HTMLInputElement>('[data-testid="barcode-input"]');
+          return (
+            /başarıyla kesildi/.test(status.textContent ?? "") &&
+            !document.querySelector('[data-testid="cart-row"]') &&
+            field !== null &&
+            (document.activeElement === field || field.dataset.resting !== undefined)
+          );
+        };
+        const check = () => {
+          if (!ready()) return;
+          seen.disconnect();
+          document.removeEventListener("focusin", check);
+          resolve(performance.now() - start);
+        };
+        const seen = new MutationObserver(check);
+        seen.observe(document.body, { characterData: true, childList: true, subtree: true, attributes: true });
+        document.addEventListener("focusin", check);
         const start = performance.now();
         window.dispatchEvent(new KeyboardEvent("keydown", { code: "F8", key: "F8", bubbles: true, cancelable: true }));
       }),
   );
+}
+
+// The till's name search: F1, then the text put into the search field in
+// one input (as a paste would), and the time from that input until the rows
+// found for the text are drawn; F1 again back to the barcode field.
+async function searchOnce(page: Page, text: string): Promise<number> {
+  await page.keyboard.press("F1");
+  await page.getByTestId("search-input").waitFor();
+  const drawn = page.waitForFunction(
+    (t) => {
+      const list = document.querySelector('[data-testid="search-list"]');
+      if (list?.getAttribute("data-found-for") !== t || !list.querySelector('[data-testid="search-entry"]')) return false;
+      return performance.now() - (window as unknown as BenchWindow).__keyAt;
+    },
+    text,
+    { polling: "raf", timeout: 60_000 },
+  );
+  await page.evaluate((t) => {
+    const field = document.querySelector<HTMLInputElement>('[data-testid="search-input"]')!;
+    field.focus();
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(field, t);
+    (window as unknown as BenchWindow).__keyAt = performance.now();
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+  const ms = Number(await (await drawn).jsonValue());
+  await page.keyboard.press("F1");
+  await page.getByTestId("barcode-input").waitFor();
+  return ms;
 }
 
 async function round(side: Side, r: number) {
@@ -272,12 +331,24 @@ async function round(side: Side, r: number) {
   await page.getByTestId("cart-row").first().waitFor({ state: "detached" });
 }
 
+// Name searches after the rounds, the same spread of names on both sides.
+async function searches(side: Side) {
+  const { page, products } = side;
+  for (let r = 0; r < ROUNDS; r++) {
+    const text = `ürün ${Math.floor(((r + 1) * products) / (ROUNDS + 1))}`;
+    await page.waitForTimeout(200);
+    side.search.push(await searchOnce(page, text));
+    await page.waitForTimeout(200);
+    side.bareSearch.push(await page.evaluate((t) => (window as unknown as BenchWindow).__bareSearch(t), text));
+  }
+}
+
 const median = (xs: number[]) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)]!;
 };
 
-it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, async () => {
+it(`till at ${LARGE} against ${SMALL} products: scan → row, F8 → ready and the name search`, async () => {
   for (let r = 0; r < ROUNDS; r++) {
     const order = r % 2 === 0 ? sides : [...sides].reverse();
     for (const side of order) await round(side, r);
@@ -285,10 +356,27 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, as
   for (const side of sides) {
     // The reading after the last sale included.
     await side.page.waitForTimeout(500);
-    side.longestTask = await side.page.evaluate(() => (window as unknown as BenchWindow).__longest);
+    side.longestTask = await side.page.evaluate(() => {
+      const w = window as unknown as BenchWindow;
+      const longest = w.__longest;
+      w.__longest = 0;
+      return longest;
+    });
+  }
+  for (const side of sides) {
+    await searches(side);
+    await side.page.waitForTimeout(500);
+    side.longestSearchTask = await side.page.evaluate(() => (window as unknown as BenchWindow).__longest);
   }
   const [small, large] = sides as [Side, Side];
-  const m = (s: Side) => ({ scan: median(s.scan), bare: median(s.bare), burstBare: median(s.burstBare), completion: median(s.completion) });
+  const m = (s: Side) => ({
+    scan: median(s.scan),
+    bare: median(s.bare),
+    burstBare: median(s.burstBare),
+    completion: median(s.completion),
+    search: median(s.search),
+    bareSearch: median(s.bareSearch),
+  });
   const a = m(small);
   const b = m(large);
   const ratios = {
@@ -299,19 +387,22 @@ it(`till at ${LARGE} against ${SMALL} products: scan → row and completion`, as
   };
   console.log(
     [
-      `till, ${ROUNDS} rounds of ${SCANS_PER_ROUND} scans and one sale per size (medians):`,
-      `  ${SMALL} products: scan → row ${a.scan.toFixed(2)} ms, bare ${a.bare.toFixed(2)} ms (at a burst's Enter ${a.burstBare.toFixed(2)} ms), completion ${a.completion.toFixed(2)} ms`,
-      `  ${LARGE} products: scan → row ${b.scan.toFixed(2)} ms, bare ${b.bare.toFixed(2)} ms (at a burst's Enter ${b.burstBare.toFixed(2)} ms), completion ${b.completion.toFixed(2)} ms`,
-      `  ${LARGE}/${SMALL}: scan → row ${ratios.scan.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×), completion ${ratios.completion.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×)`,
+      `till, ${ROUNDS} rounds of ${SCANS_PER_ROUND} scans and one sale, then ${ROUNDS} name searches, per size (medians):`,
+      `  ${SMALL} products: scan → row ${a.scan.toFixed(2)} ms, bare ${a.bare.toFixed(2)} ms (at a burst's Enter ${a.burstBare.toFixed(2)} ms), F8 → ready ${a.completion.toFixed(2)} ms`,
+      `  ${LARGE} products: scan → row ${b.scan.toFixed(2)} ms, bare ${b.bare.toFixed(2)} ms (at a burst's Enter ${b.burstBare.toFixed(2)} ms), F8 → ready ${b.completion.toFixed(2)} ms`,
+      `  ${LARGE}/${SMALL}: scan → row ${ratios.scan.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×), F8 → ready ${ratios.completion.toFixed(2)}× (goal ≤ ${SIZE_GOAL}×)`,
+      `  name search, text → rows (120 ms typing pause included): ${a.search.toFixed(2)} ms at ${SMALL}, ${b.search.toFixed(2)} ms at ${LARGE}; the bare command ${a.bareSearch.toFixed(2)} ms and ${b.bareSearch.toFixed(2)} ms (no goal)`,
       `  scan → row against bare: ${ratios.scanVsBareSmall.toFixed(2)}× at ${SMALL}, ${ratios.scanVsBareLarge.toFixed(2)}× at ${LARGE} (goal ≤ ${BARE_GOAL}×)`,
       `  scan → row against bare at a burst's Enter: ${(a.scan / a.burstBare).toFixed(2)}× at ${SMALL}, ${(b.scan / b.burstBare).toFixed(2)}× at ${LARGE} (no goal)`,
-      `  longest main-thread task: ${small.longestTask.toFixed(0)} ms at ${SMALL}, ${large.longestTask.toFixed(0)} ms at ${LARGE} (goal ≤ ${STALL_GOAL_MS} ms)`,
+      `  longest main-thread task: ${small.longestTask.toFixed(0)} ms at ${SMALL}, ${large.longestTask.toFixed(0)} ms at ${LARGE} (goal ≤ ${STALL_GOAL_MS} ms); in the name searches ${small.longestSearchTask.toFixed(0)} ms and ${large.longestSearchTask.toFixed(0)} ms`,
     ].join("\n"),
   );
   expect.soft(ratios.scan, "scan → row, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
-  expect.soft(ratios.completion, "completion, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
+  expect.soft(ratios.completion, "F8 → ready, large against small catalog").toBeLessThanOrEqual(SIZE_GOAL);
   expect.soft(ratios.scanVsBareSmall, "scan → row against the bare commands (small)").toBeLessThanOrEqual(BARE_GOAL);
   expect.soft(ratios.scanVsBareLarge, "scan → row against the bare commands (large)").toBeLessThanOrEqual(BARE_GOAL);
   expect.soft(small.longestTask, `longest main-thread task at ${SMALL}`).toBeLessThanOrEqual(STALL_GOAL_MS);
   expect.soft(large.longestTask, `longest main-thread task at ${LARGE}`).toBeLessThanOrEqual(STALL_GOAL_MS);
+  expect.soft(small.longestSearchTask, `longest main-thread task in the name searches at ${SMALL}`).toBeLessThanOrEqual(STALL_GOAL_MS);
+  expect.soft(large.longestSearchTask, `longest main-thread task in the name searches at ${LARGE}`).toBeLessThanOrEqual(STALL_GOAL_MS);
 });

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "platform/clock.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
+#include "platform/system_error_text.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
 
@@ -81,7 +81,7 @@ db::DbError owned_by_another(const TenantOwner& owner) {
       ::close(fd);
       return candidate;
     }
-    if (errno != EEXIST) return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", std::strerror(errno))));
+    if (errno != EEXIST) return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", platform::system_error_text(errno))));
   }
   return std::unexpected(db::DbError::io("Kiracı yedeği alınamadı: yedek dosya adı bulunamadı"));
 }
@@ -89,7 +89,7 @@ db::DbError owned_by_another(const TenantOwner& owner) {
 [[nodiscard]] db::DbResult<void> backup(db::Connection& conn, const std::optional<fs::path>& dir, const std::string& old_owner) {
   if (!dir) return std::unexpected(db::DbError::io("Kiracı yedeği alınamadı: veri klasörü bulunamadı"));
   if (auto ec = platform::create_private_dirs(*dir)) {
-    return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", ec.message())));
+    return std::unexpected(db::DbError::io(fmt::format("Kiracı yedeği alınamadı: {}", platform::system_error_text(ec))));
   }
   auto file = TRY(reserve_backup_file(*dir, tenant_safe_id(old_owner)));
   auto st = conn.prepare("VACUUM INTO ?1;");

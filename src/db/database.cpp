@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/data_dir.hpp"
+#include "platform/system_error_text.hpp"
 #include "platform/text.hpp"
 #include "db/open_failure.hpp"
 #include "db/try.hpp"
@@ -37,9 +38,7 @@ std::string folder_creation_text(const fs::path& dir, std::error_code e) {
     case ENOTDIR: reason = "yolunda klasör olmayan bir dosya var"; break;
     case EACCES:
     case EPERM: reason = "üst klasöre yazma izni yok"; break;
-    case ENOSPC: reason = "diskte yer kalmadı"; break;
-    case EROFS: reason = "dosya sistemi salt okunur"; break;
-    default: reason = e.message();
+    default: reason = platform::system_error_text(e);
   }
   return fmt::format("Veritabanı dizini oluşturulamadı: {} ({}). Klasörü oluşturun ya da başka bir veritabanı yolu "
                      "seçin (PELVARO_DB_PATH).",
@@ -84,7 +83,7 @@ DbResult<OpenedDatabase> open_database(const std::string& path, OpenOptions opti
       std::error_code ec;
       if (!fs::is_directory(parent, ec)) {
         if (auto e = platform::create_private_dirs(parent)) {
-          return std::unexpected(DbError::internal(folder_creation_text(parent, e)));
+          return std::unexpected(DbError::io(folder_creation_text(parent, e)));
         }
       }
     }

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "db/try.hpp"
 #include "json/json.hpp"
 #include "platform/clock.hpp"
+#include "platform/system_error_text.hpp"
 #include "platform/temp_dir.hpp"
 #include "sync/snapshot_download.hpp"
 
@@ -33,7 +33,7 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-db::DbError io_errno() { return db::DbError::io(std::strerror(errno)); }
+db::DbError io_errno() { return db::DbError::io(platform::system_error_text(errno)); }
 
 File open_file(const std::filesystem::path& p, const char* mode) {
   File f(std::fopen(p.c_str(), mode));
@@ -184,7 +184,7 @@ db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std:
   if (local_package) {
     std::error_code ec;
     std::filesystem::copy_file(*local_package, package, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(db::DbError::io(ec.message()));
+    if (ec) return std::unexpected(db::DbError::io(platform::system_error_text(ec)));
     progress(BootstrapStage::Downloading, 35, "Yerel paket okundu.");
   } else if (download_url) {
     const std::string url = TRY(check_snapshot_url(*download_url));

@@ -109,14 +109,29 @@ TEST(DatabasePathTest, ResolutionOrder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A folder that cannot be made is named with the reason in Turkish, never
+// the C library's English.
 TEST(DatabaseStartTest, StartFailureExits101WithMessage) {
   test::TempDir dir;
-  // The database path lies under a regular file.
   { FILE* f = fopen(dir.file("plain").c_str(), "w"); fclose(f); }
-  auto r = test::run_cli(dir.file("plain") + "/sub/x.db", {"migrate"});
-  EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.err.rfind("Pelvaro SQLite veritabanı motoru başlatılamadı: Internal(\"Veritabanı dizini oluşturulamadı: ", 0), 0u)
-      << r.err;
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      // The database path lies under a regular file.
+      {dir.file("plain") + "/sub/x.db", "(yolunda klasör olmayan bir dosya var)"},
+      // A folder where none can be made: procfs answers ENOENT.
+      {"/proc/self/pelvaro-yok/x.db", "(böyle bir dosya ya da klasör yok)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = test::run_cli(c.path, {"migrate"});
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.err.rfind("Pelvaro SQLite veritabanı motoru başlatılamadı: Veritabanı dizini oluşturulamadı: ", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("No such file"), std::string::npos) << r.err;
+  }
 }
 
 TEST(DatabaseStartTest, LockedFileWaitsForBusyTimeoutThenStarts) {

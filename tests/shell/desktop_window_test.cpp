@@ -1151,12 +1151,10 @@ TEST_F(DesktopBridge, AfterAPageCrashTheWindowReturnsToItsPage) {
 }
 
 // A barcode reader types fast and a busy machine delays the page: whole
-// codes still reach the till, at any typing speed. Off for now: every key
-// reaches the page in its order (the window loses none; see the two-monitor
-// test), yet the till adds 1 line for 20 scans at 8 ms a key and drops
-// whole codes at 30 and 120 ms, leaving the field empty. Run it with
-// --gtest_also_run_disabled_tests to see it.
-TEST_F(DesktopBridge, DISABLED_ScansOnABusyMachineKeepEveryDigit) {
+// codes still reach the till, at any typing speed (8 ms a key is a reader,
+// 120 ms a person typing the code), each adding one to the cart and
+// leaving nothing in the barcode field for the next.
+TEST_F(DesktopBridge, ScansOnABusyMachineKeepEveryDigit) {
   const std::string db = (desktop_->dir() / "data" / "pelvaro.db").string();
   plant_products(db, 3);
   open_till();
@@ -1165,12 +1163,29 @@ TEST_F(DesktopBridge, DISABLED_ScansOnABusyMachineKeepEveryDigit) {
   // Two busy processes beside the test's own work.
   std::vector<std::unique_ptr<ChildProcess>> load;
   for (int i = 0; i < 2; ++i) load.push_back(desktop_->spawn({"sh", "-c", "while :; do :; done"}, "load"));
+  watch_keys(*driver_);
   double expected = 0;
   for (const char* delay : {"8", "30", "120"}) {
     SCOPED_TRACE(std::string(delay) + " ms a key");
     desktop_->tool({"xdotool", "windowactivate", "--sync", id});
     for (int i = 0; i < 20; ++i) scan(*desktop_, scan_code(i % 3 + 1), delay);
     expected += 20;
+    // On a crowded machine the page may be many seconds behind the keys:
+    // wait while they keep arriving, then for the lookups.
+    const auto enters = [&] {
+      const std::string seen = keys_seen(*driver_);
+      return static_cast<double>(std::count(seen.begin(), seen.end(), '\n'));
+    };
+    double arrived = -1;
+    while (true) {
+      double before = arrived;
+      if (!DesktopSession::eventually([&] { return (arrived = enters()) > before || arrived >= expected; },
+                                      kWindowAnswersSeconds) ||
+          arrived >= expected) {
+        break;
+      }
+    }
+    EXPECT_EQ(arrived, expected) << keys_seen(*driver_);
     json lines;
     EXPECT_TRUE(DesktopSession::eventually(
         [&] {
@@ -1181,6 +1196,9 @@ TEST_F(DesktopBridge, DISABLED_ScansOnABusyMachineKeepEveryDigit) {
         << lines.dump();
     EXPECT_EQ(total_quantity(lines), expected);
     EXPECT_FALSE(has(lines.value("text", std::string()), "bulunamadı")) << lines.value("text", std::string());
+    EXPECT_EQ(driver_->execute_async(
+                  "arguments[arguments.length - 1](document.querySelector('[data-testid=barcode-input]').value)"),
+              json(""));
   }
 }
 

@@ -43,7 +43,7 @@ TEST(BootstrapPackageTest, UnpackedSizeCapAndBadInput) {
       {"pkg.zst", 99'999, "Doğrulama Hatası: Açılan katalog paketi güvenlik boyut sınırını (256 MB) aşıyor."},
       {"short.zst", 100'000, "IO Hatası: zstd akışı eksik: paket yarıda kesilmiş"},
       {"junk.zst", 100'000, "IO Hatası: Unknown frame descriptor"},
-      {"absent.zst", 100'000, "IO Hatası: No such file or directory"},
+      {"absent.zst", 100'000, "IO Hatası: böyle bir dosya ya da klasör yok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.package) + " " + std::to_string(c.cap));

@@ -113,7 +113,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
               className="flex gap-2"
               onSubmit={(e) => {
                 e.preventDefault();
-                void a.addByCode(refs.barcode.current?.value ?? "", false);
+                a.addFieldCode();
               }}
             >
               <input

@@ -50,20 +50,39 @@ export interface ScanDecision {
   paused: boolean;
 }
 
-// A code is never cut by a pause: once keys came as a burst (two fast
-// characters or more), a pause that follows keeps them, and the Enter that
-// ends the burst's last run looks up everything read since the last lookup.
-// Lone keys a person types are not kept across a pause.
+// A pause longer than this ends what was being read: the keys before it were
+// a person's.
+export const SCAN_PAUSE_LIMIT_MS = 500;
+
+// A code is never cut by a pause. Once keys came as a burst (two characters
+// at a scanner's pace), a pause keeps every key read so far, and the Enter
+// that ends the last run looks up everything read since the last lookup. A
+// lone first key after a quiet (or after the Enter of the code before) may
+// be a stalled reader's first key and is kept too. Lone keys typed within a
+// person's typing are not kept across a pause: they stay in the field they
+// were typed in, and the buffer starts again.
+//
+// Enter ends a scan when most of the keys came at a scanner's pace (the
+// middle gap, Enter included, at most the largest gap) and the last run and
+// its Enter did too. A person's keys, a few of which a busy machine may
+// bunch, are not a scan.
 export class ScannerDetector {
   private chars: string[] = [];
   private firstAt = 0;
   private runStart = 0;
   private runFirstAt = 0;
   private lastAt = 0;
+  private gaps: number[] = [];
+  private burstSeen = false;
+  private leadQuiet = false;
+  // The last key other than a modifier, across buffers.
+  private lastKeyAt: number | null = null;
+  private lastWasEnd = false;
 
   constructor(
     private readonly maxIntervalMs = SCAN_MAX_INTERVAL_MS,
     private readonly minLength = SCAN_MIN_LENGTH,
+    private readonly pauseLimitMs = SCAN_PAUSE_LIMIT_MS,
   ) {}
 
   private reset(): void {
@@ -72,6 +91,9 @@ export class ScannerDetector {
     this.runStart = 0;
     this.runFirstAt = 0;
     this.lastAt = 0;
+    this.gaps = [];
+    this.burstSeen = false;
+    this.leadQuiet = false;
   }
 
   private decision(extra: Partial<ScanDecision> = {}): ScanDecision {
@@ -83,16 +105,20 @@ export class ScannerDetector {
   // stamp, so a page busy between two keys does not stretch the gap.
   key(code: string, now: number): ScanDecision {
     const k = classifyKey(code);
+    if (k.kind === "modifier") return this.decision({ scanning: false });
+    const before = this.lastKeyAt;
+    const afterEnd = this.lastWasEnd;
+    this.lastKeyAt = now;
+    this.lastWasEnd = k.kind === "end";
     const held = this.chars.length;
     switch (k.kind) {
-      case "modifier":
-        return this.decision({ scanning: false });
       case "char": {
         let dropped = false;
         let paused = false;
-        if (held > 0 && now - this.lastAt > this.maxIntervalMs) {
-          if (held - this.runStart >= 2) {
-            // The burst paused: its keys stay, a new run begins.
+        const gap = now - this.lastAt;
+        if (held > 0 && gap > this.maxIntervalMs) {
+          if (gap <= this.pauseLimitMs && (this.burstSeen || (held === 1 && this.leadQuiet))) {
+            // A pause: the keys read so far stay, a new run begins.
             paused = true;
             this.runStart = held;
             this.runFirstAt = now;
@@ -100,11 +126,15 @@ export class ScannerDetector {
             this.reset();
             dropped = true;
           }
+        } else if (held > 0) {
+          this.burstSeen = true;
         }
+        if (held > 0 && !dropped) this.gaps.push(gap);
         if (this.chars.length === 0) {
           this.firstAt = now;
           this.runStart = 0;
           this.runFirstAt = now;
+          this.leadQuiet = before === null || afterEnd || now - before > this.pauseLimitMs;
         }
         this.chars.push(k.char);
         this.lastAt = now;
@@ -120,7 +150,8 @@ export class ScannerDetector {
         const n = this.chars.length;
         const run = n - this.runStart;
         let scan: ScanDecision["scan"];
-        if (n >= this.minLength && run >= 1) {
+        const gaps = [...this.gaps, now - this.lastAt].sort((x, y) => x - y);
+        if (n >= this.minLength && run >= 1 && gaps[Math.floor(gaps.length / 2)]! <= this.maxIntervalMs) {
           // The last run's keys and its Enter came at a scanner's pace.
           const total = now - this.runFirstAt;
           const average = total / Math.max(1, run - (this.runStart === 0 ? 1 : 0));

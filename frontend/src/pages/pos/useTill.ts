@@ -49,6 +49,8 @@ const afterDrawing = (send: () => void) => void window.setTimeout(send, 0);
 
 export interface TillActions {
   addByCode: (raw: string, hardware: boolean) => Promise<void>;
+  // The barcode field's code, looked up on the "Ekle" button.
+  addFieldCode: () => void;
   addProduct: (p: ProductListRow) => void;
   pickFromCatalog: (p: ProductListRow) => void;
   switchMode: (mode: InputMode) => void;
@@ -333,12 +335,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     } finally {
       done();
       setLookingUp(false);
-      barcodeText.current = "";
-      if (barcodeRef.current) barcodeRef.current.value = "";
     }
   }, [totalsFailed, retryTotals]);
 
-  const scanner = useScannerDetector({ onScan: (code) => void addByCode(code, true), onFailure: scanFailed });
+  // Enter in the barcode field, a scan or a typed code, is the detector's:
+  // it empties the field in the same step, so keys typed while a lookup is
+  // on its way stay for the next code.
+  const scanner = useScannerDetector({ onScan: (code, scanned) => void addByCode(code, scanned), onFailure: scanFailed, codeField: barcodeRef });
 
   const switchMode = useCallback(
     (mode: InputMode) => {
@@ -386,6 +389,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     const focusDiscount = () => discountRef.current?.focus();
     return {
       addByCode,
+      addFieldCode: () => {
+        const field = barcodeRef.current;
+        const text = field?.value ?? "";
+        if (field) field.value = "";
+        barcodeText.current = "";
+        void addByCode(text, false);
+      },
       addProduct: (p) => {
         dispatch({ type: "addProduct", product: p, now: Date.now() });
         setSearchText("");
