@@ -35,6 +35,17 @@ constexpr std::string_view kSearch =
     "UNION ALL SELECT s.product_id FROM product_search_terms_stale s CROSS JOIN products sp ON sp.id = s.product_id "
     "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? OR EXISTS (SELECT 1 FROM barcodes b "
     "WHERE b.variant_id = sp.id AND b.barcode LIKE ?))";
+// The same for a term too short for the trigram indexes (no run of three
+// letters between wildcards), which would read their whole tables once per
+// column: one pass over the kept keys themselves.
+constexpr std::string_view kSearchShort =
+    "p.id IN (SELECT k.product_id FROM product_search_terms k "
+    "WHERE (k.name_key LIKE ? OR k.code_key LIKE ? OR (k.barcode_key LIKE ? AND EXISTS (SELECT 1 FROM barcodes b "
+    "WHERE b.variant_id = k.product_id AND b.barcode LIKE ?))) "
+    "AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
+    "UNION ALL SELECT s.product_id FROM product_search_terms_stale s CROSS JOIN products sp ON sp.id = s.product_id "
+    "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? OR EXISTS (SELECT 1 FROM barcodes b "
+    "WHERE b.variant_id = sp.id AND b.barcode LIKE ?))";
 // The same over a file that keeps no search keys: every name folded.
 constexpr std::string_view kSearchFolding =
     "(turkish_lower(p.name) LIKE ? OR turkish_lower(p.code) LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE "
@@ -87,12 +98,32 @@ std::vector<std::string> collect_barcode_list(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Whether a LIKE pattern holds three letters in a row between its wildcards,
+// which a trigram index can look up.
+bool trigram_searchable(std::string_view pattern) {
+  int run = 0;
+  for (unsigned char ch : pattern) {
+    if (ch == '%' || ch == '_') {
+      run = 0;
+    } else if ((ch & 0xC0) != 0x80 && ++run >= 3) {  // a letter's first byte
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 db::DbResult<SearchCondition> product_search_condition(db::Connection& conn, const std::string& term) {
   SearchCondition out;
   const bool keyed = TRY(db::keeps_product_search_keys(conn));
-  out.sql = keyed ? kSearch : kSearchFolding;
   const std::string pattern = search_pattern(term);
   const std::string barcode = "%" + term + "%";  // barcodes as they are
+  out.sql = !keyed                          ? kSearchFolding
+            : trigram_searchable(pattern) && trigram_searchable(barcode) ? kSearch
+                                                                           : kSearchShort;
   if (keyed) {
     for (const std::string* v : {&pattern, &pattern, &barcode, &barcode, &pattern, &pattern, &barcode}) {
       out.values.emplace_back(*v);
