@@ -33,10 +33,6 @@ class LockWait {
 
   std::chrono::milliseconds limit() const { return limit_; }
 
-  // When the connection's last checkpoint gave up waiting for readers
-  // (wal_bound): kept with the connection, whichever thread commits on it.
-  std::chrono::steady_clock::time_point checkpoint_gave_up{};
-
  private:
   static int on_busy(void* self, int tries_before);
   std::chrono::microseconds next_step();

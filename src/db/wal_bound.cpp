@@ -1,9 +1,15 @@
 #include "db/wal_bound.hpp"
 
+#include <linux/futex.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
+
+#include "platform/thread_name.hpp"
 
 namespace pelvaro::db {
 
@@ -11,14 +17,14 @@ namespace {
 
 // SQLite's own automatic checkpoint threshold, in pages.
 constexpr int kPassiveFrames = 1000;
-// How long the TRUNCATE checkpoint waits for each lock readers hold, and
-// how long after it gave up the next try comes (so that a long read slows
-// one commit, not every commit while it runs).
+// How long a TRUNCATE that waits waits for each lock readers hold (it holds
+// the write lock meanwhile, so a sale may wait as long), and how long after
+// a TRUNCATE gave up the next try comes.
 constexpr std::chrono::milliseconds kWalReaderWait{50};
 constexpr std::chrono::milliseconds kWalRetryPause{50};
 
-std::int64_t wal_file_bytes(sqlite3* db, const char* schema) {
-  const char* file = sqlite3_db_filename(db, schema);
+std::int64_t wal_file_bytes(sqlite3* db) {
+  const char* file = sqlite3_db_filename(db, "main");
   if (file == nullptr || *file == '\0') return 0;
   const char* wal = sqlite3_filename_wal(file);
   struct stat st {};
@@ -26,34 +32,133 @@ std::int64_t wal_file_bytes(sqlite3* db, const char* schema) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-int after_commit(void* lock_wait, sqlite3* db, const char* schema, int frames) {
-  // When the last try on this connection gave up: kept with its busy
-  // handler, as jobs on it may run on more than one thread.
-  thread_local std::chrono::steady_clock::time_point unhandled_gave_up{};
-  std::chrono::steady_clock::time_point& gave_up =
-      lock_wait != nullptr ? static_cast<LockWait*>(lock_wait)->checkpoint_gave_up : unhandled_gave_up;
-  const auto now = std::chrono::steady_clock::now();
-  if (wal_file_bytes(db, schema) > kWalTruncateBytes && now - gave_up >= kWalRetryPause) {
-    // A moment's wait, not the lock wait: readers that started before the
-    // last commits end (new ones read past the WAL once it is all copied),
-    // while a long read makes it give up, after copying what it could, rather
-    // than hold up the next sale; the next commit tries again.
-    LockWait brief(kWalReaderWait);
-    brief.install(db);
-    const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    gave_up = rc == SQLITE_OK ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
-    LockWait::remove(db);
-    if (lock_wait != nullptr) static_cast<LockWait*>(lock_wait)->install(db);
-  } else if (frames >= kPassiveFrames) {
-    // Below the bound, or waiting to try again: as SQLite's own.
-    (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  }
+std::uint32_t* futex_word(std::atomic<std::uint32_t>& word) {
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+  return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+void futex_wake(std::atomic<std::uint32_t>& word) {
+  (void)::syscall(SYS_futex, futex_word(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps while `word` holds 0, at most `timeout` when given.
+void futex_wait_while_zero(std::atomic<std::uint32_t>& word, const struct timespec* timeout) {
+  (void)::syscall(SYS_futex, futex_word(word), FUTEX_WAIT_PRIVATE, 0, timeout, nullptr, 0);
+}
+
+// A TRUNCATE checkpoint that waits for readers at most `wait` (none: it
+// takes the write lock only if it is free and gives up at once if a reader
+// holds the WAL); true when the WAL was emptied.
+bool truncate_wal(sqlite3* db, std::chrono::milliseconds wait) {
+  std::optional<LockWait> brief;
+  if (wait.count() > 0) brief.emplace(wait).install(db);
+  const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (brief) LockWait::remove(db);
+  return rc == SQLITE_OK;
+}
+
+int after_commit(void* checkpointer, sqlite3*, const char*, int frames) {
+  static_cast<WalCheckpointer*>(checkpointer)->commit_seen(frames);
   return SQLITE_OK;
 }
 
 }  // namespace
 
-void keep_wal_bounded(Connection& conn) { sqlite3_wal_hook(conn.raw(), after_commit, conn.lock_wait()); }
+WalCheckpointer::WalCheckpointer(std::string path, Durability durability)
+    : path_(std::move(path)), durability_(durability), thread_([this] { run(); }) {}
+
+WalCheckpointer::~WalCheckpointer() { stop(); }
+
+void WalCheckpointer::commit_seen(int frames) {
+  if (frames < kPassiveFrames || stopping_.load(std::memory_order_relaxed)) return;
+  // The thread looks at `told_` after saying it sleeps, and this side at
+  // `sleeping_` after telling: one of the two sees the other (both seq_cst),
+  // so a tell is never lost, and a thread at work costs the commit no call.
+  told_.store(1, std::memory_order_seq_cst);
+  if (sleeping_.load(std::memory_order_seq_cst)) futex_wake(told_);
+}
+
+void WalCheckpointer::stop() {
+  if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+  stopping_.store(true, std::memory_order_seq_cst);
+  told_.store(1, std::memory_order_seq_cst);
+  futex_wake(told_);
+  thread_.join();
+}
+
+void WalCheckpointer::sleep_until_told(std::optional<std::chrono::milliseconds> at_most) {
+  sleeping_.store(true, std::memory_order_seq_cst);
+  if (told_.load(std::memory_order_seq_cst) == 0) {
+    struct timespec timeout {};
+    if (at_most) {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*at_most).count();
+      timeout.tv_sec = static_cast<std::time_t>(ns / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    }
+    futex_wait_while_zero(told_, at_most ? &timeout : nullptr);
+  }
+  sleeping_.store(false, std::memory_order_relaxed);
+  told_.store(0, std::memory_order_seq_cst);
+}
+
+void WalCheckpointer::run() {
+  platform::set_thread_name("pelvaro-db-ckpt");
+  while (!stopping_.load(std::memory_order_seq_cst)) {
+    std::optional<std::chrono::milliseconds> retry_in;
+    if (truncate_gave_up_) {
+      const auto due = *truncate_gave_up_ + kWalRetryPause - std::chrono::steady_clock::now();
+      retry_in = std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(due));
+    }
+    sleep_until_told(retry_in);
+    if (stopping_.load(std::memory_order_seq_cst)) break;
+    checkpoint();
+  }
+  // The last one: the writer's close, the last of the file's connections,
+  // then finds nothing to copy and removes the -wal file.
+  if (conn_) (void)truncate_wal(conn_->raw(), kWalReaderWait);
+  conn_.reset();
+}
+
+void WalCheckpointer::checkpoint() {
+  // A connection that SQLite opened read-only (the file was read-only then)
+  // stays so: it is opened afresh once commits come again.
+  if (conn_ && sqlite3_db_readonly(conn_->raw(), "main") == 1) conn_.reset();
+  if (!conn_) {
+    auto opened = Connection::open(path_);
+    if (!opened || !apply_connection_pragmas(*opened, durability_)) return;
+    // It waits for no lock but where a TRUNCATE asks for a short wait.
+    LockWait::remove(opened->raw());
+    conn_ = std::move(*opened);
+  }
+  sqlite3* db = conn_->raw();
+  // PASSIVE copies what no reader still needs and takes no lock a sale waits for.
+  (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (wal_file_bytes(db) <= kWalTruncateBytes) {
+    truncate_gave_up_.reset();
+    return;
+  }
+  // Past the bound: emptied at once when no reader holds the WAL; when one
+  // did, the next try waits a moment for readers that began before the last
+  // commits (new ones read past the WAL, as it is all copied).
+  const auto now = std::chrono::steady_clock::now();
+  std::chrono::milliseconds wait{0};
+  if (truncate_gave_up_) {
+    if (now - *truncate_gave_up_ < kWalRetryPause) return;
+    wait = kWalReaderWait;
+  }
+  if (truncate_wal(db, wait)) {
+    truncate_gave_up_.reset();
+  } else {
+    truncate_gave_up_ = std::chrono::steady_clock::now();
+  }
+}
+
+void keep_wal_bounded(Connection& conn, WalCheckpointer& checkpointer) {
+  // Setting the hook replaces SQLite's automatic checkpoint; turning that
+  // off first says so (it would take the hook away again if set later).
+  (void)sqlite3_wal_autocheckpoint(conn.raw(), 0);
+  sqlite3_wal_hook(conn.raw(), after_commit, &checkpointer);
+}
 
 bool wal_past_bound(const std::string& path) {
   struct stat st {};
@@ -62,9 +167,9 @@ bool wal_past_bound(const std::string& path) {
 
 bool truncate_wal_now(Connection& conn) {
   LockWait::remove(conn.raw());
-  const int rc = sqlite3_wal_checkpoint_v2(conn.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const bool emptied = truncate_wal(conn.raw(), std::chrono::milliseconds(0));
   if (LockWait* wait = conn.lock_wait()) wait->install(conn.raw());
-  return rc == SQLITE_OK;
+  return emptied;
 }
 
 }  // namespace pelvaro::db

@@ -1,22 +1,61 @@
 #pragma once
-// Keeps the writer's WAL file bounded while readers come and go. After each
-// commit: once the -wal file passes kWalTruncateBytes, a TRUNCATE checkpoint
-// that waits a few milliseconds at most for readers to leave the WAL (then
-// it empties the file; otherwise it copies what it can, as PASSIVE does, and
-// the next commit tries again); below that, SQLite's own automatic PASSIVE
-// checkpoint at 1 000 pages.
+// Keeps the writer's WAL file bounded while readers come and go, without a
+// sale paying for it. SQLite's automatic checkpoint is off on the writer's
+// connection; each commit only tells a checkpoint thread how many pages the
+// WAL holds. That thread, with a connection of its own to the file, copies
+// the WAL back into the database (PASSIVE) once it holds 1 000 pages, and
+// once the -wal file passes kWalTruncateBytes empties it (TRUNCATE) as soon
+// as no reader holds it: first without waiting at all, and when readers kept
+// it, again a little later with a short wait for them to leave.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "db/connection.hpp"
+#include "db/pragmas.hpp"
 
 namespace pelvaro::db {
 
 inline constexpr std::int64_t kWalTruncateBytes = 16 * 1024 * 1024;
 
-// Installed on the writer's connection (it replaces SQLite's automatic
-// checkpoint there); other connections keep theirs.
-void keep_wal_bounded(Connection& conn);
+class WalCheckpointer {
+ public:
+  // The thread starts at once; its connection opens at the first checkpoint.
+  WalCheckpointer(std::string path, Durability durability);
+  WalCheckpointer(const WalCheckpointer&) = delete;
+  WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+  ~WalCheckpointer();
+
+  // From the writer's commit: the WAL holds `frames` pages. Never blocks.
+  void commit_seen(int frames);
+  // Ends the thread after a last TRUNCATE, so that the writer's close
+  // leaves no -wal file; commits seen afterwards are ignored.
+  void stop();
+
+ private:
+  void run();
+  void checkpoint();
+  void sleep_until_told(std::optional<std::chrono::milliseconds> at_most);
+
+  const std::string path_;
+  const Durability durability_;
+  std::optional<Connection> conn_;  // the thread's own, never the writer's
+  // Set by a commit (and by stop), taken by the thread; a futex word.
+  std::atomic<std::uint32_t> told_{0};
+  std::atomic<bool> sleeping_{false};
+  std::atomic<bool> stopping_{false};
+  // When the last TRUNCATE past the bound gave up; none when it did not.
+  std::optional<std::chrono::steady_clock::time_point> truncate_gave_up_;
+  std::thread thread_;
+};
+
+// Installed on the writer's connection: its commits go to `checkpointer`,
+// which must outlive the connection's commits; other connections keep
+// SQLite's own checkpoint.
+void keep_wal_bounded(Connection& conn, WalCheckpointer& checkpointer);
 
 // For readers that can pause (the local API's): the -wal file of the
 // database at `path` is past kWalTruncateBytes.

@@ -23,13 +23,14 @@ namespace {
 
 // The writer's connection made ready for work: its settings, and the schema
 // checked and brought up to date.
-DbResult<Connection> open_writer_connection(const std::string& path, const WriterOptions& options) {
+DbResult<Connection> open_writer_connection(const std::string& path, const WriterOptions& options,
+                                            WalCheckpointer& checkpointer) {
   Connection conn = TRY(Connection::open(path));
   // A file of a newer release is refused before anything of it changes: the
   // journal-mode switch below would already rewrite its header.
   if (options.run_migrations) TRY_VOID(check_schema_version_known(conn));
   TRY_VOID(apply_connection_pragmas(conn, options.full_sync ? Durability::Full : Durability::Normal));
-  keep_wal_bounded(conn);
+  keep_wal_bounded(conn, checkpointer);
   if (options.run_migrations) {
     TRY_VOID(run_migrations(conn));
     TRY_VOID(create_path_indexes(conn));
@@ -46,7 +47,7 @@ DbResult<Connection> open_writer_connection(const std::string& path, const Write
 class ReadOnlyRecovery {
  public:
   void before_job(Connection& conn, const std::string& path, const WriterOptions& options,
-                  const std::shared_ptr<spdlog::logger>& log) {
+                  WalCheckpointer& checkpointer, const std::shared_ptr<spdlog::logger>& log) {
     if (sqlite3_db_readonly(conn.raw(), "main") != 1) return;
     const char* file = sqlite3_db_filename(conn.raw(), "main");
     if (file == nullptr || *file == '\0') return;
@@ -57,7 +58,7 @@ class ReadOnlyRecovery {
     tried_ = true;
     tried_ctime_ = st.st_ctim;
     make_side_files_owner_writable(file);
-    auto fresh = open_writer_connection(path, options);
+    auto fresh = open_writer_connection(path, options, checkpointer);
     if (!fresh) {
       log->warn("database is writable again but could not be reopened: {}", fresh.error().debug());
       return;
@@ -76,7 +77,10 @@ class ReadOnlyRecovery {
 void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr<WriterQueue> queue,
                         std::promise<DbResult<void>> started) {
   platform::set_thread_name("pelvaro-db-writer");
-  auto opened = open_writer_connection(path, options);
+  // Declared before the connection, whose commits it hears, and stopped
+  // before that closes.
+  WalCheckpointer checkpointer(path, options.full_sync ? Durability::Full : Durability::Normal);
+  auto opened = open_writer_connection(path, options, checkpointer);
   if (!opened) {
     queue->close_receiver();
     started.set_value(std::unexpected(std::move(opened).error()));
@@ -89,7 +93,7 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
   // One job on the connection, on this thread or on a sender's that runs
   // its own jobs: the queue lets one job run at a time.
   auto run = [&](WriterJob& job) {
-    recovery.before_job(conn, path, options, log);
+    recovery.before_job(conn, path, options, checkpointer, log);
     try {
       job(conn);
     } catch (const std::exception& e) {
@@ -106,6 +110,8 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
     queue->finished();
   }
   queue->close_receiver();
+  checkpointer.stop();
+  conn.close();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "db/checked_add.hpp"
+#include "db/fresh_id.hpp"
 #include "db/execute.hpp"
 #include "db/try.hpp"
 #include "platform/civil_time.hpp"
@@ -32,7 +33,7 @@ constexpr std::string_view kInsertEntry =
     "total_credit, is_balanced, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 constexpr std::string_view kInsertLine =
     "INSERT INTO journal_entry_lines (id, entry_id, account_code, account_name, debit, credit, description) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (id) DO NOTHING";
 constexpr std::string_view kOverflow = "Yevmiye kaydı tutarları sayı sınırını aşıyor.";
 
 }  // namespace
@@ -80,8 +81,11 @@ db::DbResult<std::string> write_journal_entry(db::Connection& conn, const Journa
                        entry.description, debit, credit, std::int64_t{debit == credit ? 1 : 0}, now));
   for (std::size_t i = 0; i < entry.lines.size(); ++i) {
     const JournalLine& l = entry.lines[i];
-    TRY_VOID(db::execute(conn, kInsertLine, fmt::format("jrnl-{}-{}-{}", now, i, platform::uuid_prefix(6)), id,
-                         l.account_code, l.account_name, l.debit, l.credit, l.description));
+    // The line's id holds the second, its place and six random hex digits:
+    // sales in the same second can draw the same one, which is drawn again.
+    TRY(db::insert_with_fresh_id(
+        conn, kInsertLine, [&] { return fmt::format("jrnl-{}-{}-{}", now, i, platform::uuid_prefix(6)); }, id,
+        l.account_code, l.account_name, l.debit, l.credit, l.description));
   }
   return entry_no;
 }

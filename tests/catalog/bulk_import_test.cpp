@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -13,6 +14,7 @@
 #include "catalog/catalog_fixture.hpp"
 #include "db/try.hpp"
 #include "db/wal_bound.hpp"
+#include "support/eventually.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -272,8 +274,8 @@ TEST_F(BulkImportTest, AnImportThatFailsAfterSomeChunksLeavesNothingOfItself) {
 }
 
 // An import of many chunks, ended in success or in a failure in a chunk
-// before the last, leaves the writer's WAL bounded: writes past the bound
-// empty the -wal file.
+// before the last, leaves the writer's WAL bounded: once writes pass the
+// bound, the checkpoint thread empties the -wal file.
 TEST_F(BulkImportTest, TheWalIsBoundedAgainAfterAnImportOfManyChunks) {
   exec("CREATE TABLE filler (b BLOB)");
   for (const bool fails : {false, true}) {
@@ -294,8 +296,13 @@ TEST_F(BulkImportTest, TheWalIsBoundedAgainAfterAnImportOfManyChunks) {
     for (int i = 0; i < 20; ++i) {
       ASSERT_TRUE(state().write([](db::Connection& c) { return c.exec("INSERT INTO filler VALUES (zeroblob(1048576))"); }));
     }
-    std::error_code ec;
-    EXPECT_LT(std::filesystem::file_size(path_ + "-wal", ec), static_cast<std::uintmax_t>(db::kWalTruncateBytes));
+    // The checkpoint thread's work, done soon after the last commit.
+    EXPECT_TRUE(test::eventually(
+        [&] {
+          std::error_code ec;
+          return std::filesystem::file_size(path_ + "-wal", ec) < static_cast<std::uintmax_t>(db::kWalTruncateBytes);
+        },
+        std::chrono::seconds(10)));
     exec("DELETE FROM filler; DELETE FROM barcodes; DELETE FROM warehouse_stocks; DELETE FROM products");
   }
 }

@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <optional>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "support/db_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace pelvaro::db {
 namespace {
@@ -280,6 +285,58 @@ TEST_F(WriterTest, JobsNeverOverlapWhenCallersRunTheirOwn) {
   for (auto& th : threads) th.join();
   EXPECT_FALSE(overlapped.load());
   EXPECT_EQ(query_int("SELECT count(DISTINCT n) FROM t"), kThreads * kPerThread);
+}
+
+// Bytes a thread of this process has written (its "wchar"), the thread
+// found by its task file: "thread-self" or a task's folder.
+std::optional<std::int64_t> written_bytes(const std::filesystem::path& task) {
+  std::ifstream io(task / "io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.rfind("wchar: ", 0) == 0) return std::stoll(line.substr(7));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> task_named(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return task.path();
+  }
+  return std::nullopt;
+}
+
+// A commit past 1 000 WAL pages leaves the copy into the database to the
+// checkpoint thread: the committing thread writes its WAL pages only, the
+// checkpoint thread the database's, and closing leaves no -wal file.
+TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
+  if (!written_bytes("/proc/thread-self")) GTEST_SKIP() << "no per-thread I/O counts here";
+  constexpr int kCommits = 24;
+  constexpr std::int64_t kBlob = 256 * 1024;  // 64 pages a commit, 1 536 in all
+  exec("CREATE TABLE blobs (b BLOB)");
+  std::int64_t committer = -1;
+  std::thread([&] {
+    run_own_writer_jobs(true);
+    const auto before = written_bytes("/proc/thread-self");
+    for (int i = 0; i < kCommits; ++i) {
+      auto r = state().write([](Connection& c) { return c.exec("INSERT INTO blobs VALUES (randomblob(262144))"); });
+      ASSERT_TRUE(r) << r.error().debug();
+    }
+    committer = *written_bytes("/proc/thread-self") - *before;
+  }).join();
+  // Each commit wrote itself once to the WAL (with frame headers and a
+  // page or two of the table), not a checkpoint's copy as well.
+  EXPECT_GE(committer, kCommits * kBlob);
+  EXPECT_LT(committer, kCommits * kBlob * 5 / 4);
+  // The copy, of the 1 000 pages at least, is the checkpoint thread's.
+  const auto checkpointer = task_named("pelvaro-db-ckpt");
+  ASSERT_TRUE(checkpointer);
+  EXPECT_TRUE(test::eventually([&] { return written_bytes(*checkpointer).value_or(0) >= 1000 * 4096; },
+                               std::chrono::seconds(10)));
+  db_->close();
+  db_.reset();
+  EXPECT_FALSE(std::filesystem::exists(path_ + "-wal"));
+  EXPECT_EQ(query_int("SELECT count(*) FROM blobs WHERE length(b) = 262144"), kCommits);
 }
 
 }  // namespace
