@@ -102,7 +102,7 @@ it("a refused tenant binding stops the sign-in: shop B's file stays as it was an
   // The core's own text, and the sign-in page stays.
   const error = page.getByTestId("signin-error");
   await error.waitFor();
-  expect(await error.textContent()).toMatch(/^IO Hatası: Kiracı yedeği alınamadı: Not a directory/);
+  expect(await error.textContent()).toMatch(/^IO Hatası: Kiracı yedeği alınamadı: yolda klasör olmayan bir dosya var/);
   expect(await page.getByText("Kasaya Giriş Yapın").isVisible()).toBe(true);
   expect(await page.getByTestId("signin-button").isEnabled()).toBe(true);
   expect(await page.evaluate(() => localStorage.getItem("pelvaro_auth_session"))).toBeNull();
@@ -153,7 +153,7 @@ it("a refused tenant binding at a start with A's session saved signs out with th
   await agreeToEmptyShopB(page);
   const error = page.getByTestId("signin-error");
   await error.waitFor();
-  expect(await error.textContent()).toMatch(/^IO Hatası: Kiracı yedeği alınamadı: Not a directory/);
+  expect(await error.textContent()).toMatch(/^IO Hatası: Kiracı yedeği alınamadı: yolda klasör olmayan bir dosya var/);
   expect(await page.getByText("Kasaya Giriş Yapın").isVisible()).toBe(true);
   // B's products were never shown under A's name.
   expect(await page.getByText("B Mağazası Kazak").count()).toBe(0);

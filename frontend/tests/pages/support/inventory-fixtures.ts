@@ -1,6 +1,7 @@
 // The inventory page's core answers for the bridge fake: two products, two
 // categories, two units and two warehouses.
 import type { FakeAnswer } from "./bridge-fake";
+import { ZERO_METRICS } from "../../../src/pages/reports/reportLogic";
 import { productRow } from "./products";
 
 // The one product row (prod-1, URN-1001, 8690000000011 at %10) as the list shows it.
@@ -43,21 +44,7 @@ export const WAREHOUSES = [
 ];
 
 export function dashboardMetrics(figures: Partial<Record<string, number>> = {}) {
-  return {
-    total_products: 0,
-    total_stock_quantity: 0,
-    critical_stock_count: 0,
-    total_stock_cost_kurus: 0,
-    total_customer_receivables_kurus: 0,
-    total_supplier_payables_kurus: 0,
-    total_cash_bank_kurus: 0,
-    monthly_sales_kurus: 0,
-    monthly_purchases_kurus: 0,
-    monthly_expenses_kurus: 0,
-    monthly_sales_vat_kurus: 0,
-    monthly_purchases_vat_kurus: 0,
-    ...figures,
-  };
+  return { ...ZERO_METRICS, ...figures };
 }
 
 export function inventoryFixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAnswer> {
