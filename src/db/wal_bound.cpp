@@ -15,13 +15,14 @@ namespace pelvaro::db {
 
 namespace {
 
-// SQLite's own automatic checkpoint threshold, in pages.
-constexpr int kPassiveFrames = 1000;
 // How long a TRUNCATE that waits waits for each lock readers hold (it holds
 // the write lock meanwhile, so a sale may wait as long), and how long after
 // a TRUNCATE gave up the next try comes.
 constexpr std::chrono::milliseconds kWalReaderWait{50};
 constexpr std::chrono::milliseconds kWalRetryPause{50};
+// How long a checkpoint waits for the writer to be idle before it takes
+// its turn between two jobs.
+constexpr std::chrono::milliseconds kTurnPatience{100};
 
 std::int64_t wal_file_bytes(sqlite3* db) {
   const char* file = sqlite3_db_filename(db, "main");
@@ -64,13 +65,13 @@ int after_commit(void* checkpointer, sqlite3*, const char*, int frames) {
 
 }  // namespace
 
-WalCheckpointer::WalCheckpointer(std::string path, Durability durability)
-    : path_(std::move(path)), durability_(durability), thread_([this] { run(); }) {}
+WalCheckpointer::WalCheckpointer(std::string path, Durability durability, std::shared_ptr<WriterQueue> queue)
+    : path_(std::move(path)), durability_(durability), queue_(std::move(queue)), thread_([this] { run(); }) {}
 
 WalCheckpointer::~WalCheckpointer() { stop(); }
 
 void WalCheckpointer::commit_seen(int frames) {
-  if (frames < kPassiveFrames || stopping_.load(std::memory_order_relaxed)) return;
+  if (frames < kWalPassivePages || stopping_.load(std::memory_order_relaxed)) return;
   // The thread looks at `told_` after saying it sleeps, and this side at
   // `sleeping_` after telling: one of the two sees the other (both seq_cst),
   // so a tell is never lost, and a thread at work costs the commit no call.
@@ -111,12 +112,22 @@ void WalCheckpointer::run() {
     }
     sleep_until_told(retry_in);
     if (stopping_.load(std::memory_order_seq_cst)) break;
-    checkpoint();
+    checkpoint_in_turn();
   }
   // The last one: the writer's close, the last of the file's connections,
   // then finds nothing to copy and removes the -wal file.
   if (conn_) (void)truncate_wal(conn_->raw(), kWalReaderWait);
   conn_.reset();
+}
+
+void WalCheckpointer::checkpoint_in_turn() {
+  // Once the queue is closed the writer is stopping, and stop() makes the
+  // last checkpoint.
+  if (queue_) {
+    (void)queue_->run_in_turn([this] { checkpoint(); }, kTurnPatience);
+  } else {
+    checkpoint();
+  }
 }
 
 void WalCheckpointer::checkpoint() {

@@ -3,28 +3,41 @@
 // sale paying for it. SQLite's automatic checkpoint is off on the writer's
 // connection; each commit only tells a checkpoint thread how many pages the
 // WAL holds. That thread, with a connection of its own to the file, copies
-// the WAL back into the database (PASSIVE) once it holds 1 000 pages, and
+// the WAL back into the database (PASSIVE) once it holds kWalPassivePages, and
 // once the -wal file passes kWalTruncateBytes empties it (TRUNCATE) as soon
 // as no reader holds it: first without waiting at all, and when readers kept
 // it, again a little later with a short wait for them to leave.
+//
+// A checkpoint runs in the writer's turn (WriterQueue::run_in_turn), never
+// beside a job: its writes and its flush of the database file stalled the
+// commit of a sale running beside it by a quarter of the sale. A sale that
+// comes meanwhile waits for the rest of the checkpoint instead, as it would
+// behind SQLite's own checkpoint.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "db/connection.hpp"
 #include "db/pragmas.hpp"
+#include "db/writer_queue.hpp"
 
 namespace pelvaro::db {
 
 inline constexpr std::int64_t kWalTruncateBytes = 16 * 1024 * 1024;
+// The WAL's pages that call for a PASSIVE checkpoint: SQLite's own
+// threshold. Larger ones copy less in all but make the sale that comes
+// during one wait longer (on a crowded machine, past 50 ms).
+inline constexpr int kWalPassivePages = 1000;
 
 class WalCheckpointer {
  public:
   // The thread starts at once; its connection opens at the first checkpoint.
-  WalCheckpointer(std::string path, Durability durability);
+  // Its checkpoints take turns with the jobs of `queue`.
+  WalCheckpointer(std::string path, Durability durability, std::shared_ptr<WriterQueue> queue);
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
   ~WalCheckpointer();
@@ -38,10 +51,12 @@ class WalCheckpointer {
  private:
   void run();
   void checkpoint();
+  void checkpoint_in_turn();
   void sleep_until_told(std::optional<std::chrono::milliseconds> at_most);
 
   const std::string path_;
   const Durability durability_;
+  const std::shared_ptr<WriterQueue> queue_;
   std::optional<Connection> conn_;  // the thread's own, never the writer's
   // Set by a commit (and by stop), taken by the thread; a futex word.
   std::atomic<std::uint32_t> told_{0};

@@ -79,7 +79,7 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
   platform::set_thread_name("pelvaro-db-writer");
   // Declared before the connection, whose commits it hears, and stopped
   // before that closes.
-  WalCheckpointer checkpointer(path, options.full_sync ? Durability::Full : Durability::Normal);
+  WalCheckpointer checkpointer(path, options.full_sync ? Durability::Full : Durability::Normal, queue);
   auto opened = open_writer_connection(path, options, checkpointer);
   if (!opened) {
     queue->close_receiver();

@@ -45,6 +45,22 @@ void WriterQueue::finished() {
   running_ = false;
   // A job queued behind one that a sender ran goes to the writer thread.
   if (!jobs_.empty() || senders_ == 0) not_empty_.notify_one();
+  turn_free_.notify_all();
+}
+
+bool WriterQueue::run_in_turn(const std::function<void()>& work, std::chrono::milliseconds patience) {
+  {
+    std::unique_lock lock(mu_);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    turn_free_.wait_until(lock, until, [&] { return receiver_closed_ || (!running_ && jobs_.empty()); });
+    // Jobs kept coming: the turn between the running one and the next.
+    turn_free_.wait(lock, [&] { return receiver_closed_ || !running_; });
+    if (receiver_closed_) return false;
+    running_ = true;
+  }
+  work();
+  finished();
+  return true;
 }
 
 void WriterQueue::serve_with(Runner runner) {
@@ -85,6 +101,7 @@ void WriterQueue::close_receiver() {
     has_jobs_.store(false, std::memory_order_release);
   }
   not_full_.notify_all();
+  turn_free_.notify_all();
   // Dropping the jobs outside the lock closes their reply channels.
 }
 

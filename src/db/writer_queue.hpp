@@ -8,6 +8,7 @@
 // its own jobs (see `run_here`): the writer's connection then serves that
 // thread for the one job, and no thread is woken on either side.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,13 @@ class WriterQueue {
   // ready, no job runs and none is queued or waiting to be: it then comes
   // next in queue order anyway. False (the job untouched) otherwise.
   bool run_here(WriterJob& job);
+  // Runs `work` on the calling thread in the writer's turn, so that no job
+  // runs beside it: once nothing runs and nothing is queued, or, when jobs
+  // keep coming, between two of them after at most `patience`. Work that
+  // must not slow a job running beside it (a checkpoint: its writes and
+  // flushes stall the job's commit) takes its turn so. False, `work` not
+  // run, once the receiver is gone.
+  bool run_in_turn(const std::function<void()>& work, std::chrono::milliseconds patience);
 
   void add_sender();
   void remove_sender();
@@ -63,6 +71,7 @@ class WriterQueue {
   mutable std::mutex mu_;
   std::condition_variable not_empty_;
   std::condition_variable not_full_;
+  std::condition_variable turn_free_;  // for run_in_turn: a job finished
   std::deque<WriterJob> jobs_;
   std::size_t senders_ = 0;
   bool receiver_closed_ = false;

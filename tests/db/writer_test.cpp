@@ -14,6 +14,7 @@
 #include "db/database.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "db/wal_bound.hpp"
 #include "support/db_fixture.hpp"
 #include "support/eventually.hpp"
 
@@ -306,13 +307,13 @@ std::optional<std::filesystem::path> task_named(const std::string& name) {
   return std::nullopt;
 }
 
-// A commit past 1 000 WAL pages leaves the copy into the database to the
+// A commit past kWalPassivePages WAL pages leaves the copy into the database to the
 // checkpoint thread: the committing thread writes its WAL pages only, the
 // checkpoint thread the database's, and closing leaves no -wal file.
 TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
   if (!written_bytes("/proc/thread-self")) GTEST_SKIP() << "no per-thread I/O counts here";
-  constexpr int kCommits = 24;
-  constexpr std::int64_t kBlob = 256 * 1024;  // 64 pages a commit, 1 536 in all
+  constexpr int kCommits = kWalPassivePages / 64 + 8;
+  constexpr std::int64_t kBlob = 256 * 1024;  // 64 pages a commit, 512 past the threshold
   exec("CREATE TABLE blobs (b BLOB)");
   std::int64_t committer = -1;
   std::thread([&] {
@@ -328,15 +329,47 @@ TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
   // page or two of the table), not a checkpoint's copy as well.
   EXPECT_GE(committer, kCommits * kBlob);
   EXPECT_LT(committer, kCommits * kBlob * 5 / 4);
-  // The copy, of the 1 000 pages at least, is the checkpoint thread's.
+  // The copy, of kWalPassivePages pages at least, is the checkpoint thread's.
   const auto checkpointer = task_named("pelvaro-db-ckpt");
   ASSERT_TRUE(checkpointer);
-  EXPECT_TRUE(test::eventually([&] { return written_bytes(*checkpointer).value_or(0) >= 1000 * 4096; },
+  EXPECT_TRUE(test::eventually([&] { return written_bytes(*checkpointer).value_or(0) >= kWalPassivePages * 4096; },
                                std::chrono::seconds(10)));
   db_->close();
   db_.reset();
   EXPECT_FALSE(std::filesystem::exists(path_ + "-wal"));
   EXPECT_EQ(query_int("SELECT count(*) FROM blobs WHERE length(b) = 262144"), kCommits);
+}
+
+// A checkpoint waits for the writer's turn: while a job runs, even one that
+// has just committed past kWalPassivePages WAL pages and goes on working, the
+// checkpoint thread writes nothing; once the job ends it copies the WAL.
+TEST_F(WriterTest, ACheckpointNeverRunsBesideAJob) {
+  if (!written_bytes("/proc/thread-self")) GTEST_SKIP() << "no per-thread I/O counts here";
+  exec("CREATE TABLE blobs (b BLOB)");
+  const auto checkpointer = task_named("pelvaro-db-ckpt");
+  ASSERT_TRUE(checkpointer);
+  const std::int64_t before = written_bytes(*checkpointer).value_or(0);
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  std::promise<void> committed;
+  auto done = committed.get_future();
+  state().writer.send([gate, &committed](Connection& c) {
+    // Past the threshold in one commit, then the job goes on.
+    auto r = c.exec(
+        "BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kWalPassivePages + 100) + ") INSERT INTO blobs SELECT randomblob(4096) FROM n; COMMIT");
+    EXPECT_TRUE(r) << (r ? "" : r.error().debug());
+    committed.set_value();
+    gate.wait();
+  });
+  done.wait();
+  // Longer than the checkpoint's patience with a busy writer.
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(written_bytes(*checkpointer).value_or(0), before);
+  release.set_value();
+  EXPECT_TRUE(test::eventually([&] { return written_bytes(*checkpointer).value_or(0) - before >= kWalPassivePages * 4096; },
+                               std::chrono::seconds(10)));
+  EXPECT_TRUE(insert(1));
 }
 
 }  // namespace
