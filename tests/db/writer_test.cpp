@@ -307,14 +307,19 @@ std::optional<std::filesystem::path> task_named(const std::string& name) {
   return std::nullopt;
 }
 
-// A commit past kWalPassivePages WAL pages leaves the copy into the database to the
-// checkpoint thread: the committing thread writes its WAL pages only, the
-// checkpoint thread the database's, and closing leaves no -wal file.
+// A commit past kWalPassivePages WAL pages leaves the copy into the
+// database to the checkpoint thread: the committing threads (the caller,
+// and the writer thread for a job that came while a checkpoint had the
+// writer's turn) write their WAL pages only, the checkpoint thread the
+// database's, and closing leaves no -wal file.
 TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
   if (!written_bytes("/proc/thread-self")) GTEST_SKIP() << "no per-thread I/O counts here";
   constexpr int kCommits = kWalPassivePages / 64 + 8;
   constexpr std::int64_t kBlob = 256 * 1024;  // 64 pages a commit, 512 past the threshold
   exec("CREATE TABLE blobs (b BLOB)");
+  const auto writer = task_named("pelvaro-db-writ");  // the name as the kernel keeps it
+  ASSERT_TRUE(writer);
+  const std::int64_t writer_before = written_bytes(*writer).value_or(0);
   std::int64_t committer = -1;
   std::thread([&] {
     run_own_writer_jobs(true);
@@ -325,6 +330,7 @@ TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
     }
     committer = *written_bytes("/proc/thread-self") - *before;
   }).join();
+  committer += written_bytes(*writer).value_or(0) - writer_before;
   // Each commit wrote itself once to the WAL (with frame headers and a
   // page or two of the table), not a checkpoint's copy as well.
   EXPECT_GE(committer, kCommits * kBlob);
