@@ -26,10 +26,7 @@ db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<b
       if (searching) stale_keys = TRY(db::product_search_keys_stale(c));
       return json::RawJson{json::to_json(rows)};
     });
-    if (stale_keys) {
-      static const auto refreshing = std::make_shared<std::atomic<bool>>(false);
-      db::refresh_product_search_keys_later(db.writer, refreshing);
-    }
+    if (stale_keys) db::refresh_product_search_keys_later(db);
     return page;
   }
   if (search || limit) {

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,18 @@ constexpr std::string_view kSearchFill =
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
+// Whether the file holds any of `tables` or `triggers`.
+[[nodiscard]] DbResult<bool> has_any(Connection& conn, std::span<const std::string_view> tables,
+                                     const std::vector<KeptTrigger>& triggers) {
+  for (std::string_view t : tables) {
+    if (TRY(schema_has(conn, t))) return true;
+  }
+  for (const KeptTrigger& t : triggers) {
+    if (TRY(schema_has(conn, t.name))) return true;
+  }
+  return false;
+}
+
 // Whether the file lacks any of `tables` or `triggers`.
 [[nodiscard]] DbResult<bool> lacks_any(Connection& conn, std::span<const std::string_view> tables,
                                        const std::vector<KeptTrigger>& triggers) {
@@ -373,10 +387,11 @@ DbResult<bool> product_search_keys_stale(Connection& conn) {
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
-void refresh_product_search_keys_later(const WriterSender& writer, const std::shared_ptr<std::atomic<bool>>& busy) {
+void refresh_product_search_keys_later(const DbState& db) {
+  const std::shared_ptr<std::atomic<bool>>& busy = db.refreshing_search_keys;
   if (busy->exchange(true)) return;
   // A sale behind the job waits for a few thousand keys at most.
-  const bool sent = writer.send([busy](Connection& conn) {
+  const bool sent = db.writer.send([busy](Connection& conn) {
     (void)refresh_product_search_keys(conn, 5'000);
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
     busy->store(false);
@@ -422,11 +437,8 @@ DbResult<void> create_path_indexes(Connection& conn) {
   const std::vector<KeptTrigger> key_triggers = search_triggers();
   const bool counts_missing = TRY(lacks_any(conn, kCountTables, count_triggers));
   const bool keys_missing = TRY(lacks_any(conn, kSearchTables, key_triggers));
-  bool former_counts = false;
-  for (const KeptTrigger& t : former_count_triggers()) former_counts = former_counts || TRY(schema_has(conn, t.name));
-  bool former_keys = false;
-  for (std::string_view t : kFormerSearchTables) former_keys = former_keys || TRY(schema_has(conn, t));
-  for (const KeptTrigger& t : former_search_triggers()) former_keys = former_keys || TRY(schema_has(conn, t.name));
+  const bool former_counts = TRY(has_any(conn, {}, former_count_triggers()));
+  const bool former_keys = TRY(has_any(conn, kFormerSearchTables, former_search_triggers()));
   if (any || counts_missing || former_counts || keys_missing || former_keys) {
     auto tx = TRY(Transaction::begin(conn));
     for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));

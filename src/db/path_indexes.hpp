@@ -5,16 +5,14 @@
 // the schema version stays where it is, so a file that carries them still
 // opens in a build that does not know them (SQLite simply keeps them up to
 // date), and a file without them gets them at its next open.
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "db/connection.hpp"
-#include "db/writer_queue.hpp"
+#include "db/db_state.hpp"
 
 namespace pelvaro::db {
 
@@ -77,7 +75,8 @@ enum class ProductCountKind : int { Every = 0, InStock = 1, InStockInWarehouse =
 [[nodiscard]] DbResult<bool> product_search_keys_stale(Connection& conn);
 [[nodiscard]] DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_t at_most = -1);
 // After a search that folded stale products itself: a writer job refreshes
-// up to 5 000 of their keys, unless the one `busy` marks is still on its way.
-void refresh_product_search_keys_later(const WriterSender& writer, const std::shared_ptr<std::atomic<bool>>& busy);
+// up to 5 000 of their keys, unless the database's last one is still on its
+// way (DbState::refreshing_search_keys).
+void refresh_product_search_keys_later(const DbState& db);
 
 }  // namespace pelvaro::db

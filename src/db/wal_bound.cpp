@@ -112,22 +112,14 @@ void WalCheckpointer::run() {
     }
     sleep_until_told(retry_in);
     if (stopping_.load(std::memory_order_seq_cst)) break;
-    checkpoint_in_turn();
+    // Once the queue is closed the writer is stopping, and the last
+    // checkpoint follows below.
+    (void)queue_->run_in_turn([this] { checkpoint(); }, kTurnPatience);
   }
   // The last one: the writer's close, the last of the file's connections,
   // then finds nothing to copy and removes the -wal file.
   if (conn_) (void)truncate_wal(conn_->raw(), kWalReaderWait);
   conn_.reset();
-}
-
-void WalCheckpointer::checkpoint_in_turn() {
-  // Once the queue is closed the writer is stopping, and stop() makes the
-  // last checkpoint.
-  if (queue_) {
-    (void)queue_->run_in_turn([this] { checkpoint(); }, kTurnPatience);
-  } else {
-    checkpoint();
-  }
 }
 
 void WalCheckpointer::checkpoint() {
@@ -142,7 +134,7 @@ void WalCheckpointer::checkpoint() {
     conn_ = std::move(*opened);
   }
   sqlite3* db = conn_->raw();
-  // PASSIVE copies what no reader still needs and takes no lock a sale waits for.
+  // PASSIVE copies what no reader still needs; it waits for no reader.
   (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (wal_file_bytes(db) <= kWalTruncateBytes) {
     truncate_gave_up_.reset();

@@ -51,7 +51,6 @@ class WalCheckpointer {
  private:
   void run();
   void checkpoint();
-  void checkpoint_in_turn();
   void sleep_until_told(std::optional<std::chrono::milliseconds> at_most);
 
   const std::string path_;

@@ -168,22 +168,6 @@ std::string product_page_sql(bool every_warehouse, std::string_view search) {
   return sql;
 }
 
-namespace {
-
-// The search's values after those of the statement's numbered parameters.
-[[nodiscard]] db::DbResult<void> bind_search(db::Statement& stmt, int first, const BoundValues& values) {
-  if (stmt.parameter_count() != first - 1 + static_cast<int>(values.size())) {
-    return std::unexpected(parameter_count_error(first - 1 + static_cast<int>(values.size()), stmt.parameter_count()));
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const int index = first + static_cast<int>(i);
-    TRY_VOID(std::visit([&](const auto& v) { return stmt.bind(index, v); }, values[i]));
-  }
-  return {};
-}
-
-}  // namespace
-
 db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional<std::string> warehouse,
                                                 bool include_inactive, const ProductListAsk& ask) {
   ProductListPage page;
@@ -203,7 +187,7 @@ db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional
   auto count = TRY(prepare_one_cached(c, count_sql));
   TRY_VOID(count.bind(1, std::int64_t{include_inactive ? 0 : 1}));
   TRY_VOID(count.bind(2, category));
-  TRY_VOID(bind_search(count, 3, search.values));
+  TRY_VOID(bind_list(count, search.values, 3));
   if (TRY(count.step())) page.total = static_cast<std::uint64_t>(count.get_int64(0));
   std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
   const bool every = all_warehouses(scope);
@@ -217,7 +201,7 @@ db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional
   TRY_VOID(stmt.bind(3, offset));
   TRY_VOID(stmt.bind(4, std::int64_t{include_inactive ? 0 : 1}));
   TRY_VOID(stmt.bind(5, category));
-  TRY_VOID(bind_search(stmt, 6, search.values));
+  TRY_VOID(bind_list(stmt, search.values, 6));
   while (TRY(stmt.step())) page.rows.push_back(TRY(map_product_list_row(Row(stmt))));
   return page;
 }

@@ -105,7 +105,7 @@ void ApiReads::stop() {
   cv_.notify_all();
 }
 
-void ApiReads::refresh_search_keys_later() { db::refresh_product_search_keys_later(db_.writer, refreshing_keys_); }
+void ApiReads::refresh_search_keys_later() { db::refresh_product_search_keys_later(db_); }
 
 std::size_t ApiReads::leased() {
   std::lock_guard lock(mu_);

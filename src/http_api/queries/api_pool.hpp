@@ -116,7 +116,6 @@ class ApiReads {
   std::vector<std::unique_ptr<ApiConnection::Slot>> slots_;  // own connections, opened on demand
   std::size_t out_ = 0;
   std::atomic<bool> stopping_{false};
-  std::shared_ptr<std::atomic<bool>> refreshing_keys_ = std::make_shared<std::atomic<bool>>(false);
   // Emptying a WAL past its bound (see lease()).
   bool draining_ = false;
   std::chrono::steady_clock::time_point drain_ends_{};
