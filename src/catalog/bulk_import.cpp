@@ -297,8 +297,12 @@ namespace {
 // Rows are written in runs under one savepoint; a run in which a row fails
 // is undone and written again row by row, each under its own savepoint, so
 // that only the failing rows are left out. Failures are rare in an import,
-// and a savepoint per row would copy every page a row touches.
-constexpr std::size_t kRowsPerRun = 64;
+// and a savepoint per row would copy every page a row touches. Runs are
+// short all the same: inside a savepoint, every statement that ends walks
+// SQLite's in-memory sub-journal from its start (to cut it back to where the
+// statement began), so a run costs in the square of its length; at 64 rows
+// that walk took about a tenth of a large import's time.
+constexpr std::size_t kRowsPerRun = 8;
 
 // An import goes to the writer in chunks, each its own job and
 // transaction, so that a sale waits for one chunk at most: a chunk holds up
