@@ -235,6 +235,7 @@ struct HttpServer::Impl {
   // Open connections, oldest first; touched on the event thread only.
   struct Conn {
     tcp::socket* sock;
+    Clock::time_point opened;
     bool whole = false;    // has sent a whole request header
     bool closing = false;  // answered for the last time, or refused
     bool evicted = false;  // closed to make room; its session has not ended yet
@@ -383,7 +384,7 @@ asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_t
 }
 
 asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
-  const auto self = open.insert(open.end(), Conn{&sock});
+  const auto self = open.insert(open.end(), Conn{&sock, Clock::now()});
   const auto watched = std::make_shared<Watched>(Watched{&sock});
   struct Forget {
     Impl* impl;
@@ -481,11 +482,14 @@ asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
 }
 
 bool HttpServer::Impl::make_room() {
+  const auto since = Clock::now() - std::chrono::milliseconds(options.unready_after_ms);
+  auto is_unready = [](const Conn& c) { return !c.whole && !c.closing; };
+  auto is_long_unready = [&](const Conn& c) { return is_unready(c) && c.opened <= since; };
   std::size_t live = 0, unready = 0;
   for (const Conn& c : open) {
     if (c.evicted) continue;
     ++live;
-    if (!c.whole && !c.closing) ++unready;
+    if (is_long_unready(c)) ++unready;
   }
   auto evict_first = [&](auto&& which) {
     for (Conn& c : open) {
@@ -497,9 +501,8 @@ bool HttpServer::Impl::make_room() {
     }
     return false;
   };
-  auto is_unready = [](const Conn& c) { return !c.whole && !c.closing; };
   auto is_closing = [](const Conn& c) { return c.closing; };
-  if (unready >= options.max_unready_connections) (void)evict_first(is_unready);
+  if (unready >= options.max_unready_connections) (void)evict_first(is_long_unready);
   if (live < options.max_connections) return true;
   return evict_first(is_closing) || evict_first(is_unready);
 }

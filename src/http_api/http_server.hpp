@@ -79,8 +79,12 @@ struct HttpServerOptions {
   int header_timeout_ms = 5'000;  // for a request's header, from the connection or the previous answer
   int read_timeout_ms = 30'000;   // for a request's body, and for writing an answer
   std::size_t max_connections = 64;
-  // Of those, connections that have not yet sent a whole request header.
+  // Of those, connections that have not yet sent a whole request header
+  // though open this long. A client that opens several connections at once
+  // sends on each a moment after the last one is taken; a connection not
+  // yet that old counts only towards max_connections.
   std::size_t max_unready_connections = 8;
+  int unready_after_ms = 250;
   std::size_t worker_threads = 6;
   // None queues every request.
   HttpAdmit admit;

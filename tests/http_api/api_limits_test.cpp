@@ -128,6 +128,53 @@ TEST_F(ApiLimits, HalfRequestFloodLeavesGoodRequestsAnswered) {
   EXPECT_EQ(answered, 20) << "of 20 good requests, beside " << connections.load() << " flood connections";
 }
 
+// A client that opens many connections at once and only then sends on
+// each (as wrk and connection pools do) keeps every one; connections that
+// stay silent are capped all the same once they have lingered.
+TEST_F(ApiLimits, ABurstOfConnectionsIsKeptAndSilentOnesAreCappedLater) {
+  start();
+  const std::string get = "GET /api/v1/units HTTP/1.1\r\nHost: localhost\r\nx-local-token: " + kApiToken + "\r\n\r\n";
+  // Whether the server has closed fd (recv sees the end, or a reset).
+  auto closed = [](int fd) {
+    char c;
+    const auto n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  };
+  std::vector<int> burst;
+  for (int i = 0; i < 16; ++i) burst.push_back(raw_connect(port(), milliseconds(5000)));
+  std::this_thread::sleep_for(milliseconds(50));
+  for (int fd : burst) {
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, get.data(), get.size(), MSG_NOSIGNAL), static_cast<ssize_t>(get.size()));
+  }
+  for (int fd : burst) {
+    char buf[512];
+    const auto n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 12) << "a connection of the burst was closed unanswered";
+    EXPECT_EQ(raw_status(std::string(buf, static_cast<std::size_t>(n))), 200);
+  }
+
+  const std::string half = "GET /api/v1/hea";
+  std::vector<int> silent;
+  for (int i = 0; i < 8; ++i) {
+    silent.push_back(raw_connect(port(), milliseconds(5000)));
+    ASSERT_GE(silent.back(), 0);
+    (void)!::send(silent.back(), half.data(), half.size(), MSG_NOSIGNAL);
+  }
+  std::this_thread::sleep_for(milliseconds(400));
+  for (int fd : silent) EXPECT_FALSE(closed(fd));
+  const int next = raw_connect(port(), milliseconds(5000));
+  ASSERT_GE(next, 0);
+  const auto until = Clock::now() + seconds(2);
+  while (!closed(silent.front()) && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_TRUE(closed(silent.front())) << "the oldest silent connection was left open past the cap";
+  for (std::size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(closed(silent[i])) << i;
+  EXPECT_FALSE(closed(next));
+  for (int fd : burst) ::close(fd);
+  for (int fd : silent) ::close(fd);
+  ::close(next);
+}
+
 TEST_F(ApiLimits, HealthBesideHeavyClientsAndTerminatingUnderThem) {
   exec(api_catalog_sql(60'000));
   const int port = unused_loopback_port();
