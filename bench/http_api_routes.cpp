@@ -2,8 +2,8 @@
 // socket), against bare queries of the same rows in the same run:
 //   - GET /api/v1/products (a page of 250 with warehouse stock, a page deep
 //     in the list) against the same COUNT and page statements stepped bare;
-//   - POST /api/v1/warehouse/wh-01/batch with 20 000 barcodes against one
-//     prepared barcode read stepped 20 000 times.
+//   - POST /api/v1/warehouse/wh-01/batch with 1 000 barcodes against one
+//     prepared barcode read stepped 1 000 times.
 // Prints each ratio after the Google Benchmark table.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -20,7 +20,7 @@ namespace {
 using namespace pelvaro;
 
 constexpr const char* kToken = "bench-token-0123456789";
-constexpr int kBatch = 20'000;
+constexpr int kBatch = 1'000;  // the most a batch takes
 
 struct Catalog {
   std::optional<db::OpenedDatabase> opened;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   std::puts("ratio (route in process / bare queries of the same rows)");
   bool ok = reporter.ratio("/products, page 1 of 250, 50 000 products", "BM_ProductsRoute/1", "BM_ProductsBare/1");
   ok = reporter.ratio("/products, page 150 of 250, 50 000 products", "BM_ProductsRoute/150", "BM_ProductsBare/150") && ok;
-  ok = reporter.ratio("batch of 20 000 barcodes", "BM_BatchRoute", "BM_BatchBare") && ok;
+  ok = reporter.ratio("batch of 1 000 barcodes", "BM_BatchRoute", "BM_BatchBare") && ok;
   benchmark::Shutdown();
   return ok ? 0 : 1;
 }
