@@ -67,14 +67,20 @@ constexpr std::string_view kPageRest =
     "AS total_stock, "
     "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "
     "COALESCE(p.updated_at, (SELECT MAX(s.updated_at) FROM warehouse_stocks s WHERE s.product_id = p.id";
+// The page's rows are chosen first, by the list's order alone, and only
+// they are read whole: a search that matches thousands of products reads
+// the stock, barcode and variant figures of the page's rows, not of every
+// match before the sort.
 constexpr std::string_view kPageFrom =
     "), p.created_at) AS updated_at "
-    "FROM products p "
+    "FROM (SELECT p.rowid AS page_row FROM products p "
+    "WHERE (?4 = 0 OR p.is_active = 1) AND (?5 IS NULL OR p.category_id = ?5) ";
+constexpr std::string_view kPageOrder = "ORDER BY p.created_at DESC, p.name ASC, p.rowid ASC";
+constexpr std::string_view kPageRowsEnd = " LIMIT ?2 OFFSET ?3) page "
+    "CROSS JOIN products p ON p.rowid = page.page_row "
     "LEFT JOIN categories c ON p.category_id = c.id "
     "LEFT JOIN brands b ON p.brand_id = b.id "
-    "LEFT JOIN units u ON p.unit_id = u.id "
-    "WHERE (?4 = 0 OR p.is_active = 1) AND (?5 IS NULL OR p.category_id = ?5) ";
-constexpr std::string_view kPageLimit = " LIMIT ?2 OFFSET ?3";
+    "LEFT JOIN units u ON p.unit_id = u.id ";
 
 bool all_warehouses(std::string_view trimmed) { return trimmed.empty() || trimmed == "ALL"; }
 
@@ -164,7 +170,7 @@ std::string product_page_sql(bool every_warehouse, std::string_view search) {
   if (!every_warehouse) sql.append(kPageOneWarehouse);
   sql.append(kPageFrom);
   if (!search.empty()) sql.append("AND ").append(search).append(" ");
-  sql.append(kOrder).append(kPageLimit);
+  sql.append(kPageOrder).append(kPageRowsEnd).append(kPageOrder);
   return sql;
 }
 

@@ -231,6 +231,25 @@ TEST_F(ProductListTest, AModelsVariantsCountInTheDefaultWarehouse) {
   EXPECT_EQ(stock_of(list("wh-01"), "p-bere"), 1.5);
 }
 
+// Products of one name made at one moment come in the order they were
+// added, with a search as without one, one page after another.
+TEST_F(ProductListTest, PagesGiveProductsOfOneNameAndTimeInTheOrderTheyWereAdded) {
+  exec(test::product_sql({.id = "p-t2", .code = "T2", .name = "Tek", .created_at = 700}) +
+       test::product_sql({.id = "p-t3", .code = "T3", .name = "Tek", .created_at = 700}) +
+       test::product_sql({.id = "p-t1", .code = "T1", .name = "Tek", .created_at = 700}));
+  auto conn = inspect();
+  ASSERT_TRUE(db::register_search_functions(conn));
+  for (const std::optional<std::string>& search : {std::optional<std::string>{}, std::optional<std::string>{"tek"}}) {
+    std::vector<std::string> ids;
+    for (std::uint64_t offset = 0; offset < 3; ++offset) {
+      auto page = product_list_page(conn, std::nullopt, false, {std::nullopt, search, offset, 1});
+      ASSERT_TRUE(page) << page.error().display();
+      for (const auto& r : page->rows) ids.push_back(r.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"p-t2", "p-t3", "p-t1"})) << search.value_or("");
+  }
+}
+
 // Without a search a page reads its own rows through the list order's index:
 // no product is sorted, no stock row walked for another product.
 TEST_F(ProductListTest, APageWithoutASearchWalksTheListsIndex) {
