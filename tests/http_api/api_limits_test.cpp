@@ -161,11 +161,13 @@ TEST_F(ApiLimits, ABurstOfConnectionsIsKeptAndSilentOnesAreCappedLater) {
     ASSERT_GE(silent.back(), 0);
     (void)!::send(silent.back(), half.data(), half.size(), MSG_NOSIGNAL);
   }
-  std::this_thread::sleep_for(milliseconds(400));
+  // Past the time a connection may stay silent without counting, and well
+  // within the header's time-out.
+  std::this_thread::sleep_for(milliseconds(600));
   for (int fd : silent) EXPECT_FALSE(closed(fd));
   const int next = raw_connect(port(), milliseconds(5000));
   ASSERT_GE(next, 0);
-  const auto until = Clock::now() + seconds(2);
+  const auto until = Clock::now() + seconds(2) * kSlowBuildFactor;
   while (!closed(silent.front()) && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_TRUE(closed(silent.front())) << "the oldest silent connection was left open past the cap";
   for (std::size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(closed(silent[i])) << i;
