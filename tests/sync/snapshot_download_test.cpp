@@ -106,17 +106,19 @@ TEST(SnapshotDownloadTest, AnswersAndRedirectsAreHandledByTheirRules) {
 // No answer, and an answer under a certificate our trust does not cover:
 // both are download failures with the client's text.
 TEST(SnapshotDownloadTest, NoListenerAndUntrustedCertificateAreDownloadFailures) {
+  // A port held bound without listening: connections to it are refused, and
+  // no server of this test can be given it meanwhile.
   int dead_port = 0;
+  const int dead_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(dead_fd, 0);
   {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::bind(dead_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::getsockname(dead_fd, reinterpret_cast<sockaddr*>(&a), &len);
     dead_port = ntohs(a.sin_port);
-    ::close(fd);
   }
   HttpsServer served({"pelvaro.com"});
   HttpsServer other({"pelvaro.com"});
@@ -136,6 +138,7 @@ TEST(SnapshotDownloadTest, NoListenerAndUntrustedCertificateAreDownloadFailures)
     EXPECT_TRUE(r.error().display().starts_with("İç Sistem Hatası: Snapshot indirilemedi: ")) << r.error().display();
   }
   EXPECT_TRUE(served.requests().empty());
+  ::close(dead_fd);
 }
 
 // The real cap: exactly 100 MiB passes, one byte more is refused, whatever
