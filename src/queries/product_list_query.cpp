@@ -51,7 +51,9 @@ constexpr std::string_view kOneWarehouse =
     "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
     "FROM warehouse_stocks WHERE warehouse_id = ?1 GROUP BY product_id) ws ON p.id = ws.product_id ";
 constexpr std::string_view kActiveOnly = "WHERE p.is_active = 1 ";
-constexpr std::string_view kOrder = "ORDER BY p.created_at DESC, p.name ASC";
+// Products of one name and time in the order they were added (the list
+// index's own order, which ends in the rowid).
+constexpr std::string_view kOrder = "ORDER BY p.created_at DESC, p.name ASC, p.rowid ASC";
 
 // A page's statement: the same columns, each product's stock and last stock
 // change read through the stock rows' product index for the page's rows
@@ -75,7 +77,6 @@ constexpr std::string_view kPageFrom =
     "), p.created_at) AS updated_at "
     "FROM (SELECT p.rowid AS page_row FROM products p "
     "WHERE (?4 = 0 OR p.is_active = 1) AND (?5 IS NULL OR p.category_id = ?5) ";
-constexpr std::string_view kPageOrder = "ORDER BY p.created_at DESC, p.name ASC, p.rowid ASC";
 constexpr std::string_view kPageRowsEnd = " LIMIT ?2 OFFSET ?3) page "
     "CROSS JOIN products p ON p.rowid = page.page_row "
     "LEFT JOIN categories c ON p.category_id = c.id "
@@ -170,7 +171,7 @@ std::string product_page_sql(bool every_warehouse, std::string_view search) {
   if (!every_warehouse) sql.append(kPageOneWarehouse);
   sql.append(kPageFrom);
   if (!search.empty()) sql.append("AND ").append(search).append(" ");
-  sql.append(kPageOrder).append(kPageRowsEnd).append(kPageOrder);
+  sql.append(kOrder).append(kPageRowsEnd).append(kOrder);
   return sql;
 }
 
