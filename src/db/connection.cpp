@@ -21,10 +21,10 @@ void configure_sqlite_once() {
 
 }  // namespace
 
-DbResult<Connection> Connection::open(const std::string& path, int flags) {
+DbResult<Connection> Connection::open(const std::string& path, int flags, const char* vfs) {
   configure_sqlite_once();
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, vfs);
   if (rc != SQLITE_OK) {
     DbError err = DbError::sqlite(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc),
                                   raw ? sqlite3_extended_errcode(raw) : rc);

@@ -34,7 +34,9 @@ inline constexpr std::size_t kStatementTextCap = 1024;
 
 class Connection {
  public:
-  [[nodiscard]] static DbResult<Connection> open(const std::string& path, int flags = kDefaultOpenFlags);
+  // `vfs`: a VFS's name (SQLite's own when null).
+  [[nodiscard]] static DbResult<Connection> open(const std::string& path, int flags = kDefaultOpenFlags,
+                                                 const char* vfs = nullptr);
 
   Connection() = default;
   Connection(const Connection&) = delete;

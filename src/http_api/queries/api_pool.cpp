@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/database.hpp"
+#include "db/mapped_reads.hpp"
 #include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
 #include "db/search_functions.hpp"
@@ -171,7 +172,7 @@ db::DbResult<ApiConnection> ApiReads::lease() {
   // Fewer connections open than allowed: open one (outside the lock).
   lock.unlock();
   auto opened = [&]() -> db::DbResult<db::Connection> {
-    auto conn = TRY(db::Connection::open(path_));
+    auto conn = TRY(db::Connection::open(path_, db::kDefaultOpenFlags, db::mapped_reads_vfs()));
     TRY_VOID(db::apply_connection_pragmas(conn));
     TRY_VOID(conn.exec("PRAGMA query_only = ON"));
     TRY_VOID(db::register_search_functions(conn));
