@@ -44,6 +44,13 @@ constexpr std::array kPathIndexes{
     // The product list's order, walked a page at a time.
     PathIndex{"idx_path_products_listing",
               "CREATE INDEX IF NOT EXISTS idx_path_products_listing ON products (created_at DESC, name)"},
+    // The API's product pages in name order, read from the index alone:
+    // after any write a reader finds its page cache emptied, and at a
+    // million products each row looked up in the table costs two more page
+    // reads.
+    PathIndex{"idx_path_products_page",
+              "CREATE INDEX IF NOT EXISTS idx_path_products_page ON products (name, is_active, category_id, id, code, "
+              "unit_id, vat_rate, purchase_price, sale_price, min_stock_level)"},
     // A period's invoices and expenses (the dashboard's month).
     PathIndex{"idx_path_invoices_issue_date",
               "CREATE INDEX IF NOT EXISTS idx_path_invoices_issue_date ON invoices (issue_date)"},
@@ -373,6 +380,8 @@ DbResult<void> drop_kept_product_objects(Connection& conn) {
   TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
   return drop_set(conn, kSearchTables, search_triggers());
 }
+
+DbResult<bool> has_path_index(Connection& conn, std::string_view name) { return schema_has(conn, name); }
 
 DbResult<bool> keeps_product_search_keys(Connection& conn) {
   for (std::string_view t : kSearchTables) {

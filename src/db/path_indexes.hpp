@@ -24,6 +24,10 @@ struct PathIndex {
 // The fixed list, in the order they are created.
 std::span<const PathIndex> path_indexes();
 
+// Whether the file holds the path index `name` (one made by an older
+// program, or a file not opened by the writer yet, may lack it).
+[[nodiscard]] DbResult<bool> has_path_index(Connection& conn, std::string_view name);
+
 // Creates those of the list that the file lacks, in one transaction, and the
 // kept product counts and search keys below (filled from the rows) when the
 // file lacks any part of them. A file that already has everything is left

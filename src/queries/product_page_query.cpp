@@ -191,6 +191,11 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
   const std::uint64_t take = std::min<std::uint64_t>(limit, after);
   const std::int64_t skip = backwards ? static_cast<std::int64_t>(after - take) : offset;
 
+  // Without a search or a category, the page walks the names in the index
+  // that holds every column it shows; ties of a name are put in row order
+  // as they come.
+  const bool whole_index = !searching && !(category_id && !platform::trim(*category_id).empty()) &&
+                           TRY(db::has_path_index(conn, "idx_path_products_page"));
   const std::string sql = "SELECT p.id, p.code, p.name, p.category_id, c.name as category_name, p.unit_id, "
                           "u.code as unit_code, u.name as unit_name, p.vat_rate, p.purchase_price, p.sale_price, "
                           "p.min_stock_level, " +
@@ -198,7 +203,8 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
                           " as stock_qty, "
                           "(SELECT GROUP_CONCAT(b.barcode, ',') FROM barcodes b WHERE b.variant_id = p.id) as "
                           "barcodes_str, p.is_active "
-                          "FROM products p LEFT JOIN categories c ON p.category_id = c.id "
+                          "FROM products p " + std::string(whole_index ? "INDEXED BY idx_path_products_page " : "") +
+                          "LEFT JOIN categories c ON p.category_id = c.id "
                           "LEFT JOIN units u ON p.unit_id = u.id WHERE " +
                           filter +
                           (backwards ? " ORDER BY p.name DESC, p.rowid DESC LIMIT ? OFFSET ?"

@@ -288,6 +288,8 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_invoice_items_product ON invoice_items(product_id)",
     "idx_path_invoices_issue_date ON invoices(issue_date)",
     "idx_path_products_listing ON products(created_at DESC,name)",
+    "idx_path_products_page ON "
+    "products(name,is_active,category_id,id,code,unit_id,vat_rate,purchase_price,sale_price,min_stock_level)",
     "idx_path_transfer_lines_product ON stock_transfer_lines(product_id)",
     "idx_path_wh_stocks_product ON warehouse_stocks(product_id,quantity)",
     "idx_path_wh_stocks_variant ON warehouse_stocks(variant_id,warehouse_id) WHERE variant_id IS NOT NULL",

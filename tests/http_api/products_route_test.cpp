@@ -95,6 +95,33 @@ TEST_F(ProductsRoute, QuantitiesKeepThreeDecimalsWithoutNoise) {
   EXPECT_NE(one.body.find(R"("quantity":0.125,)"), std::string::npos) << one.body;
 }
 
+// Products of one name come in the order they were added, on pages read
+// forwards and from the end, whatever their ids and categories.
+TEST_F(ProductsRoute, ProductsOfOneNameComeInTheOrderTheyWereAddedOnEveryPage) {
+  exec("INSERT INTO products (id, code, name, category_id, unit_id, vat_rate, purchase_price, sale_price, "
+       "min_stock_level, is_active, created_at) VALUES "
+       "('z9', 'A-1', 'Aynı', 'cat-tekstil', 'unit-adet', 1000, 0, 0, 0, 1, 1),"
+       "('a1', 'A-2', 'Aynı', NULL, 'unit-adet', 1000, 0, 0, 0, 1, 1),"
+       "('m5', 'A-3', 'Aynı', 'cat-tekstil', 'unit-adet', 1000, 0, 0, 0, 1, 1),"
+       "('b2', 'A-4', 'Aynı', NULL, 'unit-adet', 1000, 0, 0, 0, 1, 1),"
+       "('k3', 'A-5', 'Aynı', 'cat-tekstil', 'unit-adet', 1000, 0, 0, 0, 1, 1);");
+  const auto ids = [&](const std::string& query) {
+    const std::string body = get("/api/v1/products" + query).body;
+    std::string out;
+    for (auto at = body.find(R"("id":")"); at != std::string::npos; at = body.find(R"("id":")", at + 1)) {
+      const auto from = at + 6;
+      out += (out.empty() ? "" : " ") + body.substr(from, body.find('"', from) - from);
+    }
+    return out;
+  };
+  EXPECT_EQ(ids("?limit=2&page=1"), "z9 a1");
+  EXPECT_EQ(ids("?limit=2&page=2"), "m5 b2");
+  EXPECT_EQ(ids("?limit=2&page=3"), "k3 p2");  // past the middle: read from the end
+  EXPECT_EQ(ids("?limit=2&page=4"), "p1");
+  EXPECT_EQ(ids("?limit=3&page=1&category_id=cat-tekstil"), "z9 m5 k3");
+  EXPECT_EQ(ids("?limit=50&q=aynı"), "z9 a1 m5 b2 k3");
+}
+
 TEST_F(ProductsRoute, UnreadableQueryStringIsRefusedBeforeTheHandlerCheck) {
   start();
   ::setenv("PELVARO_LOCAL_API_TOKEN", "another-token", 1);  // the handler-level check would refuse
