@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/transaction.hpp"
@@ -293,26 +294,36 @@ constexpr std::string_view kSearchFill =
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
+// The names of everything in the file's schema, read at once.
+using SchemaNames = std::unordered_set<std::string>;
+
+[[nodiscard]] DbResult<SchemaNames> schema_names(Connection& conn) {
+  SchemaNames names;
+  auto st = TRY(conn.prepare("SELECT name FROM sqlite_schema"));
+  while (TRY(st.step())) names.insert(st.get_text(0));
+  return names;
+}
+
 // Whether the file holds any of `tables` or `triggers`.
-[[nodiscard]] DbResult<bool> has_any(Connection& conn, std::span<const std::string_view> tables,
-                                     const std::vector<KeptTrigger>& triggers) {
+bool has_any(const SchemaNames& names, std::span<const std::string_view> tables,
+             const std::vector<KeptTrigger>& triggers) {
   for (std::string_view t : tables) {
-    if (TRY(schema_has(conn, t))) return true;
+    if (names.contains(std::string(t))) return true;
   }
   for (const KeptTrigger& t : triggers) {
-    if (TRY(schema_has(conn, t.name))) return true;
+    if (names.contains(std::string(t.name))) return true;
   }
   return false;
 }
 
 // Whether the file lacks any of `tables` or `triggers`.
-[[nodiscard]] DbResult<bool> lacks_any(Connection& conn, std::span<const std::string_view> tables,
-                                       const std::vector<KeptTrigger>& triggers) {
+bool lacks_any(const SchemaNames& names, std::span<const std::string_view> tables,
+               const std::vector<KeptTrigger>& triggers) {
   for (std::string_view t : tables) {
-    if (!TRY(schema_has(conn, t))) return true;
+    if (!names.contains(std::string(t))) return true;
   }
   for (const KeptTrigger& t : triggers) {
-    if (!TRY(schema_has(conn, t.name))) return true;
+    if (!names.contains(std::string(t.name))) return true;
   }
   return false;
 }
@@ -435,19 +446,19 @@ DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_
 }
 
 DbResult<void> create_path_indexes(Connection& conn) {
-  // Reading first keeps an open with nothing to add a read only.
+  // Reading first keeps an open with nothing to add a read only: one read
+  // of the schema's names, looked up here.
+  const SchemaNames names = TRY(schema_names(conn));
   bool any = false;
   for (const PathIndex& index : kPathIndexes) {
-    auto missing = TRY(conn.prepare("SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1)"));
-    TRY_VOID(missing.bind_all(index.name));
-    if (TRY(missing.step()) && missing.get_int64(0) != 0) any = true;
+    if (!names.contains(std::string(index.name))) any = true;
   }
   const std::vector<KeptTrigger> count_triggers = kept_count_triggers();
   const std::vector<KeptTrigger> key_triggers = search_triggers();
-  const bool counts_missing = TRY(lacks_any(conn, kCountTables, count_triggers));
-  const bool keys_missing = TRY(lacks_any(conn, kSearchTables, key_triggers));
-  const bool former_counts = TRY(has_any(conn, {}, former_count_triggers()));
-  const bool former_keys = TRY(has_any(conn, kFormerSearchTables, former_search_triggers()));
+  const bool counts_missing = lacks_any(names, kCountTables, count_triggers);
+  const bool keys_missing = lacks_any(names, kSearchTables, key_triggers);
+  const bool former_counts = has_any(names, {}, former_count_triggers());
+  const bool former_keys = has_any(names, kFormerSearchTables, former_search_triggers());
   if (any || counts_missing || former_counts || keys_missing || former_keys) {
     auto tx = TRY(Transaction::begin(conn));
     for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));

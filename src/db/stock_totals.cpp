@@ -244,7 +244,16 @@ void add(StockShare& to, const StockShare& s) {
 
 }  // namespace
 
-DbResult<void> keep_stock_totals(Connection& conn) { return conn.exec(keeping_sql()); }
+DbResult<void> keep_stock_totals(Connection& conn) {
+  {
+    auto kept = TRY(conn.prepare_cached("SELECT 1 FROM temp.sqlite_schema WHERE name = 'kept_stock_totals'"));
+    if (TRY(kept.step())) return {};
+  }
+  // The table and every trigger, or none of them.
+  auto sp = TRY(Savepoint::begin(conn, "kept_stock_totals_made"));
+  TRY_VOID(conn.exec(keeping_sql()));
+  return sp.release();
+}
 
 DbResult<StockTotals> count_stock_totals(Connection& conn) {
   auto tx = TRY(Transaction::begin_read(conn));
@@ -258,6 +267,7 @@ DbResult<StockShare> count_stock_share(Connection& conn) { return TRY(count(conn
 DbResult<KeptOrRecount> kept_stock_totals_or_recount(Connection& conn, Connection& reader) {
   // Outside a transaction the reader would let go of the snapshot at once.
   if (!reader.in_transaction()) return std::unexpected(DbError::internal("Sayım için okuma işlemi açık değil"));
+  TRY_VOID(keep_stock_totals(conn));
   const std::int64_t version = TRY(data_version(conn));
   {
     auto st = TRY(conn.prepare_cached(

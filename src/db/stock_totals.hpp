@@ -42,7 +42,9 @@ struct StockTotals {
 };
 
 // Creates the kept figures' table and triggers on the writer's connection
-// (after the migrations). The figures start untrusted.
+// unless it has them: the first read of the figures does, so an open (a
+// command-line call, a till that never shows the dashboard) makes none and
+// its writes run no trigger of them. The figures start untrusted.
 [[nodiscard]] DbResult<void> keep_stock_totals(Connection& conn);
 
 // A full count on any connection, in its current snapshot.

@@ -12,7 +12,6 @@
 #include "db/open_failure.hpp"
 #include "db/path_indexes.hpp"
 #include "db/pragmas.hpp"
-#include "db/stock_totals.hpp"
 #include "db/try.hpp"
 #include "db/wal_bound.hpp"
 #include "platform/log.hpp"
@@ -34,7 +33,6 @@ DbResult<Connection> open_writer_connection(const std::string& path, const Write
   if (options.run_migrations) {
     TRY_VOID(run_migrations(conn));
     TRY_VOID(create_path_indexes(conn));
-    TRY_VOID(keep_stock_totals(conn));
   }
   return conn;
 }

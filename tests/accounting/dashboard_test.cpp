@@ -357,6 +357,28 @@ class KeptStockFiguresTest : public DashboardTest {
 // Every command that writes stock rows or the products they count by keeps
 // the figures equal to a full count, without counting again; so does one
 // that fails half-way.
+// The writer's connection makes its figures' table and triggers at the
+// first read of the dashboard, not at the open: the writes before it run
+// none of them, and the figures from then on follow every write.
+TEST_F(KeptStockFiguresTest, TheFiguresAreKeptFromTheirFirstReadOn) {
+  ok("erp_create_product", card("A", 100, 5, 6));
+  ok("record_sale", sale("R-0", product_id("A"), 1));
+  const auto made = [&] {
+    auto r = db().write([](db::Connection& c) -> db::DbResult<std::int64_t> {
+      auto st = TRY(c.prepare("SELECT COUNT(*) FROM temp.sqlite_schema WHERE name LIKE 'kept_stock_%'"));
+      return TRY(st.step()) ? st.get_int64(0) : -1;
+    });
+    return r ? *r : -1;
+  };
+  EXPECT_EQ(made(), 0) << "made at the open, or by a write";
+  expect_dashboard_equals(counted(), "first read");
+  EXPECT_EQ(made(), 12);  // the table and its eleven triggers
+  ok("record_sale", sale("R-1", product_id("A"), 2));
+  ASSERT_TRUE(kept().trusted);
+  EXPECT_EQ(kept().totals, counted());
+  expect_dashboard_equals(counted(), "after a sale");
+}
+
 TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
   ok("erp_create_product", card("A", 100, 5, 6));
   ok("erp_create_product", card("B", 333, 0, 1.5));
