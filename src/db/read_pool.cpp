@@ -1,5 +1,7 @@
 #include "db/read_pool.hpp"
 
+#include <system_error>
+
 #include "db/open_failure.hpp"
 #include "db/pragmas.hpp"
 #include "db/search_functions.hpp"
@@ -39,7 +41,12 @@ DbResult<std::shared_ptr<ReadPool>> ReadPool::open(std::string path, PoolOptions
     if (last) text += ": " + last->message;
     return std::unexpected(DbError::pool(std::move(text)));
   }
-  pool->maintenance_ = std::thread([raw = pool.get()] { raw->maintenance_loop(); });
+  // Without an idle minimum there is nothing to look after until a
+  // connection is opened (a one-shot call that reads nothing opens none).
+  if (options.min_idle > 0) {
+    std::lock_guard lock(pool->mu_);
+    pool->start_maintenance_locked();
+  }
   return pool;
 }
 
@@ -97,6 +104,7 @@ DbResult<PooledConnection> ReadPool::lease() {
     }
     if (open_ < options_.max_size) {
       ++open_;
+      start_maintenance_locked();
       lock.unlock();
       auto conn = open_connection();
       if (conn) return PooledConnection(shared_from_this(), std::move(*conn), Clock::now());
@@ -149,6 +157,16 @@ void ReadPool::reap_locked(std::vector<std::unique_ptr<Connection>>& closing) {
     } else {
       ++it;
     }
+  }
+}
+
+void ReadPool::start_maintenance_locked() {
+  if (stopping_ || maintenance_.joinable()) return;
+  try {
+    maintenance_ = std::thread([this] { maintenance_loop(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the pool works on, its idle connections kept
+    // until it closes; the next connection opened tries again.
   }
 }
 

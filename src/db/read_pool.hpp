@@ -82,6 +82,8 @@ class ReadPool : public std::enable_shared_from_this<ReadPool> {
   [[nodiscard]] DbResult<std::unique_ptr<Connection>> open_connection();
   void give_back(std::unique_ptr<Connection> conn, std::chrono::steady_clock::time_point created);
   void maintenance_loop();
+  // Starts the maintenance thread unless it runs or the pool stops (mu_ held).
+  void start_maintenance_locked();
   void reap_locked(std::vector<std::unique_ptr<Connection>>& closing);
 
   std::string path_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <system_error>
 
 #include "platform/thread_name.hpp"
 
@@ -66,12 +67,22 @@ int after_commit(void* checkpointer, sqlite3*, const char*, int frames) {
 }  // namespace
 
 WalCheckpointer::WalCheckpointer(std::string path, Durability durability, std::shared_ptr<WriterQueue> queue)
-    : path_(std::move(path)), durability_(durability), queue_(std::move(queue)), thread_([this] { run(); }) {}
+    : path_(std::move(path)), durability_(durability), queue_(std::move(queue)) {}
 
 WalCheckpointer::~WalCheckpointer() { stop(); }
 
 void WalCheckpointer::commit_seen(int frames) {
   if (frames < kWalPassivePages || stopping_.load(std::memory_order_relaxed)) return;
+  // The first commit that calls for a checkpoint starts the thread. The
+  // writer's jobs take turns, so no two commits come here at once, and
+  // stop() comes after the last of them.
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      return;  // tried again at the next commit
+    }
+  }
   // The thread looks at `told_` after saying it sleeps, and this side at
   // `sleeping_` after telling: one of the two sees the other (both seq_cst),
   // so a tell is never lost, and a thread at work costs the commit no call.

@@ -35,7 +35,9 @@ inline constexpr int kWalPassivePages = 1000;
 
 class WalCheckpointer {
  public:
-  // The thread starts at once; its connection opens at the first checkpoint.
+  // The thread starts at the first commit that calls for a checkpoint (a
+  // one-shot call that writes little starts none), and its connection opens
+  // at its first checkpoint.
   // Its checkpoints take turns with the jobs of `queue`.
   WalCheckpointer(std::string path, Durability durability, std::shared_ptr<WriterQueue> queue);
   WalCheckpointer(const WalCheckpointer&) = delete;

@@ -20,6 +20,10 @@
 namespace pelvaro::db {
 namespace {
 
+// Looked up when something is to be said: a writer that never logs (a
+// one-shot call) sets up no logging.
+std::shared_ptr<spdlog::logger> writer_log() { return platform::logger("pelvaro_pos::db::writer"); }
+
 // The writer's connection made ready for work: its settings, and the schema
 // checked and brought up to date.
 DbResult<Connection> open_writer_connection(const std::string& path, const WriterOptions& options,
@@ -45,7 +49,7 @@ DbResult<Connection> open_writer_connection(const std::string& path, const Write
 class ReadOnlyRecovery {
  public:
   void before_job(Connection& conn, const std::string& path, const WriterOptions& options,
-                  WalCheckpointer& checkpointer, const std::shared_ptr<spdlog::logger>& log) {
+                  WalCheckpointer& checkpointer) {
     if (sqlite3_db_readonly(conn.raw(), "main") != 1) return;
     const char* file = sqlite3_db_filename(conn.raw(), "main");
     if (file == nullptr || *file == '\0') return;
@@ -58,13 +62,13 @@ class ReadOnlyRecovery {
     make_side_files_owner_writable(file);
     auto fresh = open_writer_connection(path, options, checkpointer);
     if (!fresh) {
-      log->warn("database is writable again but could not be reopened: {}", fresh.error().debug());
+      writer_log()->warn("database is writable again but could not be reopened: {}", fresh.error().debug());
       return;
     }
     if (sqlite3_db_readonly(fresh->raw(), "main") == 1) return;
     conn = std::move(*fresh);
     tried_ = false;
-    log->info("database is writable again; the writer reopened it");
+    writer_log()->info("database is writable again; the writer reopened it");
   }
 
  private:
@@ -86,18 +90,17 @@ void writer_thread_main(std::string path, WriterOptions options, std::shared_ptr
   }
   Connection conn = std::move(*opened);
 
-  auto log = platform::logger("pelvaro_pos::db::writer");
   ReadOnlyRecovery recovery;
   // One job on the connection, on this thread or on a sender's that runs
   // its own jobs: the queue lets one job run at a time.
   auto run = [&](WriterJob& job) {
-    recovery.before_job(conn, path, options, checkpointer, log);
+    recovery.before_job(conn, path, options, checkpointer);
     try {
       job(conn);
     } catch (const std::exception& e) {
-      log->error("writer job failed: {}", e.what());
+      writer_log()->error("writer job failed: {}", e.what());
     } catch (...) {
-      log->error("writer job failed");
+      writer_log()->error("writer job failed");
     }
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
   };

@@ -352,9 +352,6 @@ TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
 TEST_F(WriterTest, ACheckpointNeverRunsBesideAJob) {
   if (!written_bytes("/proc/thread-self")) GTEST_SKIP() << "no per-thread I/O counts here";
   exec("CREATE TABLE blobs (b BLOB)");
-  const auto checkpointer = task_named("pelvaro-db-ckpt");
-  ASSERT_TRUE(checkpointer);
-  const std::int64_t before = written_bytes(*checkpointer).value_or(0);
   std::promise<void> release;
   auto gate = release.get_future().share();
   std::promise<void> committed;
@@ -369,6 +366,12 @@ TEST_F(WriterTest, ACheckpointNeverRunsBesideAJob) {
     gate.wait();
   });
   done.wait();
+  // That commit started the checkpoint thread, which waits for its turn.
+  std::optional<std::filesystem::path> checkpointer;
+  ASSERT_TRUE(test::eventually([&] { return (checkpointer = task_named("pelvaro-db-ckpt")).has_value(); },
+                               std::chrono::seconds(5)));
+  const std::int64_t before = written_bytes(*checkpointer).value_or(0);
+  EXPECT_EQ(before, 0);
   // Longer than the checkpoint's patience with a busy writer.
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(written_bytes(*checkpointer).value_or(0), before);
