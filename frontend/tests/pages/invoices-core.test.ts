@@ -5,8 +5,8 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { signedIn } from "./support/browser";
-import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
+import { newContext, seedStorage, signedIn } from "./support/browser";
+import { hostCall, hostSql, installHostAdapter, openOnHost, type PageHost, startPageHost } from "./support/page-host";
 import { printedPdf } from "./support/pdf";
 import { browser } from "./support/shared-browser";
 import { productPayload } from "./support/products";
@@ -354,6 +354,41 @@ it("prints a purchase, an unapproved and an approved sales invoice and a till sa
   expect(pdf.text).toContain("₺482,50");
   expect(pdf.text).toContain(`ETTN`);
   await close();
+});
+
+// An invoice opened before the page has read the accounts: its document
+// waits for the account (and cannot be printed) rather than show the
+// supplier by name alone, then shows it whole.
+it("an invoice opened while the accounts are still being read shows its party once they come", async () => {
+  const supplierId = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "SUPPLIER", code: "", name: "Keten Tedarik Ltd.", tax_office: "Bayrampaşa", tax_number: "1234567890", phone: null, email: null, address: "Sanayi Sok. 3", credit_limit: 0 },
+  });
+  await hostCall(host, "erp_save_invoice", {
+    payload: {
+      invoice_type: "PURCHASE", invoice_no: "ALS-2026-91", account_id: supplierId, warehouse_id: "wh-01", issue_date: Math.floor(Date.now() / 1000), due_date: null, notes: null,
+      items: [{ product_id: productId, variant_id: null, quantity: 1, unit_price: 25000, discount_rate: 0, tax_rate: 2000, title_snapshot: null, code_snapshot: null, barcode_snapshot: null }],
+    },
+  });
+  const context = await newContext(browser);
+  await seedStorage(context, signedIn());
+  await installHostAdapter(context, host);
+  let release = () => {};
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await context.route("**/__bridge", async (route) => {
+    if ((route.request().postDataJSON() as { cmd?: string } | null)?.cmd === "erp_list_accounts") await released;
+    await route.continue();
+  });
+  const page = await context.newPage();
+  await page.goto(`${host.url}/#/invoices`);
+  await page.getByTestId("invoice-row").filter({ hasText: "ALS-2026-91" }).first().click();
+  await page.getByTestId("invoice-account-pending").waitFor();
+  expect(await page.getByTestId("invoice-seller").count()).toBe(0);
+  expect(await page.getByRole("button", { name: "Yazdır" }).isDisabled()).toBe(true);
+  release();
+  await page.getByTestId("invoice-line").first().waitFor();
+  expect(await page.getByTestId("invoice-seller").innerText()).toBe("Keten Tedarik Ltd.\nSanayi Sok. 3\nVergi Dairesi: Bayrampaşa\nVKN: 1234567890");
+  expect(await page.getByRole("button", { name: "Yazdır" }).isDisabled()).toBe(false);
+  await context.close();
 });
 
 it("a pasted block: an unknown rate is refused with its line and the shop's rates, a known product keeps its rate, and only the pasted lines are saved", async () => {

@@ -47,6 +47,7 @@ const AWAITING_GIB = "GİB onayı bekleniyor";
 export function InvoiceDialog({
   open,
   account,
+  accountPending,
   seller,
   approving,
   downloading,
@@ -58,6 +59,10 @@ export function InvoiceDialog({
 }: {
   open: OpenInvoice;
   account: AccountRow | undefined;
+  // The accounts are still being read and the invoice's is not among those
+  // known: the document waits for it rather than show (or print) its party
+  // by name alone.
+  accountPending: boolean;
   // The shop as the core holds it (get_seller_identity); null while none is saved.
   seller: SellerIdentity | null;
   approving: boolean;
@@ -111,7 +116,7 @@ export function InvoiceDialog({
             {toggle("GIB", "Fatura")}
             {toggle("JOURNAL", "Yevmiye")}
           </div>
-          <button type="button" title="Faturayı Resmi A4 Olarak Yazdır" onClick={onPrint} className={toolButton}>
+          <button type="button" title="Faturayı Resmi A4 Olarak Yazdır" disabled={accountPending} onClick={onPrint} className={toolButton}>
             <Printer size={15} /> Yazdır
           </button>
         </>
@@ -122,7 +127,13 @@ export function InvoiceDialog({
         {!docView && <LoadError what="Yevmiye kaydı" error={open.entryError} onRetry={open.retry} />}
       </div>
       <div className={docView ? "" : "hidden print:block"}>
-        <InvoiceDocument open={open} account={account} seller={seller} uuid={uuid} />
+        {accountPending ? (
+          <div className="py-10 text-center text-sm text-zinc-500" data-testid="invoice-account-pending">
+            Cari bilgileri okunuyor…
+          </div>
+        ) : (
+          <InvoiceDocument open={open} account={account} seller={seller} uuid={uuid} />
+        )}
       </div>
       {!docView && <JournalView open={open} />}
     </Modal>

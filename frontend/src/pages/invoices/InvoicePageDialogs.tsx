@@ -8,10 +8,12 @@ import type { InvoicesData } from "./useInvoices";
 export function InvoicePageDialogs({ data }: { data: InvoicesData }) {
   const { open, form } = data;
   if (open) {
+    const account = data.refs.accounts.find((a) => a.id === open.invoice.account_id);
     return (
       <InvoiceDialog
         open={open}
-        account={data.refs.accounts.find((a) => a.id === open.invoice.account_id)}
+        account={account}
+        accountPending={account === undefined && data.refList.loading}
         seller={data.seller}
         approving={data.approving}
         downloading={data.downloading}
