@@ -32,8 +32,9 @@ constexpr int kPerBlock = 5;
 // about as long as sqlite3's whole run, so the call cannot come within the
 // aim while those libraries are loaded at start; the goal held is on what a
 // call adds to the start: the database's opening (the writer thread, the
-// schema check, the triggers that keep the dashboard's stock figures), with
-// the read connections opened only by a command that reads.
+// schema check, the path indexes' check), with the read connections, the
+// checkpoint thread and the dashboard's stock-figure triggers made only by
+// a command that needs them.
 constexpr double kAim = 2.0;
 constexpr double kOpeningGoal = 1.5;
 
