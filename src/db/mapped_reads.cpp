@@ -122,9 +122,10 @@ SharedMap* map_of(sqlite3_file* f) { return reinterpret_cast<MappedFile*>(f)->ma
 
 int x_read(sqlite3_file* f, void* out, int n, sqlite3_int64 offset) {
   SharedMap* map = map_of(f);
-  if (map && map->base && offset >= 0 && n > 0) {
-    const std::int64_t end = offset + n;
-    if (end <= map->size.load(std::memory_order_acquire) && end <= kReservedBytes) {
+  const std::int64_t end = offset + n;
+  const bool mappable = map && map->base && offset >= 0 && n > 0 && end <= kReservedBytes;
+  if (mappable) {
+    if (end <= map->size.load(std::memory_order_acquire)) {
       if (copy_guarded(out, map->base + offset, static_cast<std::size_t>(n))) return SQLITE_OK;
       // The file is shorter than it was: SQLite's own read says what is there.
       map->look_at_size();
@@ -133,7 +134,8 @@ int x_read(sqlite3_file* f, void* out, int n, sqlite3_int64 offset) {
   }
   const int rc = own(f)->pMethods->xRead(own(f), out, n, offset);
   // A read past what the map knew of, which the file had: it has grown.
-  if (rc == SQLITE_OK && map && map->base) map->look_at_size();
+  // (The tail past the reserved space is always read so, without a look.)
+  if (rc == SQLITE_OK && mappable) map->look_at_size();
   return rc;
 }
 

@@ -242,13 +242,17 @@ void add(StockShare& to, const StockShare& s) {
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
+// Whether the connection has made the kept figures' table (and so their
+// triggers) yet.
+[[nodiscard]] DbResult<bool> has_kept_stock_totals(Connection& conn) {
+  auto kept = TRY(conn.prepare_cached("SELECT 1 FROM temp.sqlite_schema WHERE name = 'kept_stock_totals'"));
+  return kept.step();
+}
+
 }  // namespace
 
 DbResult<void> keep_stock_totals(Connection& conn) {
-  {
-    auto kept = TRY(conn.prepare_cached("SELECT 1 FROM temp.sqlite_schema WHERE name = 'kept_stock_totals'"));
-    if (TRY(kept.step())) return {};
-  }
+  if (TRY(has_kept_stock_totals(conn))) return {};
   // The table and every trigger, or none of them.
   auto sp = TRY(Savepoint::begin(conn, "kept_stock_totals_made"));
   TRY_VOID(conn.exec(keeping_sql()));
@@ -330,10 +334,7 @@ DbResult<StockTotals> stock_totals(const DbState& db, Connection& reader) {
 }
 
 DbResult<StockTotalsBatch> StockTotalsBatch::begin(Connection& conn) {
-  {
-    auto kept = TRY(conn.prepare_cached("SELECT 1 FROM temp.sqlite_schema WHERE name = 'kept_stock_totals'"));
-    if (!TRY(kept.step())) return StockTotalsBatch(nullptr);
-  }
+  if (!TRY(has_kept_stock_totals(conn))) return StockTotalsBatch(nullptr);
   StockTotalsBatch batch(&conn);
   batch.keeping_ = TRY(kept_and_current(conn));
   {

@@ -142,12 +142,11 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
       warehouse_id ? db::product_stock_in_warehouse("p.id", "?") : db::product_stock_everywhere("p.id");
   std::vector<std::string> conditions{"p.is_active = ?"};
   BoundValues params{std::int64_t{is_active ? 1 : 0}};
-  if (category_id) {
-    std::string t = platform::trim(*category_id);
-    if (!t.empty()) {
-      conditions.emplace_back("p.category_id = ?");
-      params.emplace_back(std::move(t));
-    }
+  std::optional<std::string> category;  // trimmed; none when blank
+  if (category_id && !platform::trim(*category_id).empty()) category = platform::trim(*category_id);
+  if (category) {
+    conditions.emplace_back("p.category_id = ?");
+    params.emplace_back(*category);
   }
   bool searching = false;
   if (q) {
@@ -168,8 +167,6 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
   // Without a search the file keeps the count; a search counts its matches.
   std::optional<std::int64_t> kept;
   if (!searching) {
-    std::optional<std::string> category;
-    if (category_id && !platform::trim(*category_id).empty()) category = platform::trim(*category_id);
     const auto kind = !in_stock      ? db::ProductCountKind::Every
                       : warehouse_id ? db::ProductCountKind::InStockInWarehouse
                                      : db::ProductCountKind::InStock;
@@ -194,8 +191,7 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
   // Without a search or a category, the page walks the names in the index
   // that holds every column it shows; ties of a name are put in row order
   // as they come.
-  const bool whole_index = !searching && !(category_id && !platform::trim(*category_id).empty()) &&
-                           TRY(db::has_path_index(conn, "idx_path_products_page"));
+  const bool whole_index = !searching && !category && TRY(db::has_path_index(conn, "idx_path_products_page"));
   const std::string sql = "SELECT p.id, p.code, p.name, p.category_id, c.name as category_name, p.unit_id, "
                           "u.code as unit_code, u.name as unit_name, p.vat_rate, p.purchase_price, p.sale_price, "
                           "p.min_stock_level, " +
