@@ -125,7 +125,7 @@ function TenantGate({ session, onRefused }: { session: SessionRecord; onRefused:
         ) : (
           <>
             <h1 className="text-lg font-semibold text-zinc-900">Kasa Verileri Açılamadı</h1>
-            <p className="mt-3 rounded-lg bg-red-50 px-3 py-2 text-left text-sm text-red-700" role="alert" data-testid="tenant-error">
+            <p className="mt-3 rounded-lg bg-red-50 px-3 py-2 text-left text-sm text-red-700 [overflow-wrap:anywhere]" role="alert" data-testid="tenant-error">
               {binding.error}
             </p>
             <p className="mt-3 text-sm text-zinc-600">Oturumunuz açık kaldı. Sorun giderildiğinde yeniden deneyin.</p>
@@ -146,6 +146,12 @@ function TenantGate({ session, onRefused }: { session: SessionRecord; onRefused:
 
 function CustomerWindow() {
   useEffect(() => stopPeriodicSync(), []);
+  // The display's type follows its monitor's size (index.css), so that the
+  // total is as large a share of a 4K screen as of a 1080p one.
+  useEffect(() => {
+    document.documentElement.classList.add("customer-display-scale");
+    return () => document.documentElement.classList.remove("customer-display-scale");
+  }, []);
   return <CustomerDisplayPage />;
 }
 

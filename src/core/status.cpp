@@ -21,13 +21,16 @@ SystemInfo system_info_now() {
 
 namespace {
 
-// Whether the writer can write the file now, named as the pool's
-// connections have it.
-db::DbResult<bool> database_writable(const db::DbState& db) {
+// Why the writer cannot write the file now, in the words a refused write
+// gets (explain_refused_write); nothing while it can. The file is named as
+// the pool's connections have it.
+db::DbResult<std::optional<std::string>> why_not_writable(const db::DbState& db) {
   auto conn = TRY(db.read());
   const char* file = sqlite3_db_filename(conn->raw(), "main");
-  if (file == nullptr || *file == '\0') return true;  // an in-memory database
-  return db::database_file_writable(file);
+  if (file == nullptr || *file == '\0') return std::nullopt;  // an in-memory database
+  if (db::database_file_writable(file)) return std::nullopt;
+  return db::explain_refused_write(file, db::DbError::sqlite("attempt to write a readonly database", SQLITE_READONLY))
+      .display();
 }
 
 }  // namespace
@@ -40,8 +43,14 @@ db::DbResult<DbHealthReport> db_status(const db::DbState& db) {
   auto [models, variants] = counts ? *counts : std::pair<std::int64_t, std::int64_t>{0, 0};
   // A file the program cannot write (its mode, a read-only mount) refuses
   // every sale: the core is up, but not ready to record.
-  const bool read_only = !TRY(database_writable(db));
-  return DbHealthReport{read_only ? "READ_ONLY" : "ONLINE", wal, static_cast<std::uint32_t>(db.pool->max_size()), ready, models, variants};
+  auto read_only = TRY(why_not_writable(db));
+  return DbHealthReport{read_only ? "READ_ONLY" : "ONLINE",
+                        wal,
+                        static_cast<std::uint32_t>(db.pool->max_size()),
+                        ready,
+                        models,
+                        variants,
+                        std::move(read_only)};
 }
 
 }  // namespace pelvaro::core

@@ -1,6 +1,7 @@
 #pragma once
 // The two commands that show the core is alive.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/db_state.hpp"
@@ -15,6 +16,8 @@ struct DbHealthReport {
   bool schema_ready = false;
   std::int64_t total_products = 0;
   std::int64_t total_variants = 0;
+  // With READ_ONLY: why, and what to do, as a refused sale is told.
+  std::optional<std::string> read_only_reason;
 };
 
 struct SystemInfo {
@@ -38,6 +41,7 @@ struct pelvaro::json::Record<pelvaro::core::DbHealthReport> {
       field("status", &T::status),         field("wal_mode", &T::wal_mode),
       field("active_readers", &T::active_readers), field("schema_ready", &T::schema_ready),
       field("total_products", &T::total_products), field("total_variants", &T::total_variants),
+      field("read_only_reason", &T::read_only_reason),
   };
 };
 

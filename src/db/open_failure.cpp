@@ -40,6 +40,21 @@ bool is_storage_failure(const DbError& e) {
   return e.message.find("disk") != std::string::npos;
 }
 
+// Whether the file system that holds `p` is mounted read-only: no mode of the
+// file or the folder can help there.
+bool on_read_only_file_system(const fs::path& p) {
+  struct statvfs vfs {};
+  return ::statvfs(p.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+}
+
+std::string read_only_file_system_text(const fs::path& dir, const char* what_failed) {
+  return fmt::format(
+      "Veritabanı klasörü salt okunur bir dosya sisteminde{}: {}. Dosya izinleri burada işe yaramaz: dosya "
+      "sistemini yazılabilir olarak bağlayın (ör. mount -o remount,rw) ya da veritabanını yazılabilir bir diske "
+      "taşıyıp yerini PELVARO_DB_PATH ile gösterin ve programı yeniden başlatın.",
+      what_failed, dir.string());
+}
+
 }  // namespace
 
 std::optional<std::string> folder_access_problem(const std::string& dir) {
@@ -79,6 +94,7 @@ DbError explain_open_failure(const std::string& path, DbError error) {
   const fs::path file = absolute_of(path);
   const fs::path dir = file.parent_path();
   if (auto problem = folder_access_problem(dir.string())) return DbError::io(*problem);
+  if (present(dir) && on_read_only_file_system(dir)) return DbError::io(read_only_file_system_text(dir, ""));
 
   if (present(file) && !allowed(file, R_OK | W_OK)) {
     return DbError::io(fmt::format(
@@ -118,6 +134,9 @@ DbError explain_open_failure(const std::string& path, DbError error) {
 DbError explain_refused_write(const std::string& file, DbError error) {
   if (error.kind != DbErrorKind::Sqlite || (error.sqlite_code & 0xff) != SQLITE_READONLY || file.empty()) return error;
   const fs::path abs = absolute_of(file);
+  if (present(abs) && on_read_only_file_system(abs)) {
+    return DbError::io(read_only_file_system_text(abs.parent_path(), ", kayıt yapılamadı"));
+  }
   if (present(abs) && !allowed(abs, W_OK)) {
     // The writer opens the file afresh before its next job once it is writable.
     return DbError::io(fmt::format(

@@ -85,6 +85,12 @@ void place_customer_window(platform::WindowHost& w) {
   return show_customer_window(app);
 }
 
+[[nodiscard]] std::expected<bool, std::string> follow_monitors_with_customer_window(platform::AppHandle& app) {
+  platform::WindowHost* w = app.windows();
+  if (!w || !w->exists(kCustomer) || !w->is_visible(kCustomer).value_or(false)) return false;
+  return show_customer_window(app);
+}
+
 [[nodiscard]] std::expected<std::vector<MonitorInfo>, std::string> get_available_monitors(platform::AppHandle& app) {
   std::vector<MonitorInfo> out;
   platform::WindowHost* w = app.windows();

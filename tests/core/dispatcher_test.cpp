@@ -64,12 +64,12 @@ TEST_F(DispatcherTest, PingIgnoresPayloadAndAnswersItsFiveKeys) {
 
 TEST_F(DispatcherTest, DbStatusOnAFreshDatabase) {
   EXPECT_EQ(ok("db_status"),
-            R"({"status":"ONLINE","wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":0,"total_variants":0})");
+            R"({"status":"ONLINE","wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":0,"total_variants":0,"read_only_reason":null})");
   // Models are counted, not catalog products.
   exec("INSERT INTO product_templates (id, model_code, name, base_price, tax_rate, attributes, created_at) "
        "VALUES ('t1', 'M1', 'Model', 100, 1000, '[]', 0)");
   EXPECT_EQ(ok("db_status"),
-            R"({"status":"ONLINE","wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":1,"total_variants":0})");
+            R"({"status":"ONLINE","wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":1,"total_variants":0,"read_only_reason":null})");
 }
 
 TEST_F(DispatcherTest, ArgumentErrorsNameTheFirstFaultyParameter) {

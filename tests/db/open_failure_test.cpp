@@ -99,14 +99,22 @@ TEST_F(OpenFailureTest, AReadOnlySpellLeavesTheSideFilesWritable) {
 // db_status tells a file the program cannot write from one it can.
 TEST_F(OpenFailureTest, DbStatusSaysReadOnlyWhileTheFileCannotBeWritten) {
   const std::string db = own_folder("shop") + "/p.db";
-  const std::string rest = R"(,"wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":0,"total_variants":0})";
+  const std::string rest = R"(,"wal_mode":true,"active_readers":4,"schema_ready":true,"total_products":0,"total_variants":0,"read_only_reason":)";
   ASSERT_EQ(cli(db, {"migrate"}).exit_code, 0);
   ASSERT_EQ(::chmod(db.c_str(), 0444), 0);
   auto status = cli(db, {"call", "db_status"});
-  EXPECT_EQ(status.out, R"({"status":"READ_ONLY")" + rest + "\n") << status.err;
+  // The reason is the text a sale is refused with, so the till can say it
+  // before the first scan.
+  const std::string refusal = "IO Hatası: Veritabanı dosyası salt okunur, kayıt yapılamadı: " + db +
+                              ". Programı çalıştıran kullanıcıya dosyada okuma ve yazma izni verin (ör. chmod u+rw) ve "
+                              "işlemi yeniden deneyin; programı yeniden başlatmak gerekmez.";
+  EXPECT_EQ(status.out, R"({"status":"READ_ONLY")" + rest + "\"" + refusal + "\"}\n") << status.err;
+  auto sold = cli(db, {"call", "record_sale", sale(1)});
+  EXPECT_EQ(sold.exit_code, 1);
+  EXPECT_EQ(sold.out, refusal + "\n");
   ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
   status = cli(db, {"call", "db_status"});
-  EXPECT_EQ(status.out, R"({"status":"ONLINE")" + rest + "\n") << status.err;
+  EXPECT_EQ(status.out, R"({"status":"ONLINE")" + rest + "null}\n") << status.err;
 }
 
 // A long-running program in a child process of the user whom permission bits
@@ -304,6 +312,28 @@ TEST_F(OpenFailureTest, AFullDiskIsToldInWords) {
   EXPECT_EQ(r.err.rfind(kStop + "Diskte yer kalmadı: veritabanı klasörünün (" + mnt + ") bulunduğu diskte ", 0), 0u)
       << r.err;
   EXPECT_NE(r.err.find(" bayt boş. Diskte yer açın ve programı yeniden başlatın.\n"), std::string::npos) << r.err;
+}
+
+// A read-only mount is named as such, with advice that can work there: the
+// file's own mode is fine, and chmod cannot change a read-only file system.
+TEST_F(OpenFailureTest, AReadOnlyMountIsNamedAsSuch) {
+  const std::string mnt = dir_.file("ro-mount");
+  fs::create_directory(mnt);
+  const std::string cli_path = PELVARO_CLI_PATH;
+  auto r = test::run_process(
+      {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+       "mount -t tmpfs -o size=8m tmpfs '" + mnt + "' || exit 77; " + cli_path + " --db '" + mnt +
+           "/p.db' migrate >/dev/null || exit 78; mount -o remount,ro '" + mnt + "' || exit 77; exec " + cli_path +
+           " --db '" + mnt + "/p.db' call record_sale '" + sale(1) + "'"});
+  if (r.exit_code == 77 || r.exit_code == 1) GTEST_SKIP() << "no mount namespace here: " << r.err;
+  EXPECT_EQ(r.exit_code, 101) << r.err;
+  EXPECT_EQ(r.err.rfind(kStop + "Veritabanı klasörü salt okunur bir dosya sisteminde: " + mnt +
+                            ". Dosya izinleri burada işe yaramaz: dosya sistemini yazılabilir olarak bağlayın (ör. "
+                            "mount -o remount,rw) ya da veritabanını yazılabilir bir diske taşıyıp yerini "
+                            "PELVARO_DB_PATH ile gösterin ve programı yeniden başlatın.\n",
+                        0),
+            0u)
+      << r.err;
 }
 
 }  // namespace

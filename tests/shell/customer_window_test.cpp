@@ -158,6 +158,37 @@ TEST(CustomerWindowPlacement, WithTwoMonitorsItGoesWhereTheTillIsNotAndTheTillKe
   }
 }
 
+// A monitor unplugged and plugged back: the open display follows, the till
+// keeps the keys; a hidden display stays hidden.
+TEST(CustomerWindowPlacement, AnOpenDisplayFollowsMonitorsThatComeAndGo) {
+  App app;
+  app.w.visible["main"] = true;
+  app.w.visible["customer"] = false;
+  app.w.monitors = {mon(0, 0), mon(1920, 0)};
+  app.w.till_on = mon(0, 0);
+  app.w.primary = mon(0, 0);
+  EXPECT_EQ(follow_monitors_with_customer_window(app), false);  // not open: nothing moves, nothing shows
+  EXPECT_TRUE(app.w.calls.empty());
+  ASSERT_EQ(toggle_customer_display_window(app), true);
+
+  app.w.calls.clear();
+  app.w.monitors = {mon(0, 0)};
+  EXPECT_EQ(follow_monitors_with_customer_window(app), true);
+  EXPECT_EQ(app.w.calls, (std::vector<std::string>{"fullscreen customer off", "decorations customer on", "show customer",
+                                                    "focus main"}));
+  app.w.calls.clear();
+  app.w.monitors = {mon(0, 0), mon(1920, 0)};
+  EXPECT_EQ(follow_monitors_with_customer_window(app), true);
+  EXPECT_EQ(app.w.calls, (std::vector<std::string>{"position customer 1920,0", "decorations customer off",
+                                                    "fullscreen customer on", "show customer", "focus main"}));
+  // Hidden with F4, it stays hidden whatever the monitors do.
+  ASSERT_EQ(toggle_customer_display_window(app), false);
+  app.w.calls.clear();
+  app.w.monitors = {mon(0, 0)};
+  EXPECT_EQ(follow_monitors_with_customer_window(app), false);
+  EXPECT_TRUE(app.w.calls.empty());
+}
+
 TEST(CustomerWindowPlacement, ToggleOpenCloseAndRebuild) {
   App app;
   app.w.monitors = {mon(0, 0)};

@@ -955,6 +955,47 @@ TEST_F(DesktopBridge, OnTwoMonitorsTheTillOpensOnItsOwnAndKeepsTheKeysAfterF4) {
   EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, kWindowAnswersSeconds));
 }
 
+// The customer's monitor unplugged while the display is open: the display
+// leaves it at once, framed behind the till, and the till keeps the keys.
+// (Where the monitor comes back, the same placement puts the display on it
+// full-screen again: the placement's own test shows it. Xvfb's hand-set
+// monitors cannot make GDK announce a monitor that returns.)
+TEST_F(DesktopBridge, TheCustomerDisplayLeavesAMonitorThatIsUnplugged) {
+  open({.width = 3840, .height = 1080, .monitors = 2}, PELVARO_POS_TEST_PATH);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const Geometry left{0, 0, 1920, 1080}, right{1920, 0, 1920, 1080};
+  std::string till = main_window(*desktop_);
+  ASSERT_FALSE(till.empty());
+  ASSERT_TRUE(DesktopSession::eventually([&] { return geometry(*desktop_, till) == left; }, kWindowAnswersSeconds));
+  EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", true}}));
+  const auto display = [&] {
+    auto ids = desktop_->windows_named(kCustomerTitle, true);
+    return ids.empty() ? std::optional<Geometry>() : std::optional<Geometry>(geometry(*desktop_, ids.front()));
+  };
+  ASSERT_TRUE(DesktopSession::eventually([&] { return display() == right; }, kWindowAnswersSeconds))
+      << windows_seen(*desktop_);
+
+  // A real unplug changes the outputs, and the server tells every client
+  // (RRScreenChangeNotify); Xvfb's monitors are set by hand, so the output's
+  // mode is changed after the monitor goes, for that notice.
+  desktop_->tool({"xrandr", "--newmode", "hotplug", "100", "3840", "3841", "3842", "3843", "1080", "1081", "1082", "1083"});
+  desktop_->tool({"xrandr", "--addmode", "screen", "hotplug"});
+  int code = 0;
+  desktop_->tool({"xrandr", "--delmonitor", "M2"}, &code);
+  ASSERT_EQ(code, 0);
+  desktop_->tool({"xrandr", "--output", "screen", "--mode", "hotplug"}, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] {
+        auto g = display();
+        return g && g->width < 1920 && g->height < 1080;
+      },
+      kWindowAnswersSeconds))
+      << windows_seen(*desktop_);
+  EXPECT_TRUE(geometry(*desktop_, till) == left);
+  EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, kWindowAnswersSeconds));
+}
+
 // Whether the window manager shows the desktop or another desktop.
 std::string root_property(const DesktopSession& s, const std::string& name) {
   return s.tool({"xprop", "-root", name});

@@ -20,6 +20,7 @@ import type {
   CurrentAccountType,
   CustomerCartPayload,
   DashboardMetrics,
+  DbHealthReport,
   MonthFinancials,
   DraftCart,
   ExpenseCategoryRow,
@@ -57,6 +58,7 @@ import type {
 
 // ---- core ----
 export const ping = () => invoke<SystemInfo>("ping");
+export const dbStatus = () => invoke<DbHealthReport>("db_status");
 // Answers whether the shop was emptied for the account: another account's
 // data are set aside only with replaceOwner, else the core refuses.
 export const bindLocalDbTenant = (uid: string, name: string, replaceOwner = false) =>

@@ -185,6 +185,29 @@ describe("customer display", () => {
     await context.close();
   });
 
+  it("the total is the same share of a 4K monitor as of a 1080p one, and no smaller on a small one", async () => {
+    const { context } = await openApp(browser, { fixtures: FIXTURES, storage: signedIn() });
+    const page = await displayIn(context);
+    await emitCoreEvent(page, "customer_cart_update", snapshot());
+    await page.getByTestId("display-net").waitFor();
+    const share = async (width: number, height: number) => {
+      await page.setViewportSize({ width, height });
+      return page.getByTestId("display-net").evaluate((e) => {
+        const r = e.getBoundingClientRect();
+        return { height: r.height / window.innerHeight, right: r.right, width: window.innerWidth };
+      });
+    };
+    const hd = await share(1920, 1080);
+    const uhd = await share(3840, 2160);
+    expect(uhd.height).toBeCloseTo(hd.height, 2);
+    expect(uhd.right).toBeLessThanOrEqual(uhd.width);
+    // A 1366×768 monitor keeps the 16 px layout it had.
+    const small = await share(1366, 768);
+    expect(small.height).toBeGreaterThan(hd.height);
+    expect(small.right).toBeLessThanOrEqual(small.width);
+    await context.close();
+  });
+
   it("a hidden display holds its carousel until it is shown", async () => {
     const promos = [
       { id: "promo-a", title: "A", subtitle: "a", badge: "A", color: "from-zinc-800 via-zinc-900 to-black", iconName: "Tag", rightNoteTitle: "r", rightNoteSubtitle: "s" },

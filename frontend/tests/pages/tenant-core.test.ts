@@ -5,7 +5,7 @@
 // user says so, and takes that shop's seller identity with it, in the core
 // and in the browser.
 import { type ChildProcess, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -89,7 +89,11 @@ it("a start while another program holds the write lock for 10 s keeps the sessio
 it("a start on a read-only file keeps the session and opens the shop after Tekrar Dene once it is writable", async () => {
   const dir = mkdtempSync(join(tmpdir(), "pelvaro-tenant-ro-"));
   dirs.push(dir);
-  const dbPath = join(dir, "pelvaro.db");
+  // A long path without a space, as a shop's folder may be: the text keeps
+  // within its box.
+  const folder = join(dir, "magaza-verileri-".repeat(6) + "2026");
+  mkdirSync(folder);
+  const dbPath = join(folder, "pelvaro.db");
   // The file made by a first start, then seen read-only by the host.
   await (await startPageHost(inject("distDir"), { dbPath })).close();
   const h = await host({ dbPath, readOnlyDb: true });
@@ -98,6 +102,10 @@ it("a start on a read-only file keeps the session and opens the shop after Tekra
   expect((await hostCall<{ status: string }>(h, "db_status")).status).toBe("READ_ONLY");
 
   const { context, page } = await openSignedIn(h);
+  const error = page.getByTestId("tenant-error");
+  await error.waitFor({ timeout: 30_000 });
+  expect(await error.textContent()).toContain(dbPath);
+  expect(await error.evaluate((e) => e.scrollWidth <= e.clientWidth)).toBe(true);
   await failsThenOpensAfterRetry(page, h, /salt okunur/, async () => h.makeDbWritable());
   expect((await hostCall<{ status: string }>(h, "db_status")).status).toBe("ONLINE");
   await context.close();
@@ -114,6 +122,15 @@ it("the same account on a read-only file opens at once: binding it again writes 
   const { context, page } = await openSignedIn(h);
   await page.getByTestId("sidebar").waitFor({ timeout: 30_000 });
   expect(await page.getByTestId("tenant-error").count()).toBe(0);
+  // The till says before the first scan that it cannot record, in the words
+  // a sale would be refused with, and stops saying so once the file is
+  // writable again.
+  await page.goto(`${h.url}/#/pos`);
+  const notice = page.getByTestId("till-read-only");
+  await notice.waitFor({ timeout: 15_000 });
+  expect(await notice.textContent()).toContain(`Veritabanı dosyası salt okunur, kayıt yapılamadı: ${dbPath}.`);
+  h.makeDbWritable();
+  await notice.waitFor({ state: "detached", timeout: 15_000 });
   await context.close();
 });
 

@@ -15,12 +15,14 @@
 #include <unistd.h>
 
 #include "core/single_program.hpp"
+#include "db/database.hpp"
 #include "db/open_failure.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/desktop/link_scheme.hpp"
 #include "platform/log.hpp"
 #include "sales/draft_cart.hpp"
 #include "shell/asset_serving.hpp"
+#include "shell/customer_window.hpp"
 #include "shell/main_window_controls.hpp"
 
 namespace pelvaro::shell {
@@ -28,6 +30,16 @@ namespace pelvaro::shell {
 namespace {
 
 constexpr int kStartFailure = 101;
+// How long a start-up notice that no one must answer stays.
+constexpr int kNoticeCloseSeconds = 6;
+// How long after a monitor comes or goes the customer display is placed.
+constexpr guint kMonitorsSettleMs = 400;
+
+// The FIFO beside the database's lock file that asks the running program
+// forward.
+std::string raise_fifo_path(const std::string& db_path) {
+  return std::filesystem::absolute(db_path).string() + ".raise";
+}
 constexpr std::string_view kNoWindow = "pencere bulunamadı";
 
 std::string app_url() { return std::string(kAppOrigin) + "/"; }
@@ -88,7 +100,7 @@ bool software_gl_only() {
 
 }  // namespace
 
-void report_start_failure(const std::string& text, const std::string& shown) {
+void report_start_failure(const std::string& text, const std::string& shown, int close_after_seconds) {
   fmt::print(stderr, "{}\n", text);
   // Started from the desktop, nobody sees the error stream: the text is
   // shown too, in a plain dialog, when there is a display.
@@ -109,6 +121,14 @@ void report_start_failure(const std::string& text, const std::string& shown) {
   };
   std::vector<guint> stops;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) stops.push_back(g_unix_signal_add(sig, close, dialog));
+  if (close_after_seconds > 0) {
+    stops.push_back(g_timeout_add_seconds(static_cast<guint>(close_after_seconds), close, dialog));
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(+[](GtkWidget* d, GdkEvent*, gpointer) -> gboolean {
+                       gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
   gtk_dialog_run(GTK_DIALOG(dialog));
   for (const guint id : stops) g_source_remove(id);
   gtk_widget_destroy(dialog);
@@ -337,7 +357,14 @@ int DesktopApp::start_primary() {
   // Without a session bus the single-instance hand-over above cannot reach a
   // running copy: the lock beside the database keeps this one from starting.
   if (auto claimed = core::claim_database_for_this_program(*options.db_path); !claimed) {
-    report_start_failure(claimed.error());
+    // The running copy is asked to come forward; this one only says why it
+    // ends. When none can be asked, a notice that closes by itself: nothing
+    // may wait on a cashier over a till that holds the keyboard.
+    if (platform::ask_running_program_forward(raise_fifo_path(*options.db_path))) {
+      fmt::print(stderr, "{}\n", claimed.error());
+      return 0;
+    }
+    report_start_failure(claimed.error(), {}, kNoticeCloseSeconds);
     return 0;
   }
   auto started = core::Core::start(options);
@@ -349,8 +376,50 @@ int DesktopApp::start_primary() {
   core_ = std::move(*started);
   setup_web_context();
   for (const auto& layout : context_.config.windows) create_window(layout);
+  listen_for_raise_requests(*options.db_path);
+  watch_monitors();
   bring_main_window_forward(*this);
   return 0;
+}
+
+void DesktopApp::listen_for_raise_requests(const std::string& db_path) {
+  if (db::is_memory_path(db_path)) return;
+  auto listener = platform::RaiseListener::open(raise_fifo_path(db_path));
+  if (!listener) {
+    platform::logger("pelvaro_pos")->warn("öne getirme isteği dosyası açılamadı: {}", listener.error());
+    return;
+  }
+  raise_listener_ = std::move(*listener);
+  raise_watch_ = g_unix_fd_add(
+      raise_listener_.fd(), G_IO_IN,
+      +[](gint, GIOCondition, gpointer self) -> gboolean {
+        auto* app = static_cast<DesktopApp*>(self);
+        if (app->raise_listener_.drain() > 0 && !app->closing_) bring_main_window_forward(*app);
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+void DesktopApp::watch_monitors() {
+  GdkDisplay* d = gdk_display_get_default();
+  if (!d) return;
+  // A monitor plugged in or out: once the window manager has settled the
+  // new layout, an open customer display takes its place again.
+  const auto changed = +[](GdkDisplay*, GdkMonitor*, gpointer self) {
+    auto* app = static_cast<DesktopApp*>(self);
+    if (app->monitors_settle_) g_source_remove(app->monitors_settle_);
+    app->monitors_settle_ = g_timeout_add(
+        kMonitorsSettleMs,
+        +[](gpointer self) -> gboolean {
+          auto* app = static_cast<DesktopApp*>(self);
+          app->monitors_settle_ = 0;
+          if (!app->closing_) (void)follow_monitors_with_customer_window(*app);
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  };
+  g_signal_connect(d, "monitor-added", G_CALLBACK(changed), this);
+  g_signal_connect(d, "monitor-removed", G_CALLBACK(changed), this);
 }
 
 void DesktopApp::setup_web_context() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/app_handle.hpp"
+#include "platform/raise_request.hpp"
 #include "core/core.hpp"
 #include "shell/app_config.hpp"
 
@@ -122,6 +123,11 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   // area of its monitor, and centred there when it was created centred.
   void restore_windowed(DesktopWindow* w);
   void setup_web_context();
+  // A later start on this database, without a session bus, asks through the
+  // FIFO beside its lock file for the main window to come forward.
+  void listen_for_raise_requests(const std::string& db_path);
+  // The customer display follows monitors that come and go.
+  void watch_monitors();
   // Runs fn on the main loop and waits for its answer; a closing program
   // answers with an error instead of waiting.
   template <class R>
@@ -139,6 +145,9 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
   bool software_gl_ = false;  // decided at start: views draw through cairo then
   std::atomic<int> requested_exit_{-1};  // the code asked for by request_exit, or -1
   GtkWidget* close_question_ = nullptr;  // "Kasadan çıkılsın mı?" while it is open
+  platform::RaiseListener raise_listener_;
+  guint raise_watch_ = 0;
+  guint monitors_settle_ = 0;  // a placement waiting for the monitors to settle
 
   friend struct DesktopCallbacks;
 };
@@ -146,8 +155,11 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
 // A start that cannot go on: `text` (with the error's diagnostic form) goes
 // to the error stream and, when a display can be opened, `shown` (the user's
 // words; `text` when empty) into a dialog that the user closes or that
-// SIGTERM, SIGINT or SIGHUP ends.
-void report_start_failure(const std::string& text, const std::string& shown = {});
+// SIGTERM, SIGINT or SIGHUP ends. With `close_after_seconds` above 0 the
+// dialog also closes by itself after that long, and on any key: a notice
+// that no one needs to answer (it may stand over a locked till whose window
+// holds the keyboard).
+void report_start_failure(const std::string& text, const std::string& shown = {}, int close_after_seconds = 0);
 
 // Runs fn(data) on the GTK main thread: at once when called there, else from
 // an idle source of the main loop. (g_main_context_invoke would run it on the

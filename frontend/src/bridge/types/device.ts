@@ -1,5 +1,17 @@
 // The program and its updates: system information, the update check and its progress.
 
+// db_status: whether the core can record (READ_ONLY: the file, its folder or
+// its file system cannot be written; read_only_reason says why and what to do).
+export interface DbHealthReport {
+  status: "ONLINE" | "READ_ONLY" | string;
+  wal_mode: boolean;
+  active_readers: number;
+  schema_ready: boolean;
+  total_products: number;
+  total_variants: number;
+  read_only_reason: string | null;
+}
+
 export interface SystemInfo {
   status: string;
   core_version: string;

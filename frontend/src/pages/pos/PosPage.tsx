@@ -9,6 +9,7 @@ import { CatalogDialog } from "./CatalogDialog";
 import { CustomerDialog } from "./CustomerDialog";
 import { PaymentDialog } from "./PaymentDialog";
 import { QuantityDialog } from "./QuantityDialog";
+import { ReadOnlyNotice } from "./ReadOnlyNotice";
 import { SearchList } from "./SearchList";
 import { TotalsPanel } from "./TotalsPanel";
 import { type ScanStatusStore, useScanStatus } from "./useScannerDetector";
@@ -59,6 +60,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
       data-draft-loaded={state.draftLoaded ? "true" : undefined}
     >
       <h1 className="sr-only">Hızlı Satış (Kasa)</h1>
+      <ReadOnlyNotice />
       <div className="rounded-2xl border border-zinc-200 bg-white p-3">
         <div className="flex flex-wrap items-center gap-2">
           <div className="flex rounded-xl bg-zinc-100 p-1 text-sm">

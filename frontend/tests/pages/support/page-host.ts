@@ -2,7 +2,7 @@
 // bridge calls forwarded to the real core on a fresh database file. The
 // adapter below is the page's side of it, installed by tests only.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -27,8 +27,9 @@ export interface PageHostOptions {
   // A database file of the test's own (kept when the host ends) instead of
   // a fresh one.
   dbPath?: string;
-  // The host sees the file through a read-only mount of its own (so that
-  // even root cannot write it) until makeDbWritable().
+  // The host sees the file read-only (its mode 0444, and a host started by
+  // root runs without the capabilities that pass over a file's mode, so that
+  // even root cannot write it) until makeDbWritable(). The file must exist.
   readOnlyDb?: boolean;
 }
 
@@ -43,13 +44,14 @@ export async function startPageHost(distDir: string, options: PageHostOptions = 
   const dbPath = options.dbPath ?? join(dir!, "pelvaro.db");
   const args = ["--dist", distDir, "--db", dbPath];
   for (const [name, port] of Object.entries(options.cupsQueues ?? {})) args.push("--cups-queue", `${name}=${port}`);
-  // A mount namespace of the host's own, where the file is bound over itself
-  // read-only; the folder stays writable for the -wal and -shm files.
-  const [file, argv] = options.readOnlyDb
-    ? [
-        "unshare",
-        ["-m", "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,ro,bind "$0" "$0" && exec "$@"', dbPath, program, ...args],
-      ]
+  // A read-only file without mount rights: its mode takes the write bits
+  // away, and root's host is started with CAP_DAC_OVERRIDE and CAP_FOWNER
+  // dropped from its bounding set, so that the mode binds it too. The folder
+  // stays writable for the -wal and -shm files.
+  if (options.readOnlyDb) chmodSync(dbPath, 0o444);
+  const asRoot = process.getuid?.() === 0;
+  const [file, argv] = options.readOnlyDb && asRoot
+    ? ["setpriv", ["--bounding-set", "-dac_override,-fowner", "--", program, ...args]]
     : [program, args];
   const child: ChildProcess = spawn(file, argv, {
     stdio: ["pipe", "pipe", "inherit"],
@@ -73,7 +75,7 @@ export async function startPageHost(distDir: string, options: PageHostOptions = 
     token: token ?? "",
     dbPath,
     makeDbWritable: () => {
-      execFileSync("nsenter", ["-t", String(child.pid), "-m", "mount", "-o", "remount,rw,bind", dbPath]);
+      chmodSync(dbPath, 0o644);
     },
     close: async () => {
       const ended = new Promise<void>((resolve) => child.once("exit", () => resolve()));
