@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <chrono>
 
+#include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "invoicing/issued_documents.hpp"
 #include "platform/clock.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
@@ -155,6 +157,8 @@ db::DbResult<bool> bind_local_db_tenant_job(db::Connection& conn, const TenantBi
                           "DELETE FROM _system_meta WHERE key IN ('seller_identity', 'owner_name');"}) {
     TRY_VOID(conn.exec(sql));
   }
+  // The documents kept for the old shop's approved invoices go with them.
+  TRY_VOID(db::execute(conn, "DELETE FROM _system_meta WHERE key GLOB ?1", invoicing::kIssuedDocumentKeys));
   TRY_VOID(write_owner(conn, binding));
   TRY_VOID(tx.commit());
   platform::logger("pelvaro_pos")->info("yerel veritabanı yeni bir hesaba bağlandı; önceki veriler yedeklendi ve temizlendi");

@@ -14,6 +14,7 @@
 #include "fiscal/z_report_store.hpp"
 #include "fiscal/z_report_text.hpp"
 #include "ledger/payment_methods.hpp"
+#include "platform/civil_time.hpp"
 #include "platform/log.hpp"
 #include "platform/number_text.hpp"
 #include "platform/random_id.hpp"
@@ -88,15 +89,12 @@ PaymentClass classify_payment(std::string_view payment_method) {
   return PaymentClass::Card;
 }
 
-std::string fiscal_date_today(db::Connection& conn) {
-  if (auto date = local_date_today(conn)) return std::move(*date);
-  return local_date_from_clock();
-}
+std::string fiscal_date_at(std::int64_t unix_seconds) { return platform::local_date_text(unix_seconds); }
 
 db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view register_code) {
   const std::string code = normalize_register_code(register_code);
-  std::string fiscal_date = fiscal_date_today(conn);  // outside the transaction
   const std::int64_t now = platform::unix_now();
+  std::string fiscal_date = fiscal_date_at(now);
 
   auto tx = TRY(db::Transaction::begin(conn));
   auto sales = TRY(open_sales(conn, code));
@@ -128,8 +126,8 @@ db::DbResult<ZReportRecord> close_day(db::Connection& conn, std::string_view reg
 
 db::DbResult<ZReportRecord> open_day_summary(db::Connection& conn, std::string_view register_code) {
   const std::string code = normalize_register_code(register_code);
-  std::string fiscal_date = fiscal_date_today(conn);
   const std::int64_t now = platform::unix_now();
+  std::string fiscal_date = fiscal_date_at(now);
 
   // One read snapshot for both statements.
   auto tx = TRY(db::Transaction::begin_read(conn));

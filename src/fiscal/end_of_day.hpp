@@ -19,9 +19,9 @@ enum class PaymentClass { Cash, Card, Bank, Veresiye };
 // went to the terminal) counts with the card.
 PaymentClass classify_payment(std::string_view payment_method);
 
-// The fiscal date "YYYY-MM-DD": SQLite's local date on conn, or the system
-// clock's local date when that query cannot be run.
-std::string fiscal_date_today(db::Connection& conn);
+// The fiscal date "YYYY-MM-DD" of an instant: the shop's local date
+// (platform/civil_time), as on the sales' lists and documents.
+std::string fiscal_date_at(std::int64_t unix_seconds);
 
 // On the writer's connection: gathers the open sales of the register, takes
 // the next Z number, stores the report with its text and stamps the sales,

@@ -53,15 +53,6 @@ constexpr std::string_view kOpenDayBreakdown =
 
 }  // namespace
 
-db::DbResult<std::string> fiscal_year_now(db::Connection& conn) {
-  return queries::query_row(conn, "SELECT strftime('%Y', 'now', 'localtime')", [](const Row& r) { return r.text(0); });
-}
-
-db::DbResult<std::string> local_date_today(db::Connection& conn) {
-  return queries::query_row(conn, "SELECT strftime('%Y-%m-%d', 'now', 'localtime')",
-                            [](const Row& r) { return r.text(0); });
-}
-
 db::DbResult<std::int64_t> counter_upsert(db::Connection& conn, std::string_view key, std::string_view register_code,
                                           std::int32_t fiscal_year, std::int64_t now) {
   return queries::query_row(

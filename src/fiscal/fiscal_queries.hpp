@@ -14,11 +14,6 @@
 
 namespace pelvaro::fiscal {
 
-// strftime('%Y', 'now', 'localtime') as text.
-[[nodiscard]] db::DbResult<std::string> fiscal_year_now(db::Connection& conn);
-// strftime('%Y-%m-%d', 'now', 'localtime') as text.
-[[nodiscard]] db::DbResult<std::string> local_date_today(db::Connection& conn);
-
 // Raises (or creates at 1) the counter under key and answers its new value,
 // in one statement. Used for invoice and Z counters alike.
 [[nodiscard]] db::DbResult<std::int64_t> counter_upsert(db::Connection& conn, std::string_view key, std::string_view register_code,

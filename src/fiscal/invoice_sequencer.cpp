@@ -34,14 +34,7 @@ std::string normalize_register_code(std::string_view raw) {
   return kept;
 }
 
-std::int32_t current_fiscal_year(db::Connection& conn) {
-  if (auto text = fiscal_year_now(conn)) {
-    const auto year = platform::read_decimal(*text, std::numeric_limits<std::int32_t>::min(),
-                                             std::numeric_limits<std::int32_t>::max());
-    if (year) return static_cast<std::int32_t>(*year);
-  }
-  return local_year_from_clock();
-}
+std::int32_t current_fiscal_year() { return local_year_from_clock(); }
 
 std::string invoice_counter_key(std::string_view register_code, std::int32_t year) {
   return fmt::format("{}-{}", register_code, year);
@@ -57,7 +50,7 @@ db::DbResult<std::string> next_invoice_number(db::Connection& conn, std::string_
                                               std::optional<std::int32_t> year) {
   const std::int64_t now = platform::unix_now();
   const std::string code = normalize_register_code(register_code);
-  const std::int32_t fiscal_year = year ? *year : current_fiscal_year(conn);
+  const std::int32_t fiscal_year = year ? *year : current_fiscal_year();
   const std::string key = invoice_counter_key(code, fiscal_year);
 
   auto tx = TRY(db::Transaction::begin(conn));
@@ -79,7 +72,7 @@ db::DbResult<std::string> next_invoice_number(db::Connection& conn, std::string_
 std::string peek_invoice_sequence(db::Connection& conn, std::string_view register_code,
                                   std::optional<std::int32_t> year) {
   const std::string code = normalize_register_code(register_code);
-  const std::int32_t fiscal_year = year ? *year : current_fiscal_year(conn);
+  const std::int32_t fiscal_year = year ? *year : current_fiscal_year();
   auto last = invoice_counter_peek(conn, invoice_counter_key(code, fiscal_year));
   const std::int64_t next = (last && *last < INT64_MAX) ? *last + 1 : 1;
   return format_invoice_number(code, fiscal_year, next);

@@ -18,8 +18,9 @@ inline constexpr std::string_view kDefaultRegisterCode = "K01";
 // with "0" to three characters; "K01" when none is kept.
 std::string normalize_register_code(std::string_view raw);
 
-// The local calendar year: SQLite's localtime, else the system clock's.
-std::int32_t current_fiscal_year(db::Connection& conn);
+// The shop's calendar year now (platform/civil_time): the year a receipt
+// number is taken in when the caller names none.
+std::int32_t current_fiscal_year();
 
 // "K01-2026"
 std::string invoice_counter_key(std::string_view register_code, std::int32_t year);

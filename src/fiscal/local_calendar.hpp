@@ -1,17 +1,16 @@
 #pragma once
-// The machine's local calendar read from the system clock. The fiscal date
-// and year normally come from SQLite's "localtime"; these are what they fall
-// back to when that query cannot be run, so a closing never carries a date
-// other than today's.
+// The shop's calendar now: the fiscal date of a closing and the year of the
+// receipt and Z counters. Both come from platform/civil_time (the zone `TZ`
+// names, else Europe/Istanbul), like every other local day the core shows,
+// never from the machine's own zone.
 #include <cstdint>
 #include <string>
 
 namespace pelvaro::fiscal {
 
-// "YYYY-MM-DD" of the local date now (1970-01-01 local when the clock reads
-// earlier than 1970).
+// "YYYY-MM-DD" of the shop's date now.
 std::string local_date_from_clock();
-// The local calendar year now.
+// The shop's calendar year now.
 std::int32_t local_year_from_clock();
 
 }  // namespace pelvaro::fiscal

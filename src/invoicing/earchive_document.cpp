@@ -1,6 +1,7 @@
 #include "invoicing/earchive_document.hpp"
 
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -79,10 +80,17 @@ void settle_lines(EArchiveDocument& doc, std::int64_t payable) {
     l.discount = saturating_add(l.discount, shares[i]);
     l.total_amount = saturating_sub(l.total_amount, shares[i]);
     l.net_amount = saturating_sub(l.total_amount, l.vat_amount);
+    // What the line gives up (VAT included), as its VAT-excluded part; the
+    // line's VAT stays as recorded.
+    const std::int64_t given_up = l.list_total > 0 ? std::max<std::int64_t>(0, saturating_sub(l.list_total, l.total_amount))
+                                                   : std::max<std::int64_t>(0, l.discount);
+    l.allowance = given_up == 0 ? 0 : sales::taxable_part(given_up, l.vat_rate);
   }
   doc.vat_subtotals = vat_subtotals_of(doc.lines);
   doc.total_taxable = 0;
   doc.total_vat = 0;
+  doc.total_allowance = 0;
+  for (const auto& l : doc.lines) doc.total_allowance = saturating_add(doc.total_allowance, l.allowance);
   for (const auto& s : doc.vat_subtotals) {
     doc.total_taxable = saturating_add(doc.total_taxable, s.taxable_amount);
     doc.total_vat = saturating_add(doc.total_vat, s.vat_amount);
@@ -118,6 +126,7 @@ void settle_lines(EArchiveDocument& doc, std::int64_t payable) {
     line.vat_amount = item.vat_amount;
     line.total_amount = item.line_total;
     line.net_amount = saturating_sub(item.line_total, item.vat_amount);
+    line.list_total = saturating_mul(item.unit_price, item.quantity);
     doc.lines.push_back(std::move(line));
   }
   settle_lines(doc, saturating_sub(sale.total_gross, sale.total_discount));

@@ -41,7 +41,7 @@ struct EArchiveBuyerParty {
   std::optional<std::string> email;  // handed to the integrator, never written into the XML
   std::optional<std::string> phone;
   bool is_company = false;      // PartyName when true, Person (first and family name) when false
-  bool final_consumer = false;  // the buyer who gives no name: PartyName "Nihai Tüketici", no Person
+  bool final_consumer = false;  // the buyer who gives no name: Person "Nihai" "Tüketici" under 11111111111
   friend bool operator==(const EArchiveBuyerParty&, const EArchiveBuyerParty&) = default;
 };
 
@@ -55,6 +55,12 @@ struct EArchiveLine {
   std::int64_t net_amount = 0;    // VAT excluded, every discount deducted
   std::int64_t total_amount = 0;  // net_amount + vat_amount
   std::int64_t discount = 0;      // the line's share of the cart discount (VAT included)
+  // Quantity × list price, VAT included, before any discount; 0 when not
+  // known (then the line's discount is its share of the cart discount).
+  std::int64_t list_total = 0;
+  // The line's discounts, VAT excluded: written as the line's allowance,
+  // with net_amount + allowance as the amount the list price gives.
+  std::int64_t allowance = 0;
   friend bool operator==(const EArchiveLine&, const EArchiveLine&) = default;
 };
 
@@ -84,6 +90,7 @@ struct EArchiveDocument {
   std::int64_t total_vat = 0;       // the lines' VAT
   std::int64_t total_taxable = 0;   // the lines' net amounts
   std::int64_t total_discount = 0;  // already deducted from the lines
+  std::int64_t total_allowance = 0; // the lines' allowances (VAT excluded)
   friend bool operator==(const EArchiveDocument&, const EArchiveDocument&) = default;
 };
 
@@ -130,9 +137,10 @@ IssueMoment sale_issue_moment(std::int64_t created_at);
 
 // Makes the lines add up to what the buyer pays: what their totals hold
 // beyond it (a cart discount not yet in the lines) is spread over them by
-// sales::discount_shares, each line's VAT staying as recorded; then the VAT
-// subtotals and the document's taxable and VAT totals are summed from the
-// lines.
+// sales::discount_shares, each line's VAT staying as recorded; then each
+// line's allowance is the VAT-excluded part of all it gives up of its list
+// total, and the VAT subtotals and the document's taxable, VAT and
+// allowance totals are summed from the lines.
 void settle_lines(EArchiveDocument& doc, std::int64_t payable);
 
 // The document of a recorded sale under the given invoice number, with a new

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "invoicing/earchive_document.hpp"
 #include "invoicing/earchive_records.hpp"
 #include "invoicing/gib_number.hpp"
+#include "invoicing/issued_documents.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "platform/civil_time.hpp"
@@ -34,7 +36,7 @@ constexpr std::string_view kLines =
     "SELECT ii.id, COALESCE(ii.name_snapshot, p.name, 'Muhtelif Ürün') as name, "
     "COALESCE(ii.code_snapshot, p.code, 'URN-GEN') as code, ii.quantity, ii.unit_price, ii.tax_rate, "
     "ii.taxable_amount, ii.tax_amount, ii.total_amount "
-    "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC";
+    "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id WHERE ii.invoice_id = ?1 ORDER BY ii.rowid ASC";
 constexpr std::string_view kMarkApproved =
     "UPDATE invoices SET gib_status = 'APPROVED', gib_uuid = ?1, invoice_no = ?2 WHERE id = ?3";
 // Issuing renumbers the invoice: the texts written under its old number
@@ -83,7 +85,9 @@ struct InvoiceHeader {
   l.name = TRY(r.text(1));
   l.code = TRY(r.text(2));
   l.quantity = TRY(r.real(3));
-  (void)TRY(r.integer(4));
+  // Quantity × list price as the save rounds it; unknown when out of range.
+  const double list = std::round(static_cast<double>(TRY(r.integer(4))) * l.quantity);
+  l.list_total = std::isfinite(list) && list > 0 && list < 9.0e18 ? static_cast<std::int64_t>(list) : 0;
   l.vat_rate = TRY(r.integer(5));
   l.net_amount = TRY(r.integer(6));
   l.vat_amount = TRY(r.integer(7));
@@ -146,54 +150,71 @@ std::string turkish_date(std::string_view iso) {
   if (!found) return std::unexpected(db::DbError::not_found(queries::unknown_account_text(header.account_id)));
   const BuyerAccount& account = *found;
 
-  EArchiveDocument doc;
-  doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
-  if (doc.lines.empty()) return std::unexpected(db::DbError::validation(kNoLines));
-  for (std::size_t i = 0; i < doc.lines.size(); ++i) doc.lines[i].line_no = i + 1;
-  settle_lines(doc, header.net_total);
-  doc.seller = TRY(configured_seller_party(conn));
-
   const std::string uuid = choose_gib_uuid(header.gib_uuid);
   // The retail invoice of a sale (written at the till or by past-sales
   // invoicing) is the sale's e-Archive invoice, under the same UUID: it keeps
-  // that invoice's number, and that invoice's document is its document.
+  // that invoice's number, and that invoice's document is its document. A
+  // back-office invoice issued before keeps the document it was issued with.
   const auto record = TRY(find_earchive_invoice_by_uuid(conn, uuid));
-  // The invoice's own date, and the time of day it is issued at (a sale's
-  // retail invoice: the sale's).
-  const IssueMoment moment = sale_issue_moment(header.issue_date);
-  const std::string& date = moment.date;
-  if (date > platform::local_date_text(platform::unix_now()))
-    return std::unexpected(db::DbError::validation(kFutureDate));
-  const std::string number = record                                       ? record->invoice_no
-                             : has_earchive_number_form(header.invoice_no) ? header.invoice_no
-                                                                          : TRY(draw_number_for(conn, date));
-
-  doc.invoice_uuid = uuid;
-  doc.invoice_no = number;
-  doc.issue_date = date;
-  doc.issue_time = record ? moment.time : sale_issue_moment(platform::unix_now()).time;
-  doc.profile = std::string(kEArchiveProfile);
-  doc.invoice_type = std::string(kEArchiveInvoiceType);
-  doc.currency = std::string(kEArchiveCurrency);
-  doc.buyer = buyer_party_of_account(account);
-  doc.payment_method = TRY(payment_method_of(conn, record));
-  doc.notes = earchive_notes();
-  doc.total_gross = header.gross_total;
-  doc.total_discount = header.discount_total;
+  const auto kept = record ? std::nullopt : TRY(find_issued_document(conn, invoice_id));
 
   GibInvoiceIssueResult result;
   result.invoice_id = invoice_id;
-  result.invoice_no = number;
   result.gib_uuid = uuid;
   result.gib_status = "APPROVED";
-  if (record && holds_document(record->ubl_xml)) {
-    result.ubl_xml = record->ubl_xml;
+  std::string number;
+  std::string seller_tax_number;
+  if (kept) {
+    number = header.invoice_no;  // the number it was issued under
+    result.ubl_xml = *kept;
+    seller_tax_number = supplier_tax_number_of(*kept);
   } else {
-    result.ubl_xml = build_ubl_tr_invoice_xml(doc);
-    if (record) TRY_VOID(store_earchive_document(conn, doc, result.ubl_xml, platform::unix_now()));
+    EArchiveDocument doc;
+    doc.lines = TRY(queries::query_list(conn, kLines, map_line, invoice_id));
+    if (doc.lines.empty()) return std::unexpected(db::DbError::validation(kNoLines));
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) doc.lines[i].line_no = i + 1;
+    settle_lines(doc, header.net_total);
+    doc.seller = TRY(configured_seller_party(conn));
+
+    // The invoice's own date, and the time of day it is issued at (a sale's
+    // retail invoice: the sale's).
+    const IssueMoment moment = sale_issue_moment(header.issue_date);
+    const std::string& date = moment.date;
+    if (date > platform::local_date_text(platform::unix_now()))
+      return std::unexpected(db::DbError::validation(kFutureDate));
+    number = record                                       ? record->invoice_no
+             : has_earchive_number_form(header.invoice_no) ? header.invoice_no
+                                                          : TRY(draw_number_for(conn, date));
+
+    doc.invoice_uuid = uuid;
+    doc.invoice_no = number;
+    doc.issue_date = date;
+    doc.issue_time = record ? moment.time : sale_issue_moment(platform::unix_now()).time;
+    doc.profile = std::string(kEArchiveProfile);
+    doc.invoice_type = std::string(kEArchiveInvoiceType);
+    doc.currency = std::string(kEArchiveCurrency);
+    doc.buyer = buyer_party_of_account(account);
+    doc.payment_method = TRY(payment_method_of(conn, record));
+    doc.notes = earchive_notes();
+    doc.total_gross = header.gross_total;
+    doc.total_discount = header.discount_total;
+
+    const std::int64_t now = platform::unix_now();
+    if (record && holds_document(record->ubl_xml)) {
+      result.ubl_xml = record->ubl_xml;
+    } else {
+      result.ubl_xml = build_ubl_tr_invoice_xml(doc);
+      if (record) {
+        TRY_VOID(store_earchive_document(conn, doc, result.ubl_xml, now));
+      } else {
+        TRY_VOID(keep_issued_document(conn, invoice_id, result.ubl_xml, now));
+      }
+    }
+    seller_tax_number = doc.seller.tax_number;
   }
+  result.invoice_no = number;
   sales::VerificationSettings verification;
-  verification.seller_tax_number = doc.seller.tax_number;
+  verification.seller_tax_number = seller_tax_number;
   result.qr_code_url = sales::verification_url(verification, number, uuid);
   result.message = kIssuedMessage;
 

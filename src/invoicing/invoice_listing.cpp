@@ -31,7 +31,7 @@ constexpr std::string_view kInvoiceDetails =
     "COALESCE(ii.name_snapshot, p.name, 'Muhtelif Ürün') AS product_name, COALESCE(u.code, 'ADET') AS unit_code, "
     "ii.quantity, ii.unit_price, ii.discount_rate, ii.tax_rate, ii.taxable_amount, ii.tax_amount, ii.total_amount "
     "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id LEFT JOIN units u ON p.unit_id = u.id "
-    "WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC";
+    "WHERE ii.invoice_id = ?1 ORDER BY ii.rowid ASC";
 
 [[nodiscard]] db::DbResult<InvoiceListRow> map_invoice(const queries::Row& r) {
   using ROW = InvoiceListRow;

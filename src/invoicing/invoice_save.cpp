@@ -24,6 +24,7 @@
 #include "queries/columns.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "queries/runner.hpp"
+#include "sales/vat_calculator.hpp"
 
 namespace pelvaro::invoicing {
 namespace {
@@ -153,6 +154,27 @@ struct BalanceLimit {
   return line;
 }
 
+// Per rate the VAT of the rate's total, as the till's documents have it: the
+// lines' VAT moved onto it a kuruş at a time, and the invoice's taxable and
+// VAT totals the rates' sums (the nets, already summed without overflow,
+// bound them).
+void settle_vat_by_rate(std::vector<ComputedInvoiceLine>& lines, Totals& totals) {
+  std::vector<sales::LineVat> split;
+  split.reserve(lines.size());
+  for (const auto& l : lines) split.push_back({l.tax_rate, l.amounts.net, l.amounts.taxable, l.amounts.tax});
+  const std::vector<sales::RateVat> rates = sales::reconcile_vat_by_rate(split);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].amounts.taxable = split[i].taxable;
+    lines[i].amounts.tax = split[i].tax;
+  }
+  totals.taxable = 0;
+  totals.tax = 0;
+  for (const auto& r : rates) {
+    totals.taxable += r.taxable;
+    totals.tax += r.tax;
+  }
+}
+
 // The invoice's warehouse: the one it names, which must exist and be active,
 // or the default one when it names none.
 [[nodiscard]] db::DbResult<std::string> resolve_warehouse(db::Connection& conn, const std::string& requested) {
@@ -203,6 +225,7 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
   lines.reserve(payload.items.size());
   for (std::size_t i = 0; i < payload.items.size(); ++i)
     lines.push_back(TRY(compute_line(conn, payload.items[i], i, now, totals)));
+  settle_vat_by_rate(lines, totals);
 
   const BalanceLimit account = TRY(
       queries::or_default(queries::query_row(conn, kAccountBalance, map_balance, payload.account_id), BalanceLimit{}));

@@ -9,6 +9,7 @@
 #include <limits>
 #include <pugixml.hpp>
 
+#include "invoicing/saturating.hpp"
 #include "platform/text.hpp"
 #include "platform/money_text.hpp"
 
@@ -26,8 +27,14 @@ constexpr std::array<std::pair<const char*, const char*>, 7> kNamespaces{{
     {"xmlns:ubltr", "urn:oasis:names:specification:ubl:schema:xsd:TurkishCustomizationExtensionComponents"},
 }};
 
-constexpr std::string_view kZeroRateExemptionCode = "351";
+// A subtotal without VAT names its exemption, 351, whatever its rate: at 0 %
+// the rate itself is the reason; above it the amount came to nothing (a gift
+// given away, a line too small to bear a kuruş of VAT).
+constexpr std::string_view kNoVatExemptionCode = "351";
 constexpr std::string_view kZeroRateExemptionReason = "KDV oranı %0";
+constexpr std::string_view kZeroAmountExemptionReason = "Hesaplanan KDV tutarı 0,00 TL";
+
+constexpr std::string_view kDiscountReason = "İskonto";
 
 // Compound elements written on one line with their single child.
 bool written_inline(std::string_view name) {
@@ -103,8 +110,8 @@ std::string quantity_text(std::int64_t thousandths) {
   return out;
 }
 
-// The net unit price in lira with up to eight decimals (at least two), so
-// that quantity × price gives the line's amount to the kuruş.
+// The unit price in lira with up to eight decimals (at least two), so that
+// quantity × price gives the amount (the line's list amount) to the kuruş.
 std::string unit_price_text(std::int64_t net_kurus, std::int64_t thousandths) {
   if (thousandths == 0) return "0.00";
   // price × 10^8 = net × 10 / (thousandths) × 10^8, halves away from zero.
@@ -158,12 +165,11 @@ void add_tax_scheme(Tree& t, pugi::xml_node party, const std::string& tax_office
   t.text(t.add(t.add(party, "cac:PartyTaxScheme"), "cac:TaxScheme"), "cbc:Name", tax_office);
 }
 
-// A subtotal of 0 % KDV names its exemption: the rate itself (351).
-void add_kdv_category(Tree& t, pugi::xml_node subtotal, std::int64_t vat_rate) {
+void add_kdv_category(Tree& t, pugi::xml_node subtotal, std::int64_t vat_rate, std::int64_t vat_amount) {
   pugi::xml_node category = t.add(subtotal, "cac:TaxCategory");
-  if (vat_rate == 0) {
-    t.text(category, "cbc:TaxExemptionReasonCode", kZeroRateExemptionCode);
-    t.text(category, "cbc:TaxExemptionReason", kZeroRateExemptionReason);
+  if (vat_rate == 0 || vat_amount == 0) {
+    t.text(category, "cbc:TaxExemptionReasonCode", kNoVatExemptionCode);
+    t.text(category, "cbc:TaxExemptionReason", vat_rate == 0 ? kZeroRateExemptionReason : kZeroAmountExemptionReason);
   }
   pugi::xml_node scheme = t.add(category, "cac:TaxScheme");
   t.text(scheme, "cbc:Name", "KDV");
@@ -211,12 +217,15 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     const EArchiveBuyerParty& b = doc.buyer;
     pugi::xml_node party = t.add(t.add(root, "cac:AccountingCustomerParty"), "cac:Party");
     add_identification(t, party, b.tax_id, scheme_of(b.tax_id));
-    // A company and the final consumer are named as a party, anyone else as a person.
-    const bool as_party = b.is_company || b.final_consumer;
+    // A company is named as a party; a person, the final consumer included
+    // ("Nihai" "Tüketici"), by first and family name. Whoever is identified
+    // by a TCKN is named as a person, as an integrator requires.
+    const bool as_party = b.is_company;
+    const bool as_person = !b.is_company || std::string_view(scheme_of(b.tax_id)) == "TCKN";
     if (as_party) t.text(t.add(party, "cac:PartyName"), "cbc:Name", b.name);
     add_address(t, party, b.street, b.district, b.city, b.country);
     if (b.tax_office && !platform::is_blank(*b.tax_office)) add_tax_scheme(t, party, *b.tax_office);
-    if (!as_party) add_person(t, party, b.name);
+    if (as_person) add_person(t, party, b.name);
   }
 
   t.text(t.add(root, "cac:PaymentMeans"), "cbc:PaymentMeansCode", ubl_payment_means_code(doc.payment_method));
@@ -228,15 +237,17 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
     t.amount(sub, "cbc:TaxableAmount", s.taxable_amount, cur);
     t.amount(sub, "cbc:TaxAmount", s.vat_amount, cur);
     t.text(sub, "cbc:Percent", percent_text(s.percent));
-    add_kdv_category(t, sub, s.vat_rate);
+    add_kdv_category(t, sub, s.vat_rate, s.vat_amount);
   }
 
-  // The lines carry every discount already: no allowance stands beside them.
+  // Every discount stands on its line as an allowance, already deducted from
+  // the line's amount; the total names what they add up to.
   const std::int64_t payable = payable_total(doc);
   pugi::xml_node monetary = t.add(root, "cac:LegalMonetaryTotal");
   t.amount(monetary, "cbc:LineExtensionAmount", doc.total_taxable, cur);
   t.amount(monetary, "cbc:TaxExclusiveAmount", doc.total_taxable, cur);
   t.amount(monetary, "cbc:TaxInclusiveAmount", payable, cur);
+  if (doc.total_allowance != 0) t.amount(monetary, "cbc:AllowanceTotalAmount", doc.total_allowance, cur);
   t.amount(monetary, "cbc:PayableAmount", payable, cur);
 
   for (const auto& l : doc.lines) {
@@ -247,17 +258,26 @@ void build_tree(const EArchiveDocument& doc, pugi::xml_node root) {
         .append_attribute("unitCode")
         .set_value("C62");
     t.amount(line, "cbc:LineExtensionAmount", l.net_amount, cur);
+    // The list price less the line's allowance is the line's amount.
+    const std::int64_t list_amount = saturating_add(l.net_amount, l.allowance);
+    if (l.allowance != 0) {
+      pugi::xml_node allowance = t.add(line, "cac:AllowanceCharge");
+      t.text(allowance, "cbc:ChargeIndicator", "false");
+      t.text(allowance, "cbc:AllowanceChargeReason", kDiscountReason);
+      t.amount(allowance, "cbc:Amount", l.allowance, cur);
+      t.amount(allowance, "cbc:BaseAmount", list_amount, cur);
+    }
     pugi::xml_node line_tax = t.add(line, "cac:TaxTotal");
     t.amount(line_tax, "cbc:TaxAmount", l.vat_amount, cur);
     pugi::xml_node sub = t.add(line_tax, "cac:TaxSubtotal");
     t.amount(sub, "cbc:TaxableAmount", l.net_amount, cur);
     t.amount(sub, "cbc:TaxAmount", l.vat_amount, cur);
     t.text(sub, "cbc:Percent", percent_text(platform::percent_number(l.vat_rate)));
-    add_kdv_category(t, sub, l.vat_rate);
+    add_kdv_category(t, sub, l.vat_rate, l.vat_amount);
     pugi::xml_node item = t.add(line, "cac:Item");
     t.text(item, "cbc:Name", l.name);
     t.text(t.add(item, "cac:SellersItemIdentification"), "cbc:ID", l.code);
-    pugi::xml_node price = t.text(t.add(line, "cac:Price"), "cbc:PriceAmount", unit_price_text(l.net_amount, thousandths));
+    pugi::xml_node price = t.text(t.add(line, "cac:Price"), "cbc:PriceAmount", unit_price_text(list_amount, thousandths));
     price.append_attribute("currencyID").set_value(xml_chars_only(cur).c_str());
   }
 }

@@ -15,10 +15,17 @@
 namespace pelvaro::ledger {
 namespace {
 
+// The retail account is the buyer the documents name: the final consumer,
+// under its TCKN and no tax office. A card still holding the texts older
+// builds gave it takes the buyer's; a card the shop renamed keeps its name.
 constexpr std::string_view kEnsureAccount =
     "INSERT OR IGNORE INTO accounts (id, account_type, code, name, tax_office, tax_number, credit_limit, "
     "current_balance, is_active, created_at) VALUES (?1, 'CUSTOMER', 'CAR-PERAKENDE', "
-    "'Perakende Müşteri (Nihai Tüketici)', 'Bireysel V.D.', '11111111111', 0, 0, 1, ?2)";
+    "'Nihai Tüketici', NULL, '11111111111', 0, 0, 1, ?2)";
+constexpr std::string_view kCorrectAccount =
+    "UPDATE accounts SET name = CASE WHEN name = 'Perakende Müşteri (Nihai Tüketici)' THEN 'Nihai Tüketici' "
+    "ELSE name END, tax_office = CASE WHEN tax_office = 'Bireysel V.D.' THEN NULL ELSE tax_office END "
+    "WHERE id = ?1 AND (name = 'Perakende Müşteri (Nihai Tüketici)' OR tax_office = 'Bireysel V.D.')";
 constexpr std::string_view kEnsureUnit = "INSERT OR IGNORE INTO units (id, name, code) VALUES ('unit-adet', 'Adet', 'C62')";
 // Written unless a product holds its id or its code.
 constexpr std::string_view kEnsureGenericProduct =
@@ -83,7 +90,8 @@ db::DbResult<bool> sale_invoiced(db::Connection& conn, std::string_view sale_id)
 }
 
 db::DbResult<void> ensure_retail_account(db::Connection& conn, std::int64_t now) {
-  return db::execute(conn, kEnsureAccount, kRetailAccountId, now);
+  TRY_VOID(db::execute(conn, kEnsureAccount, kRetailAccountId, now));
+  return db::execute(conn, kCorrectAccount, kRetailAccountId);
 }
 
 db::DbResult<void> write_retail_invoice(db::Connection& conn, const RetailInvoice& in, std::int64_t now) {

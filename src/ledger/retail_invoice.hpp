@@ -53,7 +53,9 @@ struct RetailInvoice {
 // Whether the sale's retail invoice is stored.
 [[nodiscard]] db::DbResult<bool> sale_invoiced(db::Connection& conn, std::string_view sale_id);
 
-// The retail customer's card, written when missing.
+// The retail customer's card, written when missing: the final consumer
+// ("Nihai Tüketici", TCKN 11111111111, no tax office), as the documents name
+// it; a card holding the older builds' default texts takes these.
 [[nodiscard]] db::DbResult<void> ensure_retail_account(db::Connection& conn, std::int64_t now);
 
 // Writes the invoice, its lines and (unless an entry of the sale or of its

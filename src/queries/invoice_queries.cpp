@@ -180,7 +180,7 @@ db::DbResult<std::optional<InvoiceDocument>> find_invoice_document(db::Connectio
       "as barcode, COALESCE(u.name, u.code, 'Adet') as unit_name, ii.quantity, ii.unit_price, ii.discount_rate, "
       "ii.tax_rate, ii.taxable_amount, ii.tax_amount, ii.total_amount FROM invoice_items ii "
       "LEFT JOIN products p ON ii.product_id = p.id LEFT JOIN units u ON p.unit_id = u.id "
-      "WHERE ii.invoice_id = ?1 ORDER BY ii.id ASC",
+      "WHERE ii.invoice_id = ?1 ORDER BY ii.rowid ASC",
       document_line, d.id));
   return std::optional<InvoiceDocument>(std::move(d));
 }

@@ -28,6 +28,7 @@
 #include "sales/absorbed_failure.hpp"
 #include "sales/draft_cart.hpp"
 #include "sales/generic_model.hpp"
+#include "sales/receipt_year.hpp"
 #include "sales/vat_calculator.hpp"
 #include "sync/outbox_repository.hpp"
 
@@ -338,6 +339,7 @@ db::DbResult<void> validate_sale(const SaleRecord& sale) {
     return std::unexpected(refused(fmt::format("Fiş numarası en fazla {} karakter olabilir.", kMaxReceiptChars)));
   }
   TRY_VOID(check_sizes(sale));
+  TRY_VOID(check_receipt_year(sale.receipt_no, sale.created_at));
   if (sale.total_gross < 0 || sale.total_vat < 0 || sale.total_discount < 0 ||
       sale.total_discount > sale.total_gross) {
     return std::unexpected(db::DbError::validation("Geçersiz satış tutarı veya iskonto."));

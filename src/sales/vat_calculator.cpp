@@ -93,6 +93,30 @@ void reconcile(std::vector<CartLineTotals>& out, std::span<const std::size_t> me
   }
 }
 
+// Groups the lines by ascending rate (a stable sort keeps each group's lines
+// in their order) and settles each group: its VAT is the split of its
+// VAT-included total rounded once (taxable_part), and reconcile moves the
+// lines' VAT onto it. Calls on(rate, members, net, taxable, tax) per group.
+// The lines' nets must add up without overflow.
+template <class OnGroup>
+void for_each_rate_group(std::vector<CartLineTotals>& out, OnGroup&& on) {
+  std::vector<std::size_t> by_rate(out.size());
+  std::iota(by_rate.begin(), by_rate.end(), std::size_t{0});
+  std::stable_sort(by_rate.begin(), by_rate.end(),
+                   [&](std::size_t a, std::size_t b) { return out[a].tax_rate < out[b].tax_rate; });
+  for (std::size_t begin = 0; begin < by_rate.size();) {
+    const std::int64_t rate = out[by_rate[begin]].tax_rate;
+    std::size_t end = begin;
+    std::int64_t net = 0;
+    while (end < by_rate.size() && out[by_rate[end]].tax_rate == rate) net += out[by_rate[end++]].net_amount;
+    const std::int64_t taxable = taxable_part(net, rate);
+    const auto members = std::span<const std::size_t>(by_rate).subspan(begin, end - begin);
+    reconcile(out, members, net - taxable);
+    on(rate, members, net, taxable, net - taxable);
+    begin = end;
+  }
+}
+
 }  // namespace
 
 std::int64_t taxable_part(std::int64_t net, std::int64_t rate) {
@@ -122,6 +146,24 @@ std::vector<std::int64_t> discount_shares(std::span<const std::int64_t> totals, 
   spread_discount(lines, excess, sum);
   for (std::size_t i = 0; i < totals.size(); ++i) shares[i] = lines[i].proportional_discount;
   return shares;
+}
+
+std::vector<RateVat> reconcile_vat_by_rate(std::span<LineVat> lines) {
+  std::vector<CartLineTotals> out(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out[i].tax_rate = lines[i].rate;
+    out[i].net_amount = lines[i].net;
+    out[i].taxable_amount = lines[i].taxable;
+    out[i].tax_amount = lines[i].tax;
+  }
+  std::vector<RateVat> groups;
+  for_each_rate_group(out, [&](std::int64_t rate, std::span<const std::size_t>, std::int64_t net, std::int64_t taxable,
+                               std::int64_t tax) { groups.push_back({rate, net, taxable, tax}); });
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].taxable = out[i].taxable_amount;
+    lines[i].tax = out[i].tax_amount;
+  }
+  return groups;
 }
 
 [[nodiscard]] std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const CartLineInput> lines,
@@ -173,33 +215,23 @@ std::vector<std::int64_t> discount_shares(std::span<const std::int64_t> totals, 
     line.tax_amount = line.net_amount - line.taxable_amount;
   }
 
-  // Groups by ascending rate; a stable sort keeps each group's lines in input order.
-  std::vector<std::size_t> by_rate(out.size());
-  std::iota(by_rate.begin(), by_rate.end(), std::size_t{0});
-  std::stable_sort(by_rate.begin(), by_rate.end(),
-                   [&](std::size_t a, std::size_t b) { return out[a].tax_rate < out[b].tax_rate; });
-  for (std::size_t begin = 0; begin < by_rate.size();) {
-    const std::int64_t rate = out[by_rate[begin]].tax_rate;
-    std::size_t end = begin;
+  for_each_rate_group(out, [&](std::int64_t rate, std::span<const std::size_t> members, std::int64_t net,
+                               std::int64_t taxable, std::int64_t tax) {
     CartVatGroup group;
     group.tax_rate = rate;
     group.tax_rate_percent = platform::rate_label(rate);
     // Group sums are bounded by the cart's gross sum, which did not overflow.
-    while (end < by_rate.size() && out[by_rate[end]].tax_rate == rate) {
-      const auto& line = out[by_rate[end]];
-      group.gross_amount += line.gross_amount;
-      group.discount_amount += line.total_discount;
-      group.net_amount += line.net_amount;
-      ++end;
+    for (std::size_t i : members) {
+      group.gross_amount += out[i].gross_amount;
+      group.discount_amount += out[i].total_discount;
     }
-    group.taxable_amount = taxable_part(group.net_amount, rate);
-    group.tax_amount = group.net_amount - group.taxable_amount;
-    reconcile(out, std::span<const std::size_t>(by_rate).subspan(begin, end - begin), group.tax_amount);
+    group.net_amount = net;
+    group.taxable_amount = taxable;
+    group.tax_amount = tax;
     totals.tax_exclusive_total += group.taxable_amount;
     totals.tax_total += group.tax_amount;
     totals.tax_groups.push_back(std::move(group));
-    begin = end;
-  }
+  });
 
   totals.gross_total = gross_sum;
   totals.line_discounts_total = discount_sum;

@@ -29,6 +29,29 @@ std::int64_t taxable_part(std::int64_t net, std::int64_t rate);
 // with `payable` below 0) give no shares (all 0).
 std::vector<std::int64_t> discount_shares(std::span<const std::int64_t> totals, std::int64_t payable);
 
+// One line of a document and one rate's figures: VAT-included net, and its
+// VAT-exclusive and VAT parts.
+struct LineVat {
+  std::int64_t rate = 0;
+  std::int64_t net = 0;
+  std::int64_t taxable = 0;
+  std::int64_t tax = 0;
+};
+struct RateVat {
+  std::int64_t rate = 0;
+  std::int64_t net = 0;
+  std::int64_t taxable = 0;
+  std::int64_t tax = 0;
+};
+
+// The cart's own per-rate VAT, for any document's lines: per rate
+// (ascending) the split of the rate's VAT-included total rounded once, its
+// VAT then moved onto the lines a kuruş at a time so that they add up to it,
+// each line within a kuruş of its exact VAT. The lines' taxable and tax parts
+// are adjusted in place (their taxable + tax must be their net, and the nets
+// must add up without overflow); answers the rates' figures.
+std::vector<RateVat> reconcile_vat_by_rate(std::span<LineVat> lines);
+
 [[nodiscard]] std::expected<CartTotals, FinanceError> calculate_cart_totals(std::span<const CartLineInput> lines,
                                                                             std::int64_t global_discount);
 

@@ -148,14 +148,17 @@ TEST_F(TenantTest, AnotherOwnerIsRefusedWithTheOwnersNameUntilTheResetIsAskedFor
   EXPECT_TRUE(backup_files().empty());
 }
 
-// The reset takes the old shop's seller identity and name with its data.
+// The reset takes the old shop's seller identity and name with its data,
+// and the documents its approved invoices were issued with.
 TEST_F(TenantTest, TheResetClearsTheSellerIdentityAndNamesTheNewOwner) {
   ASSERT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-a","name":"A Butik"})"), "false");
   ok("save_seller_identity",
      R"({"identity":{"legal_name":"A Tekstil Ltd. Şti.","tax_number":"1234567890","tax_office":"Kadıköy"}})");
   ASSERT_NE(ok("get_seller_identity"), "null");
+  exec("INSERT INTO _system_meta (key, value, updated_at) VALUES ('issued_document:INV-1', '<Invoice/>', 1)");
   EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-b","name":"B Giyim","replaceOwner":true})"), "true");
   EXPECT_EQ(ok("get_seller_identity"), "null");
+  EXPECT_EQ(query_int("SELECT count(*) FROM _system_meta WHERE key GLOB 'issued_document:*'"), 0);
   EXPECT_EQ(ok("get_local_db_tenant"), R"({"uid":"owner-b","name":"B Giyim"})");
   // A reset with no name given leaves none of the old one.
   EXPECT_EQ(ok("bind_local_db_tenant", R"({"uid":"owner-c","replaceOwner":true})"), "true");

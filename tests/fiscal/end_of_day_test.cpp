@@ -7,6 +7,9 @@
 #include "fiscal/end_of_day.hpp"
 #include "fiscal/local_calendar.hpp"
 #include "fiscal_fixture.hpp"
+#include "platform/civil_time.hpp"
+#include "platform/clock.hpp"
+#include "support/zone_scope.hpp"
 #include "support/core_fixture.hpp"
 
 namespace pelvaro::fiscal {
@@ -18,8 +21,12 @@ using test::FixtureSale;
 class EndOfDayTest : public test::CoreFixture {
  protected:
   json answer(std::string_view command, const std::string& args = "{}") { return json::parse(ok(command, args)); }
-  std::string today() { return query_text("SELECT strftime('%Y-%m-%d', 'now', 'localtime')"); }
-  std::string today_compact() { return query_text("SELECT strftime('%Y%m%d', 'now', 'localtime')"); }
+  std::string today() { return local_date_from_clock(); }
+  std::string today_compact() {
+    std::string d = today();
+    std::erase(d, '-');
+    return d;
+  }
   std::int64_t stamped(const std::string& z_id) {
     return query_int("SELECT count(*) FROM sales WHERE z_report_id = '" + z_id + "'");
   }
@@ -253,53 +260,26 @@ db::Connection open_direct(const std::string& path) {
   return std::move(*conn);
 }
 
-TEST_F(EndOfDayTest, BrokenDateQueryTakesTheLocalDateOfTheClock) {
+// The fiscal date and the Z counter's year are the shop's (TZ, else
+// Europe/Istanbul), whatever the machine's own zone: where it is already
+// tomorrow, or still yesterday, the closing is dated that zone's day.
+TEST_F(EndOfDayTest, TheFiscalDateIsTheShopsZones) {
   test::insert_sales(path_, test::example_day_sales());
   db::Connection conn = open_direct(path_);
-  auto fail = [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_error(ctx, "strftime bozuk", -1); };
-  ASSERT_EQ(sqlite3_create_function(conn.raw(), "strftime", 3, SQLITE_UTF8, nullptr, fail, nullptr, nullptr),
-            SQLITE_OK);
-  const std::string date = local_date_from_clock();
-  std::string compact = date;
-  std::erase(compact, '-');
-
-  auto preview = open_day_summary(conn, "K01");
-  ASSERT_TRUE(preview) << preview.error().display();
-  EXPECT_EQ(preview->fiscal_date, date);
-  auto z = close_day(conn, "K01");
-  ASSERT_TRUE(z) << z.error().display();
-  EXPECT_EQ(z->fiscal_date, date);
-  EXPECT_EQ(z->id, "Z-K01-" + compact + "-0001");
-  EXPECT_EQ(query_int("SELECT fiscal_year FROM fiscal_counters WHERE counter_key = 'K01-Z'"),
-            local_year_from_clock());
-}
-
-// The Z counter's year is the fiscal date's text before its first "-": an
-// overflowing or junk year falls back to the local clock's, never wraps.
-TEST_F(EndOfDayTest, ZCounterYearFromTheFiscalDateText) {
-  db::Connection conn = open_direct(path_);
-  std::string date;
-  auto answer = [](sqlite3_context* ctx, int, sqlite3_value**) {
-    const auto* t = static_cast<const std::string*>(sqlite3_user_data(ctx));
-    sqlite3_result_text(ctx, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-  };
-  ASSERT_EQ(sqlite3_create_function(conn.raw(), "strftime", 3, SQLITE_UTF8, &date, answer, nullptr, nullptr),
-            SQLITE_OK);
-  const std::int64_t clock = local_year_from_clock();
-  struct Case {
-    const char* code;
-    const char* date;
-    std::int64_t year;
-  } cases[] = {{"K11", "2031-06-01", 2031},          {"K12", "4294967297-06-01", clock},
-               {"K13", "99999999999999999999-01-01", clock}, {"K14", "yıl-06-01", clock},
-               {"K15", "-06-01", clock},              {"K16", "2031", 2031}};
-  for (const auto& c : cases) {
-    date = c.date;
-    auto z = close_day(conn, c.code);
-    ASSERT_TRUE(z) << c.date << ": " << z.error().display();
-    EXPECT_EQ(query_int(std::string("SELECT fiscal_year FROM fiscal_counters WHERE counter_key = '") + c.code + "-Z'"),
-              c.year)
-        << c.date;
+  int n = 0;
+  for (const char* zone : std::initializer_list<const char*>{"Pacific/Kiritimati", "Etc/GMT+12", nullptr}) {
+    const test::ZoneScope scope(zone);
+    SCOPED_TRACE(zone ? zone : "TZ unset");
+    const std::string code = fmt::format("K{}", 11 + n++);
+    const std::int64_t before = platform::unix_now();
+    auto preview = open_day_summary(conn, code);
+    auto z = close_day(conn, code);
+    ASSERT_TRUE(preview && z);
+    const platform::CivilDate day = platform::local_from_unix(before).date;
+    EXPECT_EQ(z->fiscal_date, platform::date_text(day));
+    EXPECT_EQ(preview->fiscal_date, z->fiscal_date);
+    EXPECT_EQ(z->id, fmt::format("Z-{}-{:04}{:02}{:02}-0001", code, day.year, day.month, day.day));
+    EXPECT_EQ(query_int("SELECT fiscal_year FROM fiscal_counters WHERE counter_key = '" + code + "-Z'"), day.year);
   }
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <set>
 #include <thread>
@@ -7,32 +6,13 @@
 #include "db/pragmas.hpp"
 #include "fiscal/invoice_sequencer.hpp"
 #include "fiscal/local_calendar.hpp"
+#include "platform/civil_time.hpp"
+#include "platform/clock.hpp"
 #include "support/core_fixture.hpp"
+#include "support/zone_scope.hpp"
 
 namespace pelvaro::fiscal {
 namespace {
-
-// A connection on which SQLite's strftime fails, as a broken date query would.
-void break_strftime(db::Connection& conn) {
-  auto fail = [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_error(ctx, "strftime bozuk", -1); };
-  for (int n : {2, 3}) {
-    ASSERT_EQ(sqlite3_create_function(conn.raw(), "strftime", n, SQLITE_UTF8, nullptr, fail, nullptr, nullptr),
-              SQLITE_OK);
-  }
-}
-
-// A connection on which SQLite's strftime answers `text` whatever it is asked.
-void fix_strftime(db::Connection& conn, const std::string* text) {
-  auto answer = [](sqlite3_context* ctx, int, sqlite3_value**) {
-    const auto* t = static_cast<const std::string*>(sqlite3_user_data(ctx));
-    sqlite3_result_text(ctx, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-  };
-  for (int n : {2, 3}) {
-    ASSERT_EQ(sqlite3_create_function(conn.raw(), "strftime", n, SQLITE_UTF8, const_cast<std::string*>(text), answer,
-                                      nullptr, nullptr),
-              SQLITE_OK);
-  }
-}
 
 TEST(RegisterCodeTest, Normalization) {
   struct Case {
@@ -71,8 +51,8 @@ TEST_F(InvoiceSequencerTest, PeekThenIssueInSixteenCharacters) {
   EXPECT_EQ(query_int("SELECT count(*) FROM fiscal_counters"), 3);
 }
 
-TEST_F(InvoiceSequencerTest, AbsentYearIsTheLocalCalendarYear) {
-  const std::string year = query_text("SELECT strftime('%Y', 'now', 'localtime')");
+TEST_F(InvoiceSequencerTest, AbsentYearIsTheShopsCalendarYear) {
+  const std::string year = std::to_string(platform::local_from_unix(platform::unix_now()).date.year);
   EXPECT_EQ(ok("peek_next_invoice_number"), "\"K01" + year + "000000001\"");
   EXPECT_EQ(ok("get_next_invoice_number"), "\"K01" + year + "000000001\"");
   EXPECT_EQ(counter("K01-" + year), 1);
@@ -152,36 +132,20 @@ TEST_F(InvoiceSequencerTest, ZCounterRunsAcrossYearsAndKeepsItsFirstYear) {
             "2026/2/200");
 }
 
-TEST_F(InvoiceSequencerTest, BrokenDateQueryFallsBackToTheLocalClock) {
+// The year of a number taken without one is the shop's (TZ, else
+// Europe/Istanbul), never the machine's: in a zone where it is already
+// tomorrow or still yesterday, the year is that zone's.
+TEST_F(InvoiceSequencerTest, TheYearIsTheShopsZones) {
   auto conn = db::Connection::open(path_);
   ASSERT_TRUE(conn);
-  break_strftime(*conn);
-  const std::int32_t year = local_year_from_clock();
-  EXPECT_EQ(current_fiscal_year(*conn), year);
-  EXPECT_EQ(peek_invoice_sequence(*conn, "K01", std::nullopt), fmt::format("K01{}000000001", year));
-  // The peek swallows a broken counter read too.
-  ASSERT_TRUE(conn->exec("INSERT INTO fiscal_counters VALUES ('K01-2026', 'K01', 2026, 'x', 0)"));
-  EXPECT_EQ(peek_invoice_sequence(*conn, "K01", 2026), "K012026000000001");
-}
-
-// The year text of the date query: digits within a 32-bit year, else the
-// local clock's year; an overflowing or junk text never wraps into a year.
-TEST_F(InvoiceSequencerTest, YearTextsOfTheDateQuery) {
-  auto conn = db::Connection::open(path_);
-  ASSERT_TRUE(conn);
-  std::string text;
-  fix_strftime(*conn, &text);
-  const std::int32_t clock = local_year_from_clock();
-  struct Case {
-    const char* text;
-    std::int32_t year;
-  } cases[] = {{"2031", 2031},        {"+2031", 2031},        {"02031", 2031},   {"2147483647", 2147483647},
-               {"2147483648", clock}, {"99999999999", clock}, {"-1", -1},        {"", clock},
-               {"abc", clock},        {"20 31", clock},       {" 2031", clock},  {"2031x", clock},
-               {"18446744073709551617", clock}};
-  for (const auto& c : cases) {
-    text = c.text;
-    EXPECT_EQ(current_fiscal_year(*conn), c.year) << c.text;
+  const std::int64_t now = platform::unix_now();
+  for (const char* zone : std::initializer_list<const char*>{"Pacific/Kiritimati", "Etc/GMT+12", "Europe/Istanbul", nullptr}) {
+    const test::ZoneScope scope(zone);
+    const std::int32_t year = platform::local_from_unix(now).date.year;
+    SCOPED_TRACE(zone ? zone : "TZ unset");
+    EXPECT_EQ(current_fiscal_year(), year);
+    EXPECT_EQ(local_year_from_clock(), year);
+    EXPECT_EQ(peek_invoice_sequence(*conn, "K01", std::nullopt), fmt::format("K01{}000000001", year));
   }
 }
 

@@ -20,10 +20,6 @@ using test::InvoiceFixture;
 
 std::string issue_args(const std::string& id) { return json{{"invoiceId", id}}.dump(); }
 
-// The XML without its issue time, which is the moment of each issue.
-std::string without_issue_time(std::string xml) {
-  return std::regex_replace(xml, std::regex("<cbc:IssueTime>[^<]*</cbc:IssueTime>"), "");
-}
 
 class GibIssue : public InvoiceFixture {
  protected:
@@ -64,8 +60,9 @@ TEST_F(GibIssue, TwiceGivesTheSameAnswerAndOneEntry) {
   plant_line("INV-1", "L2", 1, 3000, 2000, 600, "'Özel & Ad'");
   json first = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-1")));
   json second = json::parse(ok("erp_issue_gib_invoice", issue_args("INV-1")));
+  // The document issued is the one answered again, byte for byte.
   const std::string xml = first["ubl_xml"];
-  EXPECT_EQ(without_issue_time(xml), without_issue_time(second["ubl_xml"]));
+  EXPECT_EQ(xml, second["ubl_xml"]);
   first.erase("ubl_xml");
   second.erase("ubl_xml");
   EXPECT_EQ(first, second);
@@ -194,9 +191,10 @@ TEST_F(GibIssue, EveryIssuedDocumentIsValidAndAddsUp) {
   }
   EXPECT_NE(docs[1].find("<cac:PartyName><cbc:Name>Mavi &amp; Yeşil &quot;Tekstil&quot; &lt;A.Ş.&gt;</cbc:Name>"),
             std::string::npos);
-  // The final consumer is a party named "Nihai Tüketici", no person.
-  EXPECT_NE(docs[3].find("<cac:PartyName><cbc:Name>Nihai Tüketici</cbc:Name></cac:PartyName>"), std::string::npos);
-  EXPECT_EQ(docs[3].find("<cbc:FirstName>Nihai"), std::string::npos);
+  // The final consumer is a person, "Nihai" "Tüketici", and no party name.
+  EXPECT_EQ(docs[3].find("<cbc:Name>Nihai Tüketici</cbc:Name>"), std::string::npos);
+  EXPECT_NE(docs[3].find("<cbc:FirstName>Nihai</cbc:FirstName>"), std::string::npos);
+  EXPECT_NE(docs[3].find("<cbc:FamilyName>Tüketici</cbc:FamilyName>"), std::string::npos);
   EXPECT_NE(docs[3].find("<cbc:ID schemeID=\"TCKN\">11111111111</cbc:ID>"), std::string::npos);
   test::expect_schema_valid(docs);
 }

@@ -95,16 +95,14 @@ TEST_F(InvoiceFixture, DetailsOrderSnapshotsAndFallbacks) {
   const auto rows_raw = ok("erp_get_invoice_details", json{{"invoiceId", id}}.dump());
   const auto rows = json::parse(rows_raw);
   ASSERT_EQ(rows.size(), 11u);
-  // Text order of the ids: position 10 sorts before position 2.
+  // The order the lines were entered in, though position 10's id sorts
+  // before position 2's as text.
   auto position = [](const json& r) {
     const std::string s = r["id"];
     const auto a = s.find('-', 5) + 1;
     return s.substr(a, s.find('-', a) - a);
   };
-  EXPECT_EQ(position(rows[0]), "0");
-  EXPECT_EQ(position(rows[1]), "1");
-  EXPECT_EQ(position(rows[2]), "10");
-  EXPECT_EQ(position(rows[3]), "2");
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(position(rows[i]), std::to_string(i));
   EXPECT_EQ(rows[0]["product_name"], "Eski Ad");
   EXPECT_EQ(rows[0]["product_code"], "ESKI");
   EXPECT_EQ(rows[1]["product_name"], "Yeni Ad");
@@ -118,9 +116,9 @@ TEST_F(InvoiceFixture, DetailsOrderSnapshotsAndFallbacks) {
   exec("PRAGMA foreign_keys = OFF; UPDATE invoice_items SET product_id = 'gone', name_snapshot = NULL, "
        "code_snapshot = NULL WHERE id LIKE 'INVL-%-2-%';");
   const auto again = json::parse(ok("erp_get_invoice_details", json{{"invoiceId", id}}.dump()));
-  EXPECT_EQ(again[3]["product_code"], "URN-GEN");
-  EXPECT_EQ(again[3]["product_name"], "Muhtelif Ürün");
-  EXPECT_EQ(again[3]["unit_code"], "ADET");
+  EXPECT_EQ(again[2]["product_code"], "URN-GEN");
+  EXPECT_EQ(again[2]["product_name"], "Muhtelif Ürün");
+  EXPECT_EQ(again[2]["unit_code"], "ADET");
 }
 
 }  // namespace

@@ -205,5 +205,43 @@ TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM account_transactions"), 1);
 }
 
+// Per rate the invoice's VAT is that of the rate's VAT-included total, not
+// the sum of each line's rounded VAT (which drifts by a kuruş a line): each
+// line stays within a kuruş of its own, the lines add up to the rate's, and
+// the journal carries the same VAT.
+TEST_F(InvoiceFixture, PerRateVatIsTheRatesTotalsSplit) {
+  json items = json::array();
+  for (int i = 0; i < 1000; ++i) items.push_back(line("p1", 1017 + (i % 37) * 3, 1, i % 9 == 0 ? 500 : 0, 2000));
+  for (int i = 0; i < 30; ++i) items.push_back(line("p2", 995 + i, 1, 0, i % 2 == 0 ? 1000 : 100));
+  const auto id = save(invoice("SALE", "V-1", "acc-c", items));
+  std::int64_t vat = 0;
+  std::int64_t rates = 0;
+  for (std::int64_t rate : {100, 1000, 2000}) {
+    const std::string of_rate =
+        " FROM invoice_items WHERE invoice_id = '" + id + "' AND tax_rate = " + std::to_string(rate);
+    const std::int64_t net = query_int("SELECT sum(total_amount)" + of_rate);
+    const std::int64_t taxable = query_int("SELECT sum(taxable_amount)" + of_rate);
+    const std::int64_t tax = query_int("SELECT sum(tax_amount)" + of_rate);
+    // The split of the rate's total rounded once: its VAT within a kuruş of base × rate.
+    EXPECT_EQ(taxable + tax, net);
+    EXPECT_LT(std::fabs(static_cast<double>(tax) - static_cast<double>(taxable) * static_cast<double>(rate) / 10000.0),
+              1.0)
+        << rate;
+    vat += tax;
+    ++rates;
+  }
+  EXPECT_EQ(rates, 3);
+  EXPECT_EQ(query_int("SELECT tax_total FROM invoices WHERE id = '" + id + "'"), vat);
+  EXPECT_EQ(query_int("SELECT taxable_total + tax_total - net_total FROM invoices WHERE id = '" + id + "'"), 0);
+  // Each line within a kuruş of its exact VAT.
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoice_items WHERE invoice_id = '" + id +
+                      "' AND abs(tax_amount * (10000 + tax_rate) - total_amount * tax_rate) >= 10000 + tax_rate"),
+            0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id "
+                      "WHERE e.reference_id = '" + id + "' AND l.account_code = '391.01' AND l.credit = " +
+                      std::to_string(vat)),
+            1);
+}
+
 }  // namespace
 }  // namespace pelvaro

@@ -135,8 +135,7 @@ TEST_F(PastSales, EachCompletedSaleIsInvoicedOnce) {
 TEST_F(PastSales, NothingToDoStillEnsuresTheFixedRows) {
   exec("UPDATE warehouses SET is_default = 0");
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 0);
-  EXPECT_EQ(query_text("SELECT name FROM accounts WHERE id = 'acc-retail-generic'"),
-            "Perakende Müşteri (Nihai Tüketici)");
+  EXPECT_EQ(query_text("SELECT name FROM accounts WHERE id = 'acc-retail-generic'"), "Nihai Tüketici");
   // No active default warehouse: the invoices go to wh-01. A sale without
   // lines is invoiced on the generic product, the one the till uses.
   plant(bare_sale("S-1", "CASH", 100, 0));

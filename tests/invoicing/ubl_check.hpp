@@ -2,7 +2,8 @@
 // What every invoice document the shop writes must satisfy: the OASIS UBL
 // 2.1 invoice schema, and totals that add up (the lines less allowances are
 // the tax-exclusive amount, plus the VAT the tax-inclusive and payable one;
-// quantity × unit price is each line's amount to the kuruş).
+// quantity × list price less the line's allowance is each line's amount to
+// the kuruş, and the allowances add up to the allowance total).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +65,7 @@ inline std::int64_t kurus_of(const char* text) { return std::llround(std::stold(
 
 struct DocumentSums {
   std::int64_t lines = 0, allowances = 0, tax_exclusive = 0, tax = 0, tax_inclusive = 0, payable = 0;
+  std::int64_t line_allowances = 0;  // the lines' own allowances
 };
 
 // Checks the document's sums and returns them.
@@ -73,12 +75,22 @@ inline DocumentSums expect_totals_add_up(const std::string& xml) {
   const pugi::xml_node inv = doc.child("Invoice");
   DocumentSums s;
   std::int64_t subtotal_tax = 0;
+  std::int64_t line_allowances = 0;
   for (pugi::xml_node line = inv.child("cac:InvoiceLine"); line; line = line.next_sibling("cac:InvoiceLine")) {
     const std::int64_t amount = kurus_of(line.child("cbc:LineExtensionAmount").text().get());
     s.lines += amount;
     const long double qty = std::stold(line.child("cbc:InvoicedQuantity").text().get());
     const long double price = std::stold(line.child("cac:Price").child("cbc:PriceAmount").text().get());
-    EXPECT_EQ(std::llround(qty * price * 100.0L), amount) << line.child("cbc:ID").text().get();
+    // quantity × list price less the line's allowances is the line's amount.
+    std::int64_t allowed = 0;
+    for (pugi::xml_node a = line.child("cac:AllowanceCharge"); a; a = a.next_sibling("cac:AllowanceCharge")) {
+      EXPECT_STREQ(a.child("cbc:ChargeIndicator").text().get(), "false");
+      const std::int64_t base = kurus_of(a.child("cbc:BaseAmount").text().get());
+      allowed += kurus_of(a.child("cbc:Amount").text().get());
+      EXPECT_EQ(base, std::llround(qty * price * 100.0L)) << line.child("cbc:ID").text().get();
+    }
+    line_allowances += allowed;
+    EXPECT_EQ(std::llround(qty * price * 100.0L) - allowed, amount) << line.child("cbc:ID").text().get();
   }
   for (pugi::xml_node a = inv.child("cac:AllowanceCharge"); a; a = a.next_sibling("cac:AllowanceCharge"))
     s.allowances += kurus_of(a.child("cbc:Amount").text().get());
@@ -95,6 +107,10 @@ inline DocumentSums expect_totals_add_up(const std::string& xml) {
   EXPECT_EQ(s.lines - s.allowances, s.tax_exclusive);
   EXPECT_EQ(s.tax_exclusive + s.tax, s.tax_inclusive);
   EXPECT_EQ(s.tax_inclusive, s.payable);
+  // The total of the allowances is what the lines' allowances add up to.
+  const pugi::xml_node allowance_total = m.child("cbc:AllowanceTotalAmount");
+  EXPECT_EQ(allowance_total ? kurus_of(allowance_total.text().get()) : 0, line_allowances + s.allowances);
+  s.line_allowances = line_allowances;
   return s;
 }
 

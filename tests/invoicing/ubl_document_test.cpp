@@ -22,7 +22,7 @@ using invoicing::escape_xml_text;
 
 constexpr const char* kGoldenPath = PELVARO_SOURCE_DIR "/tests/invoicing/data/ubl_three_line_sale.xml";
 // SHA-256 of the golden file's bytes.
-constexpr const char* kGoldenDigest = "f355727601e36eb59b26ed9f1cad490de3d547bd4d0cf74f94651cc06ee053ba";
+constexpr const char* kGoldenDigest = "385671259725145570a93c37224ebcb38b08bbe5930281b11d7fce32c9e275d4";
 
 SaleItemRecord item(std::string name, std::string barcode, std::int64_t qty, std::int64_t rate, std::int64_t vat,
                     std::int64_t total) {

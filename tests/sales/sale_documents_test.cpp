@@ -121,6 +121,31 @@ TEST_F(SaleDocumentsTest, TheInvoiceAccountIsTheSalesOwnElseTheRetailCustomer) {
   EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-1'"), 300);
 }
 
+// The retail card is the buyer the documents name (the A4 prints the card):
+// a card still holding an older build's default texts takes the final
+// consumer's at the next sale; a card the shop renamed keeps its name.
+TEST_F(SaleDocumentsTest, TheRetailCardNamesTheDocumentsBuyer) {
+  struct Case {
+    const char* name;
+    const char* tax_office;  // SQL
+    const char* after;
+  } cases[] = {{"Perakende Müşteri (Nihai Tüketici)", "'Bireysel V.D.'", "Nihai Tüketici|-|11111111111"},
+               {"Mağaza Müşterisi", "'Bireysel V.D.'", "Mağaza Müşterisi|-|11111111111"},
+               {"Perakende Müşteri (Nihai Tüketici)", "'Kadıköy'", "Nihai Tüketici|Kadıköy|11111111111"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    exec(fmt::format("INSERT OR IGNORE INTO accounts (id, account_type, code, name, tax_number, created_at) VALUES "
+                     "('acc-retail-generic', 'CUSTOMER', 'CAR-PERAKENDE', 'x', '11111111111', 1); "
+                     "UPDATE accounts SET name = '{}', tax_office = {} WHERE id = 'acc-retail-generic'",
+                     c.name, c.tax_office));
+    ok("record_sale", args(two_line_sale("R-" + std::to_string(++n))));
+    EXPECT_EQ(query_text("SELECT name || '|' || coalesce(tax_office, '-') || '|' || tax_number FROM accounts "
+                         "WHERE id = 'acc-retail-generic'"),
+              c.after)
+        << c.name;
+  }
+}
+
 TEST_F(SaleDocumentsTest, JournalFollowsTheMethodAndTheVat) {
   struct Case {
     const char* method;

@@ -93,9 +93,9 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
                 // No seller identity is saved yet: the link names no VKN, never a sample one.
                 "https://earsivportal.efatura.gov.tr/fatura-dogrulama?vkn=&no=R-1&ettn=" + uuid +
                 "|1700000000|1700000000");
-  EXPECT_EQ(query_text("SELECT id || '|' || code || '|' || name || '|' || tax_office || '|' || tax_number FROM accounts "
-                       "WHERE id = 'acc-retail-generic'"),
-            "acc-retail-generic|CAR-PERAKENDE|Perakende Müşteri (Nihai Tüketici)|Bireysel V.D.|11111111111");
+  EXPECT_EQ(query_text("SELECT id || '|' || code || '|' || name || '|' || coalesce(tax_office, 'NULL') || '|' || tax_number "
+                       "FROM accounts WHERE id = 'acc-retail-generic'"),
+            "acc-retail-generic|CAR-PERAKENDE|Nihai Tüketici|NULL|11111111111");
 
   // The balanced SATIS entry.
   const std::string entry_no = query_text("SELECT entry_no FROM journal_entries");

@@ -292,9 +292,12 @@ it("prints a purchase, an unapproved and an approved sales invoice and a till sa
       globalDiscount: 5000,
     },
   );
+  // A receipt number of the shop's year, as the core counts it.
+  const shopYear = (await hostCall<string>(host, "peek_next_invoice_number", {})).slice(3, 7);
+  const receipt = `K01${shopYear}000000042`;
   await hostCall(host, "record_sale", {
     sale: {
-      id: "S-TILL-1", receipt_no: "K012026000000042", total_gross: cart.gross_total, total_vat: cart.tax_total, total_discount: cart.total_discount, payment_method: "CASH",
+      id: "S-TILL-1", receipt_no: receipt, total_gross: cart.gross_total, total_vat: cart.tax_total, total_discount: cart.total_discount, payment_method: "CASH",
       account_id: null, created_at: today,
       items: cart.lines.map((l) => ({ id: `i-${l.line_id}`, variant_id: l.variant_id, barcode: "8690000080011", item_name: l.product_name, quantity: l.quantity, unit_price: l.unit_price, vat_rate: l.tax_rate, vat_amount: l.tax_amount, line_total: l.net_amount })),
     },
@@ -343,12 +346,14 @@ it("prints a purchase, an unapproved and an approved sales invoice and a till sa
 
   // The till sale's retail invoice: the cart discount, the product's code,
   // and 2 × 482,50 less its share of the discount, all as stored; printed.
-  const till = stored("invoice_no = 'K012026000000042'");
+  const till = stored(`invoice_no = '${receipt}'`);
   expect(till.discount_total).toBe(5000);
   await openInvoice(page, till.invoice_no);
   await expectFiguresOf(page, till);
   expect(await page.getByTestId("invoice-discount").innerText()).toBe("Toplam İskonto:\t₺50,00");
   expect(await page.getByTestId("invoice-lines").innerText()).not.toContain("prod-");
+  // The buyer is the document's: the final consumer under its TCKN, no tax office.
+  expect(await page.getByTestId("invoice-buyer").innerText()).toBe("SAYIN (ALICI)\nNihai Tüketici\nTCKN: 11111111111");
   const pdf = await printedPdf(page);
   expect(pdf.text).toContain(formatKurus(till.net_total));
   expect(pdf.text).toContain("₺482,50");
