@@ -218,7 +218,7 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   EXPECT_EQ(status.exit_code, 0) << status.err;
   EXPECT_EQ(status.out,
             "{\"status\":\"ONLINE\",\"wal_mode\":true,\"active_readers\":4,\"schema_ready\":true,\"total_products\":0,"
-            "\"total_variants\":0}\n");
+            "\"total_variants\":0,\"read_only_reason\":null}\n");
 
   auto bad = test::run_cli(db, {"call", "record_sale", "{}"});
   EXPECT_EQ(bad.exit_code, 1);
