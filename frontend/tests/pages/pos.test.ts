@@ -299,8 +299,10 @@ describe("quantities, discount and totals", () => {
 describe("layout", () => {
   // Twelve lines with long names and ids, a large discount: at each common
   // till screen the totals and every payment button lie inside the window,
-  // and nothing scrolls sideways.
+  // every line's name has room and its delete button is in view, and nothing
+  // scrolls sideways.
   it.each([
+    [1024, 768],
     [1280, 800],
     [1366, 768],
     [1920, 1080],
@@ -348,9 +350,17 @@ describe("layout", () => {
           .map(({ el }) => el),
         sideways: pick("*").filter((el) => el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== "hidden" && getComputedStyle(el).overflowX !== "visible").map((el) => el.tagName + "." + el.className),
         page: document.documentElement.scrollWidth - window.innerWidth,
+        // Names narrower than a dozen letters, or a delete button outside
+        // the cart's own visible box.
+        cramped: pick('[data-testid="cart-name"]').filter((el) => el.getBoundingClientRect().width < 100).length,
+        hiddenDelete: (() => {
+          const box = document.querySelector('[data-testid="cart-table"] .overflow-auto')!;
+          const inner = box.getBoundingClientRect().left + box.clientWidth;
+          return pick('[data-testid="cart-row"] button[title^="Kalemi sil"]').filter((b) => b.getBoundingClientRect().right > inner + 0.5).length;
+        })(),
       };
     });
-    expect(boxes).toEqual({ count: 8, outside: [], sideways: [], page: 0 });
+    expect(boxes).toEqual({ count: 8, outside: [], sideways: [], page: 0, cramped: 0, hiddenDelete: 0 });
     await context.close();
   });
 });
