@@ -257,16 +257,22 @@ it("thirty carts by keyboard on a slowed machine: one sale each, the draft kept 
       }
       case 4: {
         // A variant line and a discount typed as "12,5"; a scan while the
-        // discount field has the focus goes to the cart, not the field.
+        // discount field has the focus goes to the cart, not the field, and
+        // the discount given on the lines before it is dropped with a
+        // notice: the cashier types it again.
         await scan(VARIANT.barcode);
         await scan(A!);
         await page.keyboard.press("F3");
         await focused(page, "#global-discount-input");
         await page.keyboard.type("12,5", { delay: 60 });
+        await draftFollows(1250);
         await scan(C!);
-        expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
+        await expect.poll(() => page.locator("#global-discount-input").inputValue()).toBe("");
+        expect(await status()).toContain("₺12,50 fiş altı iskonto kaldırıldı");
         await focused(page, "#global-discount-input");
         expect(await cartSkus()).toEqual([VARIANT.sku, "URN-8001", "URN-8003"]);
+        await page.keyboard.type("12,5", { delay: 60 });
+        expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
         await draftFollows(1250);
         await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺986,80");
         await page.keyboard.press("Escape");

@@ -84,7 +84,7 @@ function fixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAn
     broadcast_cart_to_customer: { ok: true },
     lookup_barcode: {
       byArg: "barcode",
-      answers: { [SHIRT.barcode]: { ok: item(SHIRT) }, [SHIRT.code]: { ok: item(SHIRT) }, [TROUSERS.barcode]: { ok: item(TROUSERS) } },
+      answers: { [SHIRT.barcode]: { ok: item(SHIRT) }, [SHIRT.code]: { ok: item(SHIRT) }, [TROUSERS.barcode]: { ok: item(TROUSERS) }, [TROUSERS.code]: { ok: item(TROUSERS) } },
       otherwise: { ok: null },
     },
     calculate_cart: { ok: SHIRT_TOTALS },
@@ -210,7 +210,7 @@ describe("scanning", () => {
     await expect.poll(() => page.getByTestId("search-entry").count()).toBe(1);
     await page.keyboard.press("Enter");
     expect(await quantities(page)).toEqual(["3"]);
-    expect(await status(page)).toBe("✓ Basic Tişört Siyah eklendi (₺299.90)");
+    expect(await status(page)).toBe("✓ Basic Tişört Siyah eklendi (₺299,90)");
     expect(await rows(page).first().getAttribute("data-selected")).toBe("true");
     // Search matches code, barcode, category and brand; "Tükendi" for no stock.
     for (const [text, count] of [["URN-100", 2], ["8690000000028", 1], ["pantolon", 1], ["PELVARO", 2], ["yok böyle", 0]] as const) {
@@ -404,8 +404,6 @@ async function awaitSale(page: Page) {
 }
 
 describe("completion", () => {
-  const year = new Date().getFullYear();
-
   it.each<[string, string, (page: Page) => Promise<void>]>([
     ["CASH", "PERAKENDE SATIŞ FİŞİ (CASH)", async (page) => page.keyboard.press("F8")],
     [
@@ -438,7 +436,7 @@ describe("completion", () => {
     await awaitSale(page);
     const calls = await completionCalls(page);
     expect(calls.map((c) => c.cmd)).toEqual(["get_next_invoice_number", "record_sale", "clear_draft_cart", "print_receipt"]);
-    expect(calls[0]!.args).toEqual({ registerCode: "K01", year });
+    expect(calls[0]!.args).toEqual({ registerCode: "K01" });
     const sale = calls[1]!.args.sale as Record<string, unknown>;
     expect(sale).toMatchObject({
       receipt_no: "K012026000000042",
@@ -522,7 +520,7 @@ describe("completion", () => {
     await awaitSale(page);
     expect((await callsOf(page, "print_receipt"))[0]!.args.job).toMatchObject({ title: "PERAKENDE SATIŞ FİŞİ (VERESIYE - Zeynep Aksoy)", open_drawer: false });
     expect(await page.locator("[data-notice-type=success] .notice-message").textContent()).toBe(
-      "Zeynep Aksoy cari hesabına ₺299.90 borç işlendi. Fiş #K012026000000042",
+      "Zeynep Aksoy cari hesabına ₺299,90 borç işlendi. Fiş #K012026000000042",
     );
     await expect.poll(() => page.getByTestId("topbar-customer").count()).toBe(0);
     await context.close();
