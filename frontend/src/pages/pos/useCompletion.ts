@@ -290,6 +290,10 @@ export function useCompletion(deps: CompletionDeps) {
         // Outside the desktop program nothing is recorded: the number only
         // labels what the page shows.
         let receiptNo = inShell ? "" : fallbackReceiptNo(now);
+        // The receipt, printed once the sale is shown as done: the printer's
+        // answer (a few seconds when it does not take the job) never holds
+        // up the next customer.
+        let printJob: ReceiptPrintJob | null = null;
         let printFailure: { job: ReceiptPrintJob | null; error: string } | null = null;
         let earlier: SaleRecord | null = null;
 
@@ -366,12 +370,10 @@ export function useCompletion(deps: CompletionDeps) {
           // told nothing: the sale is done.
           const settings = getSettings();
           if (!earlier && settings.printerName.trim() !== "") {
-            let job: ReceiptPrintJob | null = null;
             try {
-              job = buildReceiptJob({ settings, receiptNo, method, customer, lines, totals });
-              await commands.printReceipt(job);
+              printJob = buildReceiptJob({ settings, receiptNo, method, customer, lines, totals });
             } catch (e) {
-              printFailure = { job, error: errorText(e) };
+              printFailure = { job: null, error: errorText(e) };
             }
           }
         }
@@ -408,9 +410,15 @@ export function useCompletion(deps: CompletionDeps) {
             totals.net_total,
           );
         }
-        // A receipt that did not print: the sale stands; the till says so
-        // beside the cart with a reprint, and the next sale goes on.
+        // A receipt that did not print (the printer did not take it): the
+        // sale stands; the till says so beside the cart with a reprint, and
+        // the next sale goes on.
         if (printFailure) d.dispatch({ type: "printFailed", receiptNo, error: printFailure.error, job: printFailure.job });
+        const job = printJob;
+        if (job) {
+          const printedNo = receiptNo;
+          void commands.printReceipt(job).catch((e: unknown) => d.dispatch({ type: "printFailed", receiptNo: printedNo, error: errorText(e), job }));
+        }
       } finally {
         running.current = false;
         d.dispatch({ type: "completionEnded" });

@@ -373,15 +373,21 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   }, []);
 
   // The receipt of the last recorded sale printed again, on the cashier's word.
+  // One reprint at a time: a second press while the printer is asked would
+  // print the receipt twice.
+  const reprinting = useRef(false);
   const reprint = useCallback(async () => {
     const failure = stateRef.current.printFailure;
-    if (!failure?.job) return;
+    if (!failure?.job || reprinting.current) return;
+    reprinting.current = true;
     try {
       await commands.printReceipt(failure.job);
       dispatch({ type: "printDone" });
-      toastRef.current.success("Fiş Yazdırıldı", `Fiş #${failure.receiptNo} yazıcıya gönderildi.`);
+      toastRef.current.success("Fiş Yazdırıldı", `Fiş #${failure.receiptNo} yazdırıldı.`);
     } catch (e) {
       dispatch({ type: "printFailed", receiptNo: failure.receiptNo, job: failure.job, error: errorText(e) });
+    } finally {
+      reprinting.current = false;
     }
   }, []);
 
