@@ -35,6 +35,10 @@ std::string error_text(const SpoolerError& e) {
     case K::WriteFailed:
       return fmt::format("Yazıcıya bayt yazılamadı (CUPS hatası: {}, yazılan: {}/{})", e.code, e.written,
                          e.expected);
+    case K::NotPrinted:
+      return fmt::format("Yazıcı '{}' fişi {} saniye içinde basmadı; bekleyen iş iptal edildi (yazıcı kapalı, "
+                         "kağıtsız veya bağlantısız olabilir)",
+                         e.printer_name, e.wait_secs);
     case K::System:
       return fmt::format("Sistem hatası: {}", e.text);
   }

@@ -19,9 +19,18 @@ struct NetworkPrinterError {
 };
 
 struct SpoolerError {
-  enum class Kind : std::uint8_t { EmptyPrinterName, OpenFailed, StartDocFailed, StartPageFailed, WriteFailed, System };
+  enum class Kind : std::uint8_t {
+    EmptyPrinterName,
+    OpenFailed,
+    StartDocFailed,
+    StartPageFailed,
+    WriteFailed,
+    NotPrinted,  // accepted, not printed in time: the job was cancelled
+    System
+  };
   Kind kind = Kind::EmptyPrinterName;
-  std::string printer_name;  // OpenFailed, untrimmed
+  std::string printer_name;  // OpenFailed, NotPrinted; untrimmed
+  std::uint64_t wait_secs = 0;  // NotPrinted
   std::uint32_t code = 0;    // OpenFailed … WriteFailed
   std::uint64_t written = 0; // WriteFailed
   std::uint64_t expected = 0;

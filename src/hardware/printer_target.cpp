@@ -10,12 +10,13 @@ namespace pelvaro::hardware {
 
 [[nodiscard]] std::expected<std::string, PrintError> send_to_target(const PrinterTarget& target, std::span<const std::uint8_t> bytes,
                                                       std::string_view document_name,
-                                                      const TargetDescriptions& descriptions) {
+                                                      const TargetDescriptions& descriptions,
+                                                      std::chrono::milliseconds printed_within) {
   using Sent = std::expected<std::string, PrintError>;
   return std::visit(
       platform::Overloaded{
           [&](const PrinterTarget::Usb& usb) -> Sent {
-            auto sent = print_raw_to_spooler(usb.printer_name, document_name, bytes);
+            auto sent = print_raw_to_spooler(usb.printer_name, document_name, bytes, printed_within);
             if (!sent) return std::unexpected(PrintError{std::move(sent.error())});
             return fmt::format(fmt::runtime(descriptions.usb), usb.printer_name);
           },

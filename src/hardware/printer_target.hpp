@@ -1,6 +1,7 @@
 #pragma once
 // Sends a finished byte stream to where a print command's target points:
 // a system printer queue or a network printer. Shared by receipts and labels.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -20,9 +21,10 @@ struct TargetDescriptions {
 };
 
 // Sends bytes; on success returns the filled description.
-[[nodiscard]] std::expected<std::string, PrintError> send_to_target(const PrinterTarget& target,
-                                                                   std::span<const std::uint8_t> bytes,
-                                                                   std::string_view document_name,
-                                                                   const TargetDescriptions& descriptions);
+// With `printed_within`, a queue's job counts only once its printer has
+// taken it (print_raw_to_spooler).
+[[nodiscard]] std::expected<std::string, PrintError> send_to_target(
+    const PrinterTarget& target, std::span<const std::uint8_t> bytes, std::string_view document_name,
+    const TargetDescriptions& descriptions, std::chrono::milliseconds printed_within = std::chrono::milliseconds(0));
 
 }  // namespace pelvaro::hardware

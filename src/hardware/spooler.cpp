@@ -7,12 +7,13 @@
 namespace pelvaro::hardware {
 [[nodiscard]] std::expected<std::uint64_t, SpoolerError> print_raw_to_spooler(std::string_view printer_name,
                                                                std::string_view document_name,
-                                                               std::span<const std::uint8_t> bytes) {
+                                                               std::span<const std::uint8_t> bytes,
+                                                               std::chrono::milliseconds printed_within) {
   if (platform::is_blank(printer_name)) return std::unexpected(SpoolerError{});
   // Nothing to print (an empty label batch) makes no job: a spooler may
   // refuse an empty document, and the printer would only feed a blank one.
   if (bytes.empty()) return 0;
-  auto done = platform::print_raw_job(std::string(printer_name), std::string(document_name), bytes);
+  auto done = platform::print_raw_job(std::string(printer_name), std::string(document_name), bytes, printed_within);
   if (done) return *done;
 
   const auto& f = done.error();
@@ -34,6 +35,11 @@ namespace pelvaro::hardware {
       e.kind = SpoolerError::Kind::WriteFailed;
       e.written = f.written;
       e.expected = bytes.size();
+      break;
+    case platform::RawPrintFailure::Stage::NotPrinted:
+      e.kind = SpoolerError::Kind::NotPrinted;
+      e.printer_name = std::string(printer_name);
+      e.wait_secs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(printed_within).count());
       break;
   }
   return std::unexpected(std::move(e));

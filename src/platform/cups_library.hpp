@@ -17,7 +17,9 @@ struct CupsFunctions {
   decltype(&::cupsEncryption) cupsEncryption;
   decltype(&::cupsFinishDocument) cupsFinishDocument;
   decltype(&::cupsFreeDests) cupsFreeDests;
+  decltype(&::cupsFreeJobs) cupsFreeJobs;
   decltype(&::cupsGetDests2) cupsGetDests2;
+  decltype(&::cupsGetJobs2) cupsGetJobs2;
   decltype(&::cupsGetNamedDest) cupsGetNamedDest;
   decltype(&::cupsLastError) cupsLastError;
   decltype(&::cupsLastErrorString) cupsLastErrorString;
@@ -51,8 +53,12 @@ struct CupsFunctions {
 #define cupsFinishDocument (::pelvaro::platform::cups_library().cupsFinishDocument)
 #undef cupsFreeDests
 #define cupsFreeDests (::pelvaro::platform::cups_library().cupsFreeDests)
+#undef cupsFreeJobs
+#define cupsFreeJobs (::pelvaro::platform::cups_library().cupsFreeJobs)
 #undef cupsGetDests2
 #define cupsGetDests2 (::pelvaro::platform::cups_library().cupsGetDests2)
+#undef cupsGetJobs2
+#define cupsGetJobs2 (::pelvaro::platform::cups_library().cupsGetJobs2)
 #undef cupsGetNamedDest
 #define cupsGetNamedDest (::pelvaro::platform::cups_library().cupsGetNamedDest)
 #undef cupsLastError

@@ -5,10 +5,14 @@
 namespace pelvaro::platform {
 namespace {
 
+// Two's complement negation in unsigned arithmetic: exact for INT64_MIN too.
+std::uint64_t magnitude_of(std::int64_t kurus) {
+  return kurus < 0 ? (~static_cast<std::uint64_t>(kurus) + 1) : static_cast<std::uint64_t>(kurus);
+}
+
 std::string lira_with(std::int64_t kurus, char separator) {
   const bool negative = kurus < 0;
-  // Two's complement negation in unsigned arithmetic: exact for INT64_MIN too.
-  const std::uint64_t magnitude = negative ? (~static_cast<std::uint64_t>(kurus) + 1) : static_cast<std::uint64_t>(kurus);
+  const std::uint64_t magnitude = magnitude_of(kurus);
   return fmt::format("{}{}{}{:02}", negative ? "-" : "", magnitude / 100, separator, magnitude % 100);
 }
 
@@ -19,6 +23,13 @@ std::string lira_text(std::int64_t kurus) { return lira_with(kurus, '.'); }
 std::string lira_tl_text(std::int64_t kurus) { return lira_with(kurus, '.') + " TL"; }
 
 std::string lira_comma_text(std::int64_t kurus) { return lira_with(kurus, ','); }
+
+std::string lira_message_text(std::int64_t kurus) {
+  const std::uint64_t magnitude = magnitude_of(kurus);
+  std::string whole = fmt::format("{}", magnitude / 100);
+  for (std::size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, 1, '.');
+  return fmt::format("{}{},{:02} TL", kurus < 0 ? "-" : "", whole, magnitude % 100);
+}
 
 double lira_number(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 

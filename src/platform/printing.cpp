@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "platform/cups_library.hpp"
 #include "platform/log.hpp"
@@ -46,10 +48,38 @@ RawPrintFailure failure(RawPrintFailure::Stage stage, std::uint64_t written = 0)
   return RawPrintFailure{stage, static_cast<std::uint32_t>(cupsLastError()), last_error_text(), written};
 }
 
+// The job's state as the server reports it among `which` jobs of the queue;
+// none when it is not among them.
+std::optional<ipp_jstate_t> job_state(http_t* http, const std::string& printer, int job_id, int which) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(http, &jobs, printer.c_str(), 0, which);
+  std::optional<ipp_jstate_t> state;
+  for (int i = 0; i < n; ++i) {
+    if (jobs[i].id == job_id) state = jobs[i].state;
+  }
+  cupsFreeJobs(n, jobs);
+  return state;
+}
+
+// Follows the job until it leaves the active ones or `within` has passed;
+// its state then (still pending, held or processing when time ran out).
+ipp_jstate_t follow_job(http_t* http, const std::string& printer, int job_id, std::chrono::milliseconds within) {
+  constexpr auto kLook = std::chrono::milliseconds(100);
+  const auto give_up = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    auto active = job_state(http, printer, job_id, CUPS_WHICHJOBS_ACTIVE);
+    if (!active) break;
+    if (std::chrono::steady_clock::now() >= give_up) return *active;
+    std::this_thread::sleep_for(kLook);
+  }
+  return job_state(http, printer, job_id, CUPS_WHICHJOBS_ALL).value_or(IPP_JSTATE_COMPLETED);
+}
+
 }  // namespace
 
 [[nodiscard]] std::expected<std::uint64_t, RawPrintFailure> print_raw_job(const std::string& printer, const std::string& document,
-                                                           std::span<const std::uint8_t> data) {
+                                                           std::span<const std::uint8_t> data,
+                                                           std::chrono::milliseconds printed_within) {
   if (const auto& loaded = cups_library_loaded(); !loaded) {
     return std::unexpected(RawPrintFailure{RawPrintFailure::Stage::Open, 0, loaded.error(), 0});
   }
@@ -105,6 +135,17 @@ RawPrintFailure failure(RawPrintFailure::Stage stage, std::uint64_t written = 0)
     auto f = failure(RawPrintFailure::Stage::Write, written);
     cancel();
     return std::unexpected(std::move(f));
+  }
+  if (printed_within.count() > 0) {
+    const ipp_jstate_t state = follow_job(http.get(), printer, job_id, printed_within);
+    if (state != IPP_JSTATE_COMPLETED) {
+      cancel();
+      return std::unexpected(RawPrintFailure{
+          RawPrintFailure::Stage::NotPrinted, static_cast<std::uint32_t>(state),
+          fmt::format("iş {} ms içinde basılmadı (iş durumu {}), iptal edildi", printed_within.count(),
+                      static_cast<int>(state)),
+          written});
+    }
   }
   return written;
 }

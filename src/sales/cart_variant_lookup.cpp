@@ -1,5 +1,7 @@
 #include "sales/cart_variant_lookup.hpp"
 
+#include <string>
+
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "queries/runner.hpp"
@@ -63,7 +65,9 @@ constexpr std::string_view kFlatSql =
 std::string_view cart_variant_catalog_sql() { return kCatalogSql; }
 std::string_view cart_variant_flat_sql() { return kFlatSql; }
 
-db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
+namespace {
+
+db::DbResult<std::optional<CartVariantInfo>> lookup_exact(db::Connection& conn, std::string_view code) {
   {
     auto stmt = TRY(conn.prepare_cached(kCatalogSql));
     auto item = queries::or_absent(queries::variant_lookup_catalog_row(stmt, code, kGenericModelId));
@@ -71,6 +75,29 @@ db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection&
   }
   auto stmt = TRY(conn.prepare_cached(kFlatSql));
   return queries::or_absent(queries::variant_lookup_flat_row(stmt, code));
+}
+
+bool all_digits(std::string_view code) {
+  return !code.empty() && code.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The same article number in its other form: a UPC-A code of 12 digits is
+// the EAN-13 code with a leading 0, and the other way round. Scanners and
+// catalogues write either; none other has a second form.
+std::optional<std::string> other_upc_form(std::string_view code) {
+  if (!all_digits(code)) return std::nullopt;
+  if (code.size() == 12) return "0" + std::string(code);
+  if (code.size() == 13 && code.front() == '0') return std::string(code.substr(1));
+  return std::nullopt;
+}
+
+}  // namespace
+
+db::DbResult<std::optional<CartVariantInfo>> lookup_cart_variant(db::Connection& conn, std::string_view code) {
+  auto found = TRY(lookup_exact(conn, code));
+  if (found) return found;
+  if (auto other = other_upc_form(code)) return lookup_exact(conn, *other);
+  return found;
 }
 
 db::DbResult<std::optional<CartVariantInfo>> pooled_variant_by_barcode(const db::DbState& db,

@@ -175,8 +175,9 @@ constexpr std::size_t kMaxSaleLines = 1000;
         return std::unexpected(
             db::DbError::validation(fmt::format("LIMIT_EXCEEDED: {}", customers::kInvalidManagerPinText)));
       case customers::PinOverride::NotGiven: {
-        std::string text = fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {} TL, Limit: {} TL).",
-                                       platform::lira_text(balance), platform::lira_text(row->credit_limit));
+        std::string text = fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {}, Limit: {}).",
+                                       platform::lira_message_text(balance),
+                                       platform::lira_message_text(row->credit_limit));
         if (customers::configured_manager_pin()) text += fmt::format(" {}", customers::kManagerPinNeededText);
         return std::unexpected(db::DbError::validation(std::move(text)));
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,39 @@ TEST(PrinterCups, SpoolerErrors) {
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(error_text(result.error()), c.text);
   }
+}
+
+// A queue whose printer does not answer: the receipt is not counted as
+// printed; its job is cancelled after the wait, so it never comes out later.
+TEST(PrinterCups, AReceiptThePrinterDoesNotTakeIsCancelledAndTold) {
+  std::uint16_t gone = 0;
+  {
+    PrinterListener closed;
+    gone = closed.port();
+  }
+  PrivateCupsServer cups({{"Pelvaro_Fis", gone}});
+  REQUIRE_CUPS(cups);
+  ReceiptPrintJob job = test::full_job();
+  job.target.value = PrinterTarget::Usb{"Pelvaro_Fis"};
+  const auto started = std::chrono::steady_clock::now();
+  auto result = print_receipt(job);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(result.has_value()) << cups.log();
+  EXPECT_EQ(error_text(result.error()),
+            "CUPS Yazdırma Hatası: Yazıcı 'Pelvaro_Fis' fişi 5 saniye içinde basmadı; bekleyen iş iptal edildi "
+            "(yazıcı kapalı, kağıtsız veya bağlantısız olabilir)");
+  EXPECT_GE(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(15));
+
+  // A printer that takes it: printed once its bytes are in.
+  PrinterListener device;
+  PrivateCupsServer second({{"Pelvaro_Fis", device.port()}});
+  REQUIRE_CUPS(second);
+  auto printed = print_receipt(job);
+  ASSERT_TRUE(printed.has_value()) << error_text(printed.error()) << second.log();
+  auto got = device.received();
+  ASSERT_TRUE(got.has_value()) << second.log();
+  EXPECT_EQ(*got, test::kFullReceipt);
 }
 
 TEST(PrinterCups, LabelsThroughAQueue) {

@@ -29,6 +29,14 @@ TEST(MoneyText, Forms) {
   }
 }
 
+TEST(MoneyText, MessageFormGroupsThousands) {
+  struct Case { std::int64_t kurus; const char* text; };
+  for (const auto& c : {Case{164850, "1.648,50 TL"}, Case{5, "0,05 TL"}, Case{99999, "999,99 TL"},
+                        Case{100000, "1.000,00 TL"}, Case{-123456789, "-1.234.567,89 TL"},
+                        Case{INT64_MIN, "-92.233.720.368.547.758,08 TL"}})
+    EXPECT_EQ(lira_message_text(c.kurus), c.text) << c.kurus;
+}
+
 TEST(MoneyText, RateLabels) {
   struct Case { std::int64_t bps; const char* label; };
   for (const auto& c : {Case{2000, "%20"}, Case{1850, "%18"}, Case{100, "%1"}, Case{150, "%1"}, Case{0, "%0"},

@@ -111,6 +111,36 @@ TEST_F(CartVariantLookupTest, UnknownBlankPaddedAndDeactivatedCodesAnswerNothing
     EXPECT_FALSE(lookup(code)) << '"' << code << '"';
 }
 
+// A UPC-A code and the EAN-13 code with a leading 0 are one article number:
+// either form finds the product stored under the other, which keeps its code.
+TEST_F(CartVariantLookupTest, UpcAAndItsEan13FormFindTheSameProduct) {
+  exec(test::product_sql({.id = "p-upc", .code = "UPC-01", .name = "Bere"}) +
+       test::barcode_sql("0036000291452", "p-upc") + test::barcode_sql("036000291469", "v-3") +
+       // Both forms stored, on two products: each form finds its own.
+       test::product_sql({.id = "p-12", .code = "UPC-12", .name = "Atkı"}) +
+       test::product_sql({.id = "p-13", .code = "UPC-13", .name = "Eldiven"}) +
+       test::barcode_sql("036000291476", "p-12") + test::barcode_sql("0036000291476", "p-13"));
+  struct Case {
+    std::string code;
+    std::string variant;
+    std::string barcode;
+  } cases[] = {
+      {"036000291452", "p-upc", "0036000291452"}, {"0036000291452", "p-upc", "0036000291452"},
+      {"0036000291469", "v-3", "036000291469"},   {"036000291469", "v-3", "036000291469"},
+      {"036000291476", "p-12", "036000291476"},   {"0036000291476", "p-13", "0036000291476"},
+  };
+  for (const auto& c : cases) {
+    auto v = lookup(c.code);
+    ASSERT_TRUE(v) << c.code;
+    EXPECT_EQ(v->variant_id, c.variant) << c.code;
+    EXPECT_EQ(v->barcode, c.barcode) << c.code;
+  }
+  // Only those two forms: no other length or leading digit is tried.
+  for (const char* code : {"36000291452", "00036000291452", "1036000291452", "03600029145A"})
+    EXPECT_FALSE(lookup(code)) << code;
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM barcodes WHERE barcode IN ('0036000291452', '036000291469')"), 2);
+}
+
 // The sale writes a stand-in variant (generic model, variant id = product id,
 // SKU = the scanned barcode) for a simple product it sells.
 TEST_F(CartVariantLookupTest, ASoldSimpleProductStillLooksUpAsItself) {

@@ -315,7 +315,7 @@ TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
 // refusal without a PIN says a PIN could help only when one is configured.
 TEST_F(SaleTransactionTest, ACreditSaleOverTheLimitGoesThroughWithTheManagersPin) {
   // acc-1: limit 500, balance 300; 201 takes it to 501.
-  const std::string over = "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5.01 TL, Limit: 5.00 TL).";
+  const std::string over = "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5,01 TL, Limit: 5,00 TL).";
   const std::string wrong =
       "Doğrulama Hatası: LIMIT_EXCEEDED: Geçersiz veya yapılandırılmamış yetki PIN kodu! Limit aşımına izin verilmedi.";
   const auto with_pin = [&](const char* pin) {
@@ -344,7 +344,7 @@ TEST_F(SaleTransactionTest, CreditSalePostsToTheCurrentAccountWithinItsLimit) {
   // acc-1: limit 500, balance 300.
   const std::string before = snapshot();
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-over", 201, "VERESIYE", "acc-1"))),
-            "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5.01 TL, Limit: 5.00 TL).");
+            "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 5,01 TL, Limit: 5,00 TL).");
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", "nope"))),
             "Doğrulama Hatası: Seçilen müşteri cari kartı bulunamadı: nope");
   EXPECT_EQ(fails("record_sale", args(amount_sale("R-x", 10, "VERESIYE", " acc-1"))),

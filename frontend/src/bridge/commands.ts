@@ -151,8 +151,9 @@ export const recordSale = (sale: SaleRecord, managerPin?: string) =>
   invoke<OutboxEvent>("record_sale", managerPin === undefined ? { sale } : { sale, managerPin });
 
 // ---- fiscal ----
-export const getNextInvoiceNumber = (registerCode: string, year: number) =>
-  invoke<string>("get_next_invoice_number", { registerCode, year });
+// The year is the core's: its local year.
+export const getNextInvoiceNumber = (registerCode: string) => invoke<string>("get_next_invoice_number", { registerCode });
+export const peekNextInvoiceNumber = (registerCode: string) => invoke<string>("peek_next_invoice_number", { registerCode });
 
 // ---- invoices ----
 export const erpListInvoices = () => invoke<InvoiceRow[]>("erp_list_invoices");

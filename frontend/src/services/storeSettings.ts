@@ -3,6 +3,7 @@
 import { EVENTS, KEYS, raise } from "./keys";
 import { getCurrentSession } from "./session";
 import { isPlainObject, readStored, type StoredWrite, writeText } from "./storage";
+import { DEFAULT_REGISTER_CODE, normalizeRegisterCode } from "../lib/registerCode";
 
 export interface StoreSettings {
   storeName: string;
@@ -32,6 +33,9 @@ export interface StoreSettings {
   gibEnvironment: "TEST" | "PRODUCTION";
   gibUsername: string;
   multiWarehouseEnabled: boolean;
+  // This till's register code: it heads the till's receipt numbers, so two
+  // tills of one shop set apart never share one.
+  registerCode: string;
 }
 
 export const DEFAULT_STORE_NAME = "Pelvaro Mağazacılık & Tekstil";
@@ -68,6 +72,7 @@ export const DEFAULT_STORE_SETTINGS: Readonly<StoreSettings> = Object.freeze({
   gibEnvironment: "TEST",
   gibUsername: "pelvaro_test_user",
   multiWarehouseEnabled: false,
+  registerCode: DEFAULT_REGISTER_CODE,
 });
 
 // The settings' fields that make up the seller identity.
@@ -92,13 +97,15 @@ export function getSettings(): StoreSettings {
   const merged = { ...defaultSettings(), ...(stored as Partial<StoreSettings>) };
   const name = typeof stored.storeName === "string" ? stored.storeName : "";
   merged.storeName = name.trim() !== "" ? name : sessionName;
+  merged.registerCode = normalizeRegisterCode(typeof stored.registerCode === "string" ? stored.registerCode : "");
   return merged;
 }
 
 // Stores the whole object and announces it. When the browser refuses the
 // write nothing is announced, the stored settings stay as they were, and the
 // caller learns of it from the answer.
-export function saveSettings(settings: StoreSettings): StoredWrite {
+export function saveSettings(given: StoreSettings): StoredWrite {
+  const settings = { ...given, registerCode: normalizeRegisterCode(given.registerCode ?? "") };
   let text: string;
   try {
     text = JSON.stringify(settings);

@@ -7,6 +7,7 @@ import { LoopbackPrinter } from "./support/loopback-printer";
 import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
 import { productPayload } from "./support/products";
 import { browser } from "./support/shared-browser";
+import { openTill, rows, scan } from "./support/till-core";
 import { focused, scannerBurst, tabTo, throttleCpu } from "./support/till-keys";
 
 const QUEUE = "Pelvaro_Fis";
@@ -14,9 +15,11 @@ vi.setConfig({ testTimeout: 90_000 });
 
 let host: PageHost;
 const printer = new LoopbackPrinter();
+let printerPort = 0;
 
 beforeAll(async () => {
   const port = await printer.listen();
+  printerPort = port;
   host = await startPageHost(inject("distDir"), { cupsQueues: { [QUEUE]: port } });
   for (const [code, name, barcode, price] of [
     ["URN-7001", "Keten Gömlek", "8690000070017", 45990],
@@ -77,6 +80,33 @@ it("a reload restores the draft; a scanned item paid in cash is recorded, the dr
   expect(items).toEqual([{ unit_price: 45990, quantity: 1 }]);
   expect(await hostCall(host, "load_draft_cart")).toBeNull();
   await expect.poll(() => printer.received.includes(receiptNo), { timeout: 15_000 }).toBe(true);
+  await context.close();
+});
+
+it("a printer that stops answering: the sale stands, the till says the receipt did not print, and it comes out only when asked, once", async () => {
+  const { context, page, cdp } = await openTill(host, { settings: { printerName: QUEUE, storeName: "Moda Butik" } });
+  await printer.close();
+  const before = printer.received.length;
+  await scan(page, cdp, "8690000070024");
+  await page.keyboard.press("F8");
+  await expect.poll(() => page.getByTestId("pos-status").textContent(), { timeout: 15_000 }).toMatch(/^Fiş #K01\d{13} başarıyla kesildi\.$/);
+  const receiptNo = /#(K01\d{13})/.exec((await page.getByTestId("pos-status").textContent()) ?? "")![1]!;
+  // The next customer can be served while the printer is asked.
+  expect(await rows(page).count()).toBe(0);
+  const failure = page.getByTestId("print-failure");
+  await failure.waitFor({ timeout: 20_000 });
+  expect(await failure.textContent()).toContain(`Fiş #${receiptNo}`);
+  expect(await failure.textContent()).toContain("5 saniye içinde basmadı; bekleyen iş iptal edildi");
+  // Switched on again: the stale receipt does not come out by itself.
+  await printer.listen(printerPort);
+  await page.waitForTimeout(3_000);
+  expect(printer.received.length).toBe(before);
+  await failure.getByRole("button", { name: "Tekrar Yazdır" }).click();
+  await expect.poll(() => failure.count(), { timeout: 20_000 }).toBe(0);
+  expect(printer.received.subarray(before).includes(receiptNo)).toBe(true);
+  const once = printer.received.length;
+  await page.waitForTimeout(2_000);
+  expect(printer.received.length).toBe(once);
   await context.close();
 });
 
@@ -257,16 +287,22 @@ it("thirty carts by keyboard on a slowed machine: one sale each, the draft kept 
       }
       case 4: {
         // A variant line and a discount typed as "12,5"; a scan while the
-        // discount field has the focus goes to the cart, not the field.
+        // discount field has the focus goes to the cart, not the field, and
+        // the discount given on the lines before it is dropped with a
+        // notice: the cashier types it again.
         await scan(VARIANT.barcode);
         await scan(A!);
         await page.keyboard.press("F3");
         await focused(page, "#global-discount-input");
         await page.keyboard.type("12,5", { delay: 60 });
+        await draftFollows(1250);
         await scan(C!);
-        expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
+        await expect.poll(() => page.locator("#global-discount-input").inputValue()).toBe("");
+        expect(await status()).toContain("₺12,50 fiş altı iskonto kaldırıldı");
         await focused(page, "#global-discount-input");
         expect(await cartSkus()).toEqual([VARIANT.sku, "URN-8001", "URN-8003"]);
+        await page.keyboard.type("12,5", { delay: 60 });
+        expect(await page.locator("#global-discount-input").inputValue()).toBe("12,5");
         await draftFollows(1250);
         await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺986,80");
         await page.keyboard.press("Escape");

@@ -3,13 +3,12 @@
 // or a dialog asks, a scanner that stalls inside a code, a refused sale. The
 // database decides: one sale per cart, no item lost, receipt numbers
 // without gaps.
-import type { BrowserContext, CDPSession, Page } from "playwright-core";
+import type { BrowserContext } from "playwright-core";
 import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { newContext, seedStorage, signedIn } from "./support/browser";
-import { hostCall, hostSql, installHostAdapter, type PageHost, startPageHost } from "./support/page-host";
+import { hostCall, hostSql, type PageHost, startPageHost } from "./support/page-host";
 import { productPayload } from "./support/products";
-import { browser } from "./support/shared-browser";
 import { loseNext } from "./support/lose-answer";
+import { names, openTill as openOn, rows, saleDone, scan, status } from "./support/till-core";
 import { scannerBurst } from "./support/till-keys";
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -41,40 +40,8 @@ afterAll(async () => {
 
 const sql = <T>(query: string) => hostSql<T>(host, query);
 const salesCount = () => sql<{ n: number }>("SELECT COUNT(*) AS n FROM sales")[0]!.n;
+const openTill = (context?: BrowserContext) => openOn(host, { context });
 const stockOf = async (barcode: string) => (await hostCall<{ stock_quantity: number }>(host, "lookup_barcode", { barcode })).stock_quantity;
-
-async function openTill(context?: BrowserContext): Promise<{ context: BrowserContext; page: Page; cdp: CDPSession }> {
-  const ctx = context ?? (await newContext(browser));
-  if (!context) {
-    // Each cashier's case starts at an empty till.
-    await hostCall(host, "clear_draft_cart");
-    await seedStorage(ctx, signedIn());
-    await installHostAdapter(ctx, host);
-  }
-  const page = await ctx.newPage();
-  await page.setViewportSize({ width: 1366, height: 768 });
-  await page.goto(`${host.url}/#/pos`);
-  await page.locator('[data-testid="pos-page"][data-draft-loaded="true"]').waitFor();
-  const cdp = await ctx.newCDPSession(page);
-  return { context: ctx, page, cdp };
-}
-
-const status = (page: Page) => page.getByTestId("pos-status").textContent();
-const rows = (page: Page) => page.getByTestId("cart-row");
-const names = (page: Page) => page.getByTestId("cart-name").allTextContents();
-
-// A scan, waited for until its row is priced (the totals match the cart).
-async function scan(page: Page, cdp: CDPSession, barcode: string) {
-  const before = await rows(page).count();
-  const quantities = async () => (await page.getByTestId("cart-quantity").allTextContents()).map(Number).reduce((a, b) => a + b, 0);
-  const q = await quantities();
-  await scannerBurst(cdp, barcode);
-  await expect.poll(quantities, { timeout: 15_000 }).toBe(q + 1);
-  expect(await rows(page).count()).toBeGreaterThanOrEqual(before);
-  await expect.poll(() => page.getByTestId("net-total").getAttribute("data-stale")).toBeNull();
-}
-
-const saleDone = (page: Page) => expect.poll(() => status(page), { timeout: 20_000 }).toMatch(/Fiş #K01\d{13}/);
 
 it("a lost answer, then the card: the cash sale stands and no second is made; a lost answer, then a reload: the sold cart is gone", async () => {
   const { context, page, cdp } = await openTill();

@@ -163,7 +163,7 @@ describe("credit over the limit", () => {
     const question = await payOnCredit(page);
     await question.waitFor();
     const text = await question.textContent();
-    expect(text).toContain("Müşteri kredi limiti aşıldı (Yeni Bakiye: 249.90 TL, Limit: 100.00 TL).");
+    expect(text).toContain("Müşteri kredi limiti aşıldı (Yeni Bakiye: 249,90 TL, Limit: 100,00 TL).");
     expect(text).not.toContain("LIMIT_EXCEEDED");
     expect(text).not.toContain("PIN");
     expect(await question.locator('[data-confirm="yes"]').count()).toBe(0);

@@ -84,7 +84,7 @@ function fixtures(extra: Record<string, FakeAnswer> = {}): Record<string, FakeAn
     broadcast_cart_to_customer: { ok: true },
     lookup_barcode: {
       byArg: "barcode",
-      answers: { [SHIRT.barcode]: { ok: item(SHIRT) }, [SHIRT.code]: { ok: item(SHIRT) }, [TROUSERS.barcode]: { ok: item(TROUSERS) } },
+      answers: { [SHIRT.barcode]: { ok: item(SHIRT) }, [SHIRT.code]: { ok: item(SHIRT) }, [TROUSERS.barcode]: { ok: item(TROUSERS) }, [TROUSERS.code]: { ok: item(TROUSERS) } },
       otherwise: { ok: null },
     },
     calculate_cart: { ok: SHIRT_TOTALS },
@@ -210,7 +210,7 @@ describe("scanning", () => {
     await expect.poll(() => page.getByTestId("search-entry").count()).toBe(1);
     await page.keyboard.press("Enter");
     expect(await quantities(page)).toEqual(["3"]);
-    expect(await status(page)).toBe("✓ Basic Tişört Siyah eklendi (₺299.90)");
+    expect(await status(page)).toBe("✓ Basic Tişört Siyah eklendi (₺299,90)");
     expect(await rows(page).first().getAttribute("data-selected")).toBe("true");
     // Search matches code, barcode, category and brand; "Tükendi" for no stock.
     for (const [text, count] of [["URN-100", 2], ["8690000000028", 1], ["pantolon", 1], ["PELVARO", 2], ["yok böyle", 0]] as const) {
@@ -299,8 +299,10 @@ describe("quantities, discount and totals", () => {
 describe("layout", () => {
   // Twelve lines with long names and ids, a large discount: at each common
   // till screen the totals and every payment button lie inside the window,
-  // and nothing scrolls sideways.
+  // every line's name has room and its delete button is in view, and nothing
+  // scrolls sideways.
   it.each([
+    [1024, 768],
     [1280, 800],
     [1366, 768],
     [1920, 1080],
@@ -348,9 +350,17 @@ describe("layout", () => {
           .map(({ el }) => el),
         sideways: pick("*").filter((el) => el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== "hidden" && getComputedStyle(el).overflowX !== "visible").map((el) => el.tagName + "." + el.className),
         page: document.documentElement.scrollWidth - window.innerWidth,
+        // Names narrower than a dozen letters, or a delete button outside
+        // the cart's own visible box.
+        cramped: pick('[data-testid="cart-name"]').filter((el) => el.getBoundingClientRect().width < 100).length,
+        hiddenDelete: (() => {
+          const box = document.querySelector('[data-testid="cart-table"] .overflow-auto')!;
+          const inner = box.getBoundingClientRect().left + box.clientWidth;
+          return pick('[data-testid="cart-row"] button[title^="Kalemi sil"]').filter((b) => b.getBoundingClientRect().right > inner + 0.5).length;
+        })(),
       };
     });
-    expect(boxes).toEqual({ count: 8, outside: [], sideways: [], page: 0 });
+    expect(boxes).toEqual({ count: 8, outside: [], sideways: [], page: 0, cramped: 0, hiddenDelete: 0 });
     await context.close();
   });
 });
@@ -394,8 +404,6 @@ async function awaitSale(page: Page) {
 }
 
 describe("completion", () => {
-  const year = new Date().getFullYear();
-
   it.each<[string, string, (page: Page) => Promise<void>]>([
     ["CASH", "PERAKENDE SATIŞ FİŞİ (CASH)", async (page) => page.keyboard.press("F8")],
     [
@@ -428,7 +436,7 @@ describe("completion", () => {
     await awaitSale(page);
     const calls = await completionCalls(page);
     expect(calls.map((c) => c.cmd)).toEqual(["get_next_invoice_number", "record_sale", "clear_draft_cart", "print_receipt"]);
-    expect(calls[0]!.args).toEqual({ registerCode: "K01", year });
+    expect(calls[0]!.args).toEqual({ registerCode: "K01" });
     const sale = calls[1]!.args.sale as Record<string, unknown>;
     expect(sale).toMatchObject({
       receipt_no: "K012026000000042",
@@ -512,7 +520,7 @@ describe("completion", () => {
     await awaitSale(page);
     expect((await callsOf(page, "print_receipt"))[0]!.args.job).toMatchObject({ title: "PERAKENDE SATIŞ FİŞİ (VERESIYE - Zeynep Aksoy)", open_drawer: false });
     expect(await page.locator("[data-notice-type=success] .notice-message").textContent()).toBe(
-      "Zeynep Aksoy cari hesabına ₺299.90 borç işlendi. Fiş #K012026000000042",
+      "Zeynep Aksoy cari hesabına ₺299,90 borç işlendi. Fiş #K012026000000042",
     );
     await expect.poll(() => page.getByTestId("topbar-customer").count()).toBe(0);
     await context.close();

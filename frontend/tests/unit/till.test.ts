@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
-import { buildSnapshot, localTotals, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
+import { buildSnapshot, localTotals, pieceError, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
 import { DraftSaver } from "../../src/pages/pos/draftSaver";
 import { buildSaleRecord, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
 import { initialTill, tillReducer } from "../../src/pages/pos/tillReducer";
+import { normalizeRegisterCode, receiptYear } from "../../src/lib/registerCode";
 
 const line = (over: Partial<CartLineInput> = {}): CartLineInput => ({
   line_id: "L-1",
@@ -62,6 +63,13 @@ describe("entries", () => {
     ["1.000", 1000],
     ["x", 1],
   ])("quantity %s", (text, q) => expect(readQuantity(text)).toBe(q));
+  it.each([
+    ["2,5", 'Adet tam sayı olmalıdır: "2,5" adet satılamaz.'],
+    ["2.7", 'Adet tam sayı olmalıdır: "2.7" adet satılamaz.'],
+    ["3", null],
+    ["1.000", null],
+    ["", null],
+  ])("pieces %s", (text, error) => expect(pieceError(text)).toBe(error));
 
   it("line ids never clash within a cart", () => {
     const id = scanLineId([], 1000);
@@ -132,6 +140,61 @@ describe("the till's state", () => {
     }
     s = tillReducer(s, { type: "saleRecorded", receiptNo: "R1" });
     expect(s).toMatchObject({ lines: [], discountTl: 0, customer: null, status: "Fiş #R1 başarıyla kesildi." });
+  });
+  it("drops a lira discount, with a notice, when the lines it was given on change", () => {
+    let s = tillReducer(initialTill, { type: "scanned", item, hardware: false, ms: 1, now: 1 });
+    s = tillReducer(s, { type: "scanned", item: { ...item, sku: "SKU-2", variant_id: "v-2" }, hardware: false, ms: 1, now: 2 });
+    s = tillReducer(s, { type: "discount", tl: 150 });
+    const changes = [
+      { type: "remove", index: 1 },
+      { type: "changeQuantity", index: 0, delta: 1 },
+      { type: "scanned", item, hardware: false, ms: 1, now: 3 },
+    ] as const;
+    for (const a of changes) {
+      const next = tillReducer(s, a);
+      expect(next.discountTl, a.type).toBe(0);
+      expect(next.status, a.type).toContain("₺150,00 fiş altı iskonto kaldırıldı");
+    }
+    // A discount restored with its draft stays.
+    const restored = tillReducer(initialTill, { type: "draftLoaded", items: [line()], globalDiscount: 500 });
+    expect(restored.discountTl).toBe(5);
+  });
+  it("keeps an uncertain cart as it was sent; scans wait apart and open the next cart once it turns out sold", () => {
+    let s = tillReducer(initialTill, { type: "scanned", item, hardware: false, ms: 1, now: 1 });
+    s = tillReducer(s, { type: "saleUncertain", saleId: s.saleId! });
+    const sent = s.lines;
+    for (const a of [{ type: "clear" }, { type: "changeQuantity", index: 0, delta: 1 }, { type: "remove", index: 0 }, { type: "discount", tl: 5 }] as const) {
+      s = tillReducer(s, a);
+      expect(s.lines).toBe(sent);
+      expect(s.status).toContain("Önceki tahsilatın sonucu bekleniyor");
+    }
+    s = tillReducer(s, { type: "scanned", item: { ...item, sku: "SKU-2", product_name: "Kemer" }, hardware: true, ms: 1, now: 2 });
+    expect(s.lines).toBe(sent);
+    expect(s.queued).toHaveLength(1);
+    s = tillReducer(s, { type: "completionEnded" });
+    expect(s.queued).toHaveLength(1);
+    const sold = tillReducer(s, { type: "saleRecorded", receiptNo: "R1", text: "Bu sepet zaten satıldı." });
+    expect(sold.lines.map((l) => l.product_name)).toEqual(["Kemer"]);
+    expect(sold).toMatchObject({ uncertainSaleId: null, queued: [], status: "Bu sepet zaten satıldı. Sonradan okutulan ürünler yeni sepete alındı." });
+    // Not sold after all: the scans join the cart.
+    const open = tillReducer(s, { type: "uncertainCleared" });
+    expect(open.lines.map((l) => l.product_name)).toEqual(["Gömlek", "Kemer"]);
+    expect(open.uncertainSaleId).toBeNull();
+  });
+});
+
+describe("register code", () => {
+  it.each([
+    ["K02", "K02"],
+    [" k2 ", "0K2"],
+    ["kasa-7", "KAS"],
+    ["Ş1", "001"],
+    ["", "K01"],
+    ["--", "K01"],
+  ])("%j reads %s", (raw, code) => expect(normalizeRegisterCode(raw)).toBe(code));
+  it("reads a receipt number's year", () => {
+    expect(receiptYear("K022026000000017")).toBe(2026);
+    expect(receiptYear("REC-1766000000")).toBeNull();
   });
 });
 

@@ -18,6 +18,8 @@ export function MainLayout() {
   const { toggleKiosk, toggleCustomerWindow } = controls;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      // The window's keys act only on their own, never with Ctrl, Alt or Super.
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
       if (e.code === "F5") {
         e.preventDefault();
         navigate("/pos");
@@ -34,6 +36,24 @@ export function MainLayout() {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [navigate, toggleKiosk, toggleCustomerWindow]);
+
+  // Locked to the till, a key with Super held reaches nothing on the page
+  // (Super+D would type "d" into the barcode field and spoil the next scan).
+  const kiosk = controls.kiosk;
+  useEffect(() => {
+    if (!kiosk) return;
+    const onSuper = (e: KeyboardEvent) => {
+      if (!e.metaKey && e.key !== "Meta" && e.key !== "OS") return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    };
+    window.addEventListener("keydown", onSuper, true);
+    window.addEventListener("keypress", onSuper, true);
+    return () => {
+      window.removeEventListener("keydown", onSuper, true);
+      window.removeEventListener("keypress", onSuper, true);
+    };
+  }, [kiosk]);
 
   const expand = useCallback(() => setCollapsed(false), []);
 

@@ -31,9 +31,11 @@ export interface CartTableProps {
 }
 
 // On narrower screens the code, VAT and discount columns fold into the name
-// and total cells, so the table never runs past its column.
+// and total cells, and below 1280 pixels the unit price too, so the table
+// never runs past its column and the name keeps its room (a 1024×768 till).
 const WIDE = "hidden 2xl:table-cell";
 const NARROW = "2xl:hidden";
+const MID = "hidden xl:table-cell";
 
 interface CartRowProps {
   line: CartLineInput;
@@ -68,10 +70,11 @@ const CartRow = memo(function CartRow(p: CartRowProps) {
         </div>
         <div className={`${NARROW} truncate text-xs text-zinc-400`} title={line.sku}>
           <span className="font-mono">{line.sku}</span> · {vatRatePointText(line.tax_rate)} KDV
+          <span className="xl:hidden"> · {formatKurus(line.unit_price)}</span>
         </div>
       </td>
       <td className={`${WIDE} px-2 py-2 text-xs`}>{vatRatePointText(line.tax_rate)}</td>
-      <td className="px-2 py-2">
+      <td className="px-1 py-2">
         <div className="flex items-center justify-center gap-1">
           <button
             type="button"
@@ -109,7 +112,7 @@ const CartRow = memo(function CartRow(p: CartRowProps) {
           </button>
         </div>
       </td>
-      <td className="truncate px-2 py-2 text-right">{formatKurus(line.unit_price)}</td>
+      <td className={`${MID} truncate px-2 py-2 text-right`}>{formatKurus(line.unit_price)}</td>
       <td className={`${WIDE} truncate px-2 py-2 text-right text-red-600`}>{p.discount > 0 ? minusMoney(p.discount) : "-"}</td>
       <td className="px-2 py-2 text-right">
         <div className="truncate font-semibold" data-testid="cart-line-total">
@@ -200,14 +203,14 @@ export const CartTable = memo(function CartTable(p: CartTableProps) {
           <table className="w-full table-fixed text-sm">
             <thead className="sticky top-0 bg-zinc-50 text-left text-xs text-zinc-500">
               <tr>
-                <th className="w-9 px-2 py-2">#</th>
+                <th className="w-8 px-2 py-2">#</th>
                 <th className={`${WIDE} w-40 px-2 py-2`}>Barkod / SKU</th>
                 <th className="px-2 py-2">Ürün Tanımı</th>
                 <th className={`${WIDE} w-14 px-2 py-2`}>KDV</th>
-                <th className="w-28 px-2 py-2 text-center">Miktar</th>
-                <th className="w-28 px-2 py-2 text-right">Birim Fiyat</th>
+                <th className="w-24 px-1 py-2 text-center">Miktar</th>
+                <th className={`${MID} w-28 px-2 py-2 text-right`}>Birim Fiyat</th>
                 <th className={`${WIDE} w-28 px-2 py-2 text-right`}>İskonto Payı</th>
-                <th className="w-32 px-2 py-2 text-right">Satır Toplamı</th>
+                <th className="w-28 px-2 py-2 text-right">Satır Toplamı</th>
                 <th className="w-10 px-1 py-2" />
               </tr>
             </thead>

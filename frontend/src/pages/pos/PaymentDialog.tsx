@@ -30,11 +30,21 @@ const CASH_PRESETS = [100, 200, 500, 1000];
 export interface PaymentDialogProps {
   isOpen: boolean;
   netTotalKurus: number;
+  // The cart changed and its totals are on their way: the amount shown is
+  // not the one the sale would record, so nothing is confirmed until it is.
+  pending?: boolean;
   initialMethod?: PaymentMethod;
   isProcessing: boolean;
   selectedCustomer: AccountRow | null;
   onOpenCustomerSelect: () => void;
-  onConfirm: (method: PaymentMethod, instalments: number, cashReceivedKurus: number | undefined, customerId: string | undefined) => void;
+  // `askedKurus`: the amount the dialog showed when the cashier confirmed.
+  onConfirm: (
+    method: PaymentMethod,
+    instalments: number,
+    cashReceivedKurus: number | undefined,
+    customerId: string | undefined,
+    askedKurus: number,
+  ) => void;
   onClose: () => void;
 }
 
@@ -42,18 +52,28 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
   const [method, setMethod] = useState<PaymentMethod>(p.initialMethod ?? "CARD");
   const [instalments, setInstalments] = useState(1);
   const [received, setReceived] = useState("");
+  // Whether the cashier has typed the amount received; until then it follows
+  // the amount due.
+  const typed = useRef(false);
   const confirmRef = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     if (!p.isOpen) return;
     setMethod(p.initialMethod ?? "CARD");
     setInstalments(1);
+    typed.current = false;
     setReceived(kurusDigits(p.netTotalKurus));
     const t = window.setTimeout(() => confirmRef.current?.focus(), 0);
     return () => window.clearTimeout(t);
     // Each opening starts afresh; the amount due is read at that moment.
     // (netTotalKurus is left out on purpose.)
   }, [p.isOpen, p.initialMethod]);
+
+  // The amount due changed while the dialog asks (the cart was repriced): an
+  // amount received the cashier did not type follows it.
+  useEffect(() => {
+    if (p.isOpen && !typed.current) setReceived(kurusDigits(p.netTotalKurus));
+  }, [p.isOpen, p.netTotalKurus]);
 
   // A failed completion leaves the dialog open: the confirm button, disabled
   // while it ran, takes the focus again so Enter tries once more.
@@ -90,13 +110,15 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
 
   const receivedKurus = Math.max(0, parseLira(received) ?? 0);
   const short = method === "CASH" && receivedKurus < net;
+  const pending = p.pending === true;
   const c = p.selectedCustomer;
   const confirm = () => {
+    if (pending) return;
     if (method === "VERESIYE" && !c) {
       p.onOpenCustomerSelect();
       return;
     }
-    p.onConfirm(method, instalments, method === "CASH" ? receivedKurus : undefined, c?.id);
+    p.onConfirm(method, instalments, method === "CASH" ? receivedKurus : undefined, c?.id, net);
   };
   const choose = (m: PaymentMethod) => {
     chosen.current = true;
@@ -107,7 +129,7 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
     if (e.key === "Enter") {
       if (inTextField(e.target)) return; // the amount field's own Enter confirms
       e.preventDefault();
-      if (!p.isProcessing && !short) confirm();
+      if (!p.isProcessing && !short && !pending) confirm();
       return;
     }
     const m = inTextField(e.target) ? null : methodOfKey(e.code);
@@ -122,10 +144,10 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
       <div className="space-y-4 p-5">
         <div className="rounded-xl bg-zinc-900 p-4 text-white">
           <div className="text-xs text-zinc-400">Ödenecek Net Tutar</div>
-          <div className="text-3xl font-bold" data-testid="payment-net">
+          <div className={`text-3xl font-bold ${pending ? "opacity-40" : ""}`} data-testid="payment-net" data-pending={pending ? "true" : undefined}>
             {formatKurus(net)}
           </div>
-          <div className="text-xs text-zinc-400">KDV Dahil</div>
+          <div className="text-xs text-zinc-400">{pending ? "Tutar hesaplanıyor..." : "KDV Dahil"}</div>
         </div>
         <div className="grid grid-cols-4 gap-2">
           {METHODS.map((m) => (
@@ -172,10 +194,13 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
               id="cash-received"
               parse={parseLira}
               value={received}
-              onChange={setReceived}
+              onChange={(text) => {
+                typed.current = true;
+                setReceived(text);
+              }}
               onKeyDown={(e) => {
                 // The amount typed, Enter takes the money as the confirm button would.
-                if (e.key === "Enter" && !short && !p.isProcessing) {
+                if (e.key === "Enter" && !short && !p.isProcessing && !pending) {
                   e.preventDefault();
                   confirm();
                 }
@@ -188,7 +213,10 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
                   key={n}
                   type="button"
                   data-testid="cash-preset"
-                  onClick={() => setReceived((r) => kurusDigits((parseLira(r) ?? 0) + n * 100))}
+                  onClick={() => {
+                    typed.current = true;
+                    setReceived((r) => kurusDigits((parseLira(r) ?? 0) + n * 100));
+                  }}
                   className="flex-1 rounded-lg border border-zinc-200 py-1 text-sm"
                 >
                   +{formatKurus(n * 100)}
@@ -268,9 +296,12 @@ export const PaymentDialog = memo(function PaymentDialog(p: PaymentDialogProps) 
             ref={confirmRef}
             type="button"
             data-testid="payment-confirm"
+            // While the amount is on its way the button keeps the focus (a
+            // disabled one would drop it) and confirms nothing.
             disabled={p.isProcessing || short}
+            aria-disabled={pending || undefined}
             onClick={confirm}
-            className="rounded-lg bg-emerald-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-40"
+            className="rounded-lg bg-emerald-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-40 aria-disabled:opacity-40"
           >
             {p.isProcessing ? "İşleniyor..." : "Tahsilatı Onayla (Enter)"}
           </button>

@@ -236,6 +236,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
           receiptTotals={state.totals}
           totalsError={state.totalsError}
           onRetryTotals={till.retryTotals}
+          pending={till.freshTotals === null}
           globalDiscountTl={state.discountTl}
           itemCount={state.lines.length}
           isProcessing={state.processing}
@@ -265,6 +266,7 @@ export default function PosPage({ onSaleSuccess }: { onSaleSuccess?: (receiptNo:
       <PaymentDialog
         isOpen={state.paymentOpen}
         netTotalKurus={state.totals?.net_total ?? 0}
+        pending={till.freshTotals === null && state.totalsError === null}
         initialMethod={state.paymentMethod}
         isProcessing={state.processing}
         selectedCustomer={c}

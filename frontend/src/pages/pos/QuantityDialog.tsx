@@ -4,7 +4,7 @@ import { memo, useEffect, useRef, useState } from "react";
 import type { CartLineInput } from "../../bridge";
 import { NumberField } from "../../components/NumberField";
 import { formatKurus } from "../../lib/money";
-import { readQuantity } from "./cart";
+import { pieceError, readQuantity } from "./cart";
 import { PosDialog } from "./PosDialog";
 
 const PRESETS = [1, 2, 5, 10, 20];
@@ -31,7 +31,10 @@ export const QuantityDialog = memo(function QuantityDialog({
   }, [isOpen]);
   if (!isOpen || !item) return null;
   const value = readQuantity(text);
-  const confirm = () => onConfirm(value);
+  const error = pieceError(text);
+  const confirm = () => {
+    if (error === null) onConfirm(value);
+  };
   return (
     <PosDialog title="Adet Belirle [F2]" subtitle={`${item.product_name} (${item.sku})`} onClose={onClose} testId="quantity-dialog">
       <form
@@ -67,6 +70,11 @@ export const QuantityDialog = memo(function QuantityDialog({
             <Plus className="size-4" aria-hidden />
           </button>
         </div>
+        {error && (
+          <p className="text-sm font-semibold text-red-600" role="alert" data-testid="quantity-error">
+            {error}
+          </p>
+        )}
         <div className="flex gap-2">
           {PRESETS.map((n) => (
             <button key={n} type="button" onClick={() => setText(String(n))} className="flex-1 rounded-lg border border-zinc-200 py-1.5 text-sm hover:bg-zinc-50">
@@ -84,7 +92,7 @@ export const QuantityDialog = memo(function QuantityDialog({
           <button type="button" onClick={onClose} className="rounded-lg border border-zinc-200 px-4 py-2 text-sm">
             İptal (ESC)
           </button>
-          <button type="submit" className="rounded-lg bg-[#A66B49] px-4 py-2 text-sm font-semibold text-white">
+          <button type="submit" disabled={error !== null} className="rounded-lg bg-[#A66B49] px-4 py-2 text-sm font-semibold text-white disabled:opacity-40">
             Onayla (Enter)
           </button>
         </div>

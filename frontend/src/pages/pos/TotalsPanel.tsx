@@ -21,6 +21,9 @@ export interface TotalsPanelProps {
   // good ones, greyed, until a retry prices the cart.
   totalsError?: string | null;
   onRetryTotals?: () => void;
+  // The cart changed and its totals are on their way: the amounts shown are
+  // the last ones, not yet the cart's.
+  pending?: boolean;
   globalDiscountTl: number;
   itemCount: number;
   isProcessing: boolean;
@@ -56,6 +59,7 @@ export const TotalsPanel = memo(
   const payOff = p.isProcessing || p.itemCount === 0;
   const c = p.selectedCustomer;
   const stale = Boolean(p.totalsError) && p.itemCount > 0;
+  const pending = !stale && p.pending === true && p.itemCount > 0;
 
   return (
     // The amount due stays at the top and the payment buttons at the bottom
@@ -67,15 +71,22 @@ export const TotalsPanel = memo(
           <span>{p.itemCount} Ürün</span>
         </div>
         <div
-          className={`mt-1 text-3xl font-bold tracking-tight break-all 2xl:text-4xl ${stale ? "opacity-40" : ""}`}
+          className={`mt-1 text-3xl font-bold tracking-tight break-all 2xl:text-4xl ${stale || pending ? "opacity-40" : ""}`}
           data-testid="net-total"
           data-stale={stale ? "true" : undefined}
+          data-pending={pending ? "true" : undefined}
         >
           {formatKurus(t?.net_total ?? 0)}
         </div>
         <div className="mt-1 flex items-center justify-between text-xs text-zinc-400">
           <span>KDV Dahil Toplam</span>
-          {stale ? <span className="text-amber-300">Tutar Güncel Değil</span> : <span className="text-emerald-400">Fiş Kesilmeye Hazır</span>}
+          {stale ? (
+            <span className="text-amber-300">Tutar Güncel Değil</span>
+          ) : pending ? (
+            <span className="text-zinc-300">Tutar Hesaplanıyor...</span>
+          ) : (
+            <span className="text-emerald-400">Fiş Kesilmeye Hazır</span>
+          )}
         </div>
       </div>
       <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto" data-testid="totals-details">

@@ -11,10 +11,9 @@ import type {
   ProductListRow,
 } from "../../bridge";
 import { liraToKurus } from "../../lib/money";
+import { cashierCaption, DEFAULT_REGISTER_CODE } from "../../lib/registerCode";
 import { parseDecimal } from "../../lib/numbers";
 
-export const REGISTER_CODE = "K01";
-export const CASHIER_CAPTION = `Kasa #${REGISTER_CODE}`;
 export const FALLBACK_STORE_NAME = "PELVARO";
 
 // round(a ÷ b) half up, for a ≥ 0 and b > 0, exact at any size.
@@ -184,6 +183,7 @@ export function buildSnapshot(input: {
   selected: number;
   storeName: string;
   nowSeconds: number;
+  registerCode?: string;
 }): CustomerCartPayload {
   const { lines, totals } = input;
   const d = discountKurus(input.discountTl);
@@ -201,7 +201,7 @@ export function buildSnapshot(input: {
     },
     last_scanned_item: selected ? customerItem(selected) : null,
     store_name: input.storeName || FALLBACK_STORE_NAME,
-    cashier_name: CASHIER_CAPTION,
+    cashier_name: cashierCaption(input.registerCode ?? DEFAULT_REGISTER_CODE),
     timestamp: input.nowSeconds,
   };
 }
@@ -212,6 +212,13 @@ export function rowTotal(line: CartLineInput, totals: CartTotals | null): { disc
   const t = totals?.lines.find((x) => x.line_id === line.line_id);
   if (t) return { discount: t.total_discount, net: t.net_amount };
   return { discount: 0, net: line.unit_price * line.quantity - line.line_discount };
+}
+
+// Pieces are whole: a fraction typed for a line is refused, never cut.
+export function pieceError(text: string): string | null {
+  const n = parseDecimal(text);
+  if (n === null || Number.isInteger(n)) return null;
+  return `Adet tam sayı olmalıdır: "${text.trim()}" adet satılamaz.`;
 }
 
 // A quantity typed into the quantity dialog: whole pieces from 1 to 9999.

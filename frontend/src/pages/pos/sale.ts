@@ -15,7 +15,8 @@ import type {
 import { MAKER_WEB_ORIGIN } from "../../config";
 import { kurusPointText } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
-import { CASHIER_CAPTION, FALLBACK_STORE_NAME, roundDiv } from "./cart";
+import { cashierCaption } from "../../lib/registerCode";
+import { FALLBACK_STORE_NAME, roundDiv } from "./cart";
 
 export const DEFAULT_RECEIPT_TITLE = "PERAKENDE SATIŞ FİŞİ";
 
@@ -142,7 +143,7 @@ export function buildReceiptJob(input: {
     store_name: s.storeName || FALLBACK_STORE_NAME,
     title,
     receipt_no: input.receiptNo,
-    cashier: CASHIER_CAPTION,
+    cashier: cashierCaption(s.registerCode),
     items: input.lines.map((l) => ({
       name: l.product_name,
       quantity: l.quantity,

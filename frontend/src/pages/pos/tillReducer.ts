@@ -2,7 +2,7 @@
 // the cashier's: scan, add from the list, change a quantity, discount, pay,
 // and the answers that come back for them.
 import type { AccountRow, BarcodeItem, CartLineInput, CartTotals, PaymentMethod, ProductListRow, ReceiptPrintJob } from "../../bridge";
-import { kurusPointMoney } from "../../lib/money";
+import { formatKurus, liraToKurus } from "../../lib/money";
 import {
   addOrIncrement,
   lineFromLookup,
@@ -20,6 +20,10 @@ export const QUEUED_TEXT = "Tahsilat sürüyor: okutulan ürün sıraya alındı
 export const CARRIED_TEXT = "Önceki satış tamamlanırken okutulan ürün yeni sepete eklendi";
 export const RETURNED_TEXT = "Tahsilat sırasında okutulan ürün sepete eklendi";
 export const REPLACED_TEXT = "Sepet başka bir pencerede değişti; güncel hali yüklendi.";
+export const UNCERTAIN_TEXT = "Önceki tahsilatın sonucu bekleniyor: sepet değiştirilemez. Tahsilatı yeniden deneyin.";
+export const UNCERTAIN_QUEUED_TEXT = "Önceki tahsilatın sonucu bekleniyor: okutulan ürün ayrı tutuldu.";
+export const UNCERTAIN_CARRIED_TEXT = "Sonradan okutulan ürünler yeni sepete alındı";
+export const UNCERTAIN_OPEN_TEXT = "Önceki tahsilat kaydedilmemiş; sonradan okutulan ürünler sepete eklendi. Yeni tutarla tahsilatı yeniden başlatın.";
 
 // A scan read while the cart could not take it (a sale completing, the
 // payment asking): it waits for the next cart.
@@ -63,6 +67,10 @@ export interface TillState {
   completing: boolean;
   // The sale is being recorded: the payment buttons are off.
   processing: boolean;
+  // The sale id of a completion whose answer was lost: until the core says
+  // whether it is recorded the cart stays as it was sent, and what is
+  // scanned meanwhile waits apart.
+  uncertainSaleId: string | null;
   // The id this cart's sale is recorded under ("sale-…"); null for an empty cart.
   saleId: string | null;
   // Scans waiting for the next cart.
@@ -97,6 +105,7 @@ export const initialTill: TillState = {
   customerOpen: false,
   completing: false,
   processing: false,
+  uncertainSaleId: null,
   saleId: null,
   queued: [],
   totalsError: null,
@@ -134,18 +143,29 @@ export type TillAction =
   | { type: "recording" }
   | { type: "saleRecorded"; receiptNo: string; text?: string }
   | { type: "saleFailed"; error: string }
+  | { type: "saleUncertain"; saleId: string }
+  | { type: "uncertainCleared" }
   | { type: "completionEnded" }
   | { type: "printFailed"; receiptNo: string; error: string; job: ReceiptPrintJob | null }
   | { type: "printDone" };
+
+// The receipt-level discount is a lira figure given on the lines as they
+// stood: when they change it no longer fits them, and it is dropped.
+export function discountDroppedText(tl: number): string {
+  return `Sepet değişti: ${formatKurus(liraToKurus(tl))} fiş altı iskonto kaldırıldı; gerekiyorsa yeniden girin.`;
+}
 
 // A change of the lines (and maybe the discount): a new revision; an empty
 // cart has no totals.
 function withLines(s: TillState, lines: CartLineInput[], selected: number, extra: Partial<TillState> = {}): TillState {
   const rev = s.rev + 1;
   const empty = lines.length === 0;
+  const dropped = s.discountTl > 0 && !("discountTl" in extra) && !empty;
   const next: TillState = {
     ...s,
     ...extra,
+    ...(dropped ? { discountTl: 0, status: extra.status ? `${extra.status}. ${discountDroppedText(s.discountTl)}` : discountDroppedText(s.discountTl) } : {}),
+    ...(!("discountTl" in extra) && empty ? { discountTl: 0 } : {}),
     lines,
     selected,
     rev,
@@ -178,7 +198,10 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
     case "scanned": {
       // Nothing read is thrown away: while the sale completes or the payment
       // asks, the scan waits for the next cart.
-      if (s.completing || s.paymentOpen) return { ...s, queued: [...s.queued, { item: a.item, now: a.now }], status: QUEUED_TEXT };
+      if (s.completing || s.paymentOpen || s.uncertainSaleId) {
+        const status = s.uncertainSaleId && !s.completing ? UNCERTAIN_QUEUED_TEXT : QUEUED_TEXT;
+        return { ...s, queued: [...s.queued, { item: a.item, now: a.now }], status };
+      }
       const { lines, index } = addOrIncrement(s.lines, sameSku(a.item.sku), () =>
         lineFromLookup(a.item, scanLineId(s.lines, a.now)),
       );
@@ -192,15 +215,17 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       return { ...s, status: `Hata: ${a.error}` };
     case "addProduct": {
       if (s.completing) return { ...s, status: BUSY_TEXT };
+      if (s.uncertainSaleId) return { ...s, status: UNCERTAIN_TEXT };
       const p = a.product;
       const { lines, index } = addOrIncrement(s.lines, sameProduct(p), () => lineFromProduct(p, productLineId(a.now)));
       return withLines(s, lines, index, {
-        status: `✓ ${p.name} eklendi (${kurusPointMoney(p.sale_price)})`,
+        status: `✓ ${p.name} eklendi (${formatKurus(p.sale_price)})`,
         searchOpen: false,
       });
     }
     case "changeQuantity": {
       if (s.completing) return s;
+      if (s.uncertainSaleId) return { ...s, status: UNCERTAIN_TEXT };
       const line = s.lines[a.index];
       if (!line) return s;
       const q = line.quantity + a.delta;
@@ -211,6 +236,7 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
     }
     case "setQuantity": {
       if (s.completing) return { ...s, quantityOpen: false, quantityLineId: null };
+      if (s.uncertainSaleId) return { ...s, quantityOpen: false, quantityLineId: null, status: UNCERTAIN_TEXT };
       const at = s.quantityLineId !== null ? s.lines.findIndex((l) => l.line_id === s.quantityLineId) : s.selected;
       const line = s.lines[at];
       if (!line) return { ...s, quantityOpen: false, quantityLineId: null };
@@ -220,13 +246,16 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
     }
     case "remove": {
       if (s.completing || !s.lines[a.index]) return s;
+      if (s.uncertainSaleId) return { ...s, status: UNCERTAIN_TEXT };
       return withLines(s, s.lines.filter((_, i) => i !== a.index), Math.max(0, s.selected - 1));
     }
     case "clear":
       if (s.completing) return { ...s, status: BUSY_TEXT };
+      if (s.uncertainSaleId) return { ...s, status: UNCERTAIN_TEXT };
       return withLines(s, [], 0, { discountTl: 0, draftRecovered: false });
     case "discount":
       if (s.completing || a.tl === s.discountTl) return s;
+      if (s.uncertainSaleId) return { ...s, status: UNCERTAIN_TEXT };
       return { ...s, discountTl: a.tl, rev: s.rev + 1 };
     case "select":
       return a.index >= 0 && a.index < s.lines.length ? { ...s, selected: a.index } : s;
@@ -249,7 +278,7 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
     case "draftReplaced": {
       // The stored draft changed under this page (another window sold it or
       // changed it): the page shows the stored one.
-      if (s.completing) return s;
+      if (s.completing || s.uncertainSaleId) return s;
       const items = a.items ?? [];
       return withLines(s, items, 0, {
         discountTl: items.length > 0 ? Math.max(0, a.globalDiscount) / 100 : 0,
@@ -289,7 +318,7 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       if (s.lines.length === 0) return s;
       return { ...s, paymentOpen: true, paymentMethod: a.method };
     case "paymentDialog": {
-      if (a.open || s.queued.length === 0 || s.completing) return { ...s, paymentOpen: a.open };
+      if (a.open || s.queued.length === 0 || s.completing || s.uncertainSaleId) return { ...s, paymentOpen: a.open };
       // The payment was left: what was scanned meanwhile joins the cart.
       const { lines, index } = withQueued(s.lines, s.queued);
       return withLines({ ...s, paymentOpen: false }, lines, index, { queued: [], status: `${RETURNED_TEXT}.` });
@@ -298,7 +327,7 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       return { ...s, customerOpen: a.open };
     case "closeDialogs": {
       const closed = { ...s, quantityOpen: false, quantityLineId: null, paymentOpen: false, catalogOpen: false, customerOpen: false, searchOpen: false };
-      if (s.queued.length === 0 || s.completing) return closed;
+      if (s.queued.length === 0 || s.completing || s.uncertainSaleId) return closed;
       const { lines, index } = withQueued(s.lines, s.queued);
       return withLines(closed, lines, index, { queued: [], status: `${RETURNED_TEXT}.` });
     }
@@ -310,7 +339,8 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
       return { ...s, processing: true };
     case "saleRecorded": {
       const done = a.text ?? `Fiş #${a.receiptNo} başarıyla kesildi.`;
-      const sold = { ...s, saleId: null };
+      const carried = s.uncertainSaleId ? UNCERTAIN_CARRIED_TEXT : CARRIED_TEXT;
+      const sold = { ...s, saleId: null, uncertainSaleId: null };
       if (s.queued.length === 0) {
         return withLines(sold, [], 0, { discountTl: 0, draftRecovered: false, paymentOpen: false, customer: null, status: done });
       }
@@ -322,18 +352,29 @@ export function tillReducer(s: TillState, a: TillAction): TillState {
         paymentOpen: false,
         customer: null,
         queued: [],
-        status: `${done} ${CARRIED_TEXT}.`,
+        status: `${done} ${carried}.`,
       });
     }
     case "saleFailed":
       return { ...s, status: `Tahsilat Hatası: ${a.error}` };
+    case "saleUncertain":
+      return s.saleId === a.saleId ? { ...s, uncertainSaleId: a.saleId } : s;
+    case "uncertainCleared": {
+      // The core has said the sale is not recorded: the cart is the cashier's
+      // again, with what was scanned meanwhile.
+      if (!s.uncertainSaleId) return s;
+      const open = { ...s, uncertainSaleId: null };
+      if (s.queued.length === 0) return open;
+      const { lines, index } = withQueued(s.lines, s.queued);
+      return withLines(open, lines, index, { queued: [], status: UNCERTAIN_OPEN_TEXT });
+    }
     case "printFailed":
       return { ...s, printFailure: { receiptNo: a.receiptNo, error: a.error, job: a.job } };
     case "printDone":
       return s.printFailure ? { ...s, printFailure: null } : s;
     case "completionEnded": {
       const ended = { ...s, completing: false, processing: false };
-      if (s.queued.length === 0 || s.paymentOpen) return ended;
+      if (s.queued.length === 0 || s.paymentOpen || s.uncertainSaleId) return ended;
       // No sale was recorded: the cart is still the next one.
       const { lines, index } = withQueued(s.lines, s.queued);
       return withLines(ended, lines, index, { queued: [], status: `${RETURNED_TEXT}.` });

@@ -223,6 +223,8 @@ export class ScanKeys {
     // scan, however fast it is typed: it stays in its field and is looked
     // up nowhere.
     if (e.target instanceof HTMLInputElement && e.target.type === "password") return;
+    // A key with Super held is the desktop's, never a scanner's.
+    if (e.metaKey) return;
     const { status } = this.o;
     const guard = this.guard;
     const place = keyPlace(e);

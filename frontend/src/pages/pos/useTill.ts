@@ -54,9 +54,9 @@ export interface TillActions {
   addProduct: (p: ProductListRow) => void;
   pickFromCatalog: (p: ProductListRow) => void;
   switchMode: (mode: InputMode) => void;
-  complete: (method: PaymentMethod, cashReceived?: number, customerId?: string) => Promise<void>;
+  complete: (method: PaymentMethod, cashReceived?: number, customerId?: string, askedNet?: number) => Promise<void>;
   quickCash: () => void;
-  confirmPayment: (method: PaymentMethod, instalments: number, received: number | undefined, customerId: string | undefined) => void;
+  confirmPayment: (method: PaymentMethod, instalments: number, received: number | undefined, customerId: string | undefined, askedNet: number) => void;
   printLabels: (format: "zpl" | "tspl") => void;
   clearCart: () => void;
   selectLine: (index: number) => void;
@@ -229,13 +229,13 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     let reading = false;
     const look = async () => {
       const s = stateRef.current;
-      if (stopped || reading || !s.draftLoaded || s.completing || !draft.idle || draft.lastFailed) return;
+      if (stopped || reading || !s.draftLoaded || s.completing || s.uncertainSaleId || !draft.idle || draft.lastFailed) return;
       reading = true;
       const generation = draft.generation;
       try {
         const d = await commands.loadDraftCart();
         const now = stateRef.current;
-        if (stopped || !draft.idle || draft.lastFailed || draft.generation !== generation || now.completing) return;
+        if (stopped || !draft.idle || draft.lastFailed || draft.generation !== generation || now.completing || now.uncertainSaleId) return;
         const seen = draftSignature(d?.items ?? null, d?.global_discount ?? 0, d?.sale_id ?? null);
         if (seen === draftSeen.current) return;
         draftSeen.current = seen;
@@ -267,7 +267,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     const { lines, totals, discountTl, selected } = state;
     afterDrawing(() =>
       sendCustomerSnapshot(
-        buildSnapshot({ lines, totals, discountTl, selected, storeName: getSettings().storeName, nowSeconds: Math.floor(Date.now() / 1000) }),
+        buildSnapshot({ lines, totals, discountTl, selected, storeName: getSettings().storeName, registerCode: getSettings().registerCode, nowSeconds: Math.floor(Date.now() / 1000) }),
       ),
     );
   }, [state.lines, state.totals, state.discountTl, state.selected, totalsFresh]);
@@ -352,7 +352,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
     [reloadProducts],
   );
 
-  const complete = useCompletion({ stateRef, dispatch, productsRef, reloadProducts: productsChanged, currentTotals, draft, onSaleSuccess });
+  const { complete, clearUncertain } = useCompletion({ stateRef, dispatch, productsRef, reloadProducts: productsChanged, currentTotals, draft, onSaleSuccess });
 
   const printLabels = useCallback(async (format: "zpl" | "tspl") => {
     const lines = stateRef.current.lines;
@@ -373,15 +373,21 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
   }, []);
 
   // The receipt of the last recorded sale printed again, on the cashier's word.
+  // One reprint at a time: a second press while the printer is asked would
+  // print the receipt twice.
+  const reprinting = useRef(false);
   const reprint = useCallback(async () => {
     const failure = stateRef.current.printFailure;
-    if (!failure?.job) return;
+    if (!failure?.job || reprinting.current) return;
+    reprinting.current = true;
     try {
       await commands.printReceipt(failure.job);
       dispatch({ type: "printDone" });
-      toastRef.current.success("Fiş Yazdırıldı", `Fiş #${failure.receiptNo} yazıcıya gönderildi.`);
+      toastRef.current.success("Fiş Yazdırıldı", `Fiş #${failure.receiptNo} yazdırıldı.`);
     } catch (e) {
       dispatch({ type: "printFailed", receiptNo: failure.receiptNo, job: failure.job, error: errorText(e) });
+    } finally {
+      reprinting.current = false;
     }
   }, []);
 
@@ -409,9 +415,12 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
       switchMode,
       complete,
       quickCash: () => void complete("CASH"),
-      confirmPayment: (method, _instalments, received, customerId) => void complete(method, received, customerId),
+      confirmPayment: (method, _instalments, received, customerId, askedNet) => void complete(method, received, customerId, askedNet),
       printLabels: (format) => void printLabels(format),
-      clearCart: () => dispatch({ type: "clear" }),
+      clearCart: () => {
+        if (stateRef.current.uncertainSaleId !== null) void clearUncertain();
+        else dispatch({ type: "clear" });
+      },
       selectLine: (i) => dispatch({ type: "select", index: i }),
       changeQuantity: (i, delta) => dispatch({ type: "changeQuantity", index: i, delta }),
       openQuantityFor: (i) => {
@@ -447,7 +456,7 @@ export function useTill({ onSaleSuccess }: { onSaleSuccess?: (receiptNo: string,
         searchRef.current?.focus();
       },
     };
-  }, [addByCode, switchMode, complete, printLabels, reloadProducts]);
+  }, [addByCode, switchMode, complete, clearUncertain, printLabels, reloadProducts]);
 
   const modalOpen = state.quantityOpen || state.paymentOpen || state.catalogOpen || state.customerOpen;
 

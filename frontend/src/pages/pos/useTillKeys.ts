@@ -4,6 +4,8 @@
 // data-till-line-keys), where the cashier stands all day: there the arrows,
 // +, − and Delete act on the cart and typed characters still go to the field.
 // Escape closes the dialogs and takes the cashier back to the barcode field.
+// A till key acts only on its own: with Ctrl, Alt or Super held it is not the
+// till's (Alt+F8 makes no sale, Ctrl+F12 clears nothing).
 import { useEffect, useRef } from "react";
 import { keyPlace } from "./fieldRest";
 
@@ -36,6 +38,8 @@ const FUNCTION_KEYS: Record<string, keyof TillKeyHandlers> = {
   F10: "onSelectCustomer",
   F12: "onCancelCart",
 };
+
+export const withModifier = (e: KeyboardEvent) => e.ctrlKey || e.altKey || e.metaKey;
 
 function inField(target: EventTarget | null): boolean {
   const el = target instanceof HTMLElement ? target : null;
@@ -88,6 +92,7 @@ export function useTillKeys({
     if (!enabled) return;
     const onKey = (e: KeyboardEvent) => {
       const { handlers: h, isModalOpen: modal } = ref.current;
+      if (withModifier(e)) return;
       const fn = FUNCTION_KEYS[e.code];
       if (fn) {
         e.preventDefault();

@@ -1,6 +1,7 @@
 // The receipt printer choice, the label printer and the drawer and cutter
 // switches, bound to the working copy.
 import { Printer } from "lucide-react";
+import { normalizeRegisterCode } from "../../lib/registerCode";
 import type { StoreSettings } from "../../services/storeSettings";
 import { printerChoices, printerOptionText } from "./printers";
 import { Card, CheckField, iconAction, TextField } from "./ui";
@@ -49,6 +50,16 @@ export function HardwareSection({ draft, edit, printers, onTestPrint }: { draft:
             )}
           </div>
           <PrinterChoice label="Etiket Yazıcısı (ZPL / TSPL)" name="labelPrinterName" value={draft.labelPrinterName} printers={printers} onChange={(v) => edit("labelPrinterName", v)} />
+        </div>
+      </Card>
+      <Card title="Kasa" line="Bu bilgisayardaki kasanın kodu: fiş numaraları bu kodla başlar">
+        <div className="grid gap-4 md:grid-cols-2">
+          <div>
+            <TextField label="Kasa Kodu" name="registerCode" value={draft.registerCode} onChange={(v) => edit("registerCode", v)} />
+            <p className="mt-1 text-xs text-zinc-500" data-testid="register-code-note">
+              Üç harf veya rakam (örn. K01, K02). Aynı mağazadaki her kasaya ayrı kod verin; kaydedilecek kod: {normalizeRegisterCode(draft.registerCode)}
+            </p>
+          </div>
         </div>
       </Card>
       <Card title="Otomatik Donanım Tetikleyicileri">

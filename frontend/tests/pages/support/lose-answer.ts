@@ -25,3 +25,17 @@ export async function loseNext(page: Page, cmd: string, reach = true, times = 1)
     await page.unroute("**/__bridge");
   };
 }
+
+// A slow core, as the page meets one: every answer of `cmd` comes back `ms`
+// late until the answered function lifts the delay.
+export async function slowAnswers(page: Page, cmd: string, ms: number): Promise<() => Promise<void>> {
+  const handler = async (route: Parameters<Parameters<Page["route"]>[1]>[0]) => {
+    const body = route.request().postDataJSON() as { cmd: string };
+    if (body.cmd !== cmd) return route.continue();
+    const response = await route.fetch();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    await route.fulfill({ response });
+  };
+  await page.route("**/__bridge", handler);
+  return () => page.unroute("**/__bridge", handler);
+}
