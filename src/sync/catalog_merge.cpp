@@ -57,6 +57,20 @@ constexpr std::string_view kLocalSkuClash =
 constexpr std::string_view kSnapshotSkuClash =
     "SELECT sku FROM temp_snapshot.product_variants GROUP BY sku HAVING COUNT(DISTINCT id) > 1 LIMIT 1;";
 
+// A barcode the shop already sells under another product (model): the
+// snapshot's row would re-point it, and the next scan would sell the
+// catalog's product at its price. Moving a code between variants of one
+// model is a correction and goes through.
+constexpr std::string_view kLocalBarcodeClash =
+    "SELECT s.barcode FROM temp_snapshot.barcodes s "
+    "JOIN main.barcodes m ON m.barcode = s.barcode "
+    "JOIN main.product_variants mv ON mv.id = m.variant_id "
+    "LEFT JOIN temp_snapshot.product_variants sv ON sv.id = s.variant_id "
+    "WHERE m.variant_id IS NOT s.variant_id AND mv.template_id IS NOT COALESCE(sv.template_id, "
+    "(SELECT v.template_id FROM main.product_variants v WHERE v.id = s.variant_id)) LIMIT 1;";
+constexpr std::string_view kBarcodeClashText =
+    "Katalog paketindeki '{}' barkodu bu mağazada başka bir üründe kullanılıyor; katalog değiştirilmedi.";
+
 struct ClashTexts {
   std::string_view local_query;
   std::string_view snapshot_query;
@@ -118,7 +132,12 @@ db::DbError explain(db::Connection& conn, db::DbError error, const ClashTexts& t
     tx.rollback();
     return std::unexpected(texts ? explain(conn, std::move(error), *texts) : std::move(error));
   };
-  CatalogCounts counts;
+  // Looked at before anything is merged, against the local catalog as it is.
+  auto barcode_clash = first_code(conn, kLocalBarcodeClash);
+  if (!barcode_clash) return failed(std::move(barcode_clash).error(), nullptr);
+  if (*barcode_clash) {
+    return failed(db::DbError::validation(fmt::format(fmt::runtime(kBarcodeClashText), **barcode_clash)), nullptr);
+  }
   auto templates = upsert(conn, kUpsertTemplates);
   if (!templates) return failed(std::move(templates).error(), &kModelCodeClash);
   auto variants = upsert(conn, kUpsertVariants);

@@ -22,7 +22,8 @@ struct CatalogCounts {
 // snapshot's table. A snapshot row meets a local row of the same id (barcode)
 // and updates it; a variant keeps its local stock_quantity, which its stock
 // movements account for. A model code or SKU that a local row of another id
-// holds refuses the import (Validation, nothing changed).
+// holds refuses the import (Validation, nothing changed), and so does a
+// barcode the shop uses on a variant of another model.
 [[nodiscard]] db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database);
 
 }  // namespace pelvaro::sync
