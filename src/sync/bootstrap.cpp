@@ -200,8 +200,11 @@ db::DbResult<PreparedCatalog> prepare_catalog_package(const std::optional<std::s
 
   progress(BootstrapStage::Decompressing, 50, "zstd algoritması ile arşiv açılıyor...");
   TRY_VOID(decompress_catalog_package(package, database));
+  // The slow part of the package's check, off the writer. A file it refuses
+  // is checked again in the merge, which refuses it in its own words.
+  const bool checked = check_catalog_package_file(database).has_value();
   progress(BootstrapStage::Decompressing, 70, "Veritabanı diske açıldı.");
-  return PreparedCatalog{std::move(*dir), database, started};
+  return PreparedCatalog{std::move(*dir), database, started, checked};
 }
 
 db::DbResult<CatalogImportResult> merge_prepared_catalog(const PreparedCatalog& prepared, platform::AppHandle* app,
@@ -212,7 +215,7 @@ db::DbResult<CatalogImportResult> merge_prepared_catalog(const PreparedCatalog& 
   };
   progress(BootstrapStage::Attaching, 80, "SQLite ATTACH DATABASE bağlantısı kuruluyor...");
   progress(BootstrapStage::Merging, 90, "Veriler atomik olarak yerel tablolara işleniyor...");
-  const CatalogCounts counts = TRY(merge_catalog_snapshot(conn, prepared.database));
+  const CatalogCounts counts = TRY(merge_catalog_snapshot(conn, prepared.database, prepared.checked));
 
   CatalogImportResult result;
   result.success = true;

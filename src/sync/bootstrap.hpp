@@ -47,6 +47,7 @@ struct PreparedCatalog {
   platform::PrivateTempDir dir;
   std::filesystem::path database;     // the unpacked snapshot
   BootstrapClock::time_point started;  // the import's start, for its progress events
+  bool checked = false;                // passed the whole package check already
 };
 [[nodiscard]] db::DbResult<PreparedCatalog> prepare_catalog_package(
     const std::optional<std::string>& download_url, const std::optional<std::filesystem::path>& local_package,

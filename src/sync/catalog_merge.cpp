@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -150,7 +151,18 @@ db::DbError explain(db::Connection& conn, db::DbError error, const ClashTexts& t
 
 }  // namespace
 
-db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database) {
+namespace {
+
+// Attaches the file as temp_snapshot under distrust and checks it; the
+// attachment and the distrust last as long as the answer.
+struct AttachedPackage {
+  db::UntrustedSchemaScope untrusted;
+  Attachment attached;
+};
+
+[[nodiscard]] db::DbResult<std::unique_ptr<AttachedPackage>> attach_package(db::Connection& conn,
+                                                                            const std::filesystem::path& database,
+                                                                            PackageCheck check) {
   std::string path = database.string();
   if (!platform::is_valid_utf8(path)) return std::unexpected(db::DbError::internal("Geçersiz snapshot dosya yolu"));
   for (char& c : path) {
@@ -162,10 +174,23 @@ db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const s
     TRY_VOID(attach.bind_all(path));
     TRY_VOID(attach.run());
   }
-  Attachment attached(conn);
-  TRY_VOID(check_attached_catalog_package(conn));
+  std::unique_ptr<AttachedPackage> package(new AttachedPackage{std::move(untrusted), Attachment(conn)});
+  TRY_VOID(check_attached_catalog_package(conn, check));
+  return package;
+}
 
+}  // namespace
+
+db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database,
+                                                   bool checked) {
+  const auto package = TRY(attach_package(conn, database, checked ? PackageCheck::ShapeOnly : PackageCheck::Whole));
   return upsert_all(conn);
+}
+
+db::DbResult<void> check_catalog_package_file(const std::filesystem::path& database) {
+  auto conn = TRY(db::Connection::open(":memory:"));
+  const auto package = TRY(attach_package(conn, database, PackageCheck::Whole));
+  return {};
 }
 
 }  // namespace pelvaro::sync
