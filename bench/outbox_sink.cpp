@@ -1,9 +1,9 @@
 // The till's sale while the sync worker meets a bad endpoint: `record_sale`
 // (5 lines, through the dispatcher) with the worker pushing to a sink on
 // 127.0.0.1 that answers at once, against the same while the sink hangs
-// (every push held until it times out), refuses every event for good (400:
-// each batch split down to its events, each failure counted by a writer job
-// until the events are dead letters) or answers 503 (the worker backs off).
+// (every push held until it times out), refuses every push (400: a batch is
+// split once, both halves are refused alike, which is the endpoint's answer,
+// and the worker backs off) or answers 503 (the worker backs off).
 // The four take turns in blocks of sales on one file, so a busy spell of a
 // shared machine falls on all of them. The worker runs as the program runs
 // it, on its own thread, with a short interval (20 ms), backoff (20 ms to

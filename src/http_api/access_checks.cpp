@@ -67,10 +67,20 @@ ApiResponse forbidden_host_response() {
   return error_response(403, "Forbidden", "Geçersiz Host başlığı (DNS Rebinding engellendi).");
 }
 
+bool is_token_free_path(std::string_view path) { return path == "/api/v1/ping" || path == "/api/v1/health"; }
+
+bool announces_body(const HttpHeaders& headers) {
+  if (find_header(headers, "transfer-encoding") != nullptr) return true;
+  const std::string* length = find_header(headers, "content-length");
+  if (length == nullptr) return false;
+  const std::string value = platform::trim(*length);
+  return value.find_first_not_of('0') != std::string::npos;
+}
+
 std::optional<ApiResponse> local_api_auth_check(const platform::Sha256& server_digest, const std::string& path,
                                                 const HttpHeaders& headers) {
   if (!is_local_host_header(headers)) return forbidden_host_response();
-  if (path == "/api/v1/ping" || path == "/api/v1/health") return std::nullopt;
+  if (is_token_free_path(path)) return std::nullopt;
   // The server token is never empty, so an empty presented token never matches.
   const std::string presented = presented_token(headers);
   if (presented.empty() || !digests_equal(platform::sha256(presented), server_digest)) {

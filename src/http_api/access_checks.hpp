@@ -30,6 +30,13 @@ bool digests_equal(const platform::Sha256& a, const platform::Sha256& b);
 // the length nor the place of a difference shows in the time taken.
 bool tokens_match(std::string_view presented, std::string_view expected);
 
+// The routes any local program may call without the token (the health
+// check and its ping).
+bool is_token_free_path(std::string_view path);
+
+// The header announces a body: a chunked coding, or a length above zero.
+bool announces_body(const HttpHeaders& headers);
+
 // The middleware's verdict for a request that is not an OPTIONS request:
 // nothing to go on, or the 403/401 refusal.
 // `server_digest` is the SHA-256 digest of the server token.

@@ -164,7 +164,13 @@ RequestReader::State RequestReader::feed(std::string& in) {
     boost::beast::error_code ec;
     const std::size_t used = parser_->p.put(asio::buffer(in.data(), in.size()), ec);
     in.erase(0, used);
-    if (ec == http::error::need_more) break;
+    if (ec == http::error::need_more) {
+      // What the parser leaves unread is a chunk-size line with its
+      // extensions, or the last chunk's trailers: each is held to the
+      // header's bound, never buffered on and on.
+      if (in.size() > options_.max_header_bytes) return refuse(431);
+      break;
+    }
     if (ec == http::error::body_limit) return finish_body(BodyError{true, "length limit exceeded"});
     if (ec) return finish_body(BodyError{false, ec.message()});
     if (used == 0) break;
@@ -236,9 +242,13 @@ struct HttpServer::Impl {
   struct Conn {
     tcp::socket* sock;
     Clock::time_point opened;
-    bool whole = false;    // has sent a whole request header
-    bool closing = false;  // answered for the last time, or refused
-    bool evicted = false;  // closed to make room; its session has not ended yet
+    Clock::time_point idle_since;  // the end of its last answer, else when it opened
+    bool whole = false;       // has sent a whole request header
+    bool busy = false;        // a request's header is read and its answer not yet written
+    bool token_free = false;  // its last request needed no token
+    bool answered = false;    // has had an answer and is kept open for another request
+    bool closing = false;     // answered for the last time, or refused
+    bool evicted = false;     // closed to make room; its session has not ended yet
   };
   std::list<Conn> open;
   std::atomic<bool> stopping{false};
@@ -384,7 +394,8 @@ asio::awaitable<void> HttpServer::Impl::linger(tcp::socket& sock, asio::steady_t
 }
 
 asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
-  const auto self = open.insert(open.end(), Conn{&sock, Clock::now()});
+  const auto now = Clock::now();
+  const auto self = open.insert(open.end(), Conn{&sock, now, now});
   const auto watched = std::make_shared<Watched>(Watched{&sock});
   struct Forget {
     Impl* impl;
@@ -410,7 +421,9 @@ asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
         // The header is judged before any of the body is read.
         admitted = true;
         self->whole = true;
+        self->busy = true;
         HttpAdmission verdict = admit(reader.header());
+        self->token_free = verdict.token_free;
         if (verdict.lane == HttpAdmission::Lane::Refused) {
           self->closing = true;
           arm(watchdog, watched, Clock::now() + std::chrono::milliseconds(options.read_timeout_ms));
@@ -450,7 +463,13 @@ asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
       const std::string out = serialize_response(refusal, false, false);
       boost::system::error_code ec;
       co_await asio::async_write(sock, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
-      if (!ec) co_await linger(sock, watchdog, watched, body_drain, std::chrono::seconds(2));
+      // Refused inside the body (a chunk line or trailers past their bound):
+      // closed at once, with only a moment to read the answer.
+      if (!ec && reader.header_done()) {
+        co_await linger(sock, watchdog, watched, 64 * 1024, std::chrono::milliseconds(500));
+      } else if (!ec) {
+        co_await linger(sock, watchdog, watched, body_drain, std::chrono::seconds(2));
+      }
       co_return;
     }
     const bool keep = reader.keep_alive();
@@ -478,6 +497,10 @@ asio::awaitable<void> HttpServer::Impl::session(tcp::socket sock) {
       co_await linger(sock, watchdog, watched, body_drain, std::chrono::seconds(2));
       co_return;
     }
+    // Idle from here until its next header: it may make room for a new one.
+    self->busy = false;
+    self->answered = true;
+    self->idle_since = Clock::now();
   }
 }
 
@@ -504,7 +527,22 @@ bool HttpServer::Impl::make_room() {
   auto is_closing = [](const Conn& c) { return c.closing; };
   if (unready >= options.max_unready_connections) (void)evict_first(is_long_unready);
   if (live < options.max_connections) return true;
-  return evict_first(is_closing) || evict_first(is_unready);
+  if (evict_first(is_closing)) return true;
+  // Between requests, the one idle longest: first of those whose last
+  // request needed no token (they have had their share), then of any.
+  auto evict_idle_longest = [&](bool token_free_only) {
+    Conn* oldest = nullptr;
+    for (Conn& c : open) {
+      if (c.evicted || c.busy || c.closing) continue;
+      if (token_free_only && !(c.token_free && c.answered)) continue;
+      if (oldest == nullptr || c.idle_since < oldest->idle_since) oldest = &c;
+    }
+    if (oldest == nullptr) return false;
+    oldest->evicted = true;
+    close_quietly(*oldest->sock);
+    return true;
+  };
+  return evict_idle_longest(true) || evict_idle_longest(false);
 }
 
 asio::awaitable<void> HttpServer::Impl::accept_loop(tcp::acceptor& from, bool main) {

@@ -4,7 +4,11 @@
 // within a few seconds of the connection (or of the previous answer), so
 // clients that trickle bytes hold nothing but a socket. Connections are
 // capped in number, and more tightly those that have not yet sent a whole
-// header: a new one over a cap closes the oldest that has sent nothing whole.
+// header: a new one over that cap closes the oldest that has sent nothing
+// whole. When every slot is taken, a new one closes the connection idle
+// longest between requests (a kept-alive one is idle from the end of each
+// answer), first among those whose last request needed no token. A chunk
+// line or the trailers past the header limit get 431; the connection closes.
 // Each request is judged as soon as its header is read (HttpAdmit): refused
 // at once without its body being read, answered on the event thread when it
 // is cheap, or queued for a few worker threads of their own. Requests are read by RequestReader, which is strict
@@ -69,6 +73,10 @@ struct HttpAdmission {
   };
   Lane lane = Lane::Queued;
   HttpResponse refusal;
+  // Asked for without the token (a health check, a preflight): when every
+  // slot is taken, a connection whose last request was one of these is the
+  // first to make room.
+  bool token_free = false;
 };
 // Sees the request with its header only (the body is not read yet).
 using HttpAdmit = std::function<HttpAdmission(const HttpRequest& header)>;

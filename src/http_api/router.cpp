@@ -171,11 +171,19 @@ HttpResponse handle_local_api_request(const LocalApiState& state, const std::vec
 HttpAdmission admit_local_api_request(const LocalApiState& state, const std::vector<Route>& routes,
                                       const HttpRequest& header) {
   using Lane = HttpAdmission::Lane;
-  if (header.method == "OPTIONS") return {Lane::Inline, {}};
+  // What needs no token takes no body either: refused before a byte of it is read.
+  auto no_body = [&]() -> HttpAdmission {
+    const bool refused = announces_body(header.headers);
+    return {refused ? Lane::Refused : Lane::Inline,
+            refused ? with_cors(header, error_response(400, "Bad Request", "Bu istek gövde almaz.")) : HttpResponse{},
+            true};
+  };
+  if (header.method == "OPTIONS") return no_body();
   const std::string path = raw_path(header);
   if (auto refusal = local_api_auth_check(state.api_token_digest, path, header.headers)) {
-    return {Lane::Refused, with_cors(header, std::move(*refusal))};
+    return {Lane::Refused, with_cors(header, std::move(*refusal)), true};
   }
+  if (is_token_free_path(path)) return no_body();
   bool path_known = false;
   const Route* route = find_route(routes, split_path(path), header, path_known);
   // 404, 405 and the routes that read no database never queue behind those that do.

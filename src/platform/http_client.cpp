@@ -77,6 +77,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (!hop->head.content_type) hop->head.content_type = std::string(*type);
   } else if (auto after = header_value(line, "retry-after")) {
     if (!hop->head.retry_after) hop->head.retry_after = std::string(*after);
+  } else if (auto date = header_value(line, "date")) {
+    if (!hop->head.date) hop->head.date = std::string(*date);
   }
   return n;
 }
@@ -239,6 +241,7 @@ std::expected<HttpAnswer, std::string> HttpClient::fetch(const HttpRequest& requ
     answer.status = head.status;
     answer.content_type = head.content_type;
     answer.retry_after = head.retry_after;
+    answer.date = head.date;
     reading = rules.read_non_2xx_body || answer.ok_status();
     return reading;
   };

@@ -68,6 +68,7 @@ struct HttpHead {
   std::optional<std::uint64_t> content_length;  // as announced; none for a chunked body
   std::optional<std::string> content_type;      // the first Content-Type, blanks trimmed
   std::optional<std::string> retry_after;       // the first Retry-After, blanks trimmed
+  std::optional<std::string> date;              // the first Date, blanks trimmed
 };
 
 struct HttpReceiver {
@@ -102,6 +103,7 @@ struct HttpAnswer {
   long status = 0;
   std::optional<std::string> content_type;
   std::optional<std::string> retry_after;
+  std::optional<std::string> date;  // the answer's own clock
   std::string body;     // what was kept
   BodyEnd body_end = BodyEnd::Whole;
   std::string body_error;  // TooLarge: "yanıt gövdesi {cap} baytı aşıyor"; Broken: why

@@ -396,6 +396,8 @@ std::optional<std::int64_t> imf_fixdate(std::string_view s) {
 
 }  // namespace
 
+std::optional<std::int64_t> http_date_seconds(std::string_view value) { return imf_fixdate(trim_http(value)); }
+
 std::optional<std::int64_t> retry_after_seconds(std::string_view value, std::int64_t now_unix) {
   const std::string_view v = trim_http(value);
   if (!v.empty() && v.front() >= '0' && v.front() <= '9') return read_decimal(v, 0);

@@ -44,4 +44,8 @@ std::string decode_body_text(std::string_view body, std::optional<std::string_vi
 // 08:49:37 GMT"; 0 for a date already past). None for any other text.
 std::optional<std::int64_t> retry_after_seconds(std::string_view value, std::int64_t now_unix);
 
+// The Unix seconds of an HTTP date (IMF-fixdate, blanks around it allowed),
+// or none for any other text.
+std::optional<std::int64_t> http_date_seconds(std::string_view value);
+
 }  // namespace pelvaro::platform

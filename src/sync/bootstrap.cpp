@@ -167,9 +167,9 @@ db::DbResult<void> compress_catalog_package(const std::filesystem::path& source,
   return close_file(out);
 }
 
-db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
-                                                        const std::optional<std::filesystem::path>& local_package,
-                                                        platform::AppHandle* app, db::Connection& conn) {
+db::DbResult<PreparedCatalog> prepare_catalog_package(const std::optional<std::string>& download_url,
+                                                      const std::optional<std::filesystem::path>& local_package,
+                                                      platform::AppHandle* app) {
   const auto started = BootstrapClock::now();
   auto progress = [&](BootstrapStage stage, std::uint8_t percent, std::string_view text) {
     emit_bootstrap_progress(app, started, stage, percent, std::string(text));
@@ -200,10 +200,22 @@ db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std:
 
   progress(BootstrapStage::Decompressing, 50, "zstd algoritması ile arşiv açılıyor...");
   TRY_VOID(decompress_catalog_package(package, database));
+  // The slow part of the package's check, off the writer. A file it refuses
+  // is checked again in the merge, which refuses it in its own words.
+  const bool checked = check_catalog_package_file(database).has_value();
   progress(BootstrapStage::Decompressing, 70, "Veritabanı diske açıldı.");
+  return PreparedCatalog{std::move(*dir), database, started, checked};
+}
+
+db::DbResult<CatalogImportResult> merge_prepared_catalog(const PreparedCatalog& prepared, platform::AppHandle* app,
+                                                         db::Connection& conn) {
+  const auto started = prepared.started;
+  auto progress = [&](BootstrapStage stage, std::uint8_t percent, std::string_view text) {
+    emit_bootstrap_progress(app, started, stage, percent, std::string(text));
+  };
   progress(BootstrapStage::Attaching, 80, "SQLite ATTACH DATABASE bağlantısı kuruluyor...");
   progress(BootstrapStage::Merging, 90, "Veriler atomik olarak yerel tablolara işleniyor...");
-  const CatalogCounts counts = TRY(merge_catalog_snapshot(conn, database));
+  const CatalogCounts counts = TRY(merge_catalog_snapshot(conn, prepared.database, prepared.checked));
 
   CatalogImportResult result;
   result.success = true;
@@ -227,11 +239,21 @@ db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std:
   return result;
 }
 
+db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
+                                                        const std::optional<std::filesystem::path>& local_package,
+                                                        platform::AppHandle* app, db::Connection& conn) {
+  const PreparedCatalog prepared = TRY(prepare_catalog_package(download_url, local_package, app));
+  return merge_prepared_catalog(prepared, app, conn);
+}
+
 db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
                                                             std::optional<std::string> download_url) {
   platform::AppHandle* handle = &app;
-  return db.write([handle, url = std::move(download_url)](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
-    return run_catalog_bootstrap(url, std::nullopt, handle, conn);
+  // The download may take minutes: it is done, checked and unpacked here,
+  // and only the merge's transaction takes the writer.
+  const PreparedCatalog prepared = TRY(prepare_catalog_package(download_url, std::nullopt, handle));
+  return db.write([handle, &prepared](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
+    return merge_prepared_catalog(prepared, handle, conn);
   });
 }
 

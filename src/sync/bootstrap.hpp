@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/app_handle.hpp"
+#include "platform/temp_dir.hpp"
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "json/types/sale_types.hpp"
@@ -39,12 +40,31 @@ void emit_bootstrap_progress(platform::AppHandle* app, BootstrapClock::time_poin
 // Writes `source` as one zstd stream (level 3) to `package`. Io on any failure.
 [[nodiscard]] db::DbResult<void> compress_catalog_package(const std::filesystem::path& source, const std::filesystem::path& package);
 
+// A package fetched (a local package wins over a URL), checked and unpacked
+// into a private folder of its own, which goes when this ends: the stages
+// before the merge, which need no database connection.
+struct PreparedCatalog {
+  platform::PrivateTempDir dir;
+  std::filesystem::path database;     // the unpacked snapshot
+  BootstrapClock::time_point started;  // the import's start, for its progress events
+  bool checked = false;                // passed the whole package check already
+};
+[[nodiscard]] db::DbResult<PreparedCatalog> prepare_catalog_package(
+    const std::optional<std::string>& download_url, const std::optional<std::filesystem::path>& local_package,
+    platform::AppHandle* app);
+
+// The merge of a prepared package on the writer's connection, in its one
+// transaction, with the last progress events.
+[[nodiscard]] db::DbResult<CatalogImportResult> merge_prepared_catalog(const PreparedCatalog& prepared,
+                                                                       platform::AppHandle* app, db::Connection& conn);
+
 // The whole import on the writer's connection. A local package wins over a URL.
 [[nodiscard]] db::DbResult<CatalogImportResult> run_catalog_bootstrap(const std::optional<std::string>& download_url,
                                                         const std::optional<std::filesystem::path>& local_package,
                                                         platform::AppHandle* app, db::Connection& conn);
 
-// The command: one writer job that downloads and imports the package.
+// The command: the package downloaded, checked and unpacked on the caller's
+// thread, then one writer job that merges it.
 [[nodiscard]] db::DbResult<CatalogImportResult> trigger_catalog_bootstrap(platform::AppHandle& app, const db::DbState& db,
                                                             std::optional<std::string> download_url);
 

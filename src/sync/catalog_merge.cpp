@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +57,20 @@ constexpr std::string_view kLocalSkuClash =
     "JOIN main.product_variants m ON m.sku = s.sku WHERE m.id <> s.id LIMIT 1;";
 constexpr std::string_view kSnapshotSkuClash =
     "SELECT sku FROM temp_snapshot.product_variants GROUP BY sku HAVING COUNT(DISTINCT id) > 1 LIMIT 1;";
+
+// A barcode the shop already sells under another product (model): the
+// snapshot's row would re-point it, and the next scan would sell the
+// catalog's product at its price. Moving a code between variants of one
+// model is a correction and goes through.
+constexpr std::string_view kLocalBarcodeClash =
+    "SELECT s.barcode FROM temp_snapshot.barcodes s "
+    "JOIN main.barcodes m ON m.barcode = s.barcode "
+    "JOIN main.product_variants mv ON mv.id = m.variant_id "
+    "LEFT JOIN temp_snapshot.product_variants sv ON sv.id = s.variant_id "
+    "WHERE m.variant_id IS NOT s.variant_id AND mv.template_id IS NOT COALESCE(sv.template_id, "
+    "(SELECT v.template_id FROM main.product_variants v WHERE v.id = s.variant_id)) LIMIT 1;";
+constexpr std::string_view kBarcodeClashText =
+    "Katalog paketindeki '{}' barkodu bu mağazada başka bir üründe kullanılıyor; katalog değiştirilmedi.";
 
 struct ClashTexts {
   std::string_view local_query;
@@ -118,7 +133,12 @@ db::DbError explain(db::Connection& conn, db::DbError error, const ClashTexts& t
     tx.rollback();
     return std::unexpected(texts ? explain(conn, std::move(error), *texts) : std::move(error));
   };
-  CatalogCounts counts;
+  // Looked at before anything is merged, against the local catalog as it is.
+  auto barcode_clash = first_code(conn, kLocalBarcodeClash);
+  if (!barcode_clash) return failed(std::move(barcode_clash).error(), nullptr);
+  if (*barcode_clash) {
+    return failed(db::DbError::validation(fmt::format(fmt::runtime(kBarcodeClashText), **barcode_clash)), nullptr);
+  }
   auto templates = upsert(conn, kUpsertTemplates);
   if (!templates) return failed(std::move(templates).error(), &kModelCodeClash);
   auto variants = upsert(conn, kUpsertVariants);
@@ -131,7 +151,18 @@ db::DbError explain(db::Connection& conn, db::DbError error, const ClashTexts& t
 
 }  // namespace
 
-db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database) {
+namespace {
+
+// Attaches the file as temp_snapshot under distrust and checks it; the
+// attachment and the distrust last as long as the answer.
+struct AttachedPackage {
+  db::UntrustedSchemaScope untrusted;
+  Attachment attached;
+};
+
+[[nodiscard]] db::DbResult<std::unique_ptr<AttachedPackage>> attach_package(db::Connection& conn,
+                                                                            const std::filesystem::path& database,
+                                                                            PackageCheck check) {
   std::string path = database.string();
   if (!platform::is_valid_utf8(path)) return std::unexpected(db::DbError::internal("Geçersiz snapshot dosya yolu"));
   for (char& c : path) {
@@ -143,10 +174,23 @@ db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const s
     TRY_VOID(attach.bind_all(path));
     TRY_VOID(attach.run());
   }
-  Attachment attached(conn);
-  TRY_VOID(check_attached_catalog_package(conn));
+  std::unique_ptr<AttachedPackage> package(new AttachedPackage{std::move(untrusted), Attachment(conn)});
+  TRY_VOID(check_attached_catalog_package(conn, check));
+  return package;
+}
 
+}  // namespace
+
+db::DbResult<CatalogCounts> merge_catalog_snapshot(db::Connection& conn, const std::filesystem::path& database,
+                                                   bool checked) {
+  const auto package = TRY(attach_package(conn, database, checked ? PackageCheck::ShapeOnly : PackageCheck::Whole));
   return upsert_all(conn);
+}
+
+db::DbResult<void> check_catalog_package_file(const std::filesystem::path& database) {
+  auto conn = TRY(db::Connection::open(":memory:"));
+  const auto package = TRY(attach_package(conn, database, PackageCheck::Whole));
+  return {};
 }
 
 }  // namespace pelvaro::sync

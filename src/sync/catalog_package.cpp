@@ -110,7 +110,7 @@ std::span<const CatalogPackageTable> catalog_package_tables() { return kTables; 
 
 std::string_view catalog_package_schema() { return kSchema; }
 
-db::DbResult<void> check_attached_catalog_package(db::Connection& conn) {
+db::DbResult<void> check_attached_catalog_package(db::Connection& conn, PackageCheck package_check) {
   std::array<bool, kTables.size()> found{};
   {
     auto objects = TRY(conn.prepare(kSchemaObjects));
@@ -146,6 +146,7 @@ db::DbResult<void> check_attached_catalog_package(db::Connection& conn) {
     if (!found[i]) return std::unexpected(not_expected(fmt::format("'{}' tablosu yok", kTables[i].name)));
     TRY_VOID(check_columns(conn, kTables[i]));
   }
+  if (package_check == PackageCheck::ShapeOnly) return {};
   auto check = TRY(conn.prepare(kQuickCheck));
   if (!TRY(check.step())) return std::unexpected(db::DbError::validation("Katalog paketi bozuk: denetim sonuç vermedi"));
   const std::string verdict = check.get_text(0);

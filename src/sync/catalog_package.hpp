@@ -29,6 +29,10 @@ std::string_view catalog_package_schema();
 // own tables, no view and no trigger, and it passes quick_check. Otherwise
 // Validation "Katalog paketi beklenen biçimde değil: {}" or "Katalog paketi
 // bozuk: {}"; a file SQLite cannot read at all keeps its Sqlite error.
-[[nodiscard]] db::DbResult<void> check_attached_catalog_package(db::Connection& conn);
+// With PackageCheck::ShapeOnly the quick_check is left out (the file passed
+// it already, on another connection).
+enum class PackageCheck { Whole, ShapeOnly };
+[[nodiscard]] db::DbResult<void> check_attached_catalog_package(db::Connection& conn,
+                                                                PackageCheck check = PackageCheck::Whole);
 
 }  // namespace pelvaro::sync

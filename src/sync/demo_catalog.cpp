@@ -72,9 +72,11 @@ std::expected<CatalogImportResult, std::string> bootstrap_demo_snapshot(platform
   }
 
   platform::AppHandle* handle = &app;
-  // demo_catalog_import_job: the import of the package on the writer.
-  auto imported = db.write([handle, package](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
-    return run_catalog_bootstrap(std::nullopt, package, handle, conn);
+  // Unpacked here; only the merge (demo_catalog_import_job) runs on the writer.
+  auto prepared = prepare_catalog_package(std::nullopt, package, handle);
+  if (!prepared) return std::unexpected(prepared.error().display());
+  auto imported = db.write([handle, &prepared](db::Connection& conn) -> db::DbResult<CatalogImportResult> {
+    return merge_prepared_catalog(*prepared, handle, conn);
   });
   if (!imported) return std::unexpected(imported.error().display());
   return std::move(*imported);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/clock.hpp"
 #include "platform/http_text.hpp"
 #include "platform/text.hpp"
 
@@ -101,12 +100,21 @@ PushResult HttpSyncTransport::push_events(std::span<const OutboxEvent> batch) {
                          ? platform::cut_utf8(platform::decode_body_text(answer->body, answer->content_type),
                                               kMaxStoredBodyBytes)
                          : "";
-  PushFailure failure{
-      scrub(fmt::format("Sunucu HTTP {} döndürdü: {}", platform::status_with_reason(answer->status), text)),
-      is_permanent_refusal(answer->status) ? PushFailureKind::Refused : PushFailureKind::Transient};
+  std::string said = fmt::format("Sunucu HTTP {} döndürdü: {}", platform::status_with_reason(answer->status), text);
+  // When the endpoint itself refuses, the shop is told what to do first.
+  if (auto reason = endpoint_refusal_reason(answer->status); !reason.empty()) said = fmt::format("{}: {}", reason, said);
+  PushFailure failure{scrub(std::move(said)), failure_kind_of(answer->status)};
+  failure.status = answer->status;
   if (answer->retry_after) {
-    if (auto wait = platform::retry_after_seconds(*answer->retry_after, platform::unix_now())) {
-      failure.retry_after = std::chrono::seconds(*wait);
+    const std::string& asked = *answer->retry_after;
+    if (!platform::http_date_seconds(asked)) {
+      if (auto wait = platform::retry_after_seconds(asked, 0)) failure.retry_after = std::chrono::seconds(*wait);
+    } else if (auto sent = answer->date ? platform::http_date_seconds(*answer->date) : std::nullopt) {
+      // A date is the endpoint's clock: read against its own Date, never
+      // against the till's, which may be off by hours. Without a Date the
+      // plain backoff holds.
+      failure.retry_after = std::chrono::seconds(*platform::retry_after_seconds(asked, *sent));
+      failure.retry_after_dated = true;
     }
   }
   return std::unexpected(std::move(failure));

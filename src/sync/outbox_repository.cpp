@@ -34,6 +34,15 @@ constexpr std::string_view kRetryCount = "SELECT retry_count FROM outbox_events 
 constexpr std::string_view kRecordFailure =
     "UPDATE outbox_events SET retry_count = ?1, last_error = ?2, status = ?3 WHERE event_id = ?4;";
 
+constexpr std::string_view kRevivedKey = "outbox_endpoint_dead_letters_revived";
+constexpr std::string_view kRevivedMark = "SELECT 1 FROM _system_meta WHERE key = ?1;";
+constexpr std::string_view kRevive =
+    "UPDATE outbox_events SET status = 'PENDING', retry_count = 0 WHERE status = 'DEAD_LETTER' AND "
+    "(last_error LIKE 'Sunucu HTTP 401 %' OR last_error LIKE 'Sunucu HTTP 403 %' OR "
+    "last_error LIKE 'Sunucu HTTP 404 %');";
+constexpr std::string_view kMarkRevived =
+    "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES (?1, ?2, ?3);";
+
 constexpr std::string_view kStats = "SELECT status, COUNT(*) FROM outbox_events GROUP BY status;";
 
 // The (status, created_at) index read backwards; rowid breaks ties as in the fetch.
@@ -135,6 +144,19 @@ db::DbResult<void> record_outbox_failures(db::Connection& conn, const std::vecto
     if (!counted && !counted.error().is_no_rows()) return std::unexpected(counted.error());
   }
   return tx.commit();
+}
+
+db::DbResult<std::int64_t> revive_endpoint_dead_letters(db::Connection& conn, std::int64_t now) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  {
+    auto mark = TRY(conn.prepare_cached(kRevivedMark));
+    TRY_VOID(mark.bind_all(kRevivedKey));
+    if (TRY(mark.step())) return std::int64_t{0};
+  }
+  const std::int64_t revived = TRY(db::execute_changes(conn, kRevive));
+  TRY_VOID(db::execute(conn, kMarkRevived, kRevivedKey, std::to_string(revived), now));
+  TRY_VOID(tx.commit());
+  return revived;
 }
 
 db::DbResult<OutboxStats> outbox_stats(db::Connection& conn) {

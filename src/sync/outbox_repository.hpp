@@ -72,6 +72,12 @@ struct OutboxFailure {
 [[nodiscard]] db::DbResult<void> record_outbox_failures(db::Connection& conn, const std::vector<OutboxFailure>& failures,
                                                         std::uint32_t max_attempts);
 
+// Sets back to PENDING (no attempt counted) the dead letters an earlier
+// build made of the endpoint's own refusals (401, 403, 404, told by their
+// stored error), once for the file: a `_system_meta` row marks it done.
+// Answers how many were set back. Writer connection only.
+[[nodiscard]] db::DbResult<std::int64_t> revive_endpoint_dead_letters(db::Connection& conn, std::int64_t now);
+
 // Events counted by status; total_count is every row. last_error is the
 // error of the newest dead letter, if there is one.
 [[nodiscard]] db::DbResult<OutboxStats> outbox_stats(db::Connection& conn);

@@ -26,9 +26,23 @@ std::size_t events_within(std::span<const OutboxEvent> events, std::size_t max_b
 
 bool is_permanent_refusal(long status) {
   switch (status) {
-    case 400: case 401: case 403: case 404: case 409: case 410: case 413: case 422: return true;
+    case 400: case 409: case 410: case 413: case 422: return true;
     default: return false;
   }
+}
+
+std::string_view endpoint_refusal_reason(long status) {
+  switch (status) {
+    case 401: case 403: return "Bulut oturumu yenilenmeli";
+    case 404: return "Bulut adresi bulunamadı";
+    default: return {};
+  }
+}
+
+PushFailureKind failure_kind_of(long status) {
+  if (is_permanent_refusal(status)) return PushFailureKind::Refused;
+  if (!endpoint_refusal_reason(status).empty()) return PushFailureKind::Endpoint;
+  return PushFailureKind::Transient;
 }
 
 }  // namespace pelvaro::sync

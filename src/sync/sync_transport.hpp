@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "json/types/sale_types.hpp"
 
@@ -21,8 +22,12 @@ enum class PushFailureKind {
   // status that is no permanent refusal. Like no answer, it is no delivery
   // attempt: the events wait and the worker backs off.
   Transient,
-  // A permanent refusal of what was sent: 400, 401, 403, 404, 409, 410, 413,
-  // 422. Only this counts as an attempt toward the dead letter.
+  // The endpoint refuses, whatever was sent: 401 and 403 (the cloud session
+  // needs renewing), 404 (no such address). No attempt either: the events
+  // wait, the worker backs off, and they go once the endpoint answers again.
+  Endpoint,
+  // A permanent refusal of what was sent: 400, 409, 410, 413, 422. Only
+  // this, on a single event, counts as an attempt toward the dead letter.
   Refused,
 };
 
@@ -33,10 +38,19 @@ struct PushFailure {
   std::optional<std::chrono::seconds> retry_after;
   // No answer because the exchange ran out of its time.
   bool timed_out = false;
+  // The answer's status; 0 without one.
+  long status = 0;
+  // retry_after was given as a date (read against the answer's own Date).
+  bool retry_after_dated = false;
 };
 
 // Whether an answer's status refuses what was sent for good.
 bool is_permanent_refusal(long status);
+// What the shop is told when the endpoint itself refuses (401, 403, 404);
+// empty for any other status.
+std::string_view endpoint_refusal_reason(long status);
+// The kind of failure an answer with this (non-2xx) status is.
+PushFailureKind failure_kind_of(long status);
 
 using PushResult = std::expected<void, PushFailure>;
 

@@ -134,9 +134,12 @@ struct SyncWorker::Delivery {
 };
 
 void SyncWorker::deliver(std::span<const OutboxEvent> events, Delivery& d) {
+  settle(events, settings_.transport->push_events(events), d);
+}
+
+void SyncWorker::settle(std::span<const OutboxEvent> events, PushResult pushed, Delivery& d) {
   const auto& s = settings_;
   auto log = sync_log();
-  auto pushed = s.transport->push_events(events);
   if (pushed) {
     std::vector<std::string> ids;
     ids.reserve(events.size());
@@ -160,10 +163,27 @@ void SyncWorker::deliver(std::span<const OutboxEvent> events, Delivery& d) {
     return;
   }
   if (events.size() > 1) {
-    // The refusal may be one event's: each half goes again on its own.
-    const std::size_t half = events.size() / 2;
-    deliver(events.first(half), d);
-    if (!d.stopped_by) deliver(events.subspan(half), d);
+    // The refusal may be one event's: each half goes again on its own, and
+    // both are heard before either is taken further.
+    const auto first = events.first(events.size() / 2);
+    const auto second = events.subspan(events.size() / 2);
+    PushResult a = s.transport->push_events(first);
+    if (!a && a.error().kind != PushFailureKind::Refused) return settle(first, std::move(a), d);
+    PushResult b = s.transport->push_events(second);
+    if (!a && !b && b.error().kind == PushFailureKind::Refused && a.error().status == b.error().status) {
+      // Refused alike whatever they hold: the endpoint's answer, no event's.
+      d.stopped_by = std::move(a).error();
+      d.stopped_batch = events.size();
+      return;
+    }
+    // A half that failed otherwise ends the cycle; the other is not taken further.
+    if (!b && b.error().kind != PushFailureKind::Refused) {
+      if (a) settle(first, std::move(a), d);
+      if (!d.stopped_by) settle(second, std::move(b), d);
+      return;
+    }
+    settle(first, std::move(a), d);
+    if (!d.stopped_by) settle(second, std::move(b), d);
     return;
   }
   log->warn("SyncWorker ağ/aktarım hatası aldı: {}. Hata sayaçları güncelleniyor.", failure.text);
@@ -183,6 +203,17 @@ void SyncWorker::count_refusals(Delivery& d) {
 CycleOutcome SyncWorker::cycle_locked() {
   const auto& s = settings_;
   auto log = sync_log();
+  if (!revived_) {
+    revived_ = true;
+    auto revived = s.db.write([now = platform::unix_now()](db::Connection& c) {
+      return revive_endpoint_dead_letters(c, now);
+    });
+    if (!revived) {
+      log->warn("Eski sürümün bekletilen olayları geri alınamadı: {}", revived.error().display());
+    } else if (*revived > 0) {
+      log->info("Bulut adresi veya oturumu yüzünden bekletilen {} olay yeniden gönderilecek", *revived);
+    }
+  }
   auto read = pooled_pending_outbox_events(s.db, static_cast<std::int64_t>(s.batch_size));
   if (!read) {
     log->error("SyncWorker outbox okuma hatası: {}", read.error().display());
@@ -204,7 +235,11 @@ CycleOutcome SyncWorker::cycle_locked() {
   if (d.stopped_by) {
     const PushFailure& f = *d.stopped_by;
     transient_failures_ += 1;
-    next_wait_ = backoff_wait(s.backoff, transient_failures_, f.retry_after, jitter_fraction());
+    // A dated wait beyond the cap is no guide (the endpoint's clock may be
+    // off): the plain backoff holds.
+    auto asked = f.retry_after;
+    if (asked && f.retry_after_dated && *asked > s.backoff.retry_after_limit) asked.reset();
+    next_wait_ = backoff_wait(s.backoff, transient_failures_, asked, jitter_fraction());
     // A push that ran out of its time was too large for the link: smaller ones next.
     if (f.timed_out && d.stopped_batch > 1) byte_budget_ = std::max<std::size_t>(byte_budget_ / 2, 1);
     if (s.status) s.status->failed(f.text);

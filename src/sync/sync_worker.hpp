@@ -6,9 +6,13 @@
 // A batch the endpoint refuses for good is split in halves and each pushed
 // again, so the refusal lands on the events that cause it: a single refused
 // event has its failure counted (the cycle's refusals in one writer job) and
-// becomes DEAD_LETTER at its fifth. A
-// push that got no answer or a transient one (sync_transport.hpp) counts for
-// no event: the cycle ends, the events wait, and the worker backs off.
+// becomes DEAD_LETTER at its fifth. Two halves refused alike are the
+// endpoint's answer, not an event's, and count for no event. A push that got
+// no answer, a transient one or the endpoint's own refusal (401, 403, 404;
+// sync_transport.hpp) counts for no event: the cycle ends, the events wait,
+// and the worker backs off. The first cycle of a worker sets back to PENDING,
+// once for the file, the events an earlier build dead-lettered for the
+// endpoint's refusals.
 //
 // In the background it wakes when its interval runs out (counted from the end
 // of the previous cycle) or on a manual trigger; cycles never overlap. After
@@ -145,6 +149,8 @@ class SyncWorker {
   CycleOutcome cycle_locked();
   // Pushes `events`, splitting a refused batch; stops at a transient failure.
   void deliver(std::span<const OutboxEvent> events, Delivery& d);
+  // What one push of `events` came to: marked, split, counted or the stop.
+  void settle(std::span<const OutboxEvent> events, PushResult pushed, Delivery& d);
   // Counts the failures of the events refused in a cycle, in one writer job.
   void count_refusals(Delivery& d);
 
@@ -153,6 +159,7 @@ class SyncWorker {
   std::mutex cycle_mu_;
   // Under cycle_mu_:
   bool stopped_ = false;
+  bool revived_ = false;  // the first cycle has looked for endpoint dead letters
   std::uint32_t transient_failures_ = 0;  // in a row; the first one of an outage is warned about
   std::chrono::milliseconds next_wait_{0};
   std::size_t byte_budget_ = 0;  // the batch's body size now (halved after a time-out)

@@ -121,8 +121,9 @@ TEST_F(BootstrapImportTest, ReimportAfterStockChangesAndASaleKeepsThem) {
   EXPECT_EQ(query_text("SELECT variant_id FROM barcodes WHERE barcode = '111'"), "var-own");
 }
 
-// A code or SKU that a local row of another id holds: refused with the code
-// named, nothing changed, the local rows kept.
+// A code or SKU that a local row of another id holds, or a barcode the shop
+// sells under another product: refused with the code named, nothing
+// changed, the local rows kept.
 TEST_F(BootstrapImportTest, CodeClashUnderAnotherIdIsRefusedAndRolledBack) {
   const std::string own =
       "INSERT INTO product_templates VALUES ('tmpl-own', 'MDL-OWN', 'Kendi', NULL, NULL, 1, 1000, '[]', 1);"
@@ -144,6 +145,10 @@ TEST_F(BootstrapImportTest, CodeClashUnderAnotherIdIsRefusedAndRolledBack) {
        "INSERT INTO product_variants VALUES ('var-old', 'tmpl-own', 'SKU-A1', '{}', 1, 2, 50, 1);", "",
        "Doğrulama Hatası: Katalog paketindeki 'SKU-A1' SKU kodu bu mağazada başka bir varyantta kullanılıyor; katalog "
        "değiştirilmedi."},
+      {"barcode of a local product",
+       "INSERT INTO barcodes VALUES ('8680000000011', 'var-own', 1);", "",
+       "Doğrulama Hatası: Katalog paketindeki '8680000000011' barkodu bu mağazada başka bir üründe kullanılıyor; "
+       "katalog değiştirilmedi."},
       {"model code twice in the snapshot", "",
        make_package(files_, false,
                     "CREATE TABLE product_templates (id, model_code, name, brand, season, base_price, tax_rate, "
@@ -297,7 +302,9 @@ TEST_F(BootstrapImportTest, LocalPackageWithoutAppHandleSendsNoEvents) {
   EXPECT_EQ(events_.payloads()[1]["message"], "Yerel paket okundu.");
 }
 
-TEST_F(BootstrapImportTest, WritesWaitForTheImportOnTheWriter) {
+// The download is no writer job: a write made while it is held goes
+// through at once, and the import still merges all of it afterwards.
+TEST_F(BootstrapImportTest, WritesGoOnWhileTheCatalogDownloads) {
   std::atomic<bool> released{false};
   std::atomic<bool> requested{false};
   hosts_.http().on("/catalog.zst", [&](const httplib::Request&, httplib::Response& res) {
@@ -305,25 +312,30 @@ TEST_F(BootstrapImportTest, WritesWaitForTheImportOnTheWriter) {
     while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     res.set_content(package_, "application/zstd");
   });
-  std::thread importer([&] { EXPECT_TRUE(import(url_args())); });
-  while (!requested) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::atomic<bool> written{false};
-  std::thread writer([&] {
-    auto w = db().write([](db::Connection& c) { return c.exec("INSERT INTO units (id, code, name) VALUES ('u-x', 'X', 'X')"); });
-    EXPECT_TRUE(w) << w.error().display();
-    written = true;
+  std::thread importer([&] {
+    auto r = import(url_args());
+    EXPECT_TRUE(r) << r.error();
   });
-  // The write reaches the writer's queue and stays there behind the import
-  // (a free writer takes it at once and it is written).
-  const auto& queue = db().writer.queue();
-  ASSERT_TRUE(eventually([&] { return queue->size() == 1 || written.load(); }, std::chrono::seconds(30)))
-      << "the write neither queued nor written";
-  EXPECT_FALSE(written.load());
-  EXPECT_EQ(queue->size(), 1u);
+  while (!requested) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Were the write to wait for the import, the download is let go after 10 s.
+  std::thread let_go([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!released && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    released = true;
+  });
+  auto w = db().write([](db::Connection& c) { return c.exec("INSERT INTO units (id, code, name) VALUES ('u-x', 'X', 'X')"); });
+  const bool held = !released.load();
   released = true;
+  let_go.join();
   importer.join();
-  writer.join();
-  EXPECT_TRUE(written.load());
+  ASSERT_TRUE(w) << w.error().display();
+  EXPECT_TRUE(held) << "the write was made only after the download";
+  EXPECT_EQ(count("units WHERE id = 'u-x'"), 1);
+  EXPECT_EQ(count("product_variants"), 3);
+  EXPECT_EQ(events_.steps(), (std::vector<std::string>{"Downloading 10", "Downloading 20", "Downloading 40",
+                                                       "Decompressing 50", "Decompressing 70", "Attaching 80",
+                                                       "Merging 90", "Completed 100"}));
+  EXPECT_TRUE(tmp_.empty());
 }
 
 }  // namespace

@@ -102,10 +102,25 @@ TEST_F(CatalogMergeTest, BrokenOrNonPlainFilesAreRefusedAndTheConnectionIsLeftAs
     EXPECT_TRUE(r.error().display().starts_with(c.error_start)) << r.error().display();
     EXPECT_EQ(writer_state(), before);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM product_variants"), 0);
+    // The check made before the writer job refuses it alike.
+    auto checked = sync::check_catalog_package_file(c.file);
+    ASSERT_FALSE(checked);
+    EXPECT_TRUE(checked.error().display().starts_with(c.error_start)) << checked.error().display();
   }
-  auto good = merge(make_snapshot_db(files_, "good.sqlite", true, kSnapshotRows));
+  const auto good_file = make_snapshot_db(files_, "good.sqlite", true, kSnapshotRows);
+  ASSERT_TRUE(sync::check_catalog_package_file(good_file));
+  auto good = merge(good_file);
   ASSERT_TRUE(good) << good.error().display();
   EXPECT_EQ(good->templates + good->variants + good->barcodes, 8u);
+  EXPECT_EQ(writer_state(), before);
+  // Checked already: the merge looks at the shape again, not the integrity.
+  auto again = state().write([&](db::Connection& c) { return sync::merge_catalog_snapshot(c, good_file, true); });
+  ASSERT_TRUE(again) << again.error().display();
+  EXPECT_EQ(again->templates + again->variants + again->barcodes, 8u);
+  auto unshaped = state().write([&](db::Connection& c) { return sync::merge_catalog_snapshot(c, fts, true); });
+  ASSERT_FALSE(unshaped);
+  EXPECT_EQ(unshaped.error().display(),
+            "Doğrulama Hatası: Katalog paketi beklenen biçimde değil: 'barcodes' düz bir tablo değil");
   EXPECT_EQ(writer_state(), before);
 }
 

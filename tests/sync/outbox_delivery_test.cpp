@@ -15,6 +15,7 @@
 #include "json/json.hpp"
 #include "sales/sale_support.hpp"
 #include "sync/http_sync_transport.hpp"
+#include "sync/sync_commands.hpp"
 #include "sync/sync_worker.hpp"
 #include "pushed_ids.hpp"
 #include "sync_test_support.hpp"
@@ -195,6 +196,58 @@ TEST_F(OutboxDeliveryTest, APoisonedEventIsTheOnlyDeadLetter) {
   EXPECT_EQ(ok("get_outbox_stats"),
             R"({"pending_count":0,"synced_count":19,"failed_count":0,"dead_letter_count":1,"total_count":20,)"
             R"("last_error":"Sunucu HTTP 400 Bad Request döndürdü: zehirli olay"})");
+}
+
+// An expired cloud session (401), then a deploy that moved the endpoint
+// (404), for 30 s while the till sells: the shop is told why, the worker
+// backs off, and every sale arrives once the endpoint answers again.
+TEST_F(OutboxDeliveryTest, AnExpiredSessionAndAMovedEndpointLoseNoSale) {
+  test::HttpSink sink;
+  start_worker(sink);
+  sell_for(1s);
+  ASSERT_TRUE(test::eventually([&] { return all_left(); })) << events("status = 'PENDING'") << " pending";
+
+  const auto began = Clock::now();
+  struct Phase {
+    int status;
+    std::string body;
+    std::string shown;
+  };
+  const Phase phases[] = {{401, "token expired", "Bulut oturumu yenilenmeli: Sunucu HTTP 401 Unauthorized döndürdü: token expired"},
+                          {404, "", "Bulut adresi bulunamadı: Sunucu HTTP 404 Not Found döndürdü: "}};
+  for (const auto& phase : phases) {
+    sink.answer(phase.status, phase.body);
+    sell_for(15s);
+    EXPECT_EQ(events("status = 'DEAD_LETTER'"), 0) << phase.status;
+    EXPECT_EQ(events("retry_count > 0"), 0) << phase.status;
+    // What the settings page shows.
+    auto stats = get_outbox_stats(db(), worker_->handle());
+    ASSERT_TRUE(stats) << stats.error().display();
+    EXPECT_EQ(stats->dead_letter_count, 0);
+    EXPECT_EQ(stats->last_error.value_or("-"), phase.shown);
+  }
+  const auto healed = Clock::now();
+  sink.answer(200);
+  ASSERT_TRUE(test::eventually([&] { return all_left(); }, 30s)) << events("status = 'PENDING'") << " pending";
+
+  EXPECT_EQ(events("aggregate_type = 'SALE'"), sold_);
+  EXPECT_EQ(events("status = 'SYNCED'"), sold_);
+  EXPECT_EQ(events("status = 'DEAD_LETTER'"), 0);
+  EXPECT_EQ(events("retry_count > 0"), 0);
+  auto stats = get_outbox_stats(db(), worker_->handle());
+  ASSERT_TRUE(stats) << stats.error().display();
+  EXPECT_FALSE(stats->last_error) << *stats->last_error;
+  std::size_t refused = 0;
+  for (const auto& p : sink.received()) {
+    if (p.at >= began && p.at < healed) {
+      EXPECT_NE(p.status, 200);
+      ++refused;
+    }
+  }
+  // One push a cycle, not split, and backed off (doubling from 250 ms to
+  // 4 s): a dozen or so in the 30 s, not 99 a second.
+  EXPECT_GE(refused, 4u);
+  EXPECT_LE(refused, 24u);
 }
 
 TEST_F(OutboxDeliveryTest, AFourKilobytesASecondUplinkDeliversWithinAMinute) {

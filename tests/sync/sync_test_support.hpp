@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -167,6 +168,16 @@ bool eventually(P pred, std::chrono::seconds limit = std::chrono::seconds(30)) {
 }
 
 // One outbox row as a business transaction writes it.
+// "Sun, 06 Nov 1994 08:49:37 GMT" of a Unix instant.
+inline std::string http_date(std::int64_t unix_seconds) {
+  const std::time_t t = unix_seconds;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);  // the C locale's names
+  return text;
+}
+
 inline std::string insert_event_sql(const std::string& id, std::int64_t created_at, std::int64_t retry_count = 0,
                                     const std::string& status = "PENDING") {
   return fmt::format(

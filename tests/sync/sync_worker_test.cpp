@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "json/json.hpp"
+#include "platform/clock.hpp"
 #include "platform/http_text.hpp"
 #include "support/db_fixture.hpp"
 #include "sync/http_sync_transport.hpp"
@@ -73,32 +74,35 @@ TEST_F(SyncWorkerTest, EachCyclePushesTheFiftyOldestAndMarksThemSynced) {
 
 TEST_F(SyncWorkerTest, RefusingAnswersCountAttemptsUntilTheDeadLetter) {
   test::HttpSink sink;
-  sink.answer(422);
+  // Only e001 is refused; its neighbour goes through.
+  sink.answer_with([](const test::ReceivedPush& p) {
+    return p.body.find("\"e001\"") == std::string::npos ? test::SinkAnswer{} : test::SinkAnswer{422};
+  });
   auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt));
   insert_events(2);
   const std::string text = "Sunucu HTTP 422 Unprocessable Entity döndürdü: ";
   EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
-  EXPECT_EQ(row("e000"), "PENDING:1:" + text);
+  EXPECT_EQ(row("e000"), "SYNCED:0:-");
   EXPECT_EQ(row("e001"), "PENDING:1:" + text);
   for (int i = 2; i <= 4; ++i) EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
-  EXPECT_EQ(row("e000"), "PENDING:4:" + text);
+  EXPECT_EQ(row("e001"), "PENDING:4:" + text);
   EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
-  EXPECT_EQ(row("e000"), "DEAD_LETTER:5:" + text);
   EXPECT_EQ(row("e001"), "DEAD_LETTER:5:" + text);
   // Dead letters are never read again.
   EXPECT_EQ(worker.run_cycle(), CycleOutcome::Idle);
-  // Each cycle: the pair, refused, then each event alone.
-  EXPECT_EQ(sink.count(), 15u);
+  // The pair, refused, then each alone; then e001 alone four more times.
+  EXPECT_EQ(sink.count(), 7u);
 }
 
+// 401, 403 and 404 are the endpoint's refusal, not the event's: no attempt.
 TEST_F(SyncWorkerTest, OnlyPermanentRefusalsCountAsAttempts) {
   struct Case {
     int status;
     CycleOutcome outcome;
   };
   const Case cases[] = {
-      {400, CycleOutcome::Refused},  {401, CycleOutcome::Refused},  {403, CycleOutcome::Refused},
-      {404, CycleOutcome::Refused},  {409, CycleOutcome::Refused},  {410, CycleOutcome::Refused},
+      {400, CycleOutcome::Refused},  {401, CycleOutcome::Deferred}, {403, CycleOutcome::Deferred},
+      {404, CycleOutcome::Deferred}, {409, CycleOutcome::Refused},  {410, CycleOutcome::Refused},
       {413, CycleOutcome::Refused},  {422, CycleOutcome::Refused},  {302, CycleOutcome::Deferred},
       {307, CycleOutcome::Deferred}, {408, CycleOutcome::Deferred}, {425, CycleOutcome::Deferred},
       {429, CycleOutcome::Deferred}, {500, CycleOutcome::Deferred}, {502, CycleOutcome::Deferred},
@@ -143,23 +147,163 @@ TEST_F(SyncWorkerTest, ARefusedBatchIsSplitUntilTheRefusalLandsOnItsEvent) {
     if (p.status == 200)
       for (const auto& id : ids_in(p.body)) ++delivered[id];
   }
-  // 7 refused, then 3 delivered and 4 refused, 2 refused, e003 refused, e004
-  // and the last 2 delivered; then e003 alone four more times.
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{7, 3, 4, 2, 1, 1, 2, 1, 1, 1, 1}));
+  // 7 refused, then 3 delivered and 4 refused; of those, 2 refused and 2
+  // delivered; of those, e003 refused and e004 delivered (both halves are
+  // heard before either is split); then e003 alone four more times.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{7, 3, 4, 2, 2, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(delivered, (std::map<std::string, int>{
                            {"e000", 1}, {"e001", 1}, {"e002", 1}, {"e004", 1}, {"e005", 1}, {"e006", 1}}));
 }
 
-// No answer and answers that say "not now" leave the events as they were.
-TEST_F(SyncWorkerTest, WithoutAnAnswerEventsStayAsTheyWere) {
-  test::HttpSink refusing;
-  refusing.answer(422, "dolu");
-  insert_events(3);
+// Both halves of a split batch refused alike: the endpoint's answer, so no
+// event counts an attempt and the worker backs off; one event alone refused
+// is that event's.
+TEST_F(SyncWorkerTest, HalvesRefusedAlikeCountNoAttempt) {
+  test::HttpSink sink;
+  sink.answer(400, "sürüm uyumsuz");
+  SyncWorkerOptions options;
+  options.backoff.base = std::chrono::milliseconds(700);
+  auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt), SyncWorkerMode::OnTrigger, options);
+  insert_events(7);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(worker.run_cycle(), CycleOutcome::Deferred);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'PENDING' AND retry_count = 0"), 7);
+  // The third wait of the backoff: 700 ms doubled twice, less a quarter at most.
+  EXPECT_GE(worker.next_wait(), std::chrono::milliseconds(2100));
+  EXPECT_LE(worker.next_wait(), std::chrono::milliseconds(2800));
+  std::vector<std::size_t> sizes;
+  for (const auto& p : sink.received()) sizes.push_back(ids_in(p.body).size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{7, 3, 4, 7, 3, 4, 7, 3, 4}));
+  ASSERT_TRUE(worker.handle().status->last_failure());
+  EXPECT_EQ(*worker.handle().status->last_failure(), "Sunucu HTTP 400 Bad Request döndürdü: sürüm uyumsuz");
+
+  exec("DELETE FROM outbox_events");
+  insert_events(1);
+  EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
+  EXPECT_EQ(row("e000"), "PENDING:1:Sunucu HTTP 400 Bad Request döndürdü: sürüm uyumsuz");
+}
+
+// An expired session or a moved endpoint: nothing counted, the reason shown
+// in words the shop can act on, and the worker backs off until it answers.
+TEST_F(SyncWorkerTest, EndpointRefusalsWaitWithTheReasonShown) {
+  test::HttpSink sink;
+  SyncWorkerOptions options;
+  options.backoff.base = std::chrono::milliseconds(100);
+  options.backoff.limit = std::chrono::milliseconds(800);
+  auto& worker = start(new_http_sync_transport(sink.url(), "eski"), SyncWorkerMode::OnTrigger, options);
+  insert_events(60);
+  struct Case {
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {{401, "Bulut oturumu yenilenmeli"}, {403, "Bulut oturumu yenilenmeli"},
+                        {404, "Bulut adresi bulunamadı"}};
+  std::vector<std::chrono::milliseconds> waits;
+  for (const auto& c : cases) {
+    sink.answer(c.status, "token expired");
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(worker.run_cycle(), CycleOutcome::Deferred) << c.status;
+      waits.push_back(worker.next_wait());
+    }
+    const auto shown = worker.handle().status->last_failure();
+    ASSERT_TRUE(shown) << c.status;
+    EXPECT_TRUE(shown->starts_with(c.reason + ": Sunucu HTTP " + std::to_string(c.status))) << *shown;
+  }
+  // One push a cycle, never split.
+  EXPECT_EQ(sink.count(), 9u);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'PENDING' AND retry_count = 0"), 60);
+  // Doubling from 100 ms up to 800 ms, less a quarter at most.
+  EXPECT_LE(waits.front(), std::chrono::milliseconds(100));
+  EXPECT_GE(waits.back(), std::chrono::milliseconds(600));
+  sink.answer(200);
+  EXPECT_EQ(worker.run_cycle(), CycleOutcome::Synced);
+  EXPECT_EQ(worker.run_cycle(), CycleOutcome::Synced);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events WHERE status = 'SYNCED'"), 60);
+  EXPECT_FALSE(worker.handle().status->last_failure());
+  EXPECT_EQ(worker.next_wait(), std::chrono::milliseconds(5000));
+}
+
+// Events an earlier build dead-lettered for the endpoint's refusals go again,
+// set back once for the file; those refused for what they held stay.
+TEST_F(SyncWorkerTest, OldEndpointDeadLettersAreSentOnceMore) {
+  insert_events(4);
+  exec("UPDATE outbox_events SET status = 'DEAD_LETTER', retry_count = 5, last_error = CASE event_id "
+       "WHEN 'e000' THEN 'Sunucu HTTP 401 Unauthorized döndürdü: token expired' "
+       "WHEN 'e001' THEN 'Sunucu HTTP 404 Not Found döndürdü: ' "
+       "WHEN 'e002' THEN 'Sunucu HTTP 403 Forbidden döndürdü: x' "
+       "ELSE 'Sunucu HTTP 422 Unprocessable Entity döndürdü: bozuk' END");
+  test::HttpSink sink;
   {
-    auto& worker = start(new_http_sync_transport(refusing.url(), std::nullopt));
-    EXPECT_EQ(worker.run_cycle(), CycleOutcome::Refused);
+    auto& worker = start(new_http_sync_transport(sink.url(), "yeni"));
+    EXPECT_EQ(worker.run_cycle(), CycleOutcome::Synced);
+    EXPECT_EQ(worker.run_cycle(), CycleOutcome::Idle);
     worker.stop();
   }
+  for (const char* id : {"e000", "e001", "e002"}) {
+    EXPECT_EQ(query_text(std::string("SELECT status || ':' || retry_count FROM outbox_events WHERE event_id = '") +
+                         id + "'"),
+              "SYNCED:0")
+        << id;
+  }
+  EXPECT_EQ(row("e003"), "DEAD_LETTER:5:Sunucu HTTP 422 Unprocessable Entity döndürdü: bozuk");
+  ASSERT_EQ(sink.count(), 1u);
+  EXPECT_EQ(ids_in(sink.received()[0].body), (std::vector<std::string>{"e000", "e001", "e002"}));
+
+  // Once: a later start leaves a dead letter as it is.
+  exec("UPDATE outbox_events SET status = 'DEAD_LETTER', last_error = 'Sunucu HTTP 401 Unauthorized döndürdü: ' "
+       "WHERE event_id = 'e000'");
+  auto& again = start(new_http_sync_transport(sink.url(), "yeni"));
+  EXPECT_EQ(again.run_cycle(), CycleOutcome::Idle);
+  EXPECT_EQ(row("e000"), "DEAD_LETTER:0:Sunucu HTTP 401 Unauthorized döndürdü: ");
+}
+
+// A dated Retry-After is read against the answer's Date: a till an hour slow
+// or fast waits what was asked; a date beyond the cap, or one without a
+// Date, leaves the plain backoff.
+TEST_F(SyncWorkerTest, ADatedRetryAfterIsHeldAgainstTheAnswersOwnClock) {
+  using std::chrono::milliseconds;
+  test::HttpSink sink;
+  SyncWorkerOptions options;
+  options.backoff.base = milliseconds(100);
+  options.backoff.limit = milliseconds(100);
+  options.backoff.retry_after_limit = milliseconds(60'000);
+  auto& worker = start(new_http_sync_transport(sink.url(), std::nullopt), SyncWorkerMode::OnTrigger, options);
+  insert_events(1);
+  const std::int64_t now = platform::unix_now();
+  struct Case {
+    std::string what;
+    std::int64_t server_offset;  // the endpoint's clock against the till's
+    std::optional<std::int64_t> asked;  // seconds after the answer's Date; none: no Date sent
+    milliseconds at_least;
+    milliseconds at_most;
+  };
+  const Case cases[] = {
+      {"till an hour slow", 3600, 20, milliseconds(20'000), milliseconds(20'000)},
+      {"till an hour fast", -3600, 20, milliseconds(20'000), milliseconds(20'000)},
+      {"beyond the cap", 0, 2 * 3600, milliseconds(75), milliseconds(100)},
+      {"no Date", 0, std::nullopt, milliseconds(75), milliseconds(100)},
+  };
+  for (const auto& c : cases) {
+    const std::int64_t server_now = now + c.server_offset;
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (c.asked) {
+      headers = {{"Date", test::http_date(server_now)}, {"Retry-After", test::http_date(server_now + *c.asked)}};
+    } else {
+      headers = {{"Retry-After", test::http_date(now + 20)}};
+    }
+    sink.answer(429, "", "text/plain", headers);
+    EXPECT_EQ(worker.run_cycle(), CycleOutcome::Deferred) << c.what;
+    EXPECT_GE(worker.next_wait(), c.at_least) << c.what;
+    EXPECT_LE(worker.next_wait(), c.at_most) << c.what;
+  }
+  EXPECT_EQ(row("e000"), "PENDING:0:-");
+}
+
+// No answer and answers that say "not now" leave the events as they were.
+TEST_F(SyncWorkerTest, WithoutAnAnswerEventsStayAsTheyWere) {
+  insert_events(3);
+  // One attempt each already counted.
+  exec("UPDATE outbox_events SET retry_count = 1, "
+       "last_error = 'Sunucu HTTP 422 Unprocessable Entity döndürdü: dolu'");
   const std::string before = row("e000");
   EXPECT_EQ(before, "PENDING:1:Sunucu HTTP 422 Unprocessable Entity döndürdü: dolu");
 

@@ -57,6 +57,7 @@ TEST(HttpSyncTransportTest, TwoHundredsAcceptOtherStatusesRefuseWithStatusAndBod
     PushFailureKind kind = PushFailureKind::Transient;
   };
   constexpr auto kRefused = PushFailureKind::Refused;
+  constexpr auto kEndpoint = PushFailureKind::Endpoint;
   const Case cases[] = {
       {200, "", "text/plain", std::nullopt},
       {204, "", "text/plain", std::nullopt},
@@ -64,7 +65,11 @@ TEST(HttpSyncTransportTest, TwoHundredsAcceptOtherStatusesRefuseWithStatusAndBod
       {300, "", "text/plain", "Sunucu HTTP 300 Multiple Choices döndürdü: "},
       {304, "", "text/plain", "Sunucu HTTP 304 Not Modified döndürdü: "},
       {400, "eksik alan", "text/plain", "Sunucu HTTP 400 Bad Request döndürdü: eksik alan", kRefused},
-      {404, "yok", "text/plain", "Sunucu HTTP 404 Not Found döndürdü: yok", kRefused},
+      {401, "token expired", "text/plain",
+       "Bulut oturumu yenilenmeli: Sunucu HTTP 401 Unauthorized döndürdü: token expired", kEndpoint},
+      {403, "", "text/plain", "Bulut oturumu yenilenmeli: Sunucu HTTP 403 Forbidden döndürdü: ", kEndpoint},
+      {404, "yok", "text/plain", "Bulut adresi bulunamadı: Sunucu HTTP 404 Not Found döndürdü: yok", kEndpoint},
+      {409, "", "text/plain", "Sunucu HTTP 409 Conflict döndürdü: ", kRefused},
       {413, "", "text/plain", "Sunucu HTTP 413 Payload Too Large döndürdü: ", kRefused},
       {429, "", "text/plain", "Sunucu HTTP 429 Too Many Requests döndürdü: "},
       {500, "{\"e\":1}", "application/json", "Sunucu HTTP 500 Internal Server Error döndürdü: {\"e\":1}"},
@@ -89,6 +94,7 @@ TEST(HttpSyncTransportTest, TwoHundredsAcceptOtherStatusesRefuseWithStatusAndBod
     ASSERT_FALSE(r) << c.status;
     EXPECT_EQ(r.error().text, *c.failure);
     EXPECT_EQ(r.error().kind, c.kind) << c.status;
+    EXPECT_EQ(r.error().status, c.status);
     EXPECT_FALSE(r.error().retry_after) << c.status;
   }
   EXPECT_EQ(sink.count(), std::size(cases));
@@ -100,10 +106,10 @@ TEST(HttpSyncTransportTest, RefusalTextKeepsAtMost8KiBAndNeverTheToken) {
   sink.answer(401, "bad token tok-123456 " + std::string(20000, 'a'));
   auto r = transport.push_events(three_events());
   ASSERT_FALSE(r);
-  const std::string prefix = "Sunucu HTTP 401 Unauthorized döndürdü: bad token *** ";
+  const std::string prefix = "Bulut oturumu yenilenmeli: Sunucu HTTP 401 Unauthorized döndürdü: bad token *** ";
   ASSERT_EQ(r.error().text.substr(0, prefix.size()), prefix);
   EXPECT_EQ(r.error().text.find("tok-123456"), std::string::npos);
-  EXPECT_LE(r.error().text.size(), std::string("Sunucu HTTP 401 Unauthorized döndürdü: ").size() + kMaxStoredBodyBytes);
+  EXPECT_LE(r.error().text.size(), prefix.size() - std::string("bad token *** ").size() + kMaxStoredBodyBytes);
   EXPECT_EQ(platform::cut_utf8("aaş", 3), "aa");  // never half a character
 }
 
@@ -141,48 +147,49 @@ TEST(HttpSyncTransportTest, ATokenWithALineBreakIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(sink.count(), 0u);
 }
 
-// "Sun, 06 Nov 1994 08:49:37 GMT" of a Unix instant.
-std::string http_date(std::int64_t unix_seconds) {
-  const std::time_t t = unix_seconds;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);  // the C locale's names
-  return text;
-}
-
-TEST(HttpSyncTransportTest, RetryAfterIsReadInSecondsOrAsAnHttpDate) {
+// A date is the endpoint's clock: read against the answer's own Date, so a
+// till an hour slow or fast waits what was asked; without a readable Date
+// no wait is read.
+TEST(HttpSyncTransportTest, RetryAfterIsReadInSecondsOrAsADateAgainstTheAnswersDate) {
   const std::int64_t now = platform::unix_now();
   struct Case {
+    std::string what;
+    std::optional<std::string> date;  // the answer's Date header
     std::string value;
-    std::optional<std::int64_t> at_least;  // none: no wait read
-    std::int64_t at_most = 0;
+    std::optional<std::int64_t> wait;  // none: no wait read
+    bool dated = false;
   };
+  const std::string server_now = test::http_date(now);
   const Case cases[] = {
-      {"30", 30, 30},
-      {"0", 0, 0},
-      {http_date(now + 120), 115, 120},
-      {"Wed, 21 Oct 2015 07:28:00 GMT", 0, 0},  // already past
-      {"Wed, 32 Oct 2015 07:28:00 GMT", std::nullopt},
-      {"Wednesday, 21-Oct-15 07:28:00 GMT", std::nullopt},
-      {"-5", std::nullopt},
-      {"99999999999999999999999", std::nullopt},
-      {"birazdan", std::nullopt},
+      {"seconds", std::nullopt, "30", 30},
+      {"zero seconds", server_now, "0", 0},
+      {"till an hour slow", test::http_date(now + 3600), test::http_date(now + 3600 + 120), 120, true},
+      {"till an hour fast", test::http_date(now - 3600), test::http_date(now - 3600 + 120), 120, true},
+      {"date before the answer's", server_now, "Wed, 21 Oct 2015 07:28:00 GMT", 0, true},
+      {"date without a Date", std::nullopt, test::http_date(now + 120), std::nullopt},
+      {"date with an unreadable Date", "dün", test::http_date(now + 120), std::nullopt},
+      {"impossible date", server_now, "Wed, 32 Oct 2015 07:28:00 GMT", std::nullopt},
+      {"obsolete date form", server_now, "Wednesday, 21-Oct-15 07:28:00 GMT", std::nullopt},
+      {"negative", server_now, "-5", std::nullopt},
+      {"too many digits", server_now, "99999999999999999999999", std::nullopt},
+      {"words", server_now, "birazdan", std::nullopt},
   };
   test::HttpSink sink;
   HttpSyncTransport transport(sink.url(), std::nullopt);
   for (const auto& c : cases) {
-    sink.answer(429, "", "text/plain", {{"Retry-After", c.value}});
+    std::vector<std::pair<std::string, std::string>> headers{{"Retry-After", c.value}};
+    if (c.date) headers.emplace_back("Date", *c.date);
+    sink.answer(429, "", "text/plain", headers);
     auto r = transport.push_events(three_events());
-    ASSERT_FALSE(r) << c.value;
-    EXPECT_EQ(r.error().kind, PushFailureKind::Transient) << c.value;
-    if (!c.at_least) {
-      EXPECT_FALSE(r.error().retry_after) << c.value;
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().kind, PushFailureKind::Transient) << c.what;
+    if (!c.wait) {
+      EXPECT_FALSE(r.error().retry_after) << c.what;
       continue;
     }
-    ASSERT_TRUE(r.error().retry_after) << c.value;
-    EXPECT_GE(r.error().retry_after->count(), *c.at_least) << c.value;
-    EXPECT_LE(r.error().retry_after->count(), c.at_most) << c.value;
+    ASSERT_TRUE(r.error().retry_after) << c.what;
+    EXPECT_EQ(r.error().retry_after->count(), *c.wait) << c.what;
+    EXPECT_EQ(r.error().retry_after_dated, c.dated) << c.what;
   }
 }
 
