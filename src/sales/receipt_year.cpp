@@ -24,6 +24,15 @@ std::optional<std::int32_t> receipt_number_year(std::string_view receipt_no) {
   return year;
 }
 
+std::optional<std::string> receipt_number_register(std::string_view receipt_no) {
+  if (!receipt_number_year(receipt_no)) return std::nullopt;
+  std::string code(receipt_no.substr(0, 3));
+  for (char& c : code) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return code;
+}
+
 db::DbResult<void> check_receipt_year(std::string_view receipt_no, std::int64_t created_at) {
   if (created_at <= 0) return {};
   const auto year = receipt_number_year(receipt_no);

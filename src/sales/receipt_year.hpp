@@ -5,6 +5,7 @@
 // 1 January.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "db/error.hpp"
@@ -15,6 +16,10 @@ namespace pelvaro::sales {
 // letters or digits, four digits of year, nine of sequence); none for any
 // other text.
 std::optional<std::int32_t> receipt_number_year(std::string_view receipt_no);
+
+// The register a receipt number of the register's form was drawn for (its
+// first three characters, upper-cased); none for any other text.
+std::optional<std::string> receipt_number_register(std::string_view receipt_no);
 
 // Refuses, in Turkish, a receipt number of the register's form whose year is
 // not the shop's local year at created_at. Other receipt texts, and a sale

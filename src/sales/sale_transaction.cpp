@@ -29,6 +29,7 @@
 #include "sales/draft_cart.hpp"
 #include "sales/generic_model.hpp"
 #include "sales/receipt_year.hpp"
+#include "fiscal/invoice_sequencer.hpp"
 #include "sales/vat_calculator.hpp"
 #include "sync/outbox_repository.hpp"
 
@@ -385,11 +386,16 @@ namespace {
   // so a sale stored before under either is met here, inside the write lock
   // (a second process cannot store it in between), without a search ahead of
   // every sale. Nothing is written yet when it is.
+  // A till's receipt number names its register ("K02…"), so that its day's
+  // Z report finds the sale; any other number is the default register's.
+  const std::string register_code =
+      receipt_number_register(sale.receipt_no).value_or(std::string(fiscal::kDefaultRegisterCode));
   auto inserted = db::execute(conn,
                               "INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, "
-                              "account_id, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'COMPLETED', ?8)",
+                              "account_id, status, created_at, register_code) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'COMPLETED', ?8, ?9)",
                               sale.id, sale.receipt_no, sale.total_gross, sale.total_vat, sale.total_discount,
-                              sale.payment_method, sale.account_id, sale.created_at);
+                              sale.payment_method, sale.account_id, sale.created_at, register_code);
   if (!inserted) {
     if (inserted.error().is_unique()) {
       if (auto earlier = TRY(earlier_answer(conn, sale))) return std::move(*earlier);

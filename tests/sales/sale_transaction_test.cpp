@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "platform/random_id.hpp"
@@ -110,6 +111,22 @@ TEST_F(SaleTransactionTest, TwoLineCashSaleWritesEveryRowAndAnswersItsOutboxEven
             "600.01:Yurtiçi Satışlar Gelir Hesabı:0:492:Satış Hasılatı: R-1 / "
             "391.01:Hesaplanan KDV Hesabı:0:98:Satış KDV'si: R-1");
   EXPECT_EQ(query_int("SELECT count(*) FROM journal_entry_lines WHERE id GLOB 'jrnl-[0-9]*-[012]-[0-9a-f]*'"), 3);
+}
+
+// Two tills of one shop: each sale is of the register its receipt number
+// names, so each till's Z report counts its own sales and no other's.
+TEST_F(SaleTransactionTest, EachSaleIsOfTheRegisterItsReceiptNumberNames) {
+  ASSERT_TRUE(record(two_line_sale("K022023000000001")));
+  ASSERT_TRUE(record(two_line_sale("K012023000000001")));
+  ASSERT_TRUE(record(two_line_sale("R-ELLE-1")));  // no register's form: the default register's
+  EXPECT_EQ(query_text("SELECT group_concat(receipt_no || '=' || register_code, ' ') FROM "
+                       "(SELECT * FROM sales ORDER BY receipt_no)"),
+            "K012023000000001=K01 K022023000000001=K02 R-ELLE-1=K01");
+  const auto k02 = nlohmann::json::parse(ok("close_fiscal_day", R"({"registerCode":"K02"})"));
+  EXPECT_EQ(k02["receipt_count"], 1);
+  EXPECT_EQ(k02["first_receipt_no"], "K022023000000001");
+  const auto k01 = nlohmann::json::parse(ok("close_fiscal_day", R"({"registerCode":"K01"})"));
+  EXPECT_EQ(k01["receipt_count"], 2);
 }
 
 TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
