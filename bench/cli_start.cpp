@@ -2,8 +2,8 @@
 // file against `sqlite3 FILE 'select 1'` and against the program's start
 // alone (`pelvaro-cli commands`, which opens no database), each a process of
 // its own, the three taking turns. Most of a short call is the program's
-// start: the dynamic loader's work on the libraries it is linked with
-// (libcurl and libcups are loaded only by the commands that need them).
+// start: the dynamic loader's work on the shared libraries it is linked
+// with (libcurl and libcups are loaded only by the commands that need them).
 #include <fmt/format.h>
 
 #include <fcntl.h>
@@ -28,11 +28,11 @@ constexpr int kRounds = 30;
 constexpr int kPerBlock = 5;
 // The aim for the call against sqlite3's. The program's start alone, with
 // the C++ libraries it is linked with loaded, relocated and initialised
-// (ICU, OpenSSL's libcrypto, spdlog, fmt, pugixml, zstd, libstdc++), takes
-// about as long as sqlite3's whole run, so the call cannot come within the
-// aim while those libraries are loaded at start; the goal held is on what a
-// call adds to the start: the database's opening (the writer thread, the
-// schema check, the path indexes' check), with the read connections, the
+// (ICU, spdlog, fmt, pugixml, libstdc++; libcrypto, SQLite and zstd are
+// linked into the program), takes about twice as long as sqlite3's whole
+// run; the goal held is on what a call adds to the start: the database's
+// opening (the writer thread, its connection's schema read, the schema
+// check, the path indexes' check), with the read connections, the
 // checkpoint thread and the dashboard's stock-figure triggers made only by
 // a command that needs them.
 constexpr double kAim = 2.0;
