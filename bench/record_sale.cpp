@@ -24,7 +24,7 @@
 // Beside its latency every sale through the command road is timed in CPU
 // time of the whole process: the calling thread writes the sale itself when
 // the writer is idle, and no thread may burn a core beside it (a waiter
-// that spins, a second copy of the work).
+// that spins) beyond the checkpoint's copy.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -542,10 +542,12 @@ int main(int argc, char** argv) {
   report.ratio("record_sale at 1000000 stock rows by variant / at 1000, shm (p50)", seen["command/1000000v/shm"].p50,
                seen["command/1000v/shm"].p50, 1.2);
   // Where the flush is free a sale is CPU work alone: the process's CPU
-  // time per sale (mean) stays within its latency, no thread spinning or
-  // working beside the one that writes it.
+  // time per sale (mean) against its latency. Beside the thread that writes
+  // it only the checkpoint thread works, copying the sale's pages from the
+  // WAL into the database (about a fifth more); a waiter that spun through
+  // the sale would double it.
   report.ratio("CPU time of the process / the sale's latency (mean, shm)", caller_cpu["command/5/shm"],
-               seen["command/5/shm"].mean, 1.2);
+               seen["command/5/shm"].mean, 1.5);
   for (auto& [key, b] : g_benches) b.core->shutdown();
   return report.finish();
 }
