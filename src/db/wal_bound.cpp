@@ -197,7 +197,12 @@ bool wal_past_bound(const std::string& path) {
 
 bool truncate_wal_now(Connection& conn) {
   LockWait::remove(conn.raw());
-  const bool emptied = truncate_wal(conn.raw(), std::chrono::milliseconds(0));
+  // The copy first, without the write lock: a TRUNCATE holds it while it
+  // copies, and a sale would wait for all of a WAL past its bound.
+  int in_wal = -1;
+  int copied = -1;
+  const int rc = sqlite3_wal_checkpoint_v2(conn.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_wal, &copied);
+  const bool emptied = rc == SQLITE_OK && copied >= in_wal && truncate_wal(conn.raw(), std::chrono::milliseconds(0));
   if (LockWait* wait = conn.lock_wait()) wait->install(conn.raw());
   return emptied;
 }

@@ -82,7 +82,9 @@ void keep_wal_bounded(Connection& conn, WalCheckpointer& checkpointer);
 // database at `path` is past kWalTruncateBytes.
 bool wal_past_bound(const std::string& path);
 // A TRUNCATE checkpoint on `conn` that waits for no lock, run where none of
-// the caller's reads is open; true when the WAL was emptied.
+// the caller's reads is open, once a PASSIVE one has copied all of the WAL
+// (the write lock is then held for the truncation alone); true when the WAL
+// was emptied.
 bool truncate_wal_now(Connection& conn);
 
 }  // namespace pelvaro::db
