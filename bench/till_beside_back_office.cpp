@@ -4,9 +4,13 @@
 // file (its stock figures counted afresh, as in a fresh process or after
 // another process wrote), during a 20 000-row product import, and right
 // after the local API served a page of products and a sale was written;
-// each against sales alone on the same file, the two sides taking turns in
-// rounds. Then the sale on two cores beside four busy programs, whose p99
-// has an absolute goal.
+// during a till's name search of the products, and right after the local
+// API served a page of products and a sale was written; each against sales
+// alone on the same file, the two sides taking turns in rounds, judged at
+// the median and at the 90th percentile. Then the sale on two cores beside
+// four busy programs, whose p99 has an absolute goal, by both roads in
+// turns: Core::call (the command on the caller's thread) and the window's
+// (the dispatcher hands it to the task pool and the caller waits).
 #include <fmt/format.h>
 
 #include <sched.h>
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 8;
 constexpr int kImportRows = 20'000;
 constexpr double kBesideGoal = 1.5;
+constexpr double kBesideP90Goal = 2.0;
 constexpr double kCrowdedP99GoalMs = 50.0;
 constexpr const char* kToken = "bench-token-0123456789";
 
@@ -119,19 +125,39 @@ struct Till {
     return clear_imports() && dashboard();
   }
 
-  // One sale through the dispatcher; its latency in milliseconds, or a
-  // negative figure on failure.
-  double sale() {
+  // One sale through Core::call, or with `window` through the window's
+  // road (the dispatcher, the task pool, the caller waiting for the reply);
+  // its latency in milliseconds, or a negative figure on failure.
+  double sale(bool window = false) {
     const std::string receipt = fmt::format("T{}-{}-{}", rows, ::getpid(), sold++);
-    const std::string args = R"({"sale":)" + json::to_json(bench::five_line_sale(receipt)) + "}";
+    std::string args = R"({"sale":)" + json::to_json(bench::five_line_sale(receipt)) + "}";
     const auto start = Clock::now();
-    auto r = core->call("record_sale", args, &app);
+    core::Outcome r;
+    if (window) {
+      std::promise<core::Outcome> answer;
+      auto got = answer.get_future();
+      core::Reply reply{[&answer](std::string json) { answer.set_value(std::move(json)); },
+                        [&answer](std::string error) { answer.set_value(std::unexpected(std::move(error))); }};
+      if (!core->dispatcher().dispatch("record_sale", core::Payload{std::move(args), false}, &app, std::move(reply))) {
+        return -1;
+      }
+      r = got.get();
+    } else {
+      r = core->call("record_sale", args, &app);
+    }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!r) {
       std::fprintf(stderr, "record_sale: %s\n", r.error().c_str());
       return -1;
     }
     return ms;
+  }
+
+  // A till's search of the products by a part of their names.
+  bool name_search(int k) {
+    auto r = core->call("erp_list_products", fmt::format(R"({{"search":"ürün {}","limit":50}})", 17 + k), &app);
+    if (!r) std::fprintf(stderr, "erp_list_products: %s\n", r.error().c_str());
+    return r.has_value();
   }
 
   bool dashboard() {
@@ -214,18 +240,28 @@ bool alone(Till& till, std::size_t n, std::vector<double>& out) {
   return true;
 }
 
+// The value below which `share` of `v` falls.
+double percentile(std::vector<double> v, double share) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * share))];
+}
+
 void judge(benchmarks::Report& report, const std::string& what, std::vector<double> beside, std::vector<double> alone) {
   const double b = benchmarks::median(beside), a = benchmarks::median(alone);
-  std::printf("%s: %zu sales beside it, p50 %.2f ms; alone %zu, p50 %.2f ms\n", what.c_str(), beside.size(), b,
-              alone.size(), a);
+  const double b90 = percentile(beside, 0.9), a90 = percentile(alone, 0.9);
+  std::printf("%s: %zu sales beside it, p50 %.2f ms, p90 %.2f ms, max %.2f ms; alone %zu, p50 %.2f ms, p90 %.2f ms\n",
+              what.c_str(), beside.size(), b, b90, percentile(beside, 1.0), alone.size(), a, a90);
   if (beside.size() < 5) {
     report.fail(what + ": fewer than 5 sales fell within it");
     return;
   }
   report.ratio(what + " / alone, p50", b, a, kBesideGoal);
+  report.ratio(what + " / alone, p90", b90, a90, kBesideP90Goal);
 }
 
-// `only`: one of "dashboard", "import", "api", "crowded", or empty for all.
+// `only`: one of "dashboard", "search", "import", "api", "crowded", or empty
+// for all.
 std::string g_only;
 bool wanted(const char* part) { return g_only.empty() || g_only == part; }
 
@@ -247,6 +283,29 @@ void beside_the_back_office(benchmarks::Report& report, Till& till) {
       if (!alone(till, beside.size() - before, single)) return report.fail("a sale failed");
     }
     judge(report, "sale during the dashboard's first read " + at, beside, single);
+  }
+  // A till's name searches, one after another for a while.
+  if (wanted("search")) {
+    std::vector<double> beside, single;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::size_t before = beside.size();
+      std::atomic<bool> began{false};
+      const auto start = Clock::now();
+      if (!sales_during(
+              till,
+              [&] {
+                began = true;
+                for (int k = 0; Clock::now() - start < std::chrono::milliseconds(400); ++k) {
+                  if (!till.name_search(k)) return false;
+                }
+                return true;
+              },
+              [&] { return began.load() && Clock::now() - start > std::chrono::milliseconds(1); }, beside)) {
+        return report.fail("the name search failed");
+      }
+      if (!alone(till, beside.size() - before, single)) return report.fail("a sale failed");
+    }
+    judge(report, "sale during the till's name searches " + at, beside, single);
   }
   // A 20 000-row import.
   if (wanted("import")) {
@@ -312,12 +371,14 @@ void crowded(benchmarks::Report& report, Till& till) {
     }
     if (child > 0) busy.push_back(child);
   }
-  std::vector<double> ms;
+  // The two roads in turns, ten sales at a time.
+  std::vector<double> ms, window;
   bool ok = busy.size() == 4;
-  for (int k = 0; ok && k < 200; ++k) {
-    const double m = till.sale();
+  for (int k = 0; ok && k < 400; ++k) {
+    const bool by_window = (k / 10) % 2 == 1;
+    const double m = till.sale(by_window);
     if (m < 0) ok = false;
-    ms.push_back(m);
+    (by_window ? window : ms).push_back(m);
   }
   for (pid_t child : busy) {
     ::kill(child, SIGKILL);
@@ -325,17 +386,21 @@ void crowded(benchmarks::Report& report, Till& till) {
   }
   for (pid_t t : tasks) (void)::sched_setaffinity(t, sizeof all, &all);
   if (!ok) return report.fail("a sale on two crowded cores failed");
-  std::sort(ms.begin(), ms.end());
-  const double p50 = ms[ms.size() / 2], p99 = ms[ms.size() * 99 / 100];
-  std::printf("sale on 2 cores beside 4 busy programs at %d stock rows: p50 %.2f ms, p99 %.2f ms\n", till.rows, p50,
-              p99);
+  const double p50 = percentile(ms, 0.5), p99 = percentile(ms, 0.99);
+  std::printf("sale on 2 cores beside 4 busy programs at %d stock rows: Core::call p50 %.2f ms, p99 %.2f ms; "
+              "the window's road p50 %.2f ms, p99 %.2f ms\n",
+              till.rows, p50, p99, percentile(window, 0.5), percentile(window, 0.99));
   report.figure(fmt::format("sale p99 on 2 cores beside 4 busy programs at {} stock rows", till.rows), p99, "ms",
                 kCrowdedP99GoalMs);
+  report.figure(fmt::format("sale p99 by the window's road on 2 crowded cores at {} stock rows", till.rows),
+                percentile(window, 0.99), "ms", kCrowdedP99GoalMs);
+  report.ratio(fmt::format("Core::call / the window's road on 2 crowded cores at {} stock rows, p50", till.rows), p50,
+               percentile(window, 0.5));
 }
 
 }  // namespace
 
-// bench_till_beside_back_office [dashboard|import|api|crowded [ROWS]]: all
+// bench_till_beside_back_office [dashboard|search|import|api|crowded [ROWS]]: all
 // of them at both sizes, or one part (at one size).
 int main(int argc, char** argv) {
   benchmarks::Report report;

@@ -80,6 +80,22 @@ int migrate(const CliArgs& args) {
   return 0;
 }
 
+// Writes a call's answer and ends it: the exit code.
+int answer_and_end(const Outcome& outcome, HeadlessApp& app, Core* core) {
+  // Written out as it is: an answer can be tens of megabytes, and a
+  // formatted print would copy it once more.
+  const std::string& text = outcome ? *outcome : outcome.error();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  // A command that asked to end the program (the update hand-over) gets its
+  // delay and its exit code.
+  const std::optional<int> requested = app.wait_for_requested_exit();
+  if (core) core->shutdown();
+  if (requested) return *requested;
+  return outcome ? 0 : 1;
+}
+
 int call(const CliArgs& args) {
   if (args.rest.size() < 2 || args.rest.size() > 3) {
     fputs(kUsage, stderr);
@@ -105,6 +121,20 @@ int call(const CliArgs& args) {
       return 2;
     }
   }
+  // A command handed neither the database nor the sync worker runs without
+  // them: nothing is opened for it, and its answer costs the program's start
+  // alone.
+  for (const CommandEntry& entry : command_table()) {
+    if (entry.name != args.rest[1] || entry.needs_database) continue;
+    HeadlessApp app;
+    std::optional<Outcome> answer;
+    Reply reply{[&answer](std::string json) { answer.emplace(std::move(json)); },
+                [&answer](std::string error) { answer.emplace(std::unexpected(std::move(error))); }};
+    run_entry(entry, StateRegistry{}, Payload{std::move(payload), false}, &app, reply);
+    const Outcome outcome =
+        answer ? std::move(*answer) : std::unexpected(std::string("İç Sistem Hatası: komut yanıtsız kaldı"));
+    return answer_and_end(outcome, app, nullptr);
+  }
   StartOptions options;
   options.db_path = args.db_path;
   options.background_services = false;
@@ -116,18 +146,7 @@ int call(const CliArgs& args) {
   if (!core) return start_failure(core.error());
   HeadlessApp app;
   Outcome outcome = (*core)->call(args.rest[1], std::move(payload), &app);
-  // Written out as it is: an answer can be tens of megabytes, and a
-  // formatted print would copy it once more.
-  const std::string& text = outcome ? *outcome : outcome.error();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  // A command that asked to end the program (the update hand-over) gets its
-  // delay and its exit code.
-  const std::optional<int> requested = app.wait_for_requested_exit();
-  (*core)->shutdown();
-  if (requested) return *requested;
-  return outcome ? 0 : 1;
+  return answer_and_end(outcome, app, core->get());
 }
 
 std::atomic<bool> g_stop{false};

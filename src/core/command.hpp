@@ -75,6 +75,9 @@ struct CommandEntry {
   // Task commands that share a lane run one at a time, in the order their
   // calls reach the dispatcher (empty: no lane).
   std::string_view lane{};
+  // Whether the command is handed the database or the sync worker: one that
+  // is handed neither (ping, a cart's sums) runs without either opened.
+  bool needs_database = true;
   std::function<Outcome(const Invocation&)> run;
 };
 
@@ -250,6 +253,7 @@ CommandEntry make_command(std::string_view name, Mode mode, Handler handler, P..
   entry.name = name;
   entry.mode = mode;
   entry.placeholder = std::is_same_v<Handler, Pending>;
+  entry.needs_database = (std::is_same_v<P, DbParam> || ...) || (std::is_same_v<P, WorkerParam> || ...);
   entry.run = [name, handler = std::move(handler), params = std::tuple<P...>(params...)](const Invocation& inv) -> Outcome {
     detail::Values<P...> values;
     if (auto failure = detail::read_all(inv, params, values, std::index_sequence_for<P...>{})) {

@@ -7,6 +7,7 @@
 #include "sync/sync_worker.hpp"
 #include "sync/transport_choice.hpp"
 #include "db/try.hpp"
+#include "db/writer_queue.hpp"
 
 namespace pelvaro::core {
 
@@ -54,6 +55,14 @@ Core::~Core() { shutdown(); }
 Outcome Core::call(std::string_view name, std::string payload_json, platform::AppHandle* app) {
   // The caller waits for the answer anyway, so the command runs on its
   // thread: no hand-over to a task thread and back, no wake-up for either.
+  // Its writer jobs too, when the writer is idle, as on a task thread:
+  // handed to the writer thread, each cost two wake-ups, and on crowded
+  // cores each wake-up waits for a core.
+  struct OwnWriterJobs {
+    bool before = db::runs_own_writer_jobs();
+    OwnWriterJobs() { db::run_own_writer_jobs(true); }
+    ~OwnWriterJobs() { db::run_own_writer_jobs(before); }
+  } own_jobs;
   std::optional<Outcome> answer;
   Reply reply{[&answer](std::string json) { answer.emplace(std::move(json)); },
               [&answer](std::string error) { answer.emplace(std::unexpected(std::move(error))); }};

@@ -16,13 +16,16 @@ namespace pelvaro::db {
 
 namespace {
 
-// How long a TRUNCATE that waits waits for each lock readers hold (it holds
-// the write lock meanwhile, so a sale may wait as long), and how long after
-// a TRUNCATE gave up the next try comes.
-constexpr std::chrono::milliseconds kWalReaderWait{50};
+// How long a TRUNCATE that waits waits for the readers still on the WAL
+// (it holds the write lock meanwhile, and the writer's turn, so a sale may
+// wait as long): short beside the sale's own flush. How long after a
+// TRUNCATE gave up, or a reader kept frames from the copy, the next try
+// comes. The last one, at the writer's close, waits longer: no sale comes.
+constexpr std::chrono::milliseconds kWalReaderWait{2};
 constexpr std::chrono::milliseconds kWalRetryPause{50};
-// How long a checkpoint waits for the writer to be idle before it takes
-// its turn between two jobs.
+constexpr std::chrono::milliseconds kWalCloseWait{50};
+// How long a checkpoint waits for the writer to be idle before it starts
+// between two jobs.
 constexpr std::chrono::milliseconds kTurnPatience{100};
 
 std::int64_t wal_file_bytes(sqlite3* db) {
@@ -125,11 +128,11 @@ void WalCheckpointer::run() {
     if (stopping_.load(std::memory_order_seq_cst)) break;
     // Once the queue is closed the writer is stopping, and the last
     // checkpoint follows below.
-    (void)queue_->run_in_turn([this] { checkpoint(); }, kTurnPatience);
+    if (queue_->wait_for_turn(kTurnPatience)) checkpoint();
   }
   // The last one: the writer's close, the last of the file's connections,
   // then finds nothing to copy and removes the -wal file.
-  if (conn_) (void)truncate_wal(conn_->raw(), kWalReaderWait);
+  if (conn_) (void)truncate_wal(conn_->raw(), kWalCloseWait);
   conn_.reset();
 }
 
@@ -145,22 +148,35 @@ void WalCheckpointer::checkpoint() {
     conn_ = std::move(*opened);
   }
   sqlite3* db = conn_->raw();
-  // PASSIVE copies what no reader still needs; it waits for no reader.
-  (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // PASSIVE copies what no reader still needs; it waits for no reader and
+  // takes no lock a job needs, so a job that comes meanwhile runs beside it.
+  int in_wal = -1;
+  int copied = -1;
+  const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_wal, &copied);
   if (wal_file_bytes(db) <= kWalTruncateBytes) {
     truncate_gave_up_.reset();
     return;
   }
-  // Past the bound: emptied at once when no reader holds the WAL; when one
-  // did, the next try waits a moment for readers that began before the last
-  // commits (new ones read past the WAL, as it is all copied).
+  // Past the bound. A reader that still needs frames (a long read began
+  // before them) keeps the WAL until it ends: tried again a little later,
+  // never waited for, as a TRUNCATE would hold the writer meanwhile.
   const auto now = std::chrono::steady_clock::now();
+  if (rc != SQLITE_OK || copied < in_wal) {
+    truncate_gave_up_ = now;
+    return;
+  }
+  // All copied: emptied in the writer's turn, at once when no reader holds
+  // the WAL; when one did, the next try waits a moment for readers that
+  // began before the last commits (new ones read past the WAL, as it is
+  // all copied). The TRUNCATE then copies only what commits added since.
   std::chrono::milliseconds wait{0};
   if (truncate_gave_up_) {
     if (now - *truncate_gave_up_ < kWalRetryPause) return;
     wait = kWalReaderWait;
   }
-  if (truncate_wal(db, wait)) {
+  bool emptied = false;
+  (void)queue_->run_in_turn([&] { emptied = truncate_wal(db, wait); }, kTurnPatience);
+  if (emptied) {
     truncate_gave_up_.reset();
   } else {
     truncate_gave_up_ = std::chrono::steady_clock::now();
@@ -181,7 +197,12 @@ bool wal_past_bound(const std::string& path) {
 
 bool truncate_wal_now(Connection& conn) {
   LockWait::remove(conn.raw());
-  const bool emptied = truncate_wal(conn.raw(), std::chrono::milliseconds(0));
+  // The copy first, without the write lock: a TRUNCATE holds it while it
+  // copies, and a sale would wait for all of a WAL past its bound.
+  int in_wal = -1;
+  int copied = -1;
+  const int rc = sqlite3_wal_checkpoint_v2(conn.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_wal, &copied);
+  const bool emptied = rc == SQLITE_OK && copied >= in_wal && truncate_wal(conn.raw(), std::chrono::milliseconds(0));
   if (LockWait* wait = conn.lock_wait()) wait->install(conn.raw());
   return emptied;
 }

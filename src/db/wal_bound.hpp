@@ -5,14 +5,19 @@
 // WAL holds. That thread, with a connection of its own to the file, copies
 // the WAL back into the database (PASSIVE) once it holds kWalPassivePages, and
 // once the -wal file passes kWalTruncateBytes empties it (TRUNCATE) as soon
-// as no reader holds it: first without waiting at all, and when readers kept
-// it, again a little later with a short wait for them to leave.
+// as all of it is copied and no reader holds it: first without waiting at
+// all, and when readers kept it, again a little later with a wait of a
+// couple of milliseconds for them to leave.
 //
-// A checkpoint runs in the writer's turn (WriterQueue::run_in_turn), never
-// beside a job: its writes and its flush of the database file stalled the
-// commit of a sale running beside it by a quarter of the sale. A sale that
-// comes meanwhile waits for the rest of the checkpoint instead, as it would
-// behind SQLite's own checkpoint.
+// A checkpoint never holds the writer behind a reader. It starts where the
+// writer is idle (WriterQueue::wait_for_turn), so that its writes and its
+// flush of the database file seldom meet a sale's commit, but a job that
+// comes meanwhile runs beside the PASSIVE copy, which takes no lock a job
+// needs. A reader that still needs frames (a long read began before them)
+// is never waited for: the copy is tried again later. Only the TRUNCATE
+// takes the write lock, in the writer's turn, and only once the copy is
+// complete: it then copies what the commits since added and waits at most
+// the short reader wait.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -77,7 +82,9 @@ void keep_wal_bounded(Connection& conn, WalCheckpointer& checkpointer);
 // database at `path` is past kWalTruncateBytes.
 bool wal_past_bound(const std::string& path);
 // A TRUNCATE checkpoint on `conn` that waits for no lock, run where none of
-// the caller's reads is open; true when the WAL was emptied.
+// the caller's reads is open, once a PASSIVE one has copied all of the WAL
+// (the write lock is then held for the truncation alone); true when the WAL
+// was emptied.
 bool truncate_wal_now(Connection& conn);
 
 }  // namespace pelvaro::db

@@ -48,19 +48,28 @@ void WriterQueue::finished() {
   turn_free_.notify_all();
 }
 
+bool WriterQueue::await_turn(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  turn_free_.wait_until(lock, until, [&] { return receiver_closed_ || (!running_ && jobs_.empty()); });
+  // Jobs kept coming: the turn between the running one and the next.
+  turn_free_.wait(lock, [&] { return receiver_closed_ || !running_; });
+  return !receiver_closed_;
+}
+
 bool WriterQueue::run_in_turn(const std::function<void()>& work, std::chrono::milliseconds patience) {
   {
     std::unique_lock lock(mu_);
-    const auto until = std::chrono::steady_clock::now() + patience;
-    turn_free_.wait_until(lock, until, [&] { return receiver_closed_ || (!running_ && jobs_.empty()); });
-    // Jobs kept coming: the turn between the running one and the next.
-    turn_free_.wait(lock, [&] { return receiver_closed_ || !running_; });
-    if (receiver_closed_) return false;
+    if (!await_turn(lock, patience)) return false;
     running_ = true;
   }
   work();
   finished();
   return true;
+}
+
+bool WriterQueue::wait_for_turn(std::chrono::milliseconds patience) {
+  std::unique_lock lock(mu_);
+  return await_turn(lock, patience);
 }
 
 void WriterQueue::serve_with(Runner runner) {

@@ -55,6 +55,11 @@ class WriterQueue {
   // flushes stall the job's commit) takes its turn so. False, `work` not
   // run, once the receiver is gone.
   bool run_in_turn(const std::function<void()>& work, std::chrono::milliseconds patience);
+  // Waits as run_in_turn does for the writer's turn, but claims none: work
+  // begun then starts where no job runs, and a job that comes meanwhile
+  // runs beside it instead of waiting for it. False once the receiver is
+  // gone.
+  bool wait_for_turn(std::chrono::milliseconds patience);
 
   void add_sender();
   void remove_sender();
@@ -67,6 +72,10 @@ class WriterQueue {
   std::size_t waiting_senders() const;
 
  private:
+  // With `lock` held: until the turn between jobs (see run_in_turn); false
+  // once the receiver is gone.
+  bool await_turn(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds patience);
+
   const std::size_t capacity_;
   mutable std::mutex mu_;
   std::condition_variable not_empty_;

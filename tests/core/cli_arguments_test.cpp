@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
@@ -38,6 +39,33 @@ TEST(CliArguments, BrokenJsonIsNamedInTurkishWithItsPosition) {
   }
   // Nothing was opened for a call that never ran.
   EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+// A command handed neither the database nor the sync worker opens neither:
+// its call leaves no file behind, and answers even where none could be
+// opened; one that reads the database opens (and makes) it.
+TEST(CliArguments, ACallOpensTheDatabaseOnlyForACommandThatUsesIt) {
+  test::TempDir dir;
+  struct Case {
+    std::string db;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string answer_starts;
+    bool file_made;
+  } cases[] = {
+      {dir.file("ping.db"), {"call", "ping"}, 0, R"({"status":"OK",)", false},
+      {"/proc/self/pelvaro-yok/x.db", {"call", "ping"}, 0, R"({"status":"OK",)", false},
+      {dir.file("cart.db"), {"call", "calculate_cart", R"({"lines":[],"globalDiscount":0})"}, 1, "Sepet boş olamaz",
+       false},
+      {dir.file("units.db"), {"call", "erp_list_units"}, 0, "[", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db + " " + c.args[1]);
+    auto r = test::run_cli(c.db, c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out.rfind(c.answer_starts, 0), 0u) << r.out;
+    EXPECT_EQ(std::filesystem::exists(c.db), c.file_made);
+  }
 }
 
 TEST(CliArguments, ALargeArgumentComesThroughStandardInput) {

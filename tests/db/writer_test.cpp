@@ -346,10 +346,10 @@ TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
   EXPECT_EQ(query_int("SELECT count(*) FROM blobs WHERE length(b) = 262144"), kCommits);
 }
 
-// A checkpoint waits for the writer's turn: while a job runs, even one that
+// A checkpoint starts in the writer's turn: while a job runs, even one that
 // has just committed past kWalPassivePages WAL pages and goes on working, the
 // checkpoint thread writes nothing; once the job ends it copies the WAL.
-TEST_F(WriterTest, ACheckpointNeverRunsBesideAJob) {
+TEST_F(WriterTest, ACheckpointStartsOnlyWhereNoJobRuns) {
   if (!written_bytes("/proc/thread-self")) GTEST_SKIP() << "no per-thread I/O counts here";
   exec("CREATE TABLE blobs (b BLOB)");
   std::promise<void> release;
@@ -379,6 +379,50 @@ TEST_F(WriterTest, ACheckpointNeverRunsBesideAJob) {
   EXPECT_TRUE(test::eventually([&] { return written_bytes(*checkpointer).value_or(0) - before >= kWalPassivePages * 4096; },
                                std::chrono::seconds(10)));
   EXPECT_TRUE(insert(1));
+}
+
+// A reader that keeps the WAL past its bound (a long read begun before the
+// commits) never has the checkpoint hold the writer: all the while another
+// connection finds the write lock free whenever it asks, without waiting,
+// and once the reader ends the WAL is emptied without a further commit.
+TEST_F(WriterTest, AReaderKeepingTheWalNeverHoldsTheWriter) {
+  exec("CREATE TABLE blobs (b BLOB)");
+  ASSERT_TRUE(insert(1));
+  auto reader = Connection::open(path_);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->exec("BEGIN; SELECT count(*) FROM t;"));
+  auto probe = Connection::open(path_);
+  ASSERT_TRUE(probe);
+  LockWait::remove(probe->raw());
+  // 20 MB in 1 MB commits: past the bound, none of it copyable.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(state().write([](Connection& c) { return c.exec("INSERT INTO blobs VALUES (zeroblob(1048576))"); }));
+  }
+  ASSERT_TRUE(test::eventually([&] { return task_named("pelvaro-db-ckpt").has_value(); }, std::chrono::seconds(5)));
+  int asked = 0;
+  int refused = 0;
+  // Several of the checkpoint's tries again.
+  for (const auto until = std::chrono::steady_clock::now() + 600ms; std::chrono::steady_clock::now() < until;) {
+    ++asked;
+    if (probe->exec("BEGIN IMMEDIATE")) {
+      ASSERT_TRUE(probe->exec("COMMIT"));
+    } else {
+      ++refused;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GT(asked, 50);
+  EXPECT_EQ(refused, 0);
+  EXPECT_GT(std::filesystem::file_size(path_ + "-wal"), static_cast<std::uintmax_t>(kWalTruncateBytes));
+  ASSERT_TRUE(reader->exec("COMMIT"));
+  EXPECT_TRUE(test::eventually(
+      [&] {
+        std::error_code ec;
+        return std::filesystem::file_size(path_ + "-wal", ec) < static_cast<std::uintmax_t>(kWalTruncateBytes);
+      },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(insert(2));
+  EXPECT_EQ(query_int("SELECT count(*) FROM blobs"), 20);
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ TEST(LazyLibraries, ACommandLoadsLibcurlAndLibcupsOnlyWhenItNeedsThem) {
   for (const Case c : {Case{"ping", false}, Case{"get_installed_printers", true}}) {
     auto r = test::run_cli(db, {"call", c.command}, {{"LD_DEBUG", "libs"}, {"CUPS_SERVER", "127.0.0.1:9"}});
     ASSERT_EQ(r.exit_code, 0) << c.command << ": " << r.out << r.err;
-    // The trace is there: the program's own libraries were initialised.
-    ASSERT_TRUE(initialised(r.err, "libsqlite3")) << c.command << ": " << r.err.substr(0, 2000);
+    // The trace is there: the program's own libraries were initialised
+    // (libstdc++ is always a shared one; SQLite may be linked in).
+    ASSERT_TRUE(initialised(r.err, "libstdc++")) << c.command << ": " << r.err.substr(0, 2000);
     EXPECT_FALSE(initialised(r.err, "libcurl")) << c.command;
     EXPECT_EQ(initialised(r.err, "libcups"), c.cups) << c.command;
   }
