@@ -82,6 +82,9 @@ const lastSale = () =>
   )[0]!;
 // Waits until the till has recorded this many sales in all.
 const salesReach = (n: number) => expect.poll(salesCount, { timeout: 20_000 }).toBe(n);
+// The sale is in the file a moment before the page has its answer and
+// empties the cart: the next customer's scan counts from the empty cart.
+const cleared = (page: Page) => expect.poll(() => rows(page).count(), { timeout: 20_000 }).toBe(0);
 const bridgeCommands = (page: Page) => page.evaluate(() => (window as unknown as { __bridgeFake: { calls: { cmd: string }[] } }).__bridgeFake.calls.map((c) => c.cmd));
 
 it("'+' then F9, cash and Enter while the new totals are on their way: nothing is taken at the old amount; the dialog asks the new one and the sale records it", async () => {
@@ -168,6 +171,7 @@ it("a lost answer, then a scan and F8: the sold cart stands, and the item scanne
   await page.keyboard.press("F8");
   await salesReach(sales + 2);
   expect(lastSale()).toMatchObject({ items: BELT.name, total_gross: 24990 });
+  await cleared(page);
 
   // The call never reached the core: the scan joins the cart, whose new
   // amount is taken afresh.
@@ -204,6 +208,7 @@ it("a lira discount is dropped with a notice when a line is removed; a sale of â
   await page.keyboard.press("F8");
   await salesReach(sales + 1);
   expect(lastSale()).toMatchObject({ items: BELT.name, total_gross: 24990, total_discount: 0 });
+  await cleared(page);
 
   await scan(page, cdp, BELT.barcode);
   await page.locator("#global-discount-input").fill("249,90");
