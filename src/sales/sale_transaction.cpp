@@ -145,8 +145,9 @@ constexpr std::size_t kMaxSaleLines = 1000;
 [[nodiscard]] db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                         const ledger::PaymentMethod& method, std::int64_t now) {
   const auto account = TRY(queries::default_cash_account(conn, method.money_account_type));
-  // No account of the type: the sale goes on without a money posting.
-  if (!account) return {};
+  // No account of the type: the money would land nowhere while the journal
+  // books it; the sale is refused.
+  if (!account) return std::unexpected(db::DbError::validation(ledger::missing_money_account_text(method)));
   (void)TRY(ledger::post_money_movement(
       conn, {account->id, "INCOME", net, sale.receipt_no, std::string(method.movement_text), now}));
   return {};
