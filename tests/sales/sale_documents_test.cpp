@@ -36,6 +36,9 @@ std::string sale_counts_sql() {
 }
 
 TEST_F(SaleDocumentsTest, AFailingDocumentStatementLeavesTheSaleWithoutPartialDocuments) {
+  // Sales kept without their documents wait, entry and all, for the past
+  // sales' invoicing: their money is booked before their entry is.
+  skip_books_check();
   // Each trigger makes one document insert fail; everything written before it
   // in the documents step must go too, and the sale must still commit.
   const char* tables[] = {"accounts", "invoices", "invoice_items", "products", "earchive_invoices",
@@ -94,6 +97,8 @@ TEST_F(SaleDocumentsTest, ATransactionThatSqliteEndedFailsTheSale) {
 }
 
 TEST_F(SaleDocumentsTest, AnAccountThatDoesNotExistGetsNoDocuments) {
+  // A sale kept without its documents waits for its entry.
+  skip_books_check();
   // Only a credit sale checks its account; any other method may name one the
   // books do not hold, and the invoice cannot refer to it.
   SaleRecord s = two_line_sale("R-1");
@@ -167,6 +172,8 @@ TEST_F(SaleDocumentsTest, EntryNumberFollowsTheYearsStoredEntries) {
 // sales that wrote no entry, a sale rolled back whole, the newest entry taken
 // away; an owner change that empties the journal starts it again.
 TEST_F(SaleDocumentsTest, EntryNumbersFollowTheSequenceThroughFailuresAndAReset) {
+  // Sales kept without their documents, and a journal emptied by hand.
+  skip_books_check();
   const auto number_of = [this](const std::string& receipt) {
     return query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-" + receipt + "'");
   };
@@ -200,6 +207,8 @@ TEST_F(SaleDocumentsTest, EntryNumbersFollowTheSequenceThroughFailuresAndAReset)
 }
 
 TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
+  // The invoice written here by hand has no entry of its own.
+  skip_books_check();
   exec("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
        "taxable_total, tax_total, net_total, created_at) VALUES "
        "('inv-1', 'SALE', 'R-1', 'acc-1', 'wh-01', 0, 0, 0, 0, 0, 0), "
@@ -363,6 +372,8 @@ TEST_F(SaleInvoiceLinesTest, ACartDiscountOverSeveralRatesIsInTheStoredLines) {
 // records do): the invoice written with it spreads the discount over them by
 // the document's rule, odd kuruş included.
 TEST_F(SaleInvoiceLinesTest, LinesWithoutTheCartDiscountGetItSpreadOverThem) {
+  // The sale is written here by hand, without its money.
+  skip_books_check();
   const std::vector<CartLineInput> cart{
       {"a", "v1", "869v1", "Gömlek S", 10000, 1, 2000, 0},
       {"b", "v2", "869v2", "Gömlek M", 333, 3, 1000, 0},

@@ -514,6 +514,8 @@ TEST_F(SaleTransactionTest, DefaultWarehouseIsTheActiveDefaultElseTheOldest) {
 }
 
 TEST_F(SaleTransactionTest, AnUnreadableLookupEndsTheSaleInsteadOfGuessing) {
+  // Unreadable values are planted on purpose: the books cannot be read.
+  skip_books_check();
   // Without a readable answer the sale would lower stock in a warehouse
   // nobody chose, or skip the money posting of a paid sale.
   struct Case {
