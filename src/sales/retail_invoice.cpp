@@ -4,6 +4,7 @@
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
+#include "ledger/sale_earchive_row.hpp"
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -41,15 +42,9 @@ namespace {
   }
 
   // The e-Archive row before the entry, as the sale's documents always were.
-  TRY_VOID(db::execute(
-      conn,
-      "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
-      "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
-      "ON CONFLICT (invoice_uuid) DO NOTHING",
-      "einv-" + invoice_uuid, sale.id, invoice_uuid, sale.receipt_no, in.net_amount, sale.total_vat,
-      std::string() /* the document is written when the invoice is issued */,
-      verification_url(in.verification, sale.receipt_no, invoice_uuid), sale.created_at));
+  TRY_VOID(ledger::write_sale_earchive_row(conn, {sale.id, invoice_uuid, sale.receipt_no, in.net_amount, sale.total_vat,
+                                                  verification_url(in.verification, sale.receipt_no, invoice_uuid),
+                                                  sale.created_at}));
   return ledger::write_retail_invoice(conn, invoice, in.now);
 }
 

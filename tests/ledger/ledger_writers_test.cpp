@@ -15,13 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LedgerWriters, OnlyTheLedgerWritesTheBooks) {
+// Every statement of src/ outside src/ledger/ that `write` finds.
+std::vector<std::string> written_outside_the_ledger(const std::regex& write) {
   const fs::path src = fs::path(PELVARO_SOURCE_DIR) / "src";
-  // The statement's verb and table may sit on two lines of one string.
-  const std::regex write(
-      R"((INSERT\s+(OR\s+\w+\s+)?INTO|REPLACE\s+INTO|UPDATE(\s+OR\s+\w+)?|DELETE\s+FROM)\s+"?\s*"?)"
-      R"((journal_entries|journal_entry_lines|cash_bank_transactions|account_transactions)\b)",
-      std::regex::icase);
   std::vector<std::string> found;
   std::size_t read = 0;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -38,7 +34,24 @@ TEST(LedgerWriters, OnlyTheLedgerWritesTheBooks) {
       found.push_back(relative.string() + ": " + (*it)[0].str());
   }
   EXPECT_GT(read, 100u);
-  for (const std::string& f : found) ADD_FAILURE() << f;
+  return found;
+}
+
+TEST(LedgerWriters, OnlyTheLedgerWritesTheBooks) {
+  // The statement's verb and table may sit on two lines of one string.
+  const std::regex write(
+      R"((INSERT\s+(OR\s+\w+\s+)?INTO|REPLACE\s+INTO|UPDATE(\s+OR\s+\w+)?|DELETE\s+FROM)\s+"?\s*"?)"
+      R"((journal_entries|journal_entry_lines|cash_bank_transactions|account_transactions)\b)",
+      std::regex::icase);
+  for (const std::string& f : written_outside_the_ledger(write)) ADD_FAILURE() << f;
+}
+
+// A sale's e-Archive row has one writer; its document's text is the
+// documents' own to keep up to date.
+TEST(LedgerWriters, OneWriterOfASalesEArchiveRow) {
+  const std::regex insert(R"((INSERT\s+(OR\s+\w+\s+)?INTO|REPLACE\s+INTO)\s+"?\s*"?earchive_invoices\b)",
+                          std::regex::icase);
+  for (const std::string& f : written_outside_the_ledger(insert)) ADD_FAILURE() << f;
 }
 
 // The check sees what it is meant to: a statement of each form is found.
