@@ -11,7 +11,6 @@
 #include "db/try.hpp"
 #include "db/unique_refusal.hpp"
 #include "fiscal/invoice_sequencer.hpp"
-#include "hardware/job_text.hpp"
 #include "inventory/finite_stock.hpp"
 #include "ledger/account_movement.hpp"
 #include "inventory/stock_row_insert.hpp"
@@ -105,7 +104,7 @@ struct BalanceLimit {
     return std::unexpected(invalid(fmt::format("{}. satır: Miktar pozitif olmalıdır.", n)));
   if (item.quantity < kMinQuantity)
     return std::unexpected(invalid(fmt::format("{}. satır: Miktar en az 0,001 olmalıdır.", n)));
-  if (item.title_snapshot && hardware::char_count(*item.title_snapshot) > kMaxItemNameChars)
+  if (item.title_snapshot && platform::char_count(*item.title_snapshot) > kMaxItemNameChars)
     return std::unexpected(
         invalid(fmt::format("{}. satır: Ürün adı en fazla {} karakter olabilir.", n, kMaxItemNameChars)));
   if (item.unit_price < 0) return std::unexpected(invalid(fmt::format("{}. satır: Birim fiyat negatif olamaz.", n)));

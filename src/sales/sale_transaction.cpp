@@ -11,7 +11,6 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "hardware/job_text.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "ledger/account_movement.hpp"
 #include "ledger/money_movement.hpp"
@@ -299,7 +298,7 @@ struct StoredSale {
 // An id of the record: 1 to 64 characters, none of them a control character
 // (a NUL would cut the stored text short, a newline or tab breaks lists).
 [[nodiscard]] db::DbResult<void> check_id(std::string_view id, std::string_view what) {
-  if (id.empty() || hardware::char_count(id) > kMaxIdChars) {
+  if (id.empty() || platform::char_count(id) > kMaxIdChars) {
     return std::unexpected(refused(fmt::format("{} 1 ile {} karakter arasında olmalıdır.", what, kMaxIdChars)));
   }
   if (platform::has_control_chars(id)) {
@@ -322,7 +321,7 @@ struct StoredSale {
   for (std::size_t i = 0; i < sale.items.size(); ++i) {
     const SaleItemRecord& item = sale.items[i];
     TRY_VOID(check_id(item.id, fmt::format("{}. satış kaleminin kimliği", i + 1)));
-    if (hardware::char_count(item.item_name) > kMaxItemNameChars) {
+    if (platform::char_count(item.item_name) > kMaxItemNameChars) {
       return std::unexpected(refused(
           fmt::format("{}. satış kaleminin ürün adı en fazla {} karakter olabilir.", i + 1, kMaxItemNameChars)));
     }
@@ -335,7 +334,7 @@ struct StoredSale {
 db::DbResult<void> validate_sale(const SaleRecord& sale) {
   if (sale.items.empty()) return std::unexpected(db::DbError::validation("Satış kalemleri boş olamaz."));
   if (platform::is_blank(sale.receipt_no)) return std::unexpected(refused("Fiş numarası boş olamaz."));
-  if (hardware::char_count(sale.receipt_no) > kMaxReceiptChars) {
+  if (platform::char_count(sale.receipt_no) > kMaxReceiptChars) {
     return std::unexpected(refused(fmt::format("Fiş numarası en fazla {} karakter olabilir.", kMaxReceiptChars)));
   }
   TRY_VOID(check_sizes(sale));
