@@ -76,23 +76,26 @@ std::string verification_url(const VerificationSettings& settings, std::string_v
                      percent_encode(invoice_no), percent_encode(invoice_uuid));
 }
 
-db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in) {
+db::DbResult<std::optional<std::string>> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in) {
   static const auto log = platform::logger("pelvaro_pos::sales");
+  using Kept = std::optional<std::string>;
   auto invoiced = ledger::sale_invoiced(conn, in.sale.id);
   if (!invoiced) {
     log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, invoiced.error().display());
-    return still_in_transaction(conn, invoiced.error());
+    TRY_VOID(still_in_transaction(conn, invoiced.error()));
+    return Kept(invoiced.error().display());
   }
-  if (*invoiced) return {};
+  if (*invoiced) return Kept{};
 
   if (auto begun = db::execute(conn, "SAVEPOINT sale_documents"); !begun) {
     log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, begun.error().display());
-    return still_in_transaction(conn, begun.error());
+    TRY_VOID(still_in_transaction(conn, begun.error()));
+    return Kept(begun.error().display());
   }
   auto written = write_documents(conn, in);
   if (written) {
     auto released = db::execute(conn, "RELEASE sale_documents");
-    if (released) return {};
+    if (released) return Kept{};
     written = std::move(released);
   }
   const db::DbError& failure = written.error();
@@ -103,7 +106,7 @@ db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocuments
   // with a half-written invoice.
   TRY_VOID(db::execute(conn, "ROLLBACK TO sale_documents"));
   TRY_VOID(db::execute(conn, "RELEASE sale_documents"));
-  return {};
+  return Kept(failure.display());
 }
 
 }  // namespace pelvaro::sales

@@ -365,7 +365,14 @@ namespace {
 
 // The transaction of a record that validate_sale accepted, with its payload
 // text.
-[[nodiscard]] db::DbResult<OutboxEvent> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
+RecordedSale recorded(OutboxEvent e, std::optional<std::string> documents_error) {
+  return RecordedSale{std::move(e.event_id),     std::move(e.idempotency_key), std::move(e.aggregate_type),
+                      std::move(e.aggregate_id), std::move(e.payload),         std::move(e.status),
+                      e.retry_count,             std::move(e.last_error),      e.created_at,
+                      e.synced_at,               std::move(documents_error)};
+}
+
+[[nodiscard]] db::DbResult<RecordedSale> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
                                                    const VerificationSettings& verification,
                                                    std::optional<std::string_view> manager_pin = std::nullopt) {
   // validate_sale accepted the method.
@@ -389,7 +396,7 @@ namespace {
                               sale.payment_method, sale.account_id, sale.created_at);
   if (!inserted) {
     if (inserted.error().is_unique()) {
-      if (auto earlier = TRY(earlier_answer(conn, sale))) return std::move(*earlier);
+      if (auto earlier = TRY(earlier_answer(conn, sale))) return recorded(std::move(*earlier), std::nullopt);
     }
     return std::unexpected(std::move(inserted).error());
   }
@@ -409,11 +416,11 @@ namespace {
 
   VerificationSettings link = verification;
   if (link.seller_tax_number.empty()) link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
-  TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link}));
+  auto documents_error = TRY(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link}));
   TRY_VOID(forget_draft_of_sale(conn, sale.id));
 
   TRY_VOID(tx.commit());
-  return event;
+  return recorded(std::move(event), std::move(documents_error));
 }
 
 }  // namespace
@@ -421,10 +428,14 @@ namespace {
 db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
                                       const VerificationSettings& verification) {
   TRY_VOID(validate_sale(sale));
-  return write_sale(conn, sale, TRY(payload_of(sale)), verification);
+  RecordedSale r = TRY(write_sale(conn, sale, TRY(payload_of(sale)), verification));
+  return OutboxEvent{std::move(r.event_id),     std::move(r.idempotency_key), std::move(r.aggregate_type),
+                     std::move(r.aggregate_id), std::move(r.payload),         std::move(r.status),
+                     r.retry_count,             std::move(r.last_error),      r.created_at,
+                     r.synced_at};
 }
 
-db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale,
+db::DbResult<RecordedSale> record_sale(const db::DbState& db, const SaleRecord& sale,
                                       std::optional<std::string> manager_pin) {
   const std::optional<customers::SecretText> pin = customers::take_manager_pin(manager_pin);
   // The checks and the payload need no database: they are done on the

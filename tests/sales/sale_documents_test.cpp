@@ -222,6 +222,29 @@ TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
 // A supplier's invoice saved under the till's next receipt number is not the
 // sale's invoice: the sale keeps its place in the VAT figures (counted once,
 // by its own invoice or by itself) before and after past-sales invoicing.
+// A sale whose documents cannot be written is kept, and its answer says
+// why: the till tells the cashier it was recorded without them. A sale with
+// its documents answers no reason.
+TEST_F(SaleDocumentsTest, ASaleKeptWithoutItsDocumentsSaysWhy) {
+  // The back office's invoice under the receipt number comes from an older
+  // file (it is refused now) and has no entry; the kept sale waits for its own.
+  skip_books_check();
+  exec("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, status, created_at) VALUES "
+       "('INV-old', 'SALE', 'R-5', 'acc-1', 'wh-01', 0, 1, 1, 0, 1, 'APPROVED', 0)");
+  const auto kept = nlohmann::json::parse(ok("record_sale", args(two_line_sale("R-5"))));
+  ASSERT_TRUE(kept["documents_error"].is_string()) << kept.dump();
+  EXPECT_NE(kept["documents_error"].get<std::string>().find("SQLite Veritabanı Hatası: "), std::string::npos);
+  EXPECT_EQ(kept["idempotency_key"], "SALE:R-5");
+  EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE receipt_no = 'R-5'"), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-R-5'"), 0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices WHERE sale_id = 'S-R-5'"), 0);
+
+  const auto whole = nlohmann::json::parse(ok("record_sale", args(two_line_sale("R-6"))));
+  EXPECT_TRUE(whole["documents_error"].is_null()) << whole.dump();
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-R-6'"), 1);
+}
+
 TEST_F(SaleDocumentsTest, AnInvoiceCarryingTheReceiptNumberIsNotTheSales) {
   exec("INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('sup', 'SUPPLIER', 'T-1', 'T', 0);"
        "INSERT OR IGNORE INTO units (id, name, code) VALUES ('unit-adet', 'Adet', 'C62');"
