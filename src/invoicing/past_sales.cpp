@@ -116,7 +116,7 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   return std::optional<std::vector<PastSaleItemRow>>(std::move(items));
 }
 
-[[nodiscard]] db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn) {
+[[nodiscard]] db::DbResult<PastSalesRun> invoice_past_sales(db::Connection& conn) {
   const std::int64_t now = platform::unix_now();
   auto tx = TRY(db::Transaction::begin(conn));
 
@@ -124,12 +124,13 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   const std::string warehouse_id = TRY(invoice_warehouse(conn, now));
 
   const std::vector<SaleRecord> sales = TRY(collect_past_sale_rows(conn));
-  std::uint64_t invoiced = 0;
+  PastSalesRun run;
   for (const SaleRecord& sale : sales) {
     const auto items = TRY(collect_past_sale_item_rows(conn, sale.id));
     if (!items) {
       log()->warn("Geçmiş satış faturalanmadı, satış kalemi okunamadı ({}); sonraki çalıştırmada yeniden denenecek",
                   sale.receipt_no);
+      run.left.push_back({sale.receipt_no, "satış kalemi okunamadı"});
       continue;
     }
     // One sale whose invoice cannot be written (its number held by another
@@ -140,18 +141,28 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
                   done.error().display());
       // SQLite may have ended the whole transaction: then nothing can go on.
       if (!conn.in_transaction()) return std::unexpected(done.error());
+      run.left.push_back({sale.receipt_no, done.error().display()});
       continue;  // the savepoint rolls back as it leaves
     }
     TRY_VOID(sp.release());
-    ++invoiced;
+    ++run.invoiced;
   }
 
   TRY_VOID(db::commit_transaction(tx));
-  return invoiced;
+  return run;
+}
+
+std::string past_sales_left_text(const PastSalesRun& run) {
+  std::string each;
+  for (const PastSaleLeft& l : run.left) each += fmt::format("{}{} ({})", each.empty() ? "" : "; ", l.receipt_no, l.reason);
+  return fmt::format("{} geçmiş satış faturalandı; {} satış faturalanamadı, sonraki çalıştırmada yeniden denenecek: {}",
+                     run.invoiced, run.left.size(), each);
 }
 
 [[nodiscard]] db::DbResult<std::uint64_t> erp_sync_past_sales(const db::DbState& db) {
-  return db.write([](db::Connection& c) { return invoice_past_sales(c); });
+  const PastSalesRun run = TRY(db.write([](db::Connection& c) { return invoice_past_sales(c); }));
+  if (!run.left.empty()) return std::unexpected(db::DbError::validation(past_sales_left_text(run)));
+  return run.invoiced;
 }
 
 void sync_past_sales_at_startup(const db::DbState& db) { (void)erp_sync_past_sales(db); }
