@@ -74,7 +74,21 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
                                                  collection ? std::int64_t{0} : p.amount,
                                                  collection ? p.amount : std::int64_t{0}, p.description, posting_id,
                                                  now}));
+  const std::string party_account(ledger::party_journal_account(head.account_type));
+  const std::string party_name = fmt::format("{} - {}", customer ? "Alıcılar" : "Satıcılar", head.name);
   if (!affect_cash) {
+    // No money moves: a debit note charges the account against 649, a
+    // credit note lets it off against 659.
+    ledger::MoneyEvent note;
+    note.event = collection ? ledger::PostingEvent::CreditNote : ledger::PostingEvent::DebitNote;
+    note.counter_account = party_account;
+    note.counter_name = party_name;
+    note.amount = p.amount;
+    note.reference_id = posting_id;
+    note.reference_text = head.name;
+    note.description = fmt::format("{} - {}", collection ? "Alacak Dekontu" : "Borç Dekontu", head.name);
+    note.date = now;
+    (void)TRY(ledger::post_money_event(conn, note));
     TRY_VOID(db::commit_transaction(tx));
     return posting_id;
   }
@@ -106,8 +120,8 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
   ledger::MoneyEvent entry;
   entry.event = collection ? ledger::PostingEvent::Collection : ledger::PostingEvent::Payment;
   entry.money_account = TRY(ledger::money_account_code(conn, target));
-  entry.counter_account = std::string(ledger::party_journal_account(head.account_type));
-  entry.counter_name = fmt::format("{} - {}", customer ? "Alıcılar" : "Satıcılar", head.name);
+  entry.counter_account = party_account;
+  entry.counter_name = party_name;
   entry.amount = p.amount;
   entry.reference_id = posting_id;
   entry.reference_text = head.name;

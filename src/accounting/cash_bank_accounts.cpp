@@ -8,7 +8,8 @@
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "ledger/money_movement.hpp"
+#include "ledger/opening_balance.hpp"
+#include "ledger/payment_methods.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/runner.hpp"
@@ -81,11 +82,8 @@ db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& c
                                        "balance, is_default, created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0, ?6)",
                                        id, type, code, name, currency, created_at),
                            "cash_bank_accounts.code", "Bu hesap kodu başka bir kasa/banka hesabında kayıtlı", code));
-  // The opening balance is the account's first movement.
-  if (opening != 0) {
-    (void)TRY(ledger::post_money_movement(conn, {id, opening > 0 ? "INCOME" : "EXPENSE", opening, std::nullopt,
-                                                 std::string("Açılış Devir Bakiyesi"), created_at}));
-  }
+  // The opening balance is the account's first movement, with its opening entry.
+  TRY_VOID(ledger::post_money_account_opening(conn, {id, type, name, opening, created_at}));
   TRY_VOID(db::commit_transaction(tx));
   return CashBankAccountRow{id, type, code, name, currency, opening, false};
 }
@@ -114,6 +112,19 @@ db::DbResult<bool> delete_cash_bank_account_body(db::Connection& conn, const std
                              queries::boolean_column, account_id));
   if (has_movements)
     return std::unexpected(db::DbError::validation("Hareket kaydı bulunan kasa/banka hesabı silinemez"));
+  // The till's methods each need an account of their kind: the last one
+  // of a kind a method needs stays, or its sales would be refused.
+  const std::string type = TRY(queries::query_row(
+      conn, "SELECT account_type FROM cash_bank_accounts WHERE id = ?1", queries::text_column, account_id));
+  if (const auto method = ledger::till_method_needing(normalize_cash_bank_type(type))) {
+    const bool another = TRY(queries::query_row(
+        conn, "SELECT EXISTS(SELECT 1 FROM cash_bank_accounts WHERE account_type = ?1 AND id != ?2)",
+        queries::boolean_column, std::string(method->money_account_type), account_id));
+    if (!another)
+      return std::unexpected(db::DbError::validation(
+          fmt::format("{} ödemelerinin gireceği son {} hesabı silinemez", method->label,
+                      ledger::money_account_kind_text(method->money_account_type))));
+  }
   TRY_VOID(db::execute(conn, "DELETE FROM cash_bank_accounts WHERE id = ?1", account_id));
   TRY_VOID(db::commit_transaction(tx));
   return true;

@@ -87,29 +87,102 @@ Posting posting_for(bool outgoing, bool now_settled, std::int64_t amount) {
 // A bounced or cancelled document no longer stands for the account's money.
 bool returned(std::string_view status) { return status == "BOUNCED" || status == "CANCELLED"; }
 
-// The document on its account's statement (incoming: the customer's debt
-// falls; outgoing: the supplier's claim falls), or its reversal, with the
-// journal's entry of the same. A document without an account posts nothing.
-[[nodiscard]] db::DbResult<void> post_document(db::Connection& conn, const std::string& id, const ChequeHead& doc,
-                                               bool reversal, std::int64_t now) {
-  if (!doc.account_id) return {};
-  const bool outgoing = doc.direction == "OUTGOING";
+// The journal account and name a document posts against: its current
+// account's, or the clearing account when it has none.
+struct Party {
+  std::string code;
+  std::string name;  // empty: the chart's
+};
+
+[[nodiscard]] db::DbResult<Party> party_of(db::Connection& conn, const std::optional<std::string>& account_id) {
+  if (!account_id) return Party{std::string(ledger::kClearingAccount), std::string()};
   const auto type = TRY(queries::or_not_found(
       queries::query_row(conn, "SELECT COALESCE(account_type, 'CUSTOMER') FROM accounts WHERE id = ?1",
-                         queries::text_column, *doc.account_id),
-      queries::unknown_account_text(*doc.account_id)));
+                         queries::text_column, *account_id),
+      queries::unknown_account_text(*account_id)));
+  return Party{std::string(ledger::party_journal_account(type)), std::string()};
+}
+
+// The document on its account's statement (incoming: the customer's debt
+// falls; outgoing: the supplier's claim falls), or its reversal, with the
+// journal's entry of the same. A document without an account posts its
+// entry against the clearing account, so that 101 and 103 hold every
+// document in the portfolio.
+[[nodiscard]] db::DbResult<void> post_document(db::Connection& conn, const std::string& id, const ChequeHead& doc,
+                                               bool reversal, std::int64_t now) {
+  const bool outgoing = doc.direction == "OUTGOING";
+  const Party party = TRY(party_of(conn, doc.account_id));
   // Incoming lowers the account like a collection, outgoing raises it like a
   // payment; the reversal does the opposite.
   const bool credit = outgoing == reversal;
   const char* text = reversal ? "Çek/Senet İadesi" : outgoing ? "Çek/Senet Çıkışı" : "Çek/Senet Girişi";
-  (void)TRY(ledger::post_account_movement(
-      conn, {fmt::format("act-{}-{}", now, platform::uuid_prefix(8)), *doc.account_id,
-             reversal ? "ÇEK/SENET İADE" : "ÇEK/SENET", credit ? std::int64_t{0} : doc.amount,
-             credit ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
+  if (doc.account_id) {
+    (void)TRY(ledger::post_account_movement(
+        conn, {fmt::format("act-{}-{}", now, platform::uuid_prefix(8)), *doc.account_id,
+               reversal ? "ÇEK/SENET İADE" : "ÇEK/SENET", credit ? std::int64_t{0} : doc.amount,
+               credit ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
+  }
   using E = ledger::PostingEvent;
   ledger::MoneyEvent entry;
   entry.event = outgoing ? (reversal ? E::NoteReturned : E::NoteGiven) : (reversal ? E::ChequeReturned : E::ChequeReceived);
-  entry.counter_account = std::string(ledger::party_journal_account(type));
+  entry.counter_account = party.code;
+  entry.counter_name = party.name;
+  entry.amount = doc.amount;
+  entry.reference_id = id;
+  entry.reference_text = doc.portfolio_no;
+  entry.description = fmt::format("{}: {}", text, doc.portfolio_no);
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
+  return {};
+}
+
+// A document without an account recorded before its receipt was posted
+// (no entry refers to it) gets that entry before it moves: no step may
+// take out of 101 or 103 what was never put in.
+[[nodiscard]] db::DbResult<void> post_missing_receipt(db::Connection& conn, const std::string& id,
+                                                      const ChequeHead& doc, std::int64_t now) {
+  if (doc.account_id) return {};
+  const bool posted = TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM journal_entries WHERE reference_id = ?1)",
+                                             queries::boolean_column, id));
+  if (posted) return {};
+  ChequeHead received = doc;
+  received.status = "PORTFOLIO";
+  // A document already bounced or cancelled stood nowhere: nothing to bring in.
+  if (returned(doc.status)) return {};
+  return post_document(conn, id, received, false, now);
+}
+
+constexpr std::string_view kEndorsedLine = "ÇEK/SENET CİRO";
+constexpr std::string_view kEndorsementBackLine = "ÇEK/SENET CİRO İADE";
+
+// The current account a standing endorsement of the document went to: the
+// one whose endorsement lines outnumber their returns. None: it went
+// against the clearing account.
+[[nodiscard]] db::DbResult<std::optional<std::string>> endorsee(db::Connection& conn, const std::string& id) {
+  return queries::or_absent(queries::query_row(
+      conn,
+      "SELECT account_id FROM account_transactions WHERE reference_id = ?1 AND doc_type IN (?2, ?3) "
+      "GROUP BY account_id HAVING SUM(doc_type = ?2) > SUM(doc_type = ?3) LIMIT 1",
+      queries::text_column, id, kEndorsedLine, kEndorsementBackLine));
+}
+
+// An endorsement passes an incoming document to `to` (the supplier's claim
+// falls: 320 ← 101), or to the clearing account; taking it back does the
+// opposite on the same account.
+[[nodiscard]] db::DbResult<void> post_endorsement(db::Connection& conn, const std::string& id, const ChequeHead& doc,
+                                                  const std::optional<std::string>& to, bool back, std::int64_t now) {
+  const Party party = TRY(party_of(conn, to));
+  const char* text = back ? "Çek/Senet Ciro İadesi" : "Çek/Senet Cirosu";
+  if (to) {
+    (void)TRY(ledger::post_account_movement(
+        conn, {fmt::format("act-{}-{}", now, platform::uuid_prefix(8)), *to,
+               std::string(back ? kEndorsementBackLine : kEndorsedLine), back ? std::int64_t{0} : doc.amount,
+               back ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
+  }
+  ledger::MoneyEvent entry;
+  entry.event = back ? ledger::PostingEvent::EndorsementReturned : ledger::PostingEvent::ChequeEndorsed;
+  entry.counter_account = party.code;
+  entry.counter_name = party.name;
   entry.amount = doc.amount;
   entry.reference_id = id;
   entry.reference_text = doc.portfolio_no;
@@ -169,11 +242,14 @@ std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db,
 
 std::expected<std::string, std::string> erp_update_cheque_status(const db::DbState& db, const std::string& id,
                                                                  const std::string& new_status,
-                                                                 const std::optional<std::string>& cash_bank_account_id) {
+                                                                 const std::optional<std::string>& cash_bank_account_id,
+                                                                 const std::optional<std::string>& endorsee_account_id) {
   auto status = normalize_cheque_status(new_status);
   if (!status) return std::unexpected(fmt::format("Geçersiz çek/senet durumu: {}", new_status));
-  auto done = db.write([id, status = std::move(*status), cash_bank_account_id](db::Connection& c) {
-    return update_cheque_status_job(c, id, status, cash_bank_account_id);
+  std::optional<std::string> endorsee_id;
+  if (endorsee_account_id && !platform::is_blank(*endorsee_account_id)) endorsee_id = platform::trim(*endorsee_account_id);
+  auto done = db.write([id, status = std::move(*status), cash_bank_account_id, endorsee_id](db::Connection& c) {
+    return update_cheque_status_job(c, id, status, cash_bank_account_id, endorsee_id);
   });
   if (!done) return std::unexpected(done.error().display());
   return std::move(*done);
@@ -188,20 +264,35 @@ namespace {
 
 db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const std::string& id,
                                                    const std::string& status,
-                                                   const std::optional<std::string>& cash_bank_account_id) {
+                                                   const std::optional<std::string>& cash_bank_account_id,
+                                                   const std::optional<std::string>& endorsee_account_id) {
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
-  const ChequeHead head = TRY(cheque_status_row(conn, id));
+  ChequeHead head = TRY(cheque_status_row(conn, id));
+  const bool endorse = status == "ENDORSED";
+  if (endorse && head.direction == "OUTGOING")
+    return std::unexpected(db::DbError::validation("Yalnızca alınan çek/senet ciro edilebilir"));
+  if (endorse && endorsee_account_id) TRY_VOID(queries::require_known_account(conn, *endorsee_account_id));
   if (head.status == status) {
     TRY_VOID(db::commit_transaction(tx));
     return id;
   }
   TRY_VOID(db::execute(conn, "UPDATE cheques_promissory SET status = ?1 WHERE id = ?2", status, id));
-  const bool now_settled = settled(status);
+  TRY_VOID(post_missing_receipt(conn, id, head, now));
+  // Leaving an endorsement brings the document back into the portfolio
+  // first; entering one goes there first. The steps between run as from
+  // and to the portfolio.
+  if (head.status == "ENDORSED" && head.direction != "OUTGOING") {
+    TRY_VOID(post_endorsement(conn, id, head, TRY(endorsee(conn, id)), true, now));
+    head.status = "PORTFOLIO";
+  }
+  const std::string target = endorse ? std::string("PORTFOLIO") : status;
+  const bool now_settled = settled(target);
   if (settled(head.status) != now_settled) TRY_VOID(move_money(conn, id, head, now_settled, cash_bank_account_id, now));
   // Bounced or cancelled: the account gets its debt (or its claim) back;
   // coming back from there posts the document again.
-  if (returned(head.status) != returned(status)) TRY_VOID(post_document(conn, id, head, returned(status), now));
+  if (returned(head.status) != returned(target)) TRY_VOID(post_document(conn, id, head, returned(target), now));
+  if (endorse) TRY_VOID(post_endorsement(conn, id, head, endorsee_account_id, false, now));
   TRY_VOID(db::commit_transaction(tx));
   return id;
 }
@@ -213,11 +304,15 @@ namespace {
                                             std::int64_t now) {
   // Settling moves money in the requested account, else the flagged default;
   // leaving the settled side moves it back out of the account the settling
-  // posting used, whatever is requested now. Without an account the status
-  // change stands and no money moves; a failing read ends the job instead.
+  // posting used, whatever is requested now. Settling without an account is
+  // refused: the document would leave 101 (or 103) with its money nowhere.
+  // Leaving a settlement that moved no money (an older file's) moves none.
   const bool outgoing = head.direction == "OUTGOING";
   const auto account = now_settled ? TRY(choose_cash_bank_account(conn, cash_bank_account_id.value_or(std::string())))
                                    : TRY(settling_account(conn, id, outgoing));
+  if (!account && now_settled)
+    return std::unexpected(db::DbError::validation(outgoing ? "Ödemenin çıkacağı kasa/banka hesabı seçilmelidir"
+                                                            : "Tahsilatın gireceği kasa/banka hesabı seçilmelidir"));
   if (!account) return {};
 
   if (head.amount == std::numeric_limits<std::int64_t>::min())

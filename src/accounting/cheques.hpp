@@ -16,10 +16,14 @@ namespace pelvaro::accounting {
 [[nodiscard]] std::expected<std::string, std::string> erp_create_cheque(const db::DbState& db, const CreateChequePayload& payload);
 
 // erp_update_cheque_status: the id as sent, "Geçersiz çek/senet durumu: …"
-// for an unknown status, or a database error's display text.
+// for an unknown status, or a database error's display text. ENDORSED
+// passes an incoming document to endorsee_account_id (its claim falls:
+// 320 ← 101), or, without one, against the clearing account; leaving
+// ENDORSED takes that back. An outgoing document cannot be endorsed.
 [[nodiscard]] std::expected<std::string, std::string> erp_update_cheque_status(const db::DbState& db, const std::string& id,
                                                                  const std::string& new_status,
-                                                                 const std::optional<std::string>& cash_bank_account_id);
+                                                                 const std::optional<std::string>& cash_bank_account_id,
+                                                                 const std::optional<std::string>& endorsee_account_id);
 
 // "OUTGOING" or "INCOMING"; "PROMISSORY" or "CHEQUE" (trimmed, upper-cased).
 std::string normalize_cheque_direction(const std::string& text);
@@ -30,6 +34,7 @@ std::optional<std::string> normalize_cheque_status(const std::string& text);
 // The writer body of a status change; `status` is already normalised.
 [[nodiscard]] db::DbResult<std::string> update_cheque_status_job(db::Connection& conn, const std::string& id,
                                                    const std::string& status,
-                                                   const std::optional<std::string>& cash_bank_account_id);
+                                                   const std::optional<std::string>& cash_bank_account_id,
+                                                   const std::optional<std::string>& endorsee_account_id);
 
 }  // namespace pelvaro::accounting

@@ -8,6 +8,9 @@
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "ledger/chart_of_accounts.hpp"
+#include "ledger/opening_balance.hpp"
+#include "ledger/posting_rules.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -27,6 +30,40 @@ template <class Payload>
   if (p.name.empty()) return std::unexpected(std::string("Cari ünvanı / adı boş olamaz"));
   if (p.credit_limit < 0) return std::unexpected(std::string("Kredi limiti negatif olamaz"));
   p.account_type = normalize_account_type(p.account_type);
+  return {};
+}
+
+// A card whose kind changes takes its balance from one party account of
+// the journal to the other (120 and 320): the entry moves it there too.
+[[nodiscard]] db::DbResult<void> move_balance_with_kind(db::Connection& conn, const std::string& account_id,
+                                          const std::string& new_type, std::int64_t now) {
+  struct Card {
+    std::string type;
+    std::int64_t balance = 0;
+    std::string name;
+  };
+  const auto card = TRY(queries::or_absent(queries::query_row(
+      conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance, name FROM accounts WHERE id = ?1",
+      [](const queries::Row& r) -> db::DbResult<Card> { return Card{TRY(r.text(0)), TRY(r.integer(1)), TRY(r.text(2))}; },
+      account_id)));
+  if (!card || card->balance == 0) return {};
+  const std::string from(ledger::party_journal_account(card->type));
+  const std::string to(ledger::party_journal_account(new_type));
+  if (from == to) return {};
+  if (card->balance == std::numeric_limits<std::int64_t>::min())
+    return std::unexpected(db::DbError::validation("Cari bakiye taşması"));
+  // A balance below zero moves the other way.
+  const bool owed = card->balance > 0;
+  ledger::MoneyEvent e;
+  e.event = ledger::PostingEvent::PartyMoved;
+  e.money_account = owed ? from : to;
+  e.counter_account = owed ? to : from;
+  e.amount = owed ? card->balance : -card->balance;
+  e.reference_id = account_id;
+  e.reference_text = card->name;
+  e.description = fmt::format("Cari Tür Değişikliği: {}", card->name);
+  e.date = now;
+  (void)TRY(ledger::post_money_event(conn, e));
   return {};
 }
 
@@ -73,7 +110,9 @@ db::DbResult<std::string> create_account_job(db::Connection& conn, const CreateA
   if (taken) code += "-" + upper_hex4();
 
   if (exists) {
-    // Reviving a card: its balance, creation time and postings stay.
+    // Reviving a card: its balance, creation time and postings stay; a
+    // balance moving with a new kind moves in the journal too.
+    TRY_VOID(move_balance_with_kind(conn, id, p.account_type, now));
     TRY_VOID(db::execute(conn,
                          "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, "
                          "tax_number = ?6, phone = ?7, email = ?8, address = ?9, credit_limit = ?10, is_active = 1, "
@@ -85,22 +124,11 @@ db::DbResult<std::string> create_account_job(db::Connection& conn, const CreateA
     TRY_VOID(db::execute(conn,
                          "INSERT INTO accounts (id, account_type, code, name, tax_office, tax_number, phone, email, "
                          "address, credit_limit, current_balance, is_active, created_at, updated_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1, ?12, ?12)",
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, 1, ?11, ?11)",
                          id, p.account_type, code, p.name, p.tax_office, p.tax_number, p.phone, p.email, p.address,
-                         p.credit_limit, opening, now));
-    if (opening != 0) {
-      const std::int64_t debit = opening > 0 ? opening : 0;
-      const std::int64_t credit =
-          opening > 0 ? 0
-                      : (opening == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
-                                                                             : -opening);
-      TRY_VOID(db::execute(conn,
-                           "INSERT INTO account_transactions (id, account_id, date, doc_type, debit, credit, "
-                           "balance_after, description, reference_id, created_at) "
-                           "VALUES (?1, ?2, ?3, 'DEVİR', ?4, ?5, ?6, 'Açılış Devir Bakiyesi', ?2, ?3)",
-                           fmt::format("act-open-{}-{}", now, platform::uuid_prefix(8)), id, now, debit, credit,
-                           opening));
-    }
+                         p.credit_limit, now));
+    // The opening balance is the card's first line, with its opening entry.
+    TRY_VOID(ledger::post_current_account_opening(conn, {id, p.account_type, p.name, opening, now}));
   }
   TRY_VOID(db::commit_transaction(tx));
   return id;
@@ -120,7 +148,9 @@ db::DbResult<void> one_card_changed(std::int64_t changed, std::string_view accou
 db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountPayload& p) {
   const std::int64_t now = platform::unix_now();
   const std::string code = platform::trim(p.code);
-  return one_card_changed(
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY_VOID(move_balance_with_kind(conn, p.id, p.account_type, now));
+  TRY_VOID(one_card_changed(
       TRY(db::tell_unique(
           db::execute_changes(
               conn,
@@ -129,7 +159,8 @@ db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountP
               p.id, p.account_type, code, platform::trim(p.name), p.tax_office, p.tax_number, p.phone, p.email,
               p.address, p.credit_limit, now),
           "accounts.code", "Bu cari kodu başka bir cari hesapta kayıtlı", code)),
-      p.id);
+      p.id));
+  return db::commit_transaction(tx);
 }
 
 db::DbResult<void> reactivate_account_job(db::Connection& conn, const std::string& account_id) {

@@ -8,6 +8,7 @@
 #include "db/try.hpp"
 #include "ledger/money_movement.hpp"
 #include "ledger/posting_rules.hpp"
+#include "ledger/reversal.hpp"
 #include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
@@ -112,10 +113,12 @@ db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& 
       },
       expense_id)));
   if (!stored) return std::unexpected(db::DbError::not_found(fmt::format("Gider bulunamadı: {}", expense_id)));
-  // The expense goes with its movement (the account gets its money back)
-  // and its journal entry.
-  TRY_VOID(ledger::take_back_money_movements(conn, expense_id));
-  TRY_VOID(db::execute(conn, "DELETE FROM journal_entries WHERE reference_id = ?1 AND doc_type = 'TEDIYE'", expense_id));
+  // The expense leaves the list; its posting stays and is reversed: the
+  // account gets its money back with a movement of its own and the journal
+  // gets the reversing entry.
+  const std::int64_t now = platform::unix_now();
+  TRY_VOID(ledger::reverse_money_movements(conn, expense_id, fmt::format("Masraf İptali: {}", expense_id), now));
+  (void)TRY(ledger::reverse_journal_entries(conn, expense_id, now));
   TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
   return db::commit_transaction(tx);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Operating expenses paid out of a cash, bank or terminal account: recording
-// one lowers the account with an EXPENSE movement, deleting it gives the
-// amount back and removes the movement. Each runs in one transaction.
+// one lowers the account with an EXPENSE movement and posts 770 against the
+// account; deleting it takes the expense off the list and reverses both (an
+// INCOME movement gives the amount back, a reversing entry undoes the
+// journal's). Each runs in one transaction.
 #include <cstdint>
 #include <optional>
 #include <string>

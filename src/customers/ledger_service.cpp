@@ -182,6 +182,19 @@ db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const
 
   const auto entry = new_entry(customer_id, "DEBIT", amount, description, reference_id, now);
   TRY_VOID(insert_entry(conn, entry));
+  // The journal's side: 120 ← 600, as a till sale on credit posts. The
+  // debt comes without a VAT breakdown, so the whole amount is the sale's.
+  ledger::PostingInput posting;
+  posting.event = ledger::PostingEvent::Sale;
+  posting.money_account = std::string(ledger::kReceivablesAccount);
+  posting.net = amount;
+  posting.taxable = amount;
+  posting.reference = entry.id;
+  ledger::JournalEntry journal;
+  journal.date = now;
+  journal.reference_id = reference_id.value_or(entry.id);
+  journal.description = description;
+  (void)TRY(ledger::post_event(conn, posting, std::move(journal), now));
   TRY_VOID(insert_event(conn, entry));
   TRY_VOID(tx.commit());
   log()->info("Veresiye kaydı yazıldı: {} ({} kr)", entry.id, amount);

@@ -9,6 +9,7 @@
 #include "fiscal/fiscal_queries.hpp"
 #include "fiscal/fiscal_reads.hpp"
 #include "fiscal/local_calendar.hpp"
+#include "queries/runner.hpp"
 #include "platform/number_text.hpp"
 #include "platform/random_id.hpp"
 
@@ -76,6 +77,18 @@ std::string peek_invoice_sequence(db::Connection& conn, std::string_view registe
   auto last = invoice_counter_peek(conn, invoice_counter_key(code, fiscal_year));
   const std::int64_t next = (last && *last < INT64_MAX) ? *last + 1 : 1;
   return format_invoice_number(code, fiscal_year, next);
+}
+
+db::DbResult<std::optional<std::string>> receipt_series_register(db::Connection& conn, std::string_view number) {
+  if (number.size() != kInvoiceNumberLength) return std::optional<std::string>{};
+  for (std::size_t i = 3; i < number.size(); ++i)
+    if (number[i] < '0' || number[i] > '9') return std::optional<std::string>{};
+  const std::string code(number.substr(0, 3));
+  if (code == kDefaultRegisterCode) return std::optional<std::string>(code);
+  const bool used = TRY(queries::query_row(
+      conn, "SELECT EXISTS(SELECT 1 FROM fiscal_counters WHERE register_code = ?1 AND counter_key != ?2)",
+      queries::boolean_column, code, z_counter_key(code)));
+  return used ? std::optional<std::string>(code) : std::optional<std::string>{};
 }
 
 db::DbResult<std::int64_t> next_z_number(db::Connection& conn, std::string_view counter_key,

@@ -41,6 +41,13 @@ std::string format_invoice_number(std::string_view register_code, std::int32_t y
 std::string peek_invoice_sequence(db::Connection& conn, std::string_view register_code,
                                   std::optional<std::int32_t> year);
 
+// The register whose receipt series a number is of: a register code a
+// till uses (one that has a receipt counter, and the default one), the
+// year's four digits and nine digits. None for any other number (the back
+// office's own series among them).
+[[nodiscard]] db::DbResult<std::optional<std::string>> receipt_series_register(db::Connection& conn,
+                                                                              std::string_view number);
+
 // Raises the register's Z counter inside the caller's transaction and
 // answers the new Z number. Commit and rollback are the caller's.
 [[nodiscard]] db::DbResult<std::int64_t> next_z_number(db::Connection& conn, std::string_view counter_key,

@@ -15,18 +15,6 @@ std::string mask_control_chars(std::string_view text) {
   return out;
 }
 
-std::size_t char_count(std::string_view text) {
-  const auto n = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  std::size_t count = 0;
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(text.data(), i, n, c);
-    ++count;
-  }
-  return count;
-}
-
 std::string_view first_chars(std::string_view text, std::size_t n) {
   const auto len = static_cast<std::int32_t>(text.size());
   std::int32_t i = 0;

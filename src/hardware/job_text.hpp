@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.hpp"
+
 namespace pelvaro::hardware {
 
 // Every C0 control character except LF, and DEL, becomes "?". Other text is
 // returned unchanged.
 [[nodiscard]] std::string mask_control_chars(std::string_view text);
 
-// Number of characters (code points) in UTF-8 text.
-[[nodiscard]] std::size_t char_count(std::string_view text);
+// Number of characters (code points) in UTF-8 text (platform/text.hpp).
+using platform::char_count;
 // The first n characters of text (all of it when shorter).
 [[nodiscard]] std::string_view first_chars(std::string_view text, std::size_t n);
 

@@ -17,6 +17,7 @@
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
 #include "json/json.hpp"
+#include "ledger/sale_earchive_row.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/columns.hpp"
@@ -34,19 +35,6 @@ constexpr std::string_view kSale =
 constexpr std::string_view kSaleItems =
     "SELECT id, variant_id, barcode, item_name, quantity, unit_price, vat_rate, vat_amount, line_total "
     "FROM sale_items WHERE sale_id = ?1";
-constexpr std::string_view kUpsertApproved =
-    "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
-    "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, "
-    "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'APPROVED', ?9, ?10, ?11, ?12, NULL, ?13, ?13) "
-    "ON CONFLICT(invoice_uuid) DO UPDATE SET status = 'APPROVED', signed_hash = excluded.signed_hash, "
-    "qr_code_url = excluded.qr_code_url, pdf_url = excluded.pdf_url, updated_at = excluded.updated_at";
-constexpr std::string_view kUpsertQueued =
-    "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
-    "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, pdf_url, error_message, created_at, "
-    "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'QUEUED', ?9, ?10, NULL, NULL, ?11, ?12, ?12) "
-    "ON CONFLICT(invoice_uuid) DO UPDATE SET status = 'QUEUED', error_message = excluded.error_message, "
-    "updated_at = excluded.updated_at";
-
 constexpr const char* kAlreadyApprovedMessage = "Bu satışın GİB onaylı e-Arşiv faturası zaten düzenlenmiş.";
 constexpr const char* kAlreadySubmittedMessage =
     "Bu satışın e-Arşiv faturası entegratöre zaten gönderildi, onayı bekleniyor.";
@@ -185,14 +173,20 @@ struct PreparedIssue {
   return p;
 }
 
+// The row the issue leaves, from what was sent.
+ledger::IssuedEArchiveRow issued_row_of(const PreparedIssue& p) {
+  const IntegratorInvoiceRequest& q = p.request;
+  return {p.row_id, p.sale_id, q.invoice_uuid, q.invoice_no, q.customer_title, q.customer_tax_id,
+          q.total_gross, q.total_vat, q.ubl_xml, p.now};
+}
+
 // The row of the invoice sent, new or the queued one.
 [[nodiscard]] db::DbResult<EArchiveIssueResult> store_approved(db::Connection& conn, const PreparedIssue& p,
                                                  const IntegratorResponse& response) {
   const IntegratorInvoiceRequest& q = p.request;
   // One statement, committed on its own.
-  TRY_VOID(db::execute(conn, kUpsertApproved, p.row_id, p.sale_id, q.invoice_uuid, q.invoice_no, q.customer_title,
-                       q.customer_tax_id, q.total_gross, q.total_vat, q.ubl_xml, response.signed_hash,
-                       response.qr_code_url, response.pdf_url, p.now));
+  TRY_VOID(ledger::store_approved_earchive_row(conn, issued_row_of(p), response.signed_hash, response.qr_code_url,
+                                               response.pdf_url));
   return issued_result({q.invoice_uuid, q.invoice_no, "APPROVED", response.pdf_url, response.qr_code_url,
                         response.signed_hash},
                        kApprovedMessage);
@@ -203,8 +197,7 @@ struct PreparedIssue {
   const IntegratorInvoiceRequest& q = p.request;
   const std::string error_text = failure.display();
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY_VOID(db::execute(conn, kUpsertQueued, p.row_id, p.sale_id, q.invoice_uuid, q.invoice_no, q.customer_title,
-                       q.customer_tax_id, q.total_gross, q.total_vat, q.ubl_xml, p.digest, error_text, p.now));
+  TRY_VOID(ledger::store_queued_earchive_row(conn, issued_row_of(p), p.digest, error_text));
   OutboxEvent event;
   event.event_id = "evt-" + platform::uuid_v4();
   event.idempotency_key = "EARSIV:" + q.invoice_no;

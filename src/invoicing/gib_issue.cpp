@@ -16,6 +16,7 @@
 #include "invoicing/issued_documents.hpp"
 #include "invoicing/seller_identity.hpp"
 #include "invoicing/ubl_xml.hpp"
+#include "ledger/document_number.hpp"
 #include "platform/civil_time.hpp"
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
@@ -39,16 +40,6 @@ constexpr std::string_view kLines =
     "FROM invoice_items ii LEFT JOIN products p ON ii.product_id = p.id WHERE ii.invoice_id = ?1 ORDER BY ii.rowid ASC";
 constexpr std::string_view kMarkApproved =
     "UPDATE invoices SET gib_status = 'APPROVED', gib_uuid = ?1, invoice_no = ?2 WHERE id = ?3";
-// Issuing renumbers the invoice: the texts written under its old number
-// (the save's account movement and journal entry) take the new one.
-constexpr std::string_view kRenumberMovements =
-    "UPDATE account_transactions SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
-    "WHERE reference_id = ?5";
-constexpr std::string_view kRenumberEntries =
-    "UPDATE journal_entries SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) WHERE reference_id = ?5";
-constexpr std::string_view kRenumberEntryLines =
-    "UPDATE journal_entry_lines SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
-    "WHERE entry_id IN (SELECT id FROM journal_entries WHERE reference_id = ?5)";
 constexpr const char* kPurchaseRefused =
     "Alış faturası GİB e-Arşiv faturası olarak düzenlenemez: yalnızca satış faturaları GİB'e gönderilir. "
     "Tedarikçinin faturası olduğu gibi kaldı.";
@@ -93,17 +84,6 @@ struct InvoiceHeader {
   l.vat_amount = TRY(r.integer(7));
   l.total_amount = TRY(r.integer(8));
   return l;
-}
-
-// The old number's texts, " No'lu" after it and ": " before it, become the new one's.
-[[nodiscard]] db::DbResult<void> carry_number(db::Connection& conn, const std::string& invoice_id,
-                                              const std::string& old_no, const std::string& new_no) {
-  if (old_no == new_no) return {};
-  const std::string old_title = old_no + " No'lu", new_title = new_no + " No'lu";
-  const std::string old_tail = ": " + old_no, new_tail = ": " + new_no;
-  for (std::string_view sql : {kRenumberMovements, kRenumberEntries, kRenumberEntryLines})
-    TRY_VOID(db::execute(conn, sql, old_title, new_title, old_tail, new_tail, invoice_id));
-  return {};
 }
 
 // "31.12.2025" of "2025-12-31".
@@ -219,7 +199,9 @@ std::string turkish_date(std::string_view iso) {
   result.message = kIssuedMessage;
 
   TRY_VOID(db::execute(conn, kMarkApproved, uuid, number, invoice_id));
-  TRY_VOID(carry_number(conn, invoice_id, header.invoice_no, number));
+  // Issuing renumbers the invoice: the texts written under its old number
+  // (the save's account line and journal entry) take the new one.
+  TRY_VOID(ledger::carry_document_number(conn, invoice_id, header.invoice_no, number));
 
   // Once only: an entry that already refers to the invoice (its save's, or
   // an earlier issue's) is the one answered.

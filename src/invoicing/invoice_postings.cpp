@@ -12,6 +12,7 @@ namespace pelvaro::invoicing {
 namespace {
 
 constexpr std::string_view kAccountName = "SELECT name FROM accounts WHERE id = ?1";
+constexpr std::string_view kAccountKind = "SELECT COALESCE(account_type, 'CUSTOMER') FROM accounts WHERE id = ?1";
 
 }  // namespace
 
@@ -22,14 +23,20 @@ std::int64_t posting_base_amount(std::int64_t taxable, std::int64_t tax, std::in
 }
 
 [[nodiscard]] db::DbResult<std::string> post_invoice_entry(db::Connection& conn, const InvoicePostingInput& in, std::int64_t now) {
-  // No row for the account keeps a neutral name; a real read error ends the job.
+  // No row for the account keeps a neutral name and the direction's party
+  // account; a real read error ends the job.
   const std::string account =
       TRY(queries::or_default(queries::query_row(conn, kAccountName, queries::text_column, in.account_id),
                               "Cari Hesap"));
+  const auto kind = TRY(queries::or_absent(queries::query_row(conn, kAccountKind, queries::text_column, in.account_id)));
+  // The entry names the party account of the card's kind, the one its
+  // statement line counts in: a purchase from a customer's card is 120's.
+  const std::string_view party = kind ? ledger::party_journal_account(*kind)
+                                      : (in.is_sale ? ledger::kReceivablesAccount : ledger::kPayablesAccount);
   ledger::PostingInput posting;
   posting.event = in.is_sale ? ledger::PostingEvent::InvoiceSale : ledger::PostingEvent::InvoicePurchase;
-  posting.counter_account = std::string(in.is_sale ? ledger::kReceivablesAccount : ledger::kPayablesAccount);
-  posting.counter_name = fmt::format("{} - {}", in.is_sale ? "Alıcılar" : "Satıcılar", account);
+  posting.counter_account = std::string(party);
+  posting.counter_name = fmt::format("{} - {}", party == ledger::kPayablesAccount ? "Satıcılar" : "Alıcılar", account);
   posting.net = in.net_total;
   posting.taxable = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
   posting.vat = in.tax_total > 0 ? in.tax_total : 0;

@@ -10,7 +10,7 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "db/unique_refusal.hpp"
-#include "hardware/job_text.hpp"
+#include "fiscal/invoice_sequencer.hpp"
 #include "inventory/finite_stock.hpp"
 #include "ledger/account_movement.hpp"
 #include "inventory/stock_row_insert.hpp"
@@ -105,7 +105,7 @@ struct BalanceLimit {
     return std::unexpected(invalid(fmt::format("{}. satır: Miktar pozitif olmalıdır.", n)));
   if (item.quantity < kMinQuantity)
     return std::unexpected(invalid(fmt::format("{}. satır: Miktar en az 0,001 olmalıdır.", n)));
-  if (item.title_snapshot && hardware::char_count(*item.title_snapshot) > kMaxItemNameChars)
+  if (item.title_snapshot && platform::char_count(*item.title_snapshot) > kMaxItemNameChars)
     return std::unexpected(
         invalid(fmt::format("{}. satır: Ürün adı en fazla {} karakter olabilir.", n, kMaxItemNameChars)));
   if (item.unit_price < 0) return std::unexpected(invalid(fmt::format("{}. satır: Birim fiyat negatif olamaz.", n)));
@@ -203,6 +203,20 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
   return a;
 }
 
+namespace {
+
+[[nodiscard]] db::DbResult<void> refuse_till_number(db::Connection& conn, const std::string& number) {
+  if (TRY(queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM sales WHERE receipt_no = ?1)", queries::boolean_column,
+                             number)))
+    return std::unexpected(invalid(fmt::format("Bu fatura numarası kasada bir satış fişinde kayıtlı: {}", number)));
+  if (const auto code = TRY(fiscal::receipt_series_register(conn, number)))
+    return std::unexpected(invalid(fmt::format(
+        "Bu numara {} kasasının fiş serisinden: arka ofis faturasına verilemez: {}", *code, number)));
+  return {};
+}
+
+}  // namespace
+
 [[nodiscard]] db::DbResult<std::string> save_erp_invoice(db::Connection& conn, const CreateInvoicePayload& payload) {
   if (platform::is_blank(payload.invoice_no)) return std::unexpected(invalid("Fatura numarası boş olamaz."));
   if (payload.items.empty()) return std::unexpected(invalid("Fatura kalemleri boş olamaz"));
@@ -239,6 +253,11 @@ std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double 
   if (is_sale && payload.account_id != "acc-retail-generic" && account.limit > 0 && new_balance > account.limit)
     return std::unexpected(invalid(fmt::format("LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
                                                platform::lira_text(account.limit), platform::lira_text(new_balance))));
+
+  // The till's receipt numbers are the sales' own invoice numbers: a sales
+  // invoice of the back office never takes one a sale holds or one of a
+  // register's receipt series, or a sale would lose its documents to it.
+  if (is_sale) TRY_VOID(refuse_till_number(conn, platform::trim(payload.invoice_no)));
 
   // A supplier's number is its own: only that supplier's other purchase
   // invoices can hold it; the shop's own numbers are unique among its own.

@@ -8,6 +8,7 @@
 #include "invoicing/earchive_records.hpp"
 #include "invoicing/saturating.hpp"
 #include "ledger/retail_invoice.hpp"
+#include "ledger/sale_earchive_row.hpp"
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -33,12 +34,6 @@ constexpr std::string_view kPastSaleItems =
     "COALESCE(si.barcode, (SELECT bc.barcode FROM barcodes bc WHERE bc.variant_id = si.variant_id LIMIT 1)), "
     "si.quantity, si.unit_price, si.vat_rate, si.vat_amount, si.line_total "
     "FROM sale_items si LEFT JOIN products p ON si.variant_id = p.id WHERE si.sale_id = ?1";
-
-constexpr std::string_view kInsertPlaceholder =
-    "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
-    "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
-    "ON CONFLICT(invoice_uuid) DO NOTHING";
 
 std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::invoicing"); }
 
@@ -86,11 +81,12 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   if (!issued) {
     sales::VerificationSettings link;
     link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
-    // Best effort: a number already held by another e-Archive row leaves the
-    // invoice without its e-Archive row.
-    (void)db::execute(conn, kInsertPlaceholder, "einv-" + uuid, sale.id, uuid, sale.receipt_no, net,
-                      sale.total_vat, std::string() /* the document is written when the invoice is issued */,
-                      sales::verification_url(link, sale.receipt_no, uuid), sale.created_at);
+    // A number another e-Archive row holds fails the sale's invoicing with
+    // the rest of its documents: it is reported and tried again later,
+    // never left with an invoice and no e-Archive row.
+    TRY_VOID(ledger::write_sale_earchive_row(conn, {sale.id, uuid, sale.receipt_no, net, sale.total_vat,
+                                                    sales::verification_url(link, sale.receipt_no, uuid),
+                                                    sale.created_at}));
   }
   return {};
 }
@@ -120,7 +116,7 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   return std::optional<std::vector<PastSaleItemRow>>(std::move(items));
 }
 
-[[nodiscard]] db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn) {
+[[nodiscard]] db::DbResult<PastSalesRun> invoice_past_sales(db::Connection& conn) {
   const std::int64_t now = platform::unix_now();
   auto tx = TRY(db::Transaction::begin(conn));
 
@@ -128,12 +124,13 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
   const std::string warehouse_id = TRY(invoice_warehouse(conn, now));
 
   const std::vector<SaleRecord> sales = TRY(collect_past_sale_rows(conn));
-  std::uint64_t invoiced = 0;
+  PastSalesRun run;
   for (const SaleRecord& sale : sales) {
     const auto items = TRY(collect_past_sale_item_rows(conn, sale.id));
     if (!items) {
       log()->warn("Geçmiş satış faturalanmadı, satış kalemi okunamadı ({}); sonraki çalıştırmada yeniden denenecek",
                   sale.receipt_no);
+      run.left.push_back({sale.receipt_no, "satış kalemi okunamadı"});
       continue;
     }
     // One sale whose invoice cannot be written (its number held by another
@@ -144,18 +141,28 @@ std::shared_ptr<spdlog::logger> log() { return platform::logger("pelvaro_pos::in
                   done.error().display());
       // SQLite may have ended the whole transaction: then nothing can go on.
       if (!conn.in_transaction()) return std::unexpected(done.error());
+      run.left.push_back({sale.receipt_no, done.error().display()});
       continue;  // the savepoint rolls back as it leaves
     }
     TRY_VOID(sp.release());
-    ++invoiced;
+    ++run.invoiced;
   }
 
   TRY_VOID(db::commit_transaction(tx));
-  return invoiced;
+  return run;
+}
+
+std::string past_sales_left_text(const PastSalesRun& run) {
+  std::string each;
+  for (const PastSaleLeft& l : run.left) each += fmt::format("{}{} ({})", each.empty() ? "" : "; ", l.receipt_no, l.reason);
+  return fmt::format("{} geçmiş satış faturalandı; {} satış faturalanamadı, sonraki çalıştırmada yeniden denenecek: {}",
+                     run.invoiced, run.left.size(), each);
 }
 
 [[nodiscard]] db::DbResult<std::uint64_t> erp_sync_past_sales(const db::DbState& db) {
-  return db.write([](db::Connection& c) { return invoice_past_sales(c); });
+  const PastSalesRun run = TRY(db.write([](db::Connection& c) { return invoice_past_sales(c); }));
+  if (!run.left.empty()) return std::unexpected(db::DbError::validation(past_sales_left_text(run)));
+  return run.invoiced;
 }
 
 void sync_past_sales_at_startup(const db::DbState& db) { (void)erp_sync_past_sales(db); }

@@ -29,10 +29,28 @@ using PastSaleItemRow = ledger::RetailInvoiceLine;
 [[nodiscard]] db::DbResult<std::optional<std::vector<PastSaleItemRow>>> collect_past_sale_item_rows(
     db::Connection& conn, const std::string& sale_id);
 
-// The body on the writer's connection: the number of sales invoiced.
-[[nodiscard]] db::DbResult<std::uint64_t> invoice_past_sales(db::Connection& conn);
+// A sale left for a later run, and why.
+struct PastSaleLeft {
+  std::string receipt_no;
+  std::string reason;
+};
 
-// erp_sync_past_sales.
+struct PastSalesRun {
+  std::uint64_t invoiced = 0;
+  std::vector<PastSaleLeft> left;
+};
+
+// The body on the writer's connection: the sales invoiced, and each sale
+// that could not be (it waits for the next run).
+[[nodiscard]] db::DbResult<PastSalesRun> invoice_past_sales(db::Connection& conn);
+
+// "{n} geçmiş satış faturalandı; {m} satış faturalanamadı, sonraki
+// çalıştırmada yeniden denenecek: {receipt} ({reason}); …"
+[[nodiscard]] std::string past_sales_left_text(const PastSalesRun& run);
+
+// erp_sync_past_sales: the number of sales invoiced. When a sale could not
+// be invoiced the run is never silent: the ones invoiced stay, and the
+// answer is the Validation error past_sales_left_text names them in.
 [[nodiscard]] db::DbResult<std::uint64_t> erp_sync_past_sales(const db::DbState& db);
 
 // The start-up run: waits for the job and drops its answer, whatever it is.

@@ -19,7 +19,11 @@ constexpr std::array kChart = {
     ChartAccount{kInputVatAccount, "İndirilecek KDV Hesabı"},
     ChartAccount{kPayablesAccount, "Satıcılar Hesabı"},
     ChartAccount{kOutputVatAccount, "Hesaplanan KDV Hesabı"},
+    ChartAccount{kClearingAccount, "Diğer Çeşitli Yabancı Kaynaklar Hesabı"},
+    ChartAccount{kCapitalAccount, "Sermaye Hesabı"},
     ChartAccount{kSalesAccount, "Yurtiçi Satışlar Gelir Hesabı"},
+    ChartAccount{kOtherIncomeAccount, "Diğer Olağan Gelir ve Kârlar Hesabı"},
+    ChartAccount{kOtherExpenseAccount, "Diğer Olağan Gider ve Zararlar Hesabı"},
     ChartAccount{kGeneralExpensesAccount, "Genel Yönetim Giderleri Hesabı"},
 };
 

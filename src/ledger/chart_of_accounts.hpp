@@ -15,7 +15,16 @@ inline constexpr std::string_view kGoodsAccount = "153.01";
 inline constexpr std::string_view kInputVatAccount = "191.01";
 inline constexpr std::string_view kPayablesAccount = "320.01";
 inline constexpr std::string_view kOutputVatAccount = "391.01";
+// The counter account of a cheque or note recorded without a current
+// account, and of an endorsement to no named account: what the document
+// stands for, until its party is known.
+inline constexpr std::string_view kClearingAccount = "399.01";
+inline constexpr std::string_view kCapitalAccount = "500.01";
 inline constexpr std::string_view kSalesAccount = "600.01";
+// The counter accounts of a debit note (what a current account is charged
+// without money moving) and of a credit note (what it is let off).
+inline constexpr std::string_view kOtherIncomeAccount = "649.01";
+inline constexpr std::string_view kOtherExpenseAccount = "659.01";
 inline constexpr std::string_view kGeneralExpensesAccount = "770.01";
 
 struct ChartAccount {

@@ -38,29 +38,6 @@ db::DbResult<std::optional<std::int64_t>> post_money_movement(db::Connection& co
   return std::optional<std::int64_t>(after);
 }
 
-db::DbResult<void> take_back_money_movements(db::Connection& conn, std::string_view reference_id) {
-  struct Moved {
-    std::string account_id;
-    std::int64_t delta;
-  };
-  const auto moved = TRY(queries::query_list(
-      conn,
-      "SELECT account_id, CASE WHEN trans_type IN ('INCOME', 'TRANSFER_IN') THEN amount ELSE -amount END "
-      "FROM cash_bank_transactions WHERE reference_id = ?1",
-      [](const queries::Row& r) -> db::DbResult<Moved> { return Moved{TRY(r.text(0)), TRY(r.integer(1))}; },
-      reference_id));
-  for (const Moved& m : moved) {
-    const auto balance =
-        TRY(queries::or_absent(queries::query_row(conn, kBalance, queries::integer_column, m.account_id)));
-    if (!balance) continue;
-    std::int64_t after = 0;
-    if (__builtin_sub_overflow(*balance, m.delta, &after))
-      return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
-    TRY_VOID(db::execute(conn, kSetBalance, after, m.account_id));
-  }
-  return db::execute(conn, "DELETE FROM cash_bank_transactions WHERE reference_id = ?1", reference_id);
-}
-
 db::DbResult<std::optional<std::string>> money_account_type(db::Connection& conn, std::string_view account_id) {
   return queries::or_absent(queries::query_row(conn, kType, queries::text_column, account_id));
 }

@@ -26,11 +26,6 @@ struct MoneyMovement {
 [[nodiscard]] db::DbResult<std::optional<std::int64_t>> post_money_movement(db::Connection& conn,
                                                                             const MoneyMovement& m);
 
-// Takes back every movement that refers to reference_id: each account's
-// balance moves back by what its movement moved it (INCOME and TRANSFER_IN
-// up, the others down) and the movements are deleted.
-[[nodiscard]] db::DbResult<void> take_back_money_movements(db::Connection& conn, std::string_view reference_id);
-
 // The kind ("CASH", "BANK", "POS") of a money account; none when no account
 // has the id.
 [[nodiscard]] db::DbResult<std::optional<std::string>> money_account_type(db::Connection& conn,

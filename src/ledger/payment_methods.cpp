@@ -16,14 +16,14 @@ constexpr std::string_view kBankText = "POS Hızlı Satış (FAST / TR Karekod)"
 
 const std::vector<PaymentMethod>& payment_methods() {
   static const std::vector<PaymentMethod> methods = {
-      {"CASH", "CASH", kCashAccount, TakingsClass::Cash, kCashText},
-      {"CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText},
-      {"QR", "BANK", kBankAccount, TakingsClass::Bank, kBankText},
-      {kCreditMethod, "", kReceivablesAccount, TakingsClass::Veresiye, ""},
-      {"BANK", "BANK", kBankAccount, TakingsClass::Bank, kBankText},
-      {"POS", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText},
-      {"CREDIT_CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText},
-      {"MIXED", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText},
+      {"CASH", "CASH", kCashAccount, TakingsClass::Cash, kCashText, "Nakit", true},
+      {"CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Kredi Kartı", true},
+      {"QR", "BANK", kBankAccount, TakingsClass::Bank, kBankText, "Karekod / FAST", true},
+      {kCreditMethod, "", kReceivablesAccount, TakingsClass::Veresiye, "", "Veresiye", true},
+      {"BANK", "BANK", kBankAccount, TakingsClass::Bank, kBankText, "Banka / FAST", false},
+      {"POS", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "POS", false},
+      {"CREDIT_CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Kredi Kartı", false},
+      {"MIXED", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Karma Ödeme", false},
   };
   return methods;
 }
@@ -37,6 +37,23 @@ std::optional<PaymentMethod> find_payment_method(std::string_view text) {
 
 std::string unknown_payment_method_text(std::string_view text) {
   return fmt::format("Bilinmeyen ödeme yöntemi: {}", text);
+}
+
+std::string_view money_account_kind_text(std::string_view money_account_type) {
+  if (money_account_type == "BANK") return "banka";
+  if (money_account_type == "POS") return "POS";
+  return "nakit kasa";
+}
+
+std::string missing_money_account_text(const PaymentMethod& method) {
+  return fmt::format("{} ödemesinin gireceği {} hesabı bulunamadı; satış kaydedilmedi.", method.label,
+                     money_account_kind_text(method.money_account_type));
+}
+
+std::optional<PaymentMethod> till_method_needing(std::string_view money_account_type) {
+  for (const PaymentMethod& m : payment_methods())
+    if (m.offered_at_till && m.money_account_type == money_account_type) return m;
+  return std::nullopt;
 }
 
 TakingsClass takings_class_of(std::string_view text) {

@@ -19,6 +19,8 @@ struct PaymentMethod {
   std::string_view journal_account;     // the SATIS entry's debit
   TakingsClass takings;
   std::string_view movement_text;       // the money account movement's description
+  std::string_view label;               // the method's name in the shop's words
+  bool offered_at_till = false;         // one of the till's payment buttons
 };
 
 inline constexpr std::string_view kCreditMethod = "VERESIYE";
@@ -34,6 +36,17 @@ inline constexpr std::string_view kCreditMethod = "VERESIYE";
 // "Bilinmeyen ödeme yöntemi: {text}", the refusal of a text the table does
 // not hold.
 [[nodiscard]] std::string unknown_payment_method_text(std::string_view text);
+
+// The words for a kind of money account: "nakit kasa", "banka", "POS".
+[[nodiscard]] std::string_view money_account_kind_text(std::string_view money_account_type);
+
+// The refusal of a sale whose method's money account is gone: "{label}
+// ödemesinin gireceği {kind} hesabı bulunamadı; satış kaydedilmedi."
+[[nodiscard]] std::string missing_money_account_text(const PaymentMethod& method);
+
+// The first method the till offers whose money goes to an account of this
+// kind; none when no offered method needs one.
+[[nodiscard]] std::optional<PaymentMethod> till_method_needing(std::string_view money_account_type);
 
 // The Z report class of a stored sale's method. A text outside the table
 // (written by an older build, which put such money on the card terminal)

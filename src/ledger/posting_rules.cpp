@@ -54,6 +54,20 @@ std::vector<PostingRule> build_rules() {
        {fixed(kChequesGivenAccount, D, Part::Net, "Çek/Senet Ödemesi"), money(C, Part::Net, "Çek/Senet Ödemesi")}},
       {E::NoteUnpaid, "MAHSUP",
        {money(D, Part::Net, "Çek/Senet Ödeme İptali"), fixed(kChequesGivenAccount, C, Part::Net, "Çek/Senet Ödeme İptali")}},
+      {E::OpeningDebit, "ACILIS",
+       {counter(D, Part::Net, "Açılış Bakiyesi"), fixed(kCapitalAccount, C, Part::Net, "Açılış Bakiyesi")}},
+      {E::OpeningCredit, "ACILIS",
+       {fixed(kCapitalAccount, D, Part::Net, "Açılış Bakiyesi"), counter(C, Part::Net, "Açılış Bakiyesi")}},
+      {E::DebitNote, "MAHSUP",
+       {counter(D, Part::Net, "Borç Dekontu"), fixed(kOtherIncomeAccount, C, Part::Net, "Borç Dekontu")}},
+      {E::CreditNote, "MAHSUP",
+       {fixed(kOtherExpenseAccount, D, Part::Net, "Alacak Dekontu"), counter(C, Part::Net, "Alacak Dekontu")}},
+      {E::ChequeEndorsed, "MAHSUP",
+       {counter(D, Part::Net, "Çek/Senet Cirosu"), fixed(kChequesReceivedAccount, C, Part::Net, "Çek/Senet Cirosu")}},
+      {E::EndorsementReturned, "MAHSUP",
+       {fixed(kChequesReceivedAccount, D, Part::Net, "Çek/Senet Ciro İadesi"),
+        counter(C, Part::Net, "Çek/Senet Ciro İadesi")}},
+      {E::PartyMoved, "MAHSUP", {counter(D, Part::Net, "Cari Tür Değişikliği"), money(C, Part::Net, "Cari Tür Değişikliği")}},
   };
 }
 

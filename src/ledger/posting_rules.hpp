@@ -29,6 +29,13 @@ enum class PostingEvent {
   NoteReturned,       // cancelled: 103 ← 320
   NotePaid,           // 103 ← 102
   NoteUnpaid,         // a payment taken back: 102 ← 103
+  OpeningDebit,       // an opening balance held or owed to the shop: the opened account ← 500
+  OpeningCredit,      // an opening balance the shop owes (or overdrawn): 500 ← the opened account
+  DebitNote,          // a current account charged without money moving: 120 (or 320) ← 649
+  CreditNote,         // a current account let off without money moving: 659 ← 120 (or 320)
+  ChequeEndorsed,     // a cheque passed on: 320 (or 399) ← 101
+  EndorsementReturned,  // an endorsement taken back: 101 ← 320 (or 399)
+  PartyMoved,         // a current account's balance moving with its kind: the new party account ← the old one
 };
 
 // Where a line's account comes from.

@@ -7,10 +7,10 @@
 #include "ledger/chart_of_accounts.hpp"
 #include "ledger/payment_methods.hpp"
 #include "ledger/posting_rules.hpp"
+#include "platform/money_shares.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/invoicing_lookups.hpp"
 #include "queries/runner.hpp"
-#include "sales/vat_calculator.hpp"
 
 namespace pelvaro::ledger {
 namespace {
@@ -67,7 +67,7 @@ constexpr std::string_view kInsertLine =
   std::vector<std::int64_t> totals;
   totals.reserve(in.lines.size());
   for (const RetailInvoiceLine& item : in.lines) totals.push_back(item.line_total);
-  const std::vector<std::int64_t> shares = sales::discount_shares(totals, in.net);
+  const std::vector<std::int64_t> shares = platform::discount_shares(totals, in.net);
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const RetailInvoiceLine& item = in.lines[i];
     const std::string product = TRY(line_product(conn, item, now));

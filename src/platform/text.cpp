@@ -206,4 +206,16 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::size_t char_count(std::string_view text) {
+  const auto n = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  std::size_t count = 0;
+  while (i < n) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, n, c);
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace pelvaro::platform

@@ -40,4 +40,8 @@ std::string utf8_lossy(std::string_view s);
 // At most `max_bytes` of the text, cut before an incomplete UTF-8 character.
 std::string cut_utf8(std::string text, std::size_t max_bytes);
 
+// Number of characters (code points) in UTF-8 text; a broken sequence
+// counts as one.
+[[nodiscard]] std::size_t char_count(std::string_view text);
+
 }  // namespace pelvaro::platform

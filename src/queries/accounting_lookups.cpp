@@ -44,4 +44,14 @@ namespace pelvaro::queries {
       account_id);
 }
 
+db::DbResult<std::int64_t> customer_receivables(db::Connection& conn) {
+  return query_row(conn,
+                   "SELECT (SELECT COALESCE(SUM(current_balance), 0) FROM accounts "
+                   "WHERE account_type = 'CUSTOMER' AND current_balance > 0) + "
+                   "(SELECT COALESCE(SUM(owed), 0) FROM (SELECT SUM(CASE entry_type WHEN 'DEBIT' THEN amount "
+                   "WHEN 'CREDIT' THEN -amount ELSE 0 END) AS owed FROM customer_ledger_entries GROUP BY customer_id) "
+                   "WHERE owed > 0)",
+                   integer_column);
+}
+
 }  // namespace pelvaro::queries

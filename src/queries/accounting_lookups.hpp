@@ -37,4 +37,9 @@ struct CreditAccountRow {
 // An unknown account is "Query returned no rows".
 [[nodiscard]] db::DbResult<CreditAccountRow> credit_account(db::Connection& conn, std::string_view account_id);
 
+// What customers owe the shop: the positive balances of the customer
+// current accounts and of the customers' own cards (their debits less their
+// credits), whether or not a card is still active.
+[[nodiscard]] db::DbResult<std::int64_t> customer_receivables(db::Connection& conn);
+
 }  // namespace pelvaro::queries

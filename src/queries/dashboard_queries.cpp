@@ -7,6 +7,7 @@
 #include "db/try.hpp"
 #include "platform/civil_time.hpp"
 #include "platform/clock.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/columns.hpp"
 #include "queries/runner.hpp"
 
@@ -32,11 +33,7 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 [[nodiscard]] db::DbResult<DashboardMetrics> figures_beside_stock(db::Connection& conn) {
   DashboardMetrics m;
   // What is owed counts whether or not the card is still active.
-  m.total_customer_receivables_kurus =
-      TRY(query_row(conn,
-                    "SELECT COALESCE(SUM(current_balance), 0) FROM accounts "
-                    "WHERE account_type = 'CUSTOMER' AND current_balance > 0",
-                    integer_column));
+  m.total_customer_receivables_kurus = TRY(customer_receivables(conn));
   m.total_supplier_payables_kurus =
       TRY(query_row(conn,
                     "SELECT COALESCE(ABS(SUM(current_balance)), 0) FROM accounts "

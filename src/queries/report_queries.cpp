@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/try.hpp"
+#include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::queries {
@@ -97,11 +98,7 @@ db::DbResult<FinancialPeriodSums> financial_period_sums(db::Connection& conn, st
     f.inventory_value = TRY(r.integer(0));
     f.inventory_quantity = TRY(r.real(1));
   }
-  const auto [receivables] = TRY(integer_row<1>(conn,
-                                                "SELECT COALESCE(SUM(CASE WHEN current_balance > 0 THEN "
-                                                "current_balance ELSE 0 END), 0) FROM accounts WHERE account_type = "
-                                                "'CUSTOMER'",
-                                                nullptr));
+  const std::int64_t receivables = TRY(customer_receivables(conn));
   const auto [payables] = TRY(integer_row<1>(conn,
                                              "SELECT COALESCE(SUM(CASE WHEN current_balance < 0 THEN "
                                              "ABS(current_balance) ELSE 0 END), 0) FROM accounts WHERE account_type = "

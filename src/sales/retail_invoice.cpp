@@ -4,6 +4,7 @@
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
+#include "ledger/sale_earchive_row.hpp"
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -41,15 +42,9 @@ namespace {
   }
 
   // The e-Archive row before the entry, as the sale's documents always were.
-  TRY_VOID(db::execute(
-      conn,
-      "INSERT INTO earchive_invoices (id, sale_id, invoice_uuid, invoice_no, customer_title, customer_tax_id, "
-      "total_payable, total_vat, status, ubl_xml, signed_hash, qr_code_url, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, 'Nihai Tüketici', '11111111111', ?5, ?6, 'APPROVED', ?7, NULL, ?8, ?9, ?9) "
-      "ON CONFLICT (invoice_uuid) DO NOTHING",
-      "einv-" + invoice_uuid, sale.id, invoice_uuid, sale.receipt_no, in.net_amount, sale.total_vat,
-      std::string() /* the document is written when the invoice is issued */,
-      verification_url(in.verification, sale.receipt_no, invoice_uuid), sale.created_at));
+  TRY_VOID(ledger::write_sale_earchive_row(conn, {sale.id, invoice_uuid, sale.receipt_no, in.net_amount, sale.total_vat,
+                                                  verification_url(in.verification, sale.receipt_no, invoice_uuid),
+                                                  sale.created_at}));
   return ledger::write_retail_invoice(conn, invoice, in.now);
 }
 
@@ -81,23 +76,26 @@ std::string verification_url(const VerificationSettings& settings, std::string_v
                      percent_encode(invoice_no), percent_encode(invoice_uuid));
 }
 
-db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in) {
+db::DbResult<std::optional<std::string>> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in) {
   static const auto log = platform::logger("pelvaro_pos::sales");
+  using Kept = std::optional<std::string>;
   auto invoiced = ledger::sale_invoiced(conn, in.sale.id);
   if (!invoiced) {
     log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, invoiced.error().display());
-    return still_in_transaction(conn, invoiced.error());
+    TRY_VOID(still_in_transaction(conn, invoiced.error()));
+    return Kept(invoiced.error().display());
   }
-  if (*invoiced) return {};
+  if (*invoiced) return Kept{};
 
   if (auto begun = db::execute(conn, "SAVEPOINT sale_documents"); !begun) {
     log->warn("Satış belgeleri yazılamadı ({}): {}", in.sale.receipt_no, begun.error().display());
-    return still_in_transaction(conn, begun.error());
+    TRY_VOID(still_in_transaction(conn, begun.error()));
+    return Kept(begun.error().display());
   }
   auto written = write_documents(conn, in);
   if (written) {
     auto released = db::execute(conn, "RELEASE sale_documents");
-    if (released) return {};
+    if (released) return Kept{};
     written = std::move(released);
   }
   const db::DbError& failure = written.error();
@@ -108,7 +106,7 @@ db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocuments
   // with a half-written invoice.
   TRY_VOID(db::execute(conn, "ROLLBACK TO sale_documents"));
   TRY_VOID(db::execute(conn, "RELEASE sale_documents"));
-  return {};
+  return Kept(failure.display());
 }
 
 }  // namespace pelvaro::sales

@@ -3,6 +3,7 @@
 // invoice with the SATIS entry (ledger/retail_invoice.hpp).
 // Written inside the sale's open transaction, after its outbox row.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,15 @@ struct SaleDocumentsInput {
 };
 
 // Best effort: the documents are written in a savepoint, and the first failing
-// statement undoes all of them (logged as a warning) while the sale goes on.
-// Nothing is written when the sale's invoice exists already (found by the
-// sale's id: another document may carry its receipt number). The only error returned is one that leaves
+// statement undoes all of them (logged as a warning) while the sale goes on;
+// the answer is then the failure's text, for the till to say (the past
+// sales' invoicing tries them again). Nothing is written when the sale's
+// invoice exists already (found by the sale's id: another document may
+// carry its receipt number). The only error returned is one that leaves
 // the sale unable to commit cleanly: SQLite ended the transaction itself, or
 // the savepoint could not be rolled back.
-[[nodiscard]] db::DbResult<void> post_sale_documents(db::Connection& conn, const SaleDocumentsInput& in);
+[[nodiscard]] db::DbResult<std::optional<std::string>> post_sale_documents(db::Connection& conn,
+                                                                           const SaleDocumentsInput& in);
 
 // RFC 3986 percent-encoding of a query value: unreserved characters
 // (A-Z a-z 0-9 - . _ ~) stay, every other byte becomes %XX (upper-case hex).

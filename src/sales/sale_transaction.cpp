@@ -11,7 +11,6 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "hardware/job_text.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "ledger/account_movement.hpp"
 #include "ledger/money_movement.hpp"
@@ -147,8 +146,9 @@ constexpr std::size_t kMaxSaleLines = 1000;
 [[nodiscard]] db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
                                         const ledger::PaymentMethod& method, std::int64_t now) {
   const auto account = TRY(queries::default_cash_account(conn, method.money_account_type));
-  // No account of the type: the sale goes on without a money posting.
-  if (!account) return {};
+  // No account of the type: the money would land nowhere while the journal
+  // books it; the sale is refused.
+  if (!account) return std::unexpected(db::DbError::validation(ledger::missing_money_account_text(method)));
   (void)TRY(ledger::post_money_movement(
       conn, {account->id, "INCOME", net, sale.receipt_no, std::string(method.movement_text), now}));
   return {};
@@ -301,7 +301,7 @@ struct StoredSale {
 // An id of the record: 1 to 64 characters, none of them a control character
 // (a NUL would cut the stored text short, a newline or tab breaks lists).
 [[nodiscard]] db::DbResult<void> check_id(std::string_view id, std::string_view what) {
-  if (id.empty() || hardware::char_count(id) > kMaxIdChars) {
+  if (id.empty() || platform::char_count(id) > kMaxIdChars) {
     return std::unexpected(refused(fmt::format("{} 1 ile {} karakter arasında olmalıdır.", what, kMaxIdChars)));
   }
   if (platform::has_control_chars(id)) {
@@ -324,7 +324,7 @@ struct StoredSale {
   for (std::size_t i = 0; i < sale.items.size(); ++i) {
     const SaleItemRecord& item = sale.items[i];
     TRY_VOID(check_id(item.id, fmt::format("{}. satış kaleminin kimliği", i + 1)));
-    if (hardware::char_count(item.item_name) > kMaxItemNameChars) {
+    if (platform::char_count(item.item_name) > kMaxItemNameChars) {
       return std::unexpected(refused(
           fmt::format("{}. satış kaleminin ürün adı en fazla {} karakter olabilir.", i + 1, kMaxItemNameChars)));
     }
@@ -337,7 +337,7 @@ struct StoredSale {
 db::DbResult<void> validate_sale(const SaleRecord& sale) {
   if (sale.items.empty()) return std::unexpected(db::DbError::validation("Satış kalemleri boş olamaz."));
   if (platform::is_blank(sale.receipt_no)) return std::unexpected(refused("Fiş numarası boş olamaz."));
-  if (hardware::char_count(sale.receipt_no) > kMaxReceiptChars) {
+  if (platform::char_count(sale.receipt_no) > kMaxReceiptChars) {
     return std::unexpected(refused(fmt::format("Fiş numarası en fazla {} karakter olabilir.", kMaxReceiptChars)));
   }
   TRY_VOID(check_sizes(sale));
@@ -369,7 +369,14 @@ namespace {
 
 // The transaction of a record that validate_sale accepted, with its payload
 // text.
-[[nodiscard]] db::DbResult<OutboxEvent> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
+RecordedSale recorded(OutboxEvent e, std::optional<std::string> documents_error) {
+  return RecordedSale{std::move(e.event_id),     std::move(e.idempotency_key), std::move(e.aggregate_type),
+                      std::move(e.aggregate_id), std::move(e.payload),         std::move(e.status),
+                      e.retry_count,             std::move(e.last_error),      e.created_at,
+                      e.synced_at,               std::move(documents_error)};
+}
+
+[[nodiscard]] db::DbResult<RecordedSale> write_sale(db::Connection& conn, const SaleRecord& sale, std::string payload,
                                                    const VerificationSettings& verification,
                                                    std::optional<std::string_view> manager_pin = std::nullopt) {
   // validate_sale accepted the method.
@@ -398,7 +405,7 @@ namespace {
                               sale.payment_method, sale.account_id, sale.created_at, register_code);
   if (!inserted) {
     if (inserted.error().is_unique()) {
-      if (auto earlier = TRY(earlier_answer(conn, sale))) return std::move(*earlier);
+      if (auto earlier = TRY(earlier_answer(conn, sale))) return recorded(std::move(*earlier), std::nullopt);
     }
     return std::unexpected(std::move(inserted).error());
   }
@@ -418,11 +425,11 @@ namespace {
 
   VerificationSettings link = verification;
   if (link.seller_tax_number.empty()) link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
-  TRY_VOID(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link}));
+  auto documents_error = TRY(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link}));
   TRY_VOID(forget_draft_of_sale(conn, sale.id));
 
   TRY_VOID(tx.commit());
-  return event;
+  return recorded(std::move(event), std::move(documents_error));
 }
 
 }  // namespace
@@ -430,10 +437,14 @@ namespace {
 db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
                                       const VerificationSettings& verification) {
   TRY_VOID(validate_sale(sale));
-  return write_sale(conn, sale, TRY(payload_of(sale)), verification);
+  RecordedSale r = TRY(write_sale(conn, sale, TRY(payload_of(sale)), verification));
+  return OutboxEvent{std::move(r.event_id),     std::move(r.idempotency_key), std::move(r.aggregate_type),
+                     std::move(r.aggregate_id), std::move(r.payload),         std::move(r.status),
+                     r.retry_count,             std::move(r.last_error),      r.created_at,
+                     r.synced_at};
 }
 
-db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale,
+db::DbResult<RecordedSale> record_sale(const db::DbState& db, const SaleRecord& sale,
                                       std::optional<std::string> manager_pin) {
   const std::optional<customers::SecretText> pin = customers::take_manager_pin(manager_pin);
   // The checks and the payload need no database: they are done on the

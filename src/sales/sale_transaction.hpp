@@ -24,11 +24,12 @@ namespace pelvaro::sales {
 [[nodiscard]] db::DbResult<OutboxEvent> commit_sale(db::Connection& conn, const SaleRecord& sale,
                                       const VerificationSettings& verification = {});
 
-// The record_sale command: one writer job running commit_sale. A credit sale
-// past its account's limit goes through with the manager's PIN
+// The record_sale command: one writer job running commit_sale, answering
+// the event and, for a sale kept without its documents, the reason. A
+// credit sale past its account's limit goes through with the manager's PIN
 // (customers/manager_pin.hpp) when one is configured; the PIN is wiped from
 // the argument at once and never written anywhere.
-[[nodiscard]] db::DbResult<OutboxEvent> record_sale(const db::DbState& db, const SaleRecord& sale,
+[[nodiscard]] db::DbResult<RecordedSale> record_sale(const db::DbState& db, const SaleRecord& sale,
                                                     std::optional<std::string> manager_pin = std::nullopt);
 
 }  // namespace pelvaro::sales

@@ -4,6 +4,7 @@
 #include <climits>
 #include <numeric>
 
+#include "platform/money_shares.hpp"
 #include "platform/money_text.hpp"
 
 namespace pelvaro::sales {
@@ -11,46 +12,14 @@ namespace {
 
 using i128 = __int128;
 
-struct Share {
-  std::int64_t share = 0;
-  std::int64_t remainder = 0;
-};
-
 // Spreads the cart-wide discount g over the lines in proportion to their
-// bases (largest-remainder method). The shares add up to g exactly; a line
-// gets at most one kuruş above its floor, and only with a non-zero remainder.
+// bases, after their own discounts (platform::proportional_shares).
 void spread_discount(std::vector<CartLineTotals>& out, std::int64_t g, std::int64_t subtotal) {
   if (g == 0 || subtotal <= 0) return;
-  std::vector<Share> shares(out.size());
-  std::int64_t given = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::int64_t base = out[i].gross_amount - out[i].line_discount;
-    // base ≤ subtotal and g ≤ subtotal, so the product fits in 126 bits and
-    // the quotient in 64 (it never exceeds g).
-    std::int64_t narrow = 0;
-    if (!__builtin_mul_overflow(base, g, &narrow)) {
-      // The common case: 64-bit division is several times cheaper.
-      shares[i] = {narrow / subtotal, narrow % subtotal};
-    } else {
-      const i128 product = static_cast<i128>(base) * g;
-      const i128 q = product / subtotal;
-      shares[i] = {static_cast<std::int64_t>(q), static_cast<std::int64_t>(product - q * subtotal)};
-    }
-    given += shares[i].share;
-  }
-  std::int64_t leftover = g - given;
-  if (leftover > 0) {
-    std::vector<std::size_t> rank(out.size());
-    std::iota(rank.begin(), rank.end(), std::size_t{0});
-    std::stable_sort(rank.begin(), rank.end(),
-                     [&](std::size_t a, std::size_t b) { return shares[a].remainder > shares[b].remainder; });
-    for (std::size_t i : rank) {
-      if (leftover == 0 || shares[i].remainder == 0) break;
-      ++shares[i].share;
-      --leftover;
-    }
-  }
-  for (std::size_t i = 0; i < out.size(); ++i) out[i].proportional_discount = shares[i].share;
+  std::vector<std::int64_t> bases(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) bases[i] = out[i].gross_amount - out[i].line_discount;
+  const std::vector<std::int64_t> shares = platform::proportional_shares(bases, g, subtotal);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].proportional_discount = shares[i];
 }
 
 // Moves the difference between the group's VAT (rounded once on the group
@@ -118,35 +87,6 @@ void for_each_rate_group(std::vector<CartLineTotals>& out, OnGroup&& on) {
 }
 
 }  // namespace
-
-std::int64_t taxable_part(std::int64_t net, std::int64_t rate) {
-  std::int64_t scaled64 = 0;
-  if (!__builtin_mul_overflow(net, std::int64_t{10000}, &scaled64) && scaled64 > INT64_MIN + 60000 &&
-      scaled64 < INT64_MAX - 60000) {
-    const std::int64_t d = 10000 + rate;
-    const std::int64_t h = d / 2;
-    return (net < 0 ? scaled64 - h : scaled64 + h) / d;
-  }
-  const i128 d = 10000 + static_cast<i128>(rate);
-  const i128 h = d / 2;
-  const i128 scaled = static_cast<i128>(net) * 10000;
-  return static_cast<std::int64_t>((net < 0 ? scaled - h : scaled + h) / d);
-}
-
-std::vector<std::int64_t> discount_shares(std::span<const std::int64_t> totals, std::int64_t payable) {
-  std::vector<std::int64_t> shares(totals.size(), 0);
-  std::int64_t sum = 0;
-  for (std::int64_t t : totals) {
-    if (t < 0 || __builtin_add_overflow(sum, t, &sum)) return shares;
-  }
-  std::int64_t excess = 0;
-  if (__builtin_sub_overflow(sum, payable, &excess) || excess <= 0 || excess > sum) return shares;
-  std::vector<CartLineTotals> lines(totals.size());
-  for (std::size_t i = 0; i < totals.size(); ++i) lines[i].gross_amount = totals[i];
-  spread_discount(lines, excess, sum);
-  for (std::size_t i = 0; i < totals.size(); ++i) shares[i] = lines[i].proportional_discount;
-  return shares;
-}
 
 std::vector<RateVat> reconcile_vat_by_rate(std::span<LineVat> lines) {
   std::vector<CartLineTotals> out(lines.size());

@@ -9,25 +9,17 @@
 #include <vector>
 
 #include "json/types/sale_types.hpp"
+#include "platform/money_shares.hpp"
 #include "sales/finance_error.hpp"
 
 namespace pelvaro::sales {
 
 inline constexpr std::int64_t kMaxTaxRate = 100000;  // basis points
 
-// The VAT-exclusive part of a VAT-inclusive amount, halves rounded away from
-// zero: (net × 10000 ± (10000 + rate) / 2) / (10000 + rate) in 128 bits.
-std::int64_t taxable_part(std::int64_t net, std::int64_t rate);
-
-// What each line of a document gives up so that the lines add up to what the
-// buyer pays: the part of their VAT-included totals beyond `payable` (a cart
-// discount not yet in them) spread over them in proportion to their totals,
-// by the cart's own rule for its cart-wide discount (largest remainder,
-// earliest first among equals). The shares add up to that part exactly and
-// none exceeds its line's total. Totals that are not all at least 0, whose
-// sum overflows, or that add up to less than `payable` (or to more than it
-// with `payable` below 0) give no shares (all 0).
-std::vector<std::int64_t> discount_shares(std::span<const std::int64_t> totals, std::int64_t payable);
+// The money arithmetic below the cart, under the names the sale's
+// documents use (platform/money_shares.hpp).
+using platform::discount_shares;
+using platform::taxable_part;
 
 // One line of a document and one rate's figures: VAT-included net, and its
 // VAT-exclusive and VAT parts.

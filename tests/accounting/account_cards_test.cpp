@@ -70,20 +70,33 @@ TEST_F(AccountCardsTest, CreateNormalisesAndGeneratesIdsAndCodes) {
 TEST_F(AccountCardsTest, OpeningBalancePostings) {
   struct Case {
     const char* initial;
+    const char* type;
     std::int64_t postings;
     const char* debit_credit_after;
+    const char* entry;  // the opening entry's lines, "code:debit:credit"
   };
   const Case cases[] = {
-      {"", 0, ""},
-      {R"(,"initial_balance":0)", 0, ""},
-      {R"(,"initial_balance":500)", 1, "500|0|500"},
-      {R"(,"initial_balance":-500)", 1, "0|500|-500"},
-      {R"(,"initial_balance":-9223372036854775808)", 1, "0|9223372036854775807|-9223372036854775808"},
+      {"", "customer", 0, "", ""},
+      {R"(,"initial_balance":0)", "customer", 0, "", ""},
+      {R"(,"initial_balance":500)", "customer", 1, "500|0|500", "120.01:500:0 500.01:0:500"},
+      {R"(,"initial_balance":-500)", "customer", 1, "0|500|-500", "500.01:500:0 120.01:0:500"},
+      // A supplier's payable is a balance below zero: 500 ← 320.
+      {R"(,"initial_balance":-400000)", "supplier", 1, "0|400000|-400000", "500.01:400000:0 320.01:0:400000"},
+      {R"(,"initial_balance":300)", "supplier", 1, "300|0|300", "320.01:300:0 500.01:0:300"},
   };
   for (const auto& c : cases) {
-    auto id = create(c.initial);
+    auto id = ok("erp_create_account", std::string(R"({"payload":{"account_type":")") + c.type +
+                                           R"(","code":"","name":"Ayşe","tax_office":null,"tax_number":null,)"
+                                           R"("phone":null,"email":null,"address":null,"credit_limit":0)" +
+                                           c.initial + "}}");
+    id = id.substr(1, id.size() - 2);
     const std::string where = " FROM account_transactions WHERE account_id = '" + id + "'";
     EXPECT_EQ(query_int("SELECT count(*)" + where), c.postings) << c.initial;
+    EXPECT_EQ(query_text("SELECT COALESCE(group_concat(l.account_code || ':' || l.debit || ':' || l.credit, ' '), '') "
+                         "FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
+                         "WHERE e.reference_id = '" + id + "' AND e.doc_type = 'ACILIS'"),
+              c.entry)
+        << c.initial;
     if (c.postings == 0) continue;
     EXPECT_EQ(query_text("SELECT debit || '|' || credit || '|' || balance_after" + where), c.debit_credit_after);
     EXPECT_EQ(query_text("SELECT doc_type || '|' || description || '|' || reference_id" + where),
@@ -91,6 +104,12 @@ TEST_F(AccountCardsTest, OpeningBalancePostings) {
     EXPECT_TRUE(std::regex_match(query_text("SELECT id" + where), std::regex(R"(act-open-\d+-[0-9a-f]{8})")));
     EXPECT_EQ(col(id, "current_balance"), std::string(c.debit_credit_after).substr(std::string(c.debit_credit_after).rfind('|') + 1));
   }
+  // A balance no journal line can carry is refused; nothing is stored.
+  EXPECT_EQ(fails("erp_create_account", R"({"payload":{"account_type":"customer","code":"","name":"Ayşe",)"
+                                        R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
+                                        R"("address":null,"credit_limit":0,"initial_balance":-9223372036854775808}})"),
+            "Doğrulama Hatası: Cari bakiye taşması");
+  EXPECT_EQ(query_int("SELECT count(*) FROM accounts WHERE name = 'Ayşe'"), 6);
 }
 
 TEST_F(AccountCardsTest, CodeClashGetsSuffixAndReviveKeepsBalance) {

@@ -79,16 +79,18 @@ TEST_F(AccountPaymentsTest, PaymentKindsAndCashEffect) {
     const char* doc_type;
     const char* cash_account;  // nullptr: no money moves
     std::int64_t cash_after;
-    const char* journal;  // the entry's lines, "code:debit:credit"; empty: none
+    const char* journal;  // the entry's lines, "code:debit:credit"
   };
   const Case cases[] = {
-      {"cust", "PAYMENT", "", 12500, "BORÇ DEKONTU", nullptr, 0, ""},
+      // A debit note: the customer is charged against 649, no money moves.
+      {"cust", "PAYMENT", "", 12500, "BORÇ DEKONTU", nullptr, 0, "120.01:2500:0 649.01:0:2500"},
       {"cust", "PAYMENT", R"(,"affect_cash":true)", 15000, "BORÇ DEKONTU", "cb-01", -2500,
        "120.01:2500:0 100.01:0:2500"},
       {"supp", "PAYMENT", "", -5500, "ÖDEME", "cb-01", -5000, "320.01:2500:0 100.01:0:2500"},
       {"supp", "COLLECTION", R"(,"cash_bank_account_id":"  cb-02 ")", -8000, "TAHSİLAT", "cb-02", 2500,
        "102.01:2500:0 320.01:0:2500"},
-      {"supp", "COLLECTION", R"(,"affect_cash":false)", -10500, "TAHSİLAT", nullptr, 0, ""},
+      // A credit note: the supplier's claim rises against 659.
+      {"supp", "COLLECTION", R"(,"affect_cash":false)", -10500, "TAHSİLAT", nullptr, 0, "659.01:2500:0 320.01:0:2500"},
       {"supp", "COLLECTION", R"(,"bank_account_id":"cb-03")", -13000, "TAHSİLAT", "cb-03", 2500,
        "108.01:2500:0 320.01:0:2500"},
       {"supp", "COLLECTION", R"(,"cash_bank_account_id":"","bank_account_id":"cb-02")", -15500, "TAHSİLAT", "cb-01",

@@ -54,28 +54,41 @@ TEST_F(CashBankAccountsTest, CreateFailuresStoreNothing) {
 
 TEST_F(CashBankAccountsTest, OpeningBalanceMovement) {
   struct Case {
+    const char* type;
     const char* balance;
     const char* movement;
+    const char* entry;  // the opening entry against 500
   };
   const Case cases[] = {
-      {"-5000", "EXPENSE|5000|-5000|Açılış Devir Bakiyesi|<null>"},
-      {"12500", "INCOME|12500|12500|Açılış Devir Bakiyesi|<null>"},
-      {"-9223372036854775808", "EXPENSE|9223372036854775807|-9223372036854775808|Açılış Devir Bakiyesi|<null>"},
+      {"BANK", "-5000", "EXPENSE|5000|-5000|Açılış Devir Bakiyesi|<null>", "500.01:5000:0 102.01:0:5000"},
+      {"BANK", "1500000", "INCOME|1500000|1500000|Açılış Devir Bakiyesi|<null>", "102.01:1500000:0 500.01:0:1500000"},
+      {"CASH", "12500", "INCOME|12500|12500|Açılış Devir Bakiyesi|<null>", "100.01:12500:0 500.01:0:12500"},
+      {"POS", "700", "INCOME|700|700|Açılış Devir Bakiyesi|<null>", "108.01:700:0 500.01:0:700"},
   };
   int n = 0;
   for (const auto& c : cases) {
-    auto r = create(R"("account_type":"BANK","name":"B","code":"B-)" + std::to_string(++n) +
+    auto r = create(std::string(R"("account_type":")") + c.type + R"(","name":"B","code":"B-)" + std::to_string(++n) +
                     R"(","initial_balance":)" + c.balance);
     ASSERT_TRUE(r) << r.error();
     EXPECT_NE(r->find(std::string(R"("balance":)") + c.balance), std::string::npos) << *r;
+    const std::string account = "(SELECT id FROM cash_bank_accounts WHERE code = 'B-" + std::to_string(n) + "')";
     EXPECT_EQ(query_text("SELECT t.trans_type || '|' || t.amount || '|' || t.balance_after || '|' || t.description || "
-                         "'|' || COALESCE(t.reference_id, '<null>') FROM cash_bank_transactions t JOIN "
-                         "cash_bank_accounts a ON a.id = t.account_id WHERE a.code = 'B-" + std::to_string(n) + "'"),
+                         "'|' || COALESCE(t.reference_id, '<null>') FROM cash_bank_transactions t WHERE t.account_id = " +
+                         account),
               c.movement);
     EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions t JOIN cash_bank_accounts a ON a.id = "
                         "t.account_id WHERE a.code = 'B-" + std::to_string(n) + "' AND t.created_at = a.created_at"),
               1);
+    EXPECT_EQ(query_text("SELECT e.doc_type || ' ' || group_concat(l.account_code || ':' || l.debit || ':' || l.credit, ' ') "
+                         "FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id WHERE e.reference_id = " +
+                         account + " GROUP BY e.id"),
+              std::string("ACILIS ") + c.entry);
   }
+  // A balance no journal line can carry is refused; nothing is stored.
+  auto r = create(R"("account_type":"BANK","name":"B","code":"B-9","initial_balance":-9223372036854775808)");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Doğrulama Hatası: Kasa/banka bakiye taşması");
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_accounts WHERE code = 'B-9'"), 0);
 }
 
 TEST_F(CashBankAccountsTest, Delete) {
@@ -112,6 +125,29 @@ TEST_F(CashBankAccountsTest, Delete) {
   EXPECT_EQ(query_text("SELECT group_concat(id) FROM (SELECT id FROM cash_bank_accounts ORDER BY id)"),
             "cb-01,cb-02,cb-03");
   EXPECT_EQ(query_int("SELECT balance FROM cash_bank_accounts WHERE id = 'cb-02'"), -70);
+}
+
+// The last account of a kind a till method needs stays: its sales would
+// have nowhere to go. A second one of the kind may go.
+TEST_F(CashBankAccountsTest, TheLastAccountATillMethodNeedsStays) {
+  exec("UPDATE cash_bank_accounts SET is_default = 0; INSERT INTO cash_bank_accounts (id, account_type, code, name, "
+       "balance, created_at) VALUES ('cb-05', 'POS', 'POS-05', 'İkinci POS', 0, 0)");
+  struct Case {
+    const char* id;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"cb-05", "true"},
+      {"cb-03", "Doğrulama Hatası: Kredi Kartı ödemelerinin gireceği son POS hesabı silinemez"},
+      {"cb-02", "Doğrulama Hatası: Karekod / FAST ödemelerinin gireceği son banka hesabı silinemez"},
+      {"cb-01", "Doğrulama Hatası: Nakit ödemelerinin gireceği son nakit kasa hesabı silinemez"},
+  };
+  for (const auto& c : cases) {
+    auto r = call("erp_delete_cash_bank_account", std::string(R"({"accountId":")") + c.id + "\"}");
+    EXPECT_EQ(r ? *r : r.error(), c.answer) << c.id;
+  }
+  EXPECT_EQ(query_text("SELECT group_concat(id) FROM (SELECT id FROM cash_bank_accounts ORDER BY id)"),
+            "cb-01,cb-02,cb-03");
 }
 
 TEST_F(CashBankAccountsTest, LookupsOnTheWriterConnection) {

@@ -179,10 +179,63 @@ TEST_F(ChequesTest, DocumentsReachTheCurrentAccountAndTheJournal) {
   EXPECT_EQ(balance("cb-02"), -40000);
   EXPECT_EQ(entries(out), "TEDIYE 320.01:40000:0 103.01:0:40000 / TEDIYE 103.01:40000:0 102.01:0:40000");
 
-  // A document without an account moves money only.
-  const std::string loose = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"C-2"})", 100);
+  // A document without an account stands in 101 against the clearing
+  // account: its collection never takes 101 below zero.
+  const std::string loose = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"C-2"})", 400000);
   EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions WHERE reference_id = '" + loose + "'"), 0);
-  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries WHERE reference_id = '" + loose + "'"), 0);
+  ASSERT_TRUE(set_status(loose, "COLLECTED", R"(,"cashBankAccountId":"cb-02")"));
+  EXPECT_EQ(entries(loose), "TAHSILAT 101.01:400000:0 399.01:0:400000 / TAHSILAT 102.01:400000:0 101.01:0:400000");
+  EXPECT_EQ(query_int("SELECT SUM(debit) - SUM(credit) FROM journal_entry_lines WHERE account_code = '101.01'"), 0);
+}
+
+// An endorsement passes the cheque on: 320 ← 101 on the supplier it goes to
+// (its claim falls), or the clearing account without one; leaving the
+// endorsement takes it back on the same account.
+TEST_F(ChequesTest, EndorsementLowersTheSuppliersClaim) {
+  exec("INSERT INTO accounts (id, account_type, code, name, current_balance, created_at) VALUES "
+       "('supp', 'SUPPLIER', 'S', 'Tedarikçi', -80000, 0)");
+  const auto account = [this](const char* id) {
+    return query_int(std::string("SELECT current_balance FROM accounts WHERE id = '") + id + "'");
+  };
+  const auto journal = [this](const char* code) {
+    return query_int(std::string("SELECT COALESCE(SUM(debit) - SUM(credit), 0) FROM journal_entry_lines WHERE "
+                                 "account_code = '") + code + "'");
+  };
+  const std::string chq = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"E-1","account_id":"cust"})");
+  struct Case {
+    const char* status;
+    const char* extra;
+    std::int64_t supplier;
+    std::int64_t j101, j320, j399, j120;
+  };
+  const Case cases[] = {
+      {"ENDORSED", R"(,"endorseeAccountId":" supp ")", -30000, 0, 50000, 0, -50000},
+      {"PORTFOLIO", "", -80000, 50000, 0, 0, -50000},
+      {"ENDORSED", "", -80000, 0, 0, 50000, -50000},
+      {"PORTFOLIO", "", -80000, 50000, 0, 0, -50000},
+      {"ENDORSED", R"(,"endorseeAccountId":"supp")", -30000, 0, 50000, 0, -50000},
+      // Bounced back from the supplier: the supplier's claim and the customer's debt return.
+      {"BOUNCED", "", -80000, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto r = set_status(chq, c.status, c.extra);
+    ASSERT_TRUE(r) << c.status << ": " << r.error();
+    EXPECT_EQ(account("supp"), c.supplier) << c.status << c.extra;
+    EXPECT_EQ(journal("101.01"), c.j101) << c.status << c.extra;
+    EXPECT_EQ(journal("320.01"), c.j320) << c.status << c.extra;
+    EXPECT_EQ(journal("399.01"), c.j399) << c.status << c.extra;
+    EXPECT_EQ(journal("120.01"), c.j120) << c.status << c.extra;
+  }
+  EXPECT_EQ(account("cust"), 0);
+  EXPECT_EQ(movements(), 0);
+  // An outgoing note is not endorsed, an unknown endorsee is said in words.
+  const std::string note = created(R"("doc_direction":"OUTGOING","doc_type":"PROMISSORY","portfolio_no":"E-2"})");
+  EXPECT_EQ(fails("erp_update_cheque_status", R"({"id":")" + note + R"(","newStatus":"ENDORSED"})"),
+            "Doğrulama Hatası: Yalnızca alınan çek/senet ciro edilebilir");
+  const std::string other = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"E-3"})");
+  EXPECT_EQ(fails("erp_update_cheque_status", R"({"id":")" + other + R"(","newStatus":"ENDORSED","endorseeAccountId":"yok"})"),
+            "Kayıt Bulunamadı: Cari hesap bulunamadı: yok");
+  EXPECT_EQ(cheque(note, "status") + cheque(other, "status"), "PORTFOLIOPORTFOLIO");
 }
 
 TEST_F(ChequesTest, RefusedChangesLeaveTheOldStatus) {
@@ -216,11 +269,17 @@ TEST_F(ChequesTest, RefusedChangesLeaveTheOldStatus) {
   EXPECT_EQ(movements(), 0);
 }
 
-TEST_F(ChequesTest, WithoutADefaultAccountTheStatusChangesAndNoMoneyMoves) {
+// Settling needs a money account: without one named or flagged the cheque
+// stays in the portfolio (and in 101), said in words.
+TEST_F(ChequesTest, WithoutADefaultAccountSettlingIsRefused) {
   const std::string id = created(R"("doc_direction":"INCOMING","doc_type":"CHEQUE","portfolio_no":"P-1"})");
+  const std::string note = created(R"("doc_direction":"OUTGOING","doc_type":"PROMISSORY","portfolio_no":"P-2"})");
   exec("UPDATE cash_bank_accounts SET is_default = 0");
-  ASSERT_TRUE(set_status(id, "COLLECTED", R"(,"cashBankAccountId":"   ")"));
-  EXPECT_EQ(cheque(id, "status"), "COLLECTED");
+  EXPECT_EQ(fails("erp_update_cheque_status", R"({"id":")" + id + R"(","newStatus":"COLLECTED","cashBankAccountId":"   "})"),
+            "Doğrulama Hatası: Tahsilatın gireceği kasa/banka hesabı seçilmelidir");
+  EXPECT_EQ(fails("erp_update_cheque_status", R"({"id":")" + note + R"(","newStatus":"PAID"})"),
+            "Doğrulama Hatası: Ödemenin çıkacağı kasa/banka hesabı seçilmelidir");
+  EXPECT_EQ(cheque(id, "status") + cheque(note, "status"), "PORTFOLIOPORTFOLIO");
   EXPECT_EQ(movements(), 0);
   EXPECT_EQ(query_int("SELECT SUM(balance) FROM cash_bank_accounts"), 0);
 }

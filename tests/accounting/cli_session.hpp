@@ -3,9 +3,11 @@
 // with the answers parsed as JSON (key order kept).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/books_check.hpp"
 #include "support/inspect_db.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -14,6 +16,13 @@ namespace pelvaro::test {
 
 class CliSession : public ::testing::Test {
  protected:
+  // The books the commands leave are whole (support/books_check.hpp), unless
+  // the test writes rows of its own.
+  void TearDown() override {
+    if (check_books_ && std::filesystem::exists(path_)) expect_books_kept(path_);
+  }
+  void skip_books_check() { check_books_ = false; }
+
   using json = nlohmann::ordered_json;
 
   // The printed answer of a command that must succeed.
@@ -88,6 +97,7 @@ class CliSession : public ::testing::Test {
 
   TempDir dir_;
   std::string path_ = dir_.file("cli.db");
+  bool check_books_ = true;
 };
 
 }  // namespace pelvaro::test

@@ -78,11 +78,15 @@ TEST_F(DashboardTest, FiguresOfAFixture) {
     INSERT INTO expenses (id, category_id, cash_bank_account_id, amount, expense_date, created_at)
       SELECT 'e1', 'exp-kira', 'cb-01', 250, now, now FROM t UNION ALL
       SELECT 'e2', 'exp-kira', 'cb-01', 999, month - 1, now FROM t;
+    -- The customers' own cards count in the receivables: what each owes, when above zero.
+    INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, description, created_at) VALUES
+      ('l1', 'cust-001', 'DEBIT', 900, 'v', 0), ('l2', 'cust-001', 'CREDIT', 100, 't', 0),
+      ('l3', 'cust-002', 'CREDIT', 50, 't', 0);
   )sql");
   // R-4 counts: the supplier's invoice that carries its number is not its own.
   EXPECT_EQ(metrics().dump(),
             R"({"total_products":4,"total_stock_quantity":3.5,"critical_stock_count":1,"total_stock_cost_kurus":1100,)"
-            R"("total_customer_receivables_kurus":6000,"total_supplier_payables_kurus":700,"total_cash_bank_kurus":2000,)"
+            R"("total_customer_receivables_kurus":6800,"total_supplier_payables_kurus":700,"total_cash_bank_kurus":2000,)"
             R"("monthly_sales_kurus":2480,"monthly_purchases_kurus":400,"monthly_expenses_kurus":250,)"
             R"("monthly_sales_vat_kurus":310,"monthly_purchases_vat_kurus":72})");
 }

@@ -45,13 +45,23 @@ TEST_F(ExpensesTest, RecordingLowersTheAccountWithOneMovement) {
             "cb-02|EXPENSE|25000|-15000|Mart kirası");
   EXPECT_TRUE(std::regex_match(movement(id, "id"), std::regex(R"(cbt-\d+-[0-9a-f]{8})")));
   EXPECT_EQ(count("cash_bank_transactions"), 1);
-  // 770 ← the bank, in the journal; deleting the expense takes both away.
-  EXPECT_EQ(query_text("SELECT e.doc_type || ' ' || group_concat(l.account_code || ':' || l.debit || ':' || l.credit, "
-                       "' ') FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
-                       "WHERE e.reference_id = '" + id + "' GROUP BY e.id"),
-            "TEDIYE 770.01:25000:0 102.01:0:25000");
+  // 770 ← the bank, in the journal; deleting the expense reverses both.
+  const std::string entries = "SELECT group_concat(x, ' | ') FROM (SELECT e.entry_no || ' ' || e.doc_type || ' ' || "
+                              "group_concat(l.account_code || ':' || l.debit || ':' || l.credit, ' ') AS x "
+                              "FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
+                              "WHERE e.reference_id = '" + id + "' GROUP BY e.id ORDER BY e.entry_no)";
+  const std::string year = query_text("SELECT substr(entry_no, 5, 4) FROM journal_entries");
+  EXPECT_EQ(query_text(entries), "YEV-" + year + "-00001 TEDIYE 770.01:25000:0 102.01:0:25000");
   EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + id + R"("})"), "null");
-  EXPECT_EQ(count("journal_entries") + count("journal_entry_lines") + count("cash_bank_transactions"), 0);
+  EXPECT_EQ(query_text(entries), "YEV-" + year + "-00001 TEDIYE 770.01:25000:0 102.01:0:25000 | YEV-" + year +
+                                     "-00002 TEDIYE 770.01:0:25000 102.01:25000:0");
+  EXPECT_EQ(query_text("SELECT description FROM journal_entries WHERE entry_no LIKE '%-00002'"),
+            "İptal: YEV-" + year + "-00001 - Mart kirası");
+  EXPECT_EQ(query_text("SELECT group_concat(trans_type || ':' || amount || ':' || balance_after, ' ') FROM "
+                       "(SELECT * FROM cash_bank_transactions WHERE reference_id = '" + id + "' ORDER BY rowid)"),
+            "EXPENSE:25000:-15000 INCOME:25000:10000");
+  EXPECT_EQ(balance("cb-02"), 10000);
+  EXPECT_EQ(count("expenses"), 0);
 }
 
 TEST_F(ExpensesTest, MovementTextFollowsDescriptionAndReceipt) {
@@ -137,28 +147,38 @@ TEST_F(ExpensesTest, AMissingMainCashBoxFailsOnItsReference) {
   EXPECT_EQ(count("cash_bank_transactions"), 0);
 }
 
-TEST_F(ExpensesTest, DeletingGivesTheAmountBackAndRemovesTheMovement) {
-  exec("UPDATE cash_bank_accounts SET balance = 5000 WHERE id = 'cb-01'");
-  const std::string id = recorded(1200);
-  const std::string other = recorded(300);
-  EXPECT_EQ(balance("cb-01"), 3500);
-  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + id + R"("})"), "null");
-  EXPECT_EQ(balance("cb-01"), 4700);
-  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions WHERE reference_id = '" + id + "'"), 0);
-  EXPECT_EQ(query_int("SELECT count(*) FROM expenses WHERE id = '" + id + "'"), 0);
+TEST_F(ExpensesTest, DeletingReversesAndTheStatementKeepsAddingUp) {
+  const std::string first = recorded(12000);
+  const std::string second = recorded(127050);
+  const std::string third = recorded(30000);
+  EXPECT_EQ(balance("cb-01"), -169050);
+  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + second + R"("})"), "null");
+  EXPECT_EQ(balance("cb-01"), -42000);
+  EXPECT_EQ(query_int("SELECT count(*) FROM expenses WHERE id = '" + second + "'"), 0);
+  // Every row stays; each balance is the running sum of the rows so far.
+  EXPECT_EQ(query_text("SELECT group_concat(trans_type || ':' || balance_after, ' ') FROM "
+                       "(SELECT * FROM cash_bank_transactions ORDER BY rowid)"),
+            "EXPENSE:-12000 EXPENSE:-139050 EXPENSE:-169050 INCOME:-42000");
+  EXPECT_EQ(query_text("SELECT group_concat(reference_id, ' ') FROM (SELECT * FROM cash_bank_transactions ORDER BY rowid)"),
+            first + " " + second + " " + third + " " + second);
+  // The journal keeps its numbers without a gap: the reversal takes the next.
+  EXPECT_EQ(query_text("SELECT group_concat(substr(entry_no, 10), ' ') FROM (SELECT * FROM journal_entries ORDER BY entry_no)"),
+            "00001 00002 00003 00004");
+  EXPECT_EQ(query_int("SELECT SUM(debit) - SUM(credit) FROM journal_entry_lines WHERE account_code = '100.01'"), -42000);
   // Twice, or an id nobody has: said in words, nothing changes.
-  EXPECT_EQ(fails("erp_delete_expense", R"({"expenseId":")" + id + R"("})"), "Kayıt Bulunamadı: Gider bulunamadı: " + id);
+  EXPECT_EQ(fails("erp_delete_expense", R"({"expenseId":")" + second + R"("})"), "Kayıt Bulunamadı: Gider bulunamadı: " + second);
   EXPECT_EQ(fails("erp_delete_expense", R"({"expenseId":"EXP-0-yok"})"), "Kayıt Bulunamadı: Gider bulunamadı: EXP-0-yok");
-  EXPECT_EQ(balance("cb-01"), 4700);
-  EXPECT_EQ(count("cash_bank_transactions"), 1);
+  EXPECT_EQ(balance("cb-01"), -42000);
+  EXPECT_EQ(count("cash_bank_transactions"), 4);
+  EXPECT_EQ(count("journal_entries"), 4);
 
-  // An expense whose account row is gone still goes, with its movements;
-  // the money goes back where its movement took it from.
-  exec("PRAGMA foreign_keys = OFF; UPDATE expenses SET cash_bank_account_id = 'gone' WHERE id = '" + other + "'");
-  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + other + R"("})"), "null");
-  EXPECT_EQ(count("expenses"), 0);
-  EXPECT_EQ(count("cash_bank_transactions"), 0);
-  EXPECT_EQ(balance("cb-01"), 5000);
+  // An expense whose account row is gone still goes; the money goes back
+  // where its movement took it from.
+  exec("PRAGMA foreign_keys = OFF; UPDATE expenses SET cash_bank_account_id = 'gone' WHERE id = '" + third + "'");
+  EXPECT_EQ(ok("erp_delete_expense", R"({"expenseId":")" + third + R"("})"), "null");
+  EXPECT_EQ(count("expenses"), 1);
+  EXPECT_EQ(count("cash_bank_transactions"), 5);
+  EXPECT_EQ(balance("cb-01"), -12000);
 }
 
 TEST_F(ExpensesTest, AFailingMovementWriteLeavesEverythingAsItWas) {
@@ -167,17 +187,17 @@ TEST_F(ExpensesTest, AFailingMovementWriteLeavesEverythingAsItWas) {
   exec(R"sql(
     CREATE TRIGGER no_expense_movement BEFORE INSERT ON cash_bank_transactions WHEN NEW.reference_id LIKE 'EXP-%'
     BEGIN SELECT RAISE(ABORT, 'hareket yazılamadı'); END;
-    CREATE TRIGGER keep_movements BEFORE DELETE ON cash_bank_transactions
-    BEGIN SELECT RAISE(ABORT, 'hareket silinemedi'); END;
   )sql");
   auto r = record(250);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "SQLite Veritabanı Hatası: hareket yazılamadı");
+  // The reversing movement cannot be written either: the expense stays.
   EXPECT_EQ(fails("erp_delete_expense", R"({"expenseId":")" + kept + R"("})"),
-            "SQLite Veritabanı Hatası: hareket silinemedi");
+            "SQLite Veritabanı Hatası: hareket yazılamadı");
   EXPECT_EQ(balance("cb-01"), 800);
   EXPECT_EQ(count("expenses"), 1);
   EXPECT_EQ(count("cash_bank_transactions"), 1);
+  EXPECT_EQ(count("journal_entries"), 1);
 }
 
 TEST_F(ExpensesTest, ArgumentsAreReadStrictly) {

@@ -15,6 +15,9 @@ class JournalListingsTest : public test::CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
+    // The listings read rows written here by hand, some of them broken on
+    // purpose: there are no books to keep.
+    skip_books_check();
     exec(R"sql(
       INSERT INTO journal_entries (id, entry_no, date, doc_type, reference_id, description, total_debit, total_credit,
                                    is_balanced, created_at) VALUES

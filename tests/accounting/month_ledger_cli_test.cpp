@@ -166,7 +166,9 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
 
   // The same sales invoiced later (their documents lost, as after a failed
   // write at the till): the past-sales road posts them line by line as the
-  // till did.
+  // till did. Their first entries are deleted here by hand, so the year's
+  // numbers keep the gap this leaves.
+  skip_books_check();
   test::inspect_exec(path_,
                      "DELETE FROM journal_entry_lines WHERE entry_id IN (SELECT id FROM journal_entries WHERE doc_type = "
                      "'SATIS'); DELETE FROM journal_entries WHERE doc_type = 'SATIS'; DELETE FROM earchive_invoices; "

@@ -160,6 +160,22 @@ TEST_F(LedgerTest, CreditSaleWritesEntryAndEventTogether) {
   EXPECT_NE(bare->id, e->id);
 }
 
+// Both sides reach the journal: the credit 120 ← 600, its payment
+// 100 ← 120, so 120 reads what the card owes.
+TEST_F(LedgerTest, CreditAndPaymentBothPost) {
+  auto credit = sale("cust-001", 50000, std::nullopt, std::string("FIS-9"));
+  ASSERT_TRUE(credit) << credit.error().display();
+  EXPECT_EQ(query_text("SELECT e.doc_type || ' ' || group_concat(l.account_code || ':' || l.debit || ':' || l.credit, "
+                       "' ') FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.id "
+                       "WHERE e.reference_id = 'FIS-9' GROUP BY e.id"),
+            "SATIS 120.01:50000:0 600.01:0:50000");
+  ASSERT_TRUE(pay("cust-001", 30000));
+  EXPECT_EQ(balance("cust-001"), 20000);
+  EXPECT_EQ(query_int("SELECT SUM(debit) - SUM(credit) FROM journal_entry_lines WHERE account_code = '120.01'"), 20000);
+  EXPECT_EQ(query_int("SELECT SUM(debit) - SUM(credit) FROM journal_entry_lines WHERE account_code = '100.01'"), 30000);
+  EXPECT_EQ(query_int("SELECT SUM(debit) - SUM(credit) FROM journal_entry_lines"), 0);
+}
+
 TEST_F(LedgerTest, CreditSaleChecksAndLimits) {
   customer("c-off", 1000000, 0);
   customer("c-neg", -150);

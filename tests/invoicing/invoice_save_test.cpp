@@ -245,3 +245,48 @@ TEST_F(InvoiceFixture, PerRateVatIsTheRatesTotalsSplit) {
 
 }  // namespace
 }  // namespace pelvaro
+
+namespace pelvaro {
+namespace {
+
+// A sales invoice of the back office never takes a till's number: one a
+// sale holds, or one of a register's receipt series (the default register
+// and every register with a receipt counter). A supplier's invoice keeps
+// its own number, and the back office's own series stays free.
+TEST_F(InvoiceFixture, ASalesInvoiceNeverTakesATillsNumber) {
+  exec("INSERT INTO sales (id, receipt_no, total_gross, total_vat, total_discount, payment_method, status, created_at) "
+       "VALUES ('S-1', 'R-77', 100, 0, 0, 'CASH', 'COMPLETED', 1700000000);"
+       "INSERT INTO fiscal_counters (counter_key, register_code, fiscal_year, last_sequence, updated_at) VALUES "
+       "('K02-2026', 'K02', 2026, 4, 0), ('K03-Z', 'K03', 2026, 1, 0)");
+  const json items = json::array({line("p1", 1000, 1, 0, 0)});
+  struct Case {
+    const char* number;
+    const char* error;  // empty: saved
+  };
+  const Case cases[] = {
+      {"R-77", "Doğrulama Hatası: Bu fatura numarası kasada bir satış fişinde kayıtlı: R-77"},
+      {"K012026000000001", "Doğrulama Hatası: Bu numara K01 kasasının fiş serisinden: arka ofis faturasına verilemez: "
+                           "K012026000000001"},
+      {"K022025000000123", "Doğrulama Hatası: Bu numara K02 kasasının fiş serisinden: arka ofis faturasına verilemez: "
+                           "K022025000000123"},
+      // A register with only a Z counter has no receipt series; the shop's own series are its own.
+      {"K032026000000001", ""},
+      {"ABC2026000000001", ""},
+      {"K01202600000001", ""},
+      {"K01-2026-000000001", ""},
+  };
+  for (const auto& c : cases) {
+    if (*c.error) {
+      EXPECT_EQ(fails("erp_save_invoice", args(invoice("SALE", c.number, "acc-c", items))), c.error) << c.number;
+    } else {
+      EXPECT_FALSE(save(invoice("SALE", c.number, "acc-c", items)).empty()) << c.number;
+    }
+  }
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE invoice_type = 'SALE'"), 4);
+  // The supplier's own number may be anything.
+  EXPECT_FALSE(save(invoice("PURCHASE", "K012026000000001", "acc-s", items)).empty());
+  EXPECT_FALSE(save(invoice("PURCHASE", "R-77", "acc-s", items)).empty());
+}
+
+}  // namespace
+}  // namespace pelvaro

@@ -16,13 +16,14 @@ class InvoiceFixture : public CoreFixture {
     exec(product_sql({.id = "p1", .code = "KOD-1", .name = "Gömlek"}));
     exec(product_sql({.id = "p2", .code = "KOD-2", .name = "Pantolon"}));
     add_account("acc-c", "Müşteri A", 0, 0);
-    add_account("acc-s", "Tedarikçi B", 0, 0);
+    add_account("acc-s", "Tedarikçi B", 0, 0, "SUPPLIER");
   }
 
-  void add_account(const std::string& id, const std::string& name, std::int64_t limit, std::int64_t balance) {
+  void add_account(const std::string& id, const std::string& name, std::int64_t limit, std::int64_t balance,
+                   const std::string& type = "CUSTOMER") {
     exec(fmt::format("INSERT INTO accounts (id, account_type, code, name, credit_limit, current_balance, created_at) "
-                     "VALUES ('{}', 'CUSTOMER', 'C-{}', '{}', {}, {}, 1700000000)",
-                     id, id, name, limit, balance));
+                     "VALUES ('{}', '{}', 'C-{}', '{}', {}, {}, 1700000000)",
+                     id, type, id, name, limit, balance));
   }
 
   static nlohmann::json line(const std::string& product, std::int64_t price, double qty = 1, std::int64_t disc = 0,

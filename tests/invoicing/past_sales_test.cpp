@@ -151,7 +151,11 @@ TEST_F(PastSales, AnUnreadableItemRowHoldsItsSaleBack) {
   plant(broken);
   plant(bare_sale("S-2", "CASH", 100, 0));
   exec("UPDATE sale_items SET quantity = 'bir' WHERE id = 'S-1-1'");
-  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  // The other sale is invoiced; the one held back is reported, never passed over in silence.
+  EXPECT_EQ(fails("erp_sync_past_sales"),
+            "Doğrulama Hatası: 1 geçmiş satış faturalandı; 1 satış faturalanamadı, sonraki çalıştırmada yeniden "
+            "denenecek: " + query_text("SELECT receipt_no FROM sales WHERE id = 'S-1'") + " (satış kalemi okunamadı)");
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-2'"), 1);
   EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-1'"), 0);
   exec("UPDATE sale_items SET quantity = 1 WHERE id = 'S-1-1'");
   EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
@@ -185,7 +189,8 @@ TEST_F(PastSales, StoredEntryNumbersAreNotDrawnAgain) {
   plant(bare_sale("S-4", "CASH", 100, 10, 1735732802));
   exec("CREATE TRIGGER no_s3 BEFORE INSERT ON journal_entries WHEN NEW.id = 'jrn-S-3' "
        "BEGIN SELECT RAISE(ABORT, 'yok'); END;");
-  EXPECT_EQ(synced(ok("erp_sync_past_sales")), 1);
+  EXPECT_EQ(fails("erp_sync_past_sales"), "Doğrulama Hatası: 1 geçmiş satış faturalandı; 1 satış faturalanamadı, "
+                                          "sonraki çalıştırmada yeniden denenecek: R-S-3 (SQLite Veritabanı Hatası: yok)");
   EXPECT_EQ(query_text("SELECT group_concat(id, ' ') FROM (SELECT id FROM invoices ORDER BY id)"),
             "INV-S-1 INV-S-2 INV-S-4");
   exec("DROP TRIGGER no_s3");

@@ -48,6 +48,13 @@ TEST_F(LedgerDb, EveryEventPostsItsBalancedEntry) {
       {PostingEvent::NotePaid, "102.01", "", 4000, 4000, 0, "TEDIYE", "103.01:4000:0 102.01:0:4000"},
       {PostingEvent::NoteUnpaid, "102.01", "", 4000, 4000, 0, "MAHSUP", "102.01:4000:0 103.01:0:4000"},
       {PostingEvent::NoteReturned, "", "320.01", 4000, 4000, 0, "MAHSUP", "103.01:4000:0 320.01:0:4000"},
+      {PostingEvent::OpeningDebit, "", "102.01", 1500, 1500, 0, "ACILIS", "102.01:1500:0 500.01:0:1500"},
+      {PostingEvent::OpeningCredit, "", "320.01", 4000, 4000, 0, "ACILIS", "500.01:4000:0 320.01:0:4000"},
+      {PostingEvent::DebitNote, "", "120.01", 250, 250, 0, "MAHSUP", "120.01:250:0 649.01:0:250"},
+      {PostingEvent::CreditNote, "", "320.01", 250, 250, 0, "MAHSUP", "659.01:250:0 320.01:0:250"},
+      {PostingEvent::ChequeEndorsed, "", "320.01", 5000, 5000, 0, "MAHSUP", "320.01:5000:0 101.01:0:5000"},
+      {PostingEvent::EndorsementReturned, "", "399.01", 5000, 5000, 0, "MAHSUP", "101.01:5000:0 399.01:0:5000"},
+      {PostingEvent::PartyMoved, "120.01", "320.01", 700, 700, 0, "MAHSUP", "320.01:700:0 120.01:0:700"},
   };
   std::vector<bool> seen(ledger::posting_rules().size(), false);
   auto conn = inspect();

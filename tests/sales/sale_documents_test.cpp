@@ -36,6 +36,9 @@ std::string sale_counts_sql() {
 }
 
 TEST_F(SaleDocumentsTest, AFailingDocumentStatementLeavesTheSaleWithoutPartialDocuments) {
+  // Sales kept without their documents wait, entry and all, for the past
+  // sales' invoicing: their money is booked before their entry is.
+  skip_books_check();
   // Each trigger makes one document insert fail; everything written before it
   // in the documents step must go too, and the sale must still commit.
   const char* tables[] = {"accounts", "invoices", "invoice_items", "products", "earchive_invoices",
@@ -94,6 +97,8 @@ TEST_F(SaleDocumentsTest, ATransactionThatSqliteEndedFailsTheSale) {
 }
 
 TEST_F(SaleDocumentsTest, AnAccountThatDoesNotExistGetsNoDocuments) {
+  // A sale kept without its documents waits for its entry.
+  skip_books_check();
   // Only a credit sale checks its account; any other method may name one the
   // books do not hold, and the invoice cannot refer to it.
   SaleRecord s = two_line_sale("R-1");
@@ -192,6 +197,8 @@ TEST_F(SaleDocumentsTest, EntryNumberFollowsTheYearsStoredEntries) {
 // sales that wrote no entry, a sale rolled back whole, the newest entry taken
 // away; an owner change that empties the journal starts it again.
 TEST_F(SaleDocumentsTest, EntryNumbersFollowTheSequenceThroughFailuresAndAReset) {
+  // Sales kept without their documents, and a journal emptied by hand.
+  skip_books_check();
   const auto number_of = [this](const std::string& receipt) {
     return query_text("SELECT entry_no FROM journal_entries WHERE id = 'jrn-S-" + receipt + "'");
   };
@@ -225,6 +232,8 @@ TEST_F(SaleDocumentsTest, EntryNumbersFollowTheSequenceThroughFailuresAndAReset)
 }
 
 TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
+  // The invoice written here by hand has no entry of its own.
+  skip_books_check();
   exec("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
        "taxable_total, tax_total, net_total, created_at) VALUES "
        "('inv-1', 'SALE', 'R-1', 'acc-1', 'wh-01', 0, 0, 0, 0, 0, 0), "
@@ -238,6 +247,29 @@ TEST_F(SaleDocumentsTest, AnExistingInvoiceForTheSaleStopsTheDocuments) {
 // A supplier's invoice saved under the till's next receipt number is not the
 // sale's invoice: the sale keeps its place in the VAT figures (counted once,
 // by its own invoice or by itself) before and after past-sales invoicing.
+// A sale whose documents cannot be written is kept, and its answer says
+// why: the till tells the cashier it was recorded without them. A sale with
+// its documents answers no reason.
+TEST_F(SaleDocumentsTest, ASaleKeptWithoutItsDocumentsSaysWhy) {
+  // The back office's invoice under the receipt number comes from an older
+  // file (it is refused now) and has no entry; the kept sale waits for its own.
+  skip_books_check();
+  exec("INSERT INTO invoices (id, invoice_type, invoice_no, account_id, warehouse_id, issue_date, gross_total, "
+       "taxable_total, tax_total, net_total, status, created_at) VALUES "
+       "('INV-old', 'SALE', 'R-5', 'acc-1', 'wh-01', 0, 1, 1, 0, 1, 'APPROVED', 0)");
+  const auto kept = nlohmann::json::parse(ok("record_sale", args(two_line_sale("R-5"))));
+  ASSERT_TRUE(kept["documents_error"].is_string()) << kept.dump();
+  EXPECT_NE(kept["documents_error"].get<std::string>().find("SQLite Veritabanı Hatası: "), std::string::npos);
+  EXPECT_EQ(kept["idempotency_key"], "SALE:R-5");
+  EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE receipt_no = 'R-5'"), 1);
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-R-5'"), 0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM earchive_invoices WHERE sale_id = 'S-R-5'"), 0);
+
+  const auto whole = nlohmann::json::parse(ok("record_sale", args(two_line_sale("R-6"))));
+  EXPECT_TRUE(whole["documents_error"].is_null()) << whole.dump();
+  EXPECT_EQ(query_int("SELECT count(*) FROM invoices WHERE id = 'INV-S-R-6'"), 1);
+}
+
 TEST_F(SaleDocumentsTest, AnInvoiceCarryingTheReceiptNumberIsNotTheSales) {
   exec("INSERT INTO accounts (id, account_type, code, name, created_at) VALUES ('sup', 'SUPPLIER', 'T-1', 'T', 0);"
        "INSERT OR IGNORE INTO units (id, name, code) VALUES ('unit-adet', 'Adet', 'C62');"
@@ -388,6 +420,8 @@ TEST_F(SaleInvoiceLinesTest, ACartDiscountOverSeveralRatesIsInTheStoredLines) {
 // records do): the invoice written with it spreads the discount over them by
 // the document's rule, odd kuruş included.
 TEST_F(SaleInvoiceLinesTest, LinesWithoutTheCartDiscountGetItSpreadOverThem) {
+  // The sale is written here by hand, without its money.
+  skip_books_check();
   const std::vector<CartLineInput> cart{
       {"a", "v1", "869v1", "Gömlek S", 10000, 1, 2000, 0},
       {"b", "v2", "869v2", "Gömlek M", 333, 3, 1000, 0},

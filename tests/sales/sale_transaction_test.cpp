@@ -320,10 +320,16 @@ TEST_F(SaleTransactionTest, PaymentMethodChoosesTheMoneyAccount) {
   }
   EXPECT_EQ(snapshot(), before);
 
-  // No account of the type: the sale is recorded without a money movement.
+  // No account of the type: the money would land nowhere, so the sale is
+  // refused in words and nothing is written.
   exec("DELETE FROM cash_bank_transactions; DELETE FROM cash_bank_accounts WHERE account_type = 'POS'");
-  ok("record_sale", args(amount_sale("R-none", 100, "CARD")));
-  EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE receipt_no = 'R-none'"), 1);
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-none", 100, "CARD"))),
+            "Doğrulama Hatası: Kredi Kartı ödemesinin gireceği POS hesabı bulunamadı; satış kaydedilmedi.");
+  exec("DELETE FROM cash_bank_accounts WHERE account_type = 'BANK'");
+  EXPECT_EQ(fails("record_sale", args(amount_sale("R-none", 100, "QR"))),
+            "Doğrulama Hatası: Karekod / FAST ödemesinin gireceği banka hesabı bulunamadı; satış kaydedilmedi.");
+  EXPECT_EQ(query_int("SELECT count(*) FROM sales WHERE receipt_no = 'R-none'"), 0);
+  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries WHERE reference_id = 'INV-S-R-none'"), 0);
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_transactions"), 0);
 }
 
@@ -525,6 +531,8 @@ TEST_F(SaleTransactionTest, DefaultWarehouseIsTheActiveDefaultElseTheOldest) {
 }
 
 TEST_F(SaleTransactionTest, AnUnreadableLookupEndsTheSaleInsteadOfGuessing) {
+  // Unreadable values are planted on purpose: the books cannot be read.
+  skip_books_check();
   // Without a readable answer the sale would lower stock in a warehouse
   // nobody chose, or skip the money posting of a paid sale.
   struct Case {

@@ -13,9 +13,13 @@ void CoreFixture::SetUp() {
   auto started = core::Core::start(options);
   ASSERT_TRUE(started) << started.error().display();
   core_ = std::move(*started);
+  const std::string file = ::testing::UnitTest::GetInstance()->current_test_info()->file();
+  if (file.find("tests/accounting/") != std::string::npos || file.find("tests/sales/") != std::string::npos)
+    books_since_ = BooksBaseline{};
 }
 
 void CoreFixture::TearDown() {
+  if (core_ && books_since_) expect_books_kept(path_, *books_since_);
   if (core_) core_->shutdown();
   core_.reset();
 }
@@ -40,7 +44,12 @@ std::int64_t CoreFixture::query_int(const std::string& sql) const { return inspe
 
 std::string CoreFixture::query_text(const std::string& sql) const { return inspect_text(path_, sql); }
 
-void CoreFixture::exec(const std::string& sql) const { inspect_exec(path_, sql); }
+void CoreFixture::exec(const std::string& sql) const {
+  if (!books_since_) return inspect_exec(path_, sql);
+  expect_books_kept(path_, *books_since_);
+  inspect_exec(path_, sql);
+  books_since_ = books_baseline(path_);
+}
 
 std::string CoreFixture::dump() const { return run_process({"/usr/bin/sqlite3", path_, ".dump"}).out; }
 

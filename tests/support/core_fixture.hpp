@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/core.hpp"
 #include "core/headless_app.hpp"
+#include "support/books_check.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pelvaro::test {
@@ -32,10 +34,17 @@ class CoreFixture : public ::testing::Test {
 
   const db::DbState& db() const { return core_->db(); }
 
+  // The tests of the accounting and sales commands keep the books whole
+  // (support/books_check.hpp): checked at the end of each test and before
+  // each hand-written change of the file, and taken up again after it. A
+  // test whose own writes leave no books to check says so here.
+  void skip_books_check() { books_since_.reset(); }
+
   TempDir dir_;
   std::string path_;
   std::unique_ptr<core::Core> core_;
   core::HeadlessApp app_;
+  mutable std::optional<BooksBaseline> books_since_;
 };
 
 }  // namespace pelvaro::test

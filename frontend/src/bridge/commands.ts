@@ -34,7 +34,7 @@ import type {
   JournalEntry,
   LabelData,
   MatrixTemplateInfo,
-  OutboxEvent,
+  RecordedSale,
   OutboxStats,
   PrintResult,
   PrinterTarget,
@@ -148,7 +148,7 @@ export const saveDraftCart = (items: CartLineInput[], globalDiscount: number, sa
 export const clearDraftCart = () => invoke<null>("clear_draft_cart");
 // managerPin: only for a credit sale past its limit, typed by the manager.
 export const recordSale = (sale: SaleRecord, managerPin?: string) =>
-  invoke<OutboxEvent>("record_sale", managerPin === undefined ? { sale } : { sale, managerPin });
+  invoke<RecordedSale>("record_sale", managerPin === undefined ? { sale } : { sale, managerPin });
 
 // ---- fiscal ----
 // The year is the core's: its local year.

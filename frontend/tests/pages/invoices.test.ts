@@ -264,7 +264,12 @@ it("invoices past sales and says what happened each time", async () => {
   const cases: [FakeAnswer, string, string][] = [
     [{ ok: 3, delayMs: 300 }, "success", "3 adet geçmiş satış için resmi fatura"],
     [{ ok: 0 }, "info", "Tüm geçmiş satışlar zaten faturalandırılmış"],
-    [{ err: "veritabanı kilitli" }, "error", "veritabanı kilitli"],
+    // Sales it could not invoice are named; the ones it did stand, so the list is read again.
+    [
+      { err: "Doğrulama Hatası: 2 geçmiş satış faturalandı; 1 satış faturalanamadı, sonraki çalıştırmada yeniden denenecek: R-9 (satış kalemi okunamadı)" },
+      "error",
+      "R-9 (satış kalemi okunamadı)",
+    ],
   ];
   let reloads = 1;
   for (const [answer, type, message] of cases) {
@@ -274,7 +279,7 @@ it("invoices past sales and says what happened each time", async () => {
     await expect.poll(() => page.locator(`[data-notice-type=${type}]`).count()).toBe(1);
     expect(await busy()).toBe(true);
     expect(await noticeText(page, type)).toContain(message);
-    if (type !== "error") reloads++;
+    reloads++;
     await expect.poll(async () => (await callsOf(page, "erp_list_invoices")).length).toBe(reloads);
   }
   expect(await page.locator("[data-notice-type=error] .notice-title").innerText()).toBe("Geçmiş Satış Senkronizasyon Hatası");

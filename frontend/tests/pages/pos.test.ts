@@ -479,6 +479,20 @@ describe("completion", () => {
     await context.close();
   });
 
+  it("a sale the core kept without its documents is told as such, with the reason, never as complete", async () => {
+    const reason = "SQLite Veritabanı Hatası: UNIQUE constraint failed: invoices.invoice_no";
+    const { context, page } = await openTill({ record_sale: { ok: { event_id: "e", documents_error: reason } } });
+    await scanShirt(page);
+    await expect.poll(() => page.getByTestId("net-total").textContent()).toBe("₺299,90");
+    await page.keyboard.press("F8");
+    await awaitSale(page);
+    const notice = page.locator("[data-notice-type=warning]");
+    await expect.poll(() => notice.locator(".notice-title").textContent()).toBe("Satış belgesiz kaydedildi");
+    expect(await notice.textContent()).toContain(reason);
+    expect(await page.locator("[data-notice-type=success]").count()).toBe(0);
+    await context.close();
+  });
+
   it("credit sale: customer dialog; over the limit only Vazgeç is offered; the core's refusal is told without its marker and keeps the cart", async () => {
     const limitText = "Doğrulama Hatası: LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: 349.90 TL, Limit: 100.00 TL).";
     const { context, page } = await openTill({ record_sale: { err: limitText } });

@@ -45,7 +45,8 @@ void add_accounting_rows(CommandTable& t) {
   t.push_back(task_command("erp_list_cheques", accounting::erp_list_cheques, db_handle));
   t.push_back(task_command("erp_create_cheque", accounting::erp_create_cheque, db_handle, arg<CreateChequePayload>("payload")));
   t.push_back(task_command("erp_update_cheque_status", accounting::erp_update_cheque_status, db_handle, arg<Text>("id"),
-                           arg<Text>("newStatus"), arg<OptText>("cashBankAccountId")));
+                           arg<Text>("newStatus"), arg<OptText>("cashBankAccountId"),
+                           arg<OptText>("endorseeAccountId")));
   t.push_back(task_command("erp_list_journal_entries", accounting::erp_list_journal_entries, db_handle,
                            arg<std::optional<std::uint64_t>>("limit")));
   t.push_back(task_command("erp_get_invoice_journal_entry", accounting::erp_get_invoice_journal_entry, db_handle,

@@ -154,6 +154,24 @@ struct OutboxEvent {
   friend bool operator==(const OutboxEvent&, const OutboxEvent&) = default;
 };
 
+// What record_sale answers: the sale's SALE outbox event as stored, and,
+// when the sale was kept without its documents (invoice, e-Archive row,
+// journal entry), why; the invoicing of past sales tries them again.
+struct RecordedSale {
+  std::string event_id;
+  std::string idempotency_key;
+  std::string aggregate_type;
+  std::string aggregate_id;
+  std::string payload;
+  std::string status;
+  std::uint32_t retry_count = 0;
+  std::optional<std::string> last_error;
+  std::int64_t created_at = 0;
+  std::optional<std::int64_t> synced_at;
+  std::optional<std::string> documents_error;
+  friend bool operator==(const RecordedSale&, const RecordedSale&) = default;
+};
+
 struct OutboxStats {
   std::int64_t pending_count = 0;
   std::int64_t synced_count = 0;
@@ -340,6 +358,24 @@ struct Record<CustomerLedgerEntry> {
       field("reference_id", &CustomerLedgerEntry::reference_id),
       field("description", &CustomerLedgerEntry::description),
       field("created_at", &CustomerLedgerEntry::created_at),
+  };
+};
+
+template <>
+struct Record<RecordedSale> {
+  static constexpr std::string_view name = "RecordedSale";
+  static constexpr auto fields = std::tuple{
+      field("event_id", &RecordedSale::event_id),
+      field("idempotency_key", &RecordedSale::idempotency_key),
+      field("aggregate_type", &RecordedSale::aggregate_type),
+      field("aggregate_id", &RecordedSale::aggregate_id),
+      field("payload", &RecordedSale::payload),
+      field("status", &RecordedSale::status),
+      field("retry_count", &RecordedSale::retry_count),
+      field("last_error", &RecordedSale::last_error),
+      field("created_at", &RecordedSale::created_at),
+      field("synced_at", &RecordedSale::synced_at),
+      field("documents_error", &RecordedSale::documents_error),
   };
 };
 

@@ -115,6 +115,12 @@ export interface OutboxEvent {
   synced_at: number | null;
 }
 
+// What record_sale answers: the sale's outbox event, and why the sale was
+// kept without its documents (invoice, e-Archive, journal entry) when it was.
+export interface RecordedSale extends OutboxEvent {
+  documents_error?: string | null;
+}
+
 // The outbox counted by status, and why events are not leaving: the failure
 // of the latest push while pushes fail, else the newest dead letter's error.
 export interface OutboxStats {

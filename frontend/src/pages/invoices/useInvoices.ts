@@ -212,7 +212,10 @@ export function useInvoices() {
       }
       await loadInvoices();
     } catch (e) {
+      // The core names each sale it could not invoice; the ones it did
+      // invoice stand, so the list is read again.
       toast.error("Geçmiş Satış Senkronizasyon Hatası", errorText(e));
+      void loadInvoices();
     } finally {
       setSyncing(false);
     }

@@ -13,7 +13,7 @@ import {
   commands,
   errorText,
   isDesktopShell,
-  type OutboxEvent,
+  type RecordedSale,
   type PaymentMethod,
   refusedByCore,
   type ProductListRow,
@@ -296,6 +296,8 @@ export function useCompletion(deps: CompletionDeps) {
         let printJob: ReceiptPrintJob | null = null;
         let printFailure: { job: ReceiptPrintJob | null; error: string } | null = null;
         let earlier: SaleRecord | null = null;
+        // Why the core kept the sale without its documents, when it did.
+        let documentsError: string | null = null;
 
         if (inShell) {
           let limitReason: string | null = null;
@@ -323,7 +325,7 @@ export function useCompletion(deps: CompletionDeps) {
           const sale = settle && before ? before : buildSaleRecord({ unique: saleId.replace(/^sale-/, ""), receiptNo, method, accountId, nowSeconds: before?.created_at ?? now, lines, totals });
           unanswered.current = { saleId, sale };
           holdReceipt({ receiptNo, saleId, uncertain: true });
-          let answer: OutboxEvent | null = null;
+          let answer: RecordedSale | null = null;
           let pin: string | undefined;
           let pinError: string | null = null;
           while (answer === null) {
@@ -361,6 +363,7 @@ export function useCompletion(deps: CompletionDeps) {
           }
           pin = undefined;
           unanswered.current = null;
+          documentsError = answer.documents_error ?? null;
           const stored = recordedSaleOf(answer);
           receiptNo = stored?.receipt_no ?? receiptNo;
           releaseReceipt(receiptNo);
@@ -402,6 +405,13 @@ export function useCompletion(deps: CompletionDeps) {
             "Veresiye Satış Başarılı!",
             `${customer?.name || "Müşteri"} cari hesabına ${formatKurus(totals.net_total)} borç işlendi. Fiş #${receiptNo}`,
             totals.net_total,
+          );
+        } else if (documentsError) {
+          // The sale stands, its documents do not: never reported as made.
+          toast.warning(
+            "Satış belgesiz kaydedildi",
+            `Fiş #${receiptNo} kaydedildi; faturası, e-Arşiv ve yevmiye kaydı yazılamadı: ${documentsError}. ` +
+              "Belgeler geçmiş satışlar faturalandırılırken yeniden denenecek.",
           );
         } else {
           toast.success(

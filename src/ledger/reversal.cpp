@@ -1,0 +1,91 @@
+#include "ledger/reversal.hpp"
+
+#include <fmt/format.h>
+
+#include "db/try.hpp"
+#include "ledger/journal.hpp"
+#include "ledger/money_movement.hpp"
+#include "queries/runner.hpp"
+
+namespace pelvaro::ledger {
+namespace {
+
+constexpr std::string_view kStanding =
+    "SELECT e.id, e.entry_no, e.doc_type, e.description FROM journal_entries e "
+    "WHERE e.reference_id = ?1 AND e.id NOT LIKE 'jrn-rev-%' "
+    "AND NOT EXISTS (SELECT 1 FROM journal_entries r WHERE r.id = 'jrn-rev-' || e.id) "
+    "ORDER BY e.entry_no";
+constexpr std::string_view kLines =
+    "SELECT account_code, account_name, debit, credit, COALESCE(description, '') FROM journal_entry_lines "
+    "WHERE entry_id = ?1 ORDER BY rowid";
+constexpr std::string_view kNetMoved =
+    "SELECT account_id, SUM(CASE WHEN trans_type IN ('INCOME', 'TRANSFER_IN') THEN amount ELSE -amount END) "
+    "FROM cash_bank_transactions WHERE reference_id = ?1 GROUP BY account_id ORDER BY MIN(rowid)";
+
+struct Standing {
+  std::string id;
+  std::string entry_no;
+  std::string doc_type;
+  std::string description;
+};
+
+}  // namespace
+
+std::string reversing_entry_id(std::string_view entry_id) { return fmt::format("jrn-rev-{}", entry_id); }
+
+db::DbResult<std::vector<std::string>> reverse_journal_entries(db::Connection& conn, std::string_view reference_id,
+                                                               std::int64_t now) {
+  const auto standing = TRY(queries::query_list(
+      conn, kStanding,
+      [](const queries::Row& r) -> db::DbResult<Standing> {
+        return Standing{TRY(r.text(0)), TRY(r.text(1)), TRY(r.text(2)), TRY(r.text(3))};
+      },
+      reference_id));
+  std::vector<std::string> numbers;
+  for (const Standing& s : standing) {
+    JournalEntry entry;
+    entry.id = reversing_entry_id(s.id);
+    entry.date = now;
+    entry.doc_type = s.doc_type;
+    entry.reference_id = std::string(reference_id);
+    entry.description = fmt::format("İptal: {} - {}", s.entry_no, s.description);
+    entry.lines = TRY(queries::query_list(
+        conn, kLines,
+        [](const queries::Row& r) -> db::DbResult<JournalLine> {
+          JournalLine l;
+          l.account_code = TRY(r.text(0));
+          l.account_name = TRY(r.text(1));
+          // The sides swap.
+          l.credit = TRY(r.integer(2));
+          l.debit = TRY(r.integer(3));
+          l.description = fmt::format("İptal: {}", TRY(r.text(4)));
+          return l;
+        },
+        s.id));
+    numbers.push_back(TRY(write_journal_entry(conn, entry, now)));
+  }
+  return numbers;
+}
+
+db::DbResult<void> reverse_money_movements(db::Connection& conn, std::string_view reference_id,
+                                           std::string_view description, std::int64_t now) {
+  struct Moved {
+    std::string account_id;
+    std::int64_t net;
+  };
+  const auto moved = TRY(queries::query_list(
+      conn, kNetMoved,
+      [](const queries::Row& r) -> db::DbResult<Moved> { return Moved{TRY(r.text(0)), TRY(r.integer(1))}; },
+      reference_id));
+  for (const Moved& m : moved) {
+    if (m.net == 0) continue;
+    std::int64_t back = 0;
+    if (__builtin_sub_overflow(std::int64_t{0}, m.net, &back))
+      return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
+    (void)TRY(post_money_movement(conn, {m.account_id, back > 0 ? "INCOME" : "EXPENSE", back,
+                                         std::string(reference_id), std::string(description), now}));
+  }
+  return {};
+}
+
+}  // namespace pelvaro::ledger
