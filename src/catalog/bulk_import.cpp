@@ -26,6 +26,8 @@
 #include "platform/clock.hpp"
 #include "queries/runner.hpp"
 #include "json/json.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -162,6 +164,98 @@ constexpr std::string_view kTakeBackStock =
 constexpr std::string_view kDeleteStockRow =
     "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
 constexpr std::string_view kDeleteBarcode = "DELETE FROM barcodes WHERE barcode = ?1 AND variant_id = ?2";
+
+// An import that has not finished is marked in the file: each chunk that
+// leaves rows to come writes its part of the log under its own key in
+// _system_meta, in the chunk's transaction, and the chunk that ends the
+// import removes them all in its own. Marks left behind (a kill, a power
+// cut, a failure whose undoing failed too) are an import that did not
+// finish: the next start, and the next import before anything else, take
+// its rows out whole.
+constexpr std::string_view kMarkPrefix = "unfinished_import:";
+constexpr std::string_view kWriteMark =
+    "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES (?1, ?2, ?3)";
+// Keys from the prefix up to the next character (';' follows ':').
+constexpr std::string_view kReadMarks =
+    "SELECT value FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;' ORDER BY key";
+constexpr std::string_view kDeleteMarks =
+    "DELETE FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;'";
+
+// The log's entries from `from` on, as one JSON object.
+std::string mark_json(const ImportLog& log, const ImportLog::Mark& from) {
+  json::Writer w;
+  w.begin_object();
+  w.key("added");
+  w.begin_array();
+  for (std::size_t i = from.added; i < log.added.size(); ++i) w.string(log.added[i]);
+  w.end_array();
+  w.key("changed");
+  w.begin_array();
+  for (std::size_t i = from.changed; i < log.changed.size(); ++i) {
+    w.begin_array();
+    w.string(log.changed[i].id);
+    w.string(log.changed[i].before);
+    w.end_array();
+  }
+  w.end_array();
+  w.key("stock");
+  w.begin_array();
+  for (std::size_t i = from.stock; i < log.stock.size(); ++i) {
+    const auto& s = log.stock[i];
+    w.begin_array();
+    w.string(s.warehouse);
+    w.string(s.product);
+    if (s.before) {
+      w.number(*s.before);
+    } else {
+      w.null();
+    }
+    w.number(s.after);
+    w.end_array();
+  }
+  w.end_array();
+  w.key("barcodes");
+  w.begin_array();
+  for (std::size_t i = from.barcodes; i < log.barcodes.size(); ++i) {
+    w.begin_array();
+    w.string(log.barcodes[i].first);
+    w.string(log.barcodes[i].second);
+    w.end_array();
+  }
+  w.end_array();
+  w.end_object();
+  return std::move(w).take();
+}
+
+// One mark read back onto the end of `log`; false when it is not one.
+bool read_mark(std::string_view text, ImportLog& log) {
+  auto parsed = json::parse(text, json::MemberOrder::Text);
+  if (!parsed || !parsed->is_object()) return false;
+  const json::Value* added = parsed->find("added");
+  const json::Value* changed = parsed->find("changed");
+  const json::Value* stock = parsed->find("stock");
+  const json::Value* barcodes = parsed->find("barcodes");
+  if (!added || !changed || !stock || !barcodes) return false;
+  for (const auto& id : added->as_array()) log.added.push_back(id.as_string());
+  for (const auto& c : changed->as_array()) {
+    const auto& a = c.as_array();
+    if (a.size() != 2) return false;
+    log.changed.push_back({a[0].as_string(), a[1].as_string()});
+  }
+  for (const auto& c : stock->as_array()) {
+    const auto& a = c.as_array();
+    if (a.size() != 4) return false;
+    std::optional<double> before;
+    if (!a[2].is_null()) before = a[2].number_as_double();
+    log.stock.push_back({a[0].as_string(), a[1].as_string(), before, a[3].number_as_double()});
+  }
+  for (const auto& c : barcodes->as_array()) {
+    const auto& a = c.as_array();
+    if (a.size() != 2) return false;
+    log.barcodes.emplace_back(a[0].as_string(), a[1].as_string());
+  }
+  return true;
+}
 
 // What a row needs beside itself: the import's lookups, draws and log, and
 // the dashboard's stock figures, kept once for the chunk.
@@ -321,12 +415,14 @@ struct ImportState {
   BulkDraws draws{now};
   ImportLog log;
   std::size_t written = 0;  // rows handled so far
+  std::size_t chunks = 0;   // chunks that went in
+  std::size_t undone = 0;   // products of an unfinished import taken out first
 
   [[nodiscard]] static db::DbResult<ImportState> begin(db::Connection& c) {
     std::string warehouse =
         TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
     const std::int64_t now = platform::unix_now();
-    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0};
+    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0, 0, 0};
   }
 };
 
@@ -441,6 +537,43 @@ struct ChunkJob {
   }
 };
 
+// The rows an import wrote in the chunks that went in, taken out: its new
+// products go as a deletion takes them (one sold meanwhile is
+// deactivated), the older ones get back their values, stock and barcodes.
+[[nodiscard]] db::DbResult<void> undo_log(db::Connection& c, const ImportLog& log) {
+  for (auto it = log.changed.rbegin(); it != log.changed.rend(); ++it) {
+    TRY_VOID(execute(c, kRestoreProduct, it->before, it->id));
+  }
+  for (auto it = log.stock.rbegin(); it != log.stock.rend(); ++it) {
+    if (it->before) {
+      TRY_VOID(execute(c, kTakeBackStock, it->after - *it->before, it->warehouse, it->product));
+    } else {
+      TRY_VOID(execute(c, kDeleteStockRow, it->warehouse, it->product));
+    }
+  }
+  for (const auto& [barcode, product] : log.barcodes) TRY_VOID(execute(c, kDeleteBarcode, barcode, product));
+  return remove_products(c, log.added, platform::unix_now());
+}
+
+// An unfinished import's marks read and its rows taken out, with the marks,
+// in one transaction; answers how many products it had added or changed.
+[[nodiscard]] db::DbResult<std::size_t> undo_marked_import(db::Connection& c) {
+  // Nearly always there is none: the look costs no transaction.
+  if (TRY(queries::query_list(c, kReadMarks, queries::text_column)).empty()) return std::size_t{0};
+  auto tx = TRY(db::Transaction::begin(c));
+  const std::vector<std::string> marks = TRY(queries::query_list(c, kReadMarks, queries::text_column));
+  ImportLog log;
+  for (const auto& mark : marks) {
+    if (!read_mark(mark, log)) {
+      return std::unexpected(db::DbError::internal("yarım kalan içe aktarmanın kaydı okunamadı"));
+    }
+  }
+  TRY_VOID(undo_log(c, log));
+  TRY_VOID(execute(c, kDeleteMarks));
+  TRY_VOID(tx.commit());
+  return log.added.size() + log.changed.size();
+}
+
 // A chunk commits without waiting for the disk, but for the import's last,
 // whose flush takes every chunk before it along (the log is written in
 // order): the import costs one flush, as one transaction would, and a power
@@ -473,7 +606,12 @@ class ChunkDurability {
                                              std::span<const CreateProductPayload> rows) {
   std::shared_ptr<db::WriterQueue> queue = db.writer.queue();
   return db.write([&state, rows, queue](db::Connection& c) -> db::DbResult<void> {
-    if (!state) state = TRY(ImportState::begin(c));
+    if (!state) {
+      // An import that did not finish goes before anything of this one.
+      const std::size_t undone = TRY(undo_marked_import(c));
+      state = TRY(ImportState::begin(c));
+      state->undone = undone;
+    }
     const bool last = rows.size() - state->written <= kRowsPerChunk;
     auto durability = TRY(ChunkDurability::begin(c, last));
     auto tx = TRY(db::Transaction::begin(c));
@@ -485,7 +623,15 @@ class ChunkDurability {
     auto done = job.write([&] {
       return (queue && queue->has_waiting_jobs()) || std::chrono::steady_clock::now() - started >= kChunkTime;
     });
+    // The chunk that ends the import unmarks it; any other marks its part.
+    if (done) {
+      done = state->written == rows.size()
+                 ? execute(c, kDeleteMarks)
+                 : execute(c, kWriteMark, fmt::format("{}{:08}", kMarkPrefix, state->chunks),
+                           mark_json(state->log, mark), state->now);
+    }
     if (done) done = tx.commit();
+    if (done) ++state->chunks;
     if (!done) {
       // Nothing of the chunk went in.
       state->written = written;
@@ -499,46 +645,41 @@ class ChunkDurability {
   });
 }
 
-// The rows an import wrote in the chunks that went in, taken out in one
-// job: its new products go as a deletion takes them (one sold meanwhile is
-// deactivated), the older ones get back their values, stock and barcodes.
-[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db, const ImportLog& log) {
-  if (log.empty()) return {};
-  return db.write([&log](db::Connection& c) -> db::DbResult<void> {
-    auto tx = TRY(db::Transaction::begin(c));
-    for (auto it = log.changed.rbegin(); it != log.changed.rend(); ++it) {
-      TRY_VOID(execute(c, kRestoreProduct, it->before, it->id));
-    }
-    for (auto it = log.stock.rbegin(); it != log.stock.rend(); ++it) {
-      if (it->before) {
-        TRY_VOID(execute(c, kTakeBackStock, it->after - *it->before, it->warehouse, it->product));
-      } else {
-        TRY_VOID(execute(c, kDeleteStockRow, it->warehouse, it->product));
-      }
-    }
-    for (const auto& [barcode, product] : log.barcodes) TRY_VOID(execute(c, kDeleteBarcode, barcode, product));
-    TRY_VOID(remove_products(c, log.added, platform::unix_now()));
-    return tx.commit();
+// A failed import's chunks that went in, taken out in one job.
+[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db) {
+  return db.write([](db::Connection& c) -> db::DbResult<void> {
+    TRY(undo_marked_import(c));
+    return {};
   });
 }
 
 }  // namespace
 
+std::string unfinished_import_notice(std::size_t products) {
+  return fmt::format("Yarım kalan içe aktarma geri alındı: {} ürün", products);
+}
+
+db::DbResult<std::size_t> undo_unfinished_import(const db::DbState& db) {
+  return db.write([](db::Connection& c) { return undo_marked_import(c); });
+}
+
 db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::vector<CreateProductPayload> products,
-                                                  const ImportProgress& progress) {
+                                                  const ImportProgress& progress, const ImportNotice& notice) {
   std::optional<ImportState> state;
   do {
     if (auto written = write_chunk(db, state, products); !written) {
-      if (state) {
-        if (auto undone = undo_import(db, state->log); !undone) {
+      if (state && state->chunks > 0) {
+        if (auto undone = undo_import(db); !undone) {
           return std::unexpected(db::DbError::internal(
-              fmt::format("{}; içe aktarmanın yazılan satırları geri alınamadı: {}", written.error().display(),
-                          undone.error().display())));
+              fmt::format("{}; içe aktarmanın yazılan satırları geri alınamadı ({}); program yeniden "
+                          "başladığında ya da bir sonraki içe aktarmada geri alınacak",
+                          written.error().display(), undone.error().display())));
         }
       }
       return std::unexpected(std::move(written).error());
     }
     if (progress) progress(state->written, products.size());
+    if (state->undone > 0 && notice) notice(unfinished_import_notice(std::exchange(state->undone, 0)));
   } while (state->written < products.size());
   return std::move(state->result);
 }
@@ -573,7 +714,10 @@ std::expected<BulkCreateResult, std::string> bulk_create_products(const db::DbSt
   const ImportProgress progress = [&app](std::size_t done, std::size_t total) {
     app.emit(kImportProgressEvent, json::to_json(ImportProgressEvent{done, total}));
   };
-  auto written = write_product_rows(db, std::move(rows), progress);
+  const ImportNotice notice = [&app](const std::string& text) {
+    app.emit(kImportNoticeEvent, json::to_json(text));
+  };
+  auto written = write_product_rows(db, std::move(rows), progress, notice);
   if (!written) return std::unexpected(written.error().display());
   return std::move(*written);
 }
