@@ -67,8 +67,9 @@ std::optional<std::string> sqlite_text_in_turkish(int code, std::string_view mes
     case SQLITE_IOERR:
       return "Diske yazılamadı ya da diskten okunamadı (disk G/Ç hatası); kayıt yapılamadı. Diskin takılı ve "
              "yazılabilir olduğunu, yeterli yer ve dosya boyutu sınırı bulunduğunu kontrol edip işlemi yeniden deneyin.";
-    case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
+      return "Dosya bir veritabanı dosyası değil ya da başı bozulmuş; okunamadı.";
+    case SQLITE_CORRUPT:
       return "Veritabanı dosyası bozulmuş; kayıt yapılamadı. Programı kapatın, bozuk dosyanın bir kopyasını "
              "saklayın ve veritabanını son yedekten geri yükleyin; yedek yoksa teknik desteğe başvurun.";
     case SQLITE_TOOBIG:

@@ -70,8 +70,7 @@ TEST(DatabaseErrorTest, SqliteFailuresAUserMeetsAreToldInTurkish) {
        p + "Veritabanı dosyası bozulmuş; kayıt yapılamadı. Programı kapatın, bozuk dosyanın bir kopyasını "
            "saklayın ve veritabanını son yedekten geri yükleyin; yedek yoksa teknik desteğe başvurun."},
       {"file is not a database", SQLITE_NOTADB,
-       p + "Veritabanı dosyası bozulmuş; kayıt yapılamadı. Programı kapatın, bozuk dosyanın bir kopyasını "
-           "saklayın ve veritabanını son yedekten geri yükleyin; yedek yoksa teknik desteğe başvurun."},
+       p + "Dosya bir veritabanı dosyası değil ya da başı bozulmuş; okunamadı."},
       {"integer overflow", SQLITE_ERROR,
        p + "Bir toplam ya da tutar saklanabilecek en büyük sayıyı aşıyor (sayı taşması); işlem yapılamadı. Aşırı büyük "
            "girilmiş tutar ya da miktarları düzeltip yeniden deneyin."},
