@@ -63,7 +63,11 @@ std::optional<std::string> check_create_payload(const CreateProductPayload& p) {
 }
 
 ProductFields create_fields(const CreateProductPayload& p) {
-  return {p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.initial_stock};
+  ProductFields f{p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.initial_stock};
+  if (p.id) f.id = *p.id;
+  f.code = p.code;
+  f.barcodes = p.barcodes;
+  return f;
 }
 
 CreateProductInput prepare_create_product(CreateProductPayload payload) {

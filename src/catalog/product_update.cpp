@@ -40,7 +40,11 @@ constexpr std::string_view kUpdateStockRow =
 }  // namespace
 
 std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
-  return check_product_fields({p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.current_stock});
+  ProductFields f{p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.current_stock};
+  f.id = p.id;
+  f.code = p.code;
+  f.barcodes = p.barcodes;
+  return check_product_fields(f);
 }
 
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {

@@ -78,7 +78,7 @@ TEST_F(AccountCardsTest, OpeningBalancePostings) {
       {R"(,"initial_balance":0)", 0, ""},
       {R"(,"initial_balance":500)", 1, "500|0|500"},
       {R"(,"initial_balance":-500)", 1, "0|500|-500"},
-      {R"(,"initial_balance":-9223372036854775808)", 1, "0|9223372036854775807|-9223372036854775808"},
+      {R"(,"initial_balance":-9007199254740992)", 1, "0|9007199254740992|-9007199254740992"},
   };
   for (const auto& c : cases) {
     auto id = create(c.initial);

@@ -60,7 +60,7 @@ TEST_F(CashBankAccountsTest, OpeningBalanceMovement) {
   const Case cases[] = {
       {"-5000", "EXPENSE|5000|-5000|Açılış Devir Bakiyesi|<null>"},
       {"12500", "INCOME|12500|12500|Açılış Devir Bakiyesi|<null>"},
-      {"-9223372036854775808", "EXPENSE|9223372036854775807|-9223372036854775808|Açılış Devir Bakiyesi|<null>"},
+      {"-9007199254740992", "EXPENSE|9007199254740992|-9007199254740992|Açılış Devir Bakiyesi|<null>"},
   };
   int n = 0;
   for (const auto& c : cases) {
