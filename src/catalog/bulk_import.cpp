@@ -90,6 +90,10 @@ class KnownRows {
   [[nodiscard]] db::DbResult<bool> category(db::Connection& c, const std::string& id) {
     return known(c, categories_, id, queries::category_exists);
   }
+  // Stock goes only into a warehouse in use.
+  [[nodiscard]] db::DbResult<bool> active_warehouse(db::Connection& c, const std::string& id) {
+    return known(c, warehouses_, id, queries::warehouse_is_active);
+  }
 
  private:
   using Lookup = db::DbResult<bool> (*)(db::Connection&, std::string_view);
@@ -102,6 +106,7 @@ class KnownRows {
   }
   std::unordered_map<std::string, bool> units_;
   std::unordered_map<std::string, bool> categories_;
+  std::unordered_map<std::string, bool> warehouses_;
 };
 
 // What one import draws: its products' and stock rows' ids and its codes.
@@ -274,6 +279,8 @@ struct RowContext {
 // failure, so the rows that go in pay nothing for it.
 [[nodiscard]] db::DbResult<RowRefusal> refusal_of(db::Connection& c, const CreateProductPayload& p, std::size_t n,
                                                   const std::string& default_warehouse, const db::DbError& error) {
+  // An inactive warehouse is told by the row's own write.
+  if (error.kind == db::DbErrorKind::NotFound) return RowRefusal{n, "warehouse_id", error.message};
   if (!error.is_foreign_key()) return RowRefusal{n, std::nullopt, error.message};
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
@@ -353,6 +360,9 @@ struct RowContext {
 
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
+  if (warehouse != default_warehouse && !TRY(known.active_warehouse(c, warehouse))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Depo bulunamadı: {}", warehouse)));
+  }
   const double quantity = p.initial_stock.value_or(0.0);
   // The row's id counts on with the job's; one that another job wrote moves
   // the count elsewhere.

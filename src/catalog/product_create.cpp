@@ -123,7 +123,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
     product_id = holder->id;
   }
 
-  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
+  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id, /*active_only=*/true));
   // A failing DELETE is left to the insert, which then meets the unique row.
   (void)execute(c, kDeleteStockRow, warehouse, product_id);
   TRY(inventory::insert_stock_row(c, {warehouse, product_id, in.initial_stock, now}, inventory::random_stock_row_id));

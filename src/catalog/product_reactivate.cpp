@@ -36,7 +36,7 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
   if (TRY(execute_changes(c, kActivate, id, now)) == 0) {
     return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", id)));
   }
-  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id));
+  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id, /*active_only=*/true));
 
   if (in.initial_stock) {
     (void)execute(c, kDeleteStockRow, warehouse, id);

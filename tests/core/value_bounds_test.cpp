@@ -121,6 +121,12 @@ TEST_F(ValueBoundsTest, EachFieldPastItsBoundIsRefusedAndNothingChanges) {
        "Stok miktarı" + kLevel},
       {"erp_create_product", payload(product({{"id", "p2"}, {"code", "K-2"}, {"initial_stock", -5}})),
        "Stok miktarı" + kLevel},
+      {"erp_create_product", payload(product({{"id", "p2"}, {"code", "K-2"}, {"warehouse_id", "wh-off"}})),
+       "Kayıt Bulunamadı: Depo bulunamadı: wh-off"},
+      {"erp_update_product", payload(card_update({{"current_stock", 3}, {"warehouse_id", "wh-off"}})),
+       "Kayıt Bulunamadı: Depo bulunamadı: wh-off"},
+      {"erp_reactivate_product", json{{"productId", "p1"}, {"initialStock", 3}, {"warehouseId", "wh-off"}}.dump(),
+       "Kayıt Bulunamadı: Depo bulunamadı: wh-off"},
       {"erp_update_product", payload(card_update({{"current_stock", 1e19}, {"warehouse_id", "wh-01"}})),
        "Stok miktarı" + kLevel},
       {"erp_update_product", payload(card_update({{"name", name201}})), "Ürün adı 1 ile 200 karakter arasında olmalıdır."},
@@ -128,6 +134,7 @@ TEST_F(ValueBoundsTest, EachFieldPastItsBoundIsRefusedAndNothingChanges) {
       {"erp_bulk_create_products", import(product({{"id", "p2"}, {"code", "K-2"}, {"name", name201}})), ""},
       {"erp_bulk_create_products", import(product({{"id", "p2"}, {"code", "K-2"}, {"initial_stock", 1e308}})), ""},
       {"erp_bulk_create_products", import(product({{"id", "p2"}, {"code", std::string("K\n2")}})), ""},
+      {"erp_bulk_create_products", import(product({{"id", "p2"}, {"code", "K-2"}, {"warehouse_id", "wh-off"}})), ""},
       // Stock moved, set or counted.
       {"erp_bulk_update_stocks", json{{"items", {{{"product_id", "p1"}, {"quantity", 1e308}}}}}.dump(),
        kV + "1. satırın stok miktarı" + kLevel},
@@ -240,6 +247,9 @@ TEST_F(ValueBoundsTest, AnImportRowIsRefusedByTheSameRuleAsTheCard) {
   const std::string stock = ok("erp_bulk_create_products", import(product({{"id", "p3"}, {"code", "K-3"},
                                                                              {"initial_stock", 1e308}})));
   EXPECT_NE(stock.find(R"("field":"initial_stock","text":"Stok miktarı)" + kLevel + "\"}"), std::string::npos) << stock;
+  const std::string off = ok("erp_bulk_create_products",
+                             import(product({{"id", "p4"}, {"code", "K-4"}, {"warehouse_id", "wh-off"}})));
+  EXPECT_NE(off.find(R"({"row":1,"field":"warehouse_id","text":"Depo bulunamadı: wh-off"})"), std::string::npos) << off;
 }
 
 TEST_F(ValueBoundsTest, TheBoundsThemselvesAreAccepted) {
