@@ -56,6 +56,12 @@ std::optional<std::string> balance_refusal(std::int64_t kurus, std::string_view 
                      lira_turkish_text(kMaxMoney));
 }
 
+std::optional<std::string> balance_leaving_bounds(std::int64_t before, std::int64_t after, std::string_view field) {
+  auto magnitude = [](std::int64_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); };
+  if (!balance_refusal(after, field) || magnitude(after) <= magnitude(before)) return std::nullopt;
+  return balance_refusal(after, field);
+}
+
 std::optional<std::string> quantity_refusal(double quantity, std::string_view field) {
   if (std::isfinite(quantity) && quantity >= kMinStockQuantity && quantity <= kMaxStockQuantity) return std::nullopt;
   return fmt::format("{} 0,001 ile 1.000.000.000 arasında olmalıdır.", field);

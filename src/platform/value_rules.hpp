@@ -32,6 +32,10 @@ std::optional<std::string> text_refusal(std::string_view value, TextKind kind, s
 std::optional<std::string> money_refusal(std::int64_t kurus, std::string_view field);
 // -2^53 to 2^53 kuruş.
 std::optional<std::string> balance_refusal(std::int64_t kurus, std::string_view field);
+// A balance that a posting takes from `before` to `after`: refused when it
+// ends past ±2^53 further from zero than it was (a posting that brings an
+// older, larger figure back toward the bound is let through).
+std::optional<std::string> balance_leaving_bounds(std::int64_t before, std::int64_t after, std::string_view field);
 // A quantity moved (a transfer, an adjustment, a count's line): 0,001 to 10^9.
 std::optional<std::string> quantity_refusal(double quantity, std::string_view field);
 // A stock a card sets or a count finds: 0, or 0,001 to 10^9.

@@ -252,6 +252,25 @@ TEST_F(ValueBoundsTest, AnImportRowIsRefusedByTheSameRuleAsTheCard) {
   EXPECT_NE(off.find(R"({"row":1,"field":"warehouse_id","text":"Depo bulunamadı: wh-off"})"), std::string::npos) << off;
 }
 
+// Balances stay within ±2^53: a posting that would take one further out is
+// refused in words, one that brings it back goes through.
+TEST_F(ValueBoundsTest, BalancesStayWithinTheirBound) {
+  auto payment = [](const char* type, std::int64_t amount) {
+    return json{{"payload",
+                 {{"account_id", "acc-1"}, {"payment_type", type}, {"amount", amount}, {"cash_bank_account_id", "cb-01"},
+                  {"bank_account_id", nullptr}, {"affect_cash", nullptr}, {"description", nullptr}}}}
+        .dump();
+  };
+  ok("erp_record_account_payment", payment("COLLECTION", kMax));
+  const std::string before = dump();
+  const std::string refused = fails("erp_record_account_payment", payment("COLLECTION", 1));
+  EXPECT_TRUE(refused == kV + "Cari bakiye" + kBalance || refused == kV + "Kasa/banka bakiyesi" + kBalance) << refused;
+  EXPECT_TRUE(dump() == before);
+  ok("erp_get_dashboard_metrics");
+  ok("erp_record_account_payment", payment("PAYMENT", 1));
+  EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-1'"), -(kMax - 1));
+}
+
 TEST_F(ValueBoundsTest, TheBoundsThemselvesAreAccepted) {
   ok("erp_create_product", payload(product({{"id", repeated("p", 64)}, {"code", repeated("K", 64)},
                                             {"name", repeated("ğ", 200)}, {"barcodes", {repeated("8", 64)}},
