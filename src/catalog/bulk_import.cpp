@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +23,7 @@
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "platform/process.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -173,18 +177,68 @@ constexpr std::string_view kDeleteBarcode = "DELETE FROM barcodes WHERE barcode 
 // An import that has not finished is marked in the file: each chunk that
 // leaves rows to come writes its part of the log under its own key in
 // _system_meta, in the chunk's transaction, and the chunk that ends the
-// import removes them all in its own. Marks left behind (a kill, a power
+// import removes its marks in its own. Marks left behind (a kill, a power
 // cut, a failure whose undoing failed too) are an import that did not
 // finish: the next start, and the next import before anything else, take
 // its rows out whole.
+//
+// A key names its import: "unfinished_import:<process>:<import>:<chunk>",
+// the process as platform::own_process_tag() gives it. An import still
+// running (in a process that runs, and in this one, among the imports this
+// process runs now) is never taken for an unfinished one.
 constexpr std::string_view kMarkPrefix = "unfinished_import:";
 constexpr std::string_view kWriteMark =
     "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES (?1, ?2, ?3)";
 // Keys from the prefix up to the next character (';' follows ':').
 constexpr std::string_view kReadMarks =
-    "SELECT value FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;' ORDER BY key";
-constexpr std::string_view kDeleteMarks =
-    "DELETE FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;'";
+    "SELECT key, value FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;' "
+    "ORDER BY key";
+constexpr std::string_view kAnyMark =
+    "SELECT EXISTS(SELECT 1 FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;')";
+constexpr std::string_view kDeleteMark = "DELETE FROM _system_meta WHERE key = ?1";
+constexpr std::string_view kDeleteImportMarks = "DELETE FROM _system_meta WHERE key >= ?1 AND key < ?2";
+
+// The imports this process runs now, by their keys' prefix.
+class RunningImports {
+ public:
+  static std::string start() {
+    static std::atomic<std::uint64_t> next{0};
+    std::string prefix = fmt::format("{}{}:{:08}:", kMarkPrefix, platform::own_process_tag(), ++next);
+    std::lock_guard lock(mutex());
+    running().insert(prefix);
+    return prefix;
+  }
+  static void end(const std::string& prefix) {
+    std::lock_guard lock(mutex());
+    running().erase(prefix);
+  }
+  static bool running_here(const std::string& prefix) {
+    std::lock_guard lock(mutex());
+    return running().contains(prefix);
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::set<std::string>& running() {
+    static std::set<std::string> r;
+    return r;
+  }
+};
+
+// The import a key belongs to (its prefix up to the chunk), and whether that
+// import still runs somewhere.
+std::string import_of(const std::string& key) { return key.substr(0, key.rfind(':') + 1); }
+bool still_running(const std::string& import) {
+  const std::size_t from = kMarkPrefix.size();
+  const std::size_t colon = import.find(':', from);
+  if (colon == std::string::npos || colon + 1 >= import.size()) return false;
+  const std::string tag = import.substr(from, colon - from);
+  if (tag == platform::own_process_tag()) return RunningImports::running_here(import);
+  return platform::process_tag_alive(tag);
+}
 
 // The log's entries from `from` on, as one JSON object.
 std::string mark_json(const ImportLog& log, const ImportLog::Mark& from) {
@@ -427,12 +481,13 @@ struct ImportState {
   std::size_t written = 0;  // rows handled so far
   std::size_t chunks = 0;   // chunks that went in
   std::size_t undone = 0;   // products of an unfinished import taken out first
+  std::string marks;        // the prefix of the import's marks' keys
 
   [[nodiscard]] static db::DbResult<ImportState> begin(db::Connection& c) {
     std::string warehouse =
         TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
     const std::int64_t now = platform::unix_now();
-    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0, 0, 0};
+    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0, 0, 0, {}};
   }
 };
 
@@ -565,23 +620,39 @@ struct ChunkJob {
   return remove_products(c, log.added, platform::unix_now());
 }
 
-// An unfinished import's marks read and its rows taken out, with the marks,
-// in one transaction; answers how many products it had added or changed.
+// Every unfinished import's marks read and its rows taken out, with its
+// marks, in one transaction; answers how many products they had added or
+// changed.
 [[nodiscard]] db::DbResult<std::size_t> undo_marked_import(db::Connection& c) {
   // Nearly always there is none: the look costs no transaction.
-  if (TRY(queries::query_list(c, kReadMarks, queries::text_column)).empty()) return std::size_t{0};
+  if (!TRY(queries::query_row(c, kAnyMark, queries::boolean_column))) return std::size_t{0};
   auto tx = TRY(db::Transaction::begin(c));
-  const std::vector<std::string> marks = TRY(queries::query_list(c, kReadMarks, queries::text_column));
-  ImportLog log;
-  for (const auto& mark : marks) {
-    if (!read_mark(mark, log)) {
-      return std::unexpected(db::DbError::internal("yarım kalan içe aktarmanın kaydı okunamadı"));
+  struct Mark {
+    std::string key, value;
+  };
+  const auto marks = TRY(queries::query_list(c, kReadMarks, [](const queries::Row& r) -> db::DbResult<Mark> {
+    return Mark{TRY(r.text(0)), TRY(r.text(1))};
+  }));
+  std::size_t products = 0;
+  for (std::size_t i = 0; i < marks.size();) {
+    const std::string import = import_of(marks[i].key);
+    std::size_t end = i;
+    while (end < marks.size() && import_of(marks[end].key) == import) ++end;
+    if (!still_running(import)) {
+      ImportLog log;
+      for (std::size_t m = i; m < end; ++m) {
+        if (!read_mark(marks[m].value, log)) {
+          return std::unexpected(db::DbError::internal("yarım kalan içe aktarmanın kaydı okunamadı"));
+        }
+      }
+      TRY_VOID(undo_log(c, log));
+      for (std::size_t m = i; m < end; ++m) TRY_VOID(execute(c, kDeleteMark, marks[m].key));
+      products += log.added.size() + log.changed.size();
     }
+    i = end;
   }
-  TRY_VOID(undo_log(c, log));
-  TRY_VOID(execute(c, kDeleteMarks));
   TRY_VOID(tx.commit());
-  return log.added.size() + log.changed.size();
+  return products;
 }
 
 // A chunk commits without waiting for the disk, but for the import's last,
@@ -621,6 +692,7 @@ class ChunkDurability {
       const std::size_t undone = TRY(undo_marked_import(c));
       state = TRY(ImportState::begin(c));
       state->undone = undone;
+      state->marks = RunningImports::start();
     }
     const bool last = rows.size() - state->written <= kRowsPerChunk;
     auto durability = TRY(ChunkDurability::begin(c, last));
@@ -635,10 +707,11 @@ class ChunkDurability {
     });
     // The chunk that ends the import unmarks it; any other marks its part.
     if (done) {
+      const std::string& marks = state->marks;
       done = state->written == rows.size()
-                 ? execute(c, kDeleteMarks)
-                 : execute(c, kWriteMark, fmt::format("{}{:08}", kMarkPrefix, state->chunks),
-                           mark_json(state->log, mark), state->now);
+                 ? execute(c, kDeleteImportMarks, marks, marks.substr(0, marks.size() - 1) + ";")
+                 : execute(c, kWriteMark, fmt::format("{}{:08}", marks, state->chunks), mark_json(state->log, mark),
+                           state->now);
     }
     if (done) done = tx.commit();
     if (done) ++state->chunks;
@@ -676,8 +749,17 @@ db::DbResult<std::size_t> undo_unfinished_import(const db::DbState& db) {
 db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::vector<CreateProductPayload> products,
                                                   const ImportProgress& progress, const ImportNotice& notice) {
   std::optional<ImportState> state;
+  // However the import ends here, it no longer runs: marks it leaves are an
+  // unfinished import's.
+  struct Ending {
+    std::optional<ImportState>& state;
+    ~Ending() {
+      if (state && !state->marks.empty()) RunningImports::end(state->marks);
+    }
+  } ending{state};
   do {
     if (auto written = write_chunk(db, state, products); !written) {
+      if (state && !state->marks.empty()) RunningImports::end(state->marks);
       if (state && state->chunks > 0) {
         if (auto undone = undo_import(db); !undone) {
           return std::unexpected(db::DbError::internal(

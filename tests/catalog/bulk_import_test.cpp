@@ -357,3 +357,33 @@ TEST_F(BulkImportTest, RowsWithoutCodesGetDistinctCodesWithoutSuffix) {
 
 }  // namespace
 }  // namespace pelvaro::catalog
+
+namespace pelvaro::catalog {
+namespace {
+
+// Two imports at once, each of many chunks: neither takes the other's rows
+// for an unfinished import's, and neither leaves a mark.
+TEST_F(BulkImportTest, TwoImportsAtOnceKeepEachOthersRows) {
+  constexpr int kEach = 2500;
+  auto list = [](const char* prefix) {
+    std::vector<CreateProductPayload> rows;
+    for (int i = 0; i < kEach; ++i) {
+      rows.push_back(card(fmt::format("{}-{}", prefix, i)));
+      rows.back().initial_stock = 2;
+    }
+    return rows;
+  };
+  auto first = std::async(std::launch::async, [&] { return write_product_rows(state(), list("A")); });
+  auto second = std::async(std::launch::async, [&] { return write_product_rows(state(), list("B")); });
+  for (auto* f : {&first, &second}) {
+    auto r = f->get();
+    ASSERT_TRUE(r) << r.error().display();
+    EXPECT_EQ(r->success_count, static_cast<std::uint64_t>(kEach));
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 2 * kEach);
+  EXPECT_EQ(count("SELECT SUM(quantity) FROM warehouse_stocks"), 4 * kEach);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM _system_meta WHERE key LIKE 'unfinished_import:%'"), 0);
+}
+
+}  // namespace
+}  // namespace pelvaro::catalog
