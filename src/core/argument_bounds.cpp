@@ -37,6 +37,10 @@ Refusal first(R&&... refusals) {
 
 }  // namespace
 
+Refusal text_argument_refusal(std::string_view value, TextKind kind, std::string_view field) {
+  return given_text(value, kind, field);
+}
+
 Refusal amount_refusal(std::int64_t kurus, std::string_view field) {
   return kurus > 0 ? platform::money_refusal(kurus, field) : std::nullopt;
 }

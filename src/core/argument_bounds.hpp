@@ -13,6 +13,7 @@
 #include "json/types/accounting_types.hpp"
 #include "json/types/invoice_types.hpp"
 #include "json/types/sale_types.hpp"
+#include "platform/value_rules.hpp"
 
 
 namespace pelvaro::core {
@@ -29,5 +30,9 @@ std::optional<std::string> argument_refusal(const NewCustomer& p);
 // A plain amount argument (kuruş) named `field` in the refusal: above 2^53
 // is refused; zero and below are the handler's to refuse.
 std::optional<std::string> amount_refusal(std::int64_t kurus, std::string_view field);
+
+// A stored text argument named `field` in the refusal, by its kind's rule; a
+// blank one is the handler's to refuse or to fill.
+std::optional<std::string> text_argument_refusal(std::string_view value, platform::TextKind kind, std::string_view field);
 
 }  // namespace pelvaro::core

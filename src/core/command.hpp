@@ -98,6 +98,17 @@ struct MoneyArg {
 };
 constexpr MoneyArg money_arg(std::string_view key, std::string_view field) { return {key, field}; }
 
+// A text that a record stores (a name, a code), bounded as it is read by its
+// kind's rule: `field` names it in the refusal ("Depo adı").
+struct TextArg {
+  std::string_view key;
+  platform::TextKind kind;
+  std::string_view field;
+};
+constexpr TextArg text_arg(std::string_view key, platform::TextKind kind, std::string_view field) {
+  return {key, kind, field};
+}
+
 // A long list of records (an import's rows) that its handler reads from the
 // call's text while it works (json::StreamedList); what that reader leaves
 // is read from the call document, with its texts. Answers are the same
@@ -151,6 +162,10 @@ struct ParamValue<MoneyArg> {
   using type = std::int64_t;
 };
 template <>
+struct ParamValue<TextArg> {
+  using type = std::string;
+};
+template <>
 struct ParamValue<DbParam> {
   using type = const db::DbState*;
 };
@@ -176,6 +191,16 @@ template <class T>
   if constexpr (requires(const T& v) { argument_refusal(v); }) {
     if (value) {
       if (auto refused = argument_refusal(*value)) return std::unexpected(bound_refusal_text(std::move(*refused)));
+    }
+  }
+  return value;
+}
+
+[[nodiscard]] inline std::expected<std::string, std::string> read_param(const Invocation& inv, const TextArg& a) {
+  auto value = read_param(inv, Arg<std::string>{a.key});
+  if (value) {
+    if (auto refused = text_argument_refusal(*value, a.kind, a.field)) {
+      return std::unexpected(bound_refusal_text(std::move(*refused)));
     }
   }
   return value;

@@ -208,6 +208,11 @@ TEST_F(ValueBoundsTest, EachFieldPastItsBoundIsRefusedAndNothingChanges) {
       {"record_customer_payment",
        json{{"customerId", "cu-1"}, {"amountKurus", INT64_MAX}, {"description", "Tahsilat"}}.dump(),
        kV + "Tahsilat tutarı" + kMoney},
+      // Warehouses and categories.
+      {"erp_create_warehouse", json{{"code", code65}, {"name", "Depo"}}.dump(),
+       kV + "Depo kodu 1 ile 64 karakter arasında olmalıdır."},
+      {"erp_create_warehouse", json{{"code", "D-7"}, {"name", std::string("Ara\0Depo", 8)}}.dump(), kV + "Depo adı" + kControl},
+      {"erp_create_category", json{{"name", name201}}.dump(), kV + "Kategori adı 1 ile 200 karakter arasında olmalıdır."},
       // Invoices.
       {"erp_save_invoice", payload(invoice([&](json& p) { p["invoice_no"] = code65; })),
        kV + "Fatura numarası 1 ile 64 karakter arasında olmalıdır."},
