@@ -350,7 +350,23 @@ int DesktopApp::start_primary() {
   setup_web_context();
   for (const auto& layout : context_.config.windows) create_window(layout);
   bring_main_window_forward(*this);
+  tell_start_notices();
   return 0;
+}
+
+// What the start did that the user is told of (an unfinished import taken
+// out), each in a dialog over the main window that does not hold the pages.
+void DesktopApp::tell_start_notices() {
+  DesktopWindow* main = find(kMainLabel);
+  for (const auto& notice : core_->notices()) {
+    fmt::print(stderr, "{}\n", notice);
+    if (!main) continue;
+    GtkWidget* d = gtk_message_dialog_new(main->window, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                          GTK_BUTTONS_CLOSE, "%s", notice.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), std::string(kProductName).c_str());
+    g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(d);
+  }
 }
 
 void DesktopApp::setup_web_context() {
