@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -20,12 +23,15 @@
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "platform/process.hpp"
 #include "platform/text.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 #include "platform/clock.hpp"
 #include "queries/runner.hpp"
 #include "json/json.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
 
 namespace pelvaro::catalog {
 namespace {
@@ -88,6 +94,10 @@ class KnownRows {
   [[nodiscard]] db::DbResult<bool> category(db::Connection& c, const std::string& id) {
     return known(c, categories_, id, queries::category_exists);
   }
+  // Stock goes only into a warehouse in use.
+  [[nodiscard]] db::DbResult<bool> active_warehouse(db::Connection& c, const std::string& id) {
+    return known(c, warehouses_, id, queries::warehouse_is_active);
+  }
 
  private:
   using Lookup = db::DbResult<bool> (*)(db::Connection&, std::string_view);
@@ -100,6 +110,7 @@ class KnownRows {
   }
   std::unordered_map<std::string, bool> units_;
   std::unordered_map<std::string, bool> categories_;
+  std::unordered_map<std::string, bool> warehouses_;
 };
 
 // What one import draws: its products' and stock rows' ids and its codes.
@@ -163,6 +174,148 @@ constexpr std::string_view kDeleteStockRow =
     "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
 constexpr std::string_view kDeleteBarcode = "DELETE FROM barcodes WHERE barcode = ?1 AND variant_id = ?2";
 
+// An import that has not finished is marked in the file: each chunk that
+// leaves rows to come writes its part of the log under its own key in
+// _system_meta, in the chunk's transaction, and the chunk that ends the
+// import removes its marks in its own. Marks left behind (a kill, a power
+// cut, a failure whose undoing failed too) are an import that did not
+// finish: the next start, and the next import before anything else, take
+// its rows out whole.
+//
+// A key names its import: "unfinished_import:<process>:<import>:<chunk>",
+// the process as platform::own_process_tag() gives it. An import still
+// running (in a process that runs, and in this one, among the imports this
+// process runs now) is never taken for an unfinished one.
+constexpr std::string_view kMarkPrefix = "unfinished_import:";
+constexpr std::string_view kWriteMark =
+    "INSERT OR REPLACE INTO _system_meta (key, value, updated_at) VALUES (?1, ?2, ?3)";
+// Keys from the prefix up to the next character (';' follows ':').
+constexpr std::string_view kReadMarks =
+    "SELECT key, value FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;' "
+    "ORDER BY key";
+constexpr std::string_view kAnyMark =
+    "SELECT EXISTS(SELECT 1 FROM _system_meta WHERE key >= 'unfinished_import:' AND key < 'unfinished_import;')";
+constexpr std::string_view kDeleteMark = "DELETE FROM _system_meta WHERE key = ?1";
+constexpr std::string_view kDeleteImportMarks = "DELETE FROM _system_meta WHERE key >= ?1 AND key < ?2";
+
+// The imports this process runs now, by their keys' prefix.
+class RunningImports {
+ public:
+  static std::string start() {
+    static std::atomic<std::uint64_t> next{0};
+    std::string prefix = fmt::format("{}{}:{:08}:", kMarkPrefix, platform::own_process_tag(), ++next);
+    std::lock_guard lock(mutex());
+    running().insert(prefix);
+    return prefix;
+  }
+  static void end(const std::string& prefix) {
+    std::lock_guard lock(mutex());
+    running().erase(prefix);
+  }
+  static bool running_here(const std::string& prefix) {
+    std::lock_guard lock(mutex());
+    return running().contains(prefix);
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::set<std::string>& running() {
+    static std::set<std::string> r;
+    return r;
+  }
+};
+
+// The import a key belongs to (its prefix up to the chunk), and whether that
+// import still runs somewhere.
+std::string import_of(const std::string& key) { return key.substr(0, key.rfind(':') + 1); }
+bool still_running(const std::string& import) {
+  const std::size_t from = kMarkPrefix.size();
+  const std::size_t colon = import.find(':', from);
+  if (colon == std::string::npos || colon + 1 >= import.size()) return false;
+  const std::string tag = import.substr(from, colon - from);
+  if (tag == platform::own_process_tag()) return RunningImports::running_here(import);
+  return platform::process_tag_alive(tag);
+}
+
+// The log's entries from `from` on, as one JSON object.
+std::string mark_json(const ImportLog& log, const ImportLog::Mark& from) {
+  json::Writer w;
+  w.begin_object();
+  w.key("added");
+  w.begin_array();
+  for (std::size_t i = from.added; i < log.added.size(); ++i) w.string(log.added[i]);
+  w.end_array();
+  w.key("changed");
+  w.begin_array();
+  for (std::size_t i = from.changed; i < log.changed.size(); ++i) {
+    w.begin_array();
+    w.string(log.changed[i].id);
+    w.string(log.changed[i].before);
+    w.end_array();
+  }
+  w.end_array();
+  w.key("stock");
+  w.begin_array();
+  for (std::size_t i = from.stock; i < log.stock.size(); ++i) {
+    const auto& s = log.stock[i];
+    w.begin_array();
+    w.string(s.warehouse);
+    w.string(s.product);
+    if (s.before) {
+      w.number(*s.before);
+    } else {
+      w.null();
+    }
+    w.number(s.after);
+    w.end_array();
+  }
+  w.end_array();
+  w.key("barcodes");
+  w.begin_array();
+  for (std::size_t i = from.barcodes; i < log.barcodes.size(); ++i) {
+    w.begin_array();
+    w.string(log.barcodes[i].first);
+    w.string(log.barcodes[i].second);
+    w.end_array();
+  }
+  w.end_array();
+  w.end_object();
+  return std::move(w).take();
+}
+
+// One mark read back onto the end of `log`; false when it is not one.
+bool read_mark(std::string_view text, ImportLog& log) {
+  auto parsed = json::parse(text, json::MemberOrder::Text);
+  if (!parsed || !parsed->is_object()) return false;
+  const json::Value* added = parsed->find("added");
+  const json::Value* changed = parsed->find("changed");
+  const json::Value* stock = parsed->find("stock");
+  const json::Value* barcodes = parsed->find("barcodes");
+  if (!added || !changed || !stock || !barcodes) return false;
+  for (const auto& id : added->as_array()) log.added.push_back(id.as_string());
+  for (const auto& c : changed->as_array()) {
+    const auto& a = c.as_array();
+    if (a.size() != 2) return false;
+    log.changed.push_back({a[0].as_string(), a[1].as_string()});
+  }
+  for (const auto& c : stock->as_array()) {
+    const auto& a = c.as_array();
+    if (a.size() != 4) return false;
+    std::optional<double> before;
+    if (!a[2].is_null()) before = a[2].number_as_double();
+    log.stock.push_back({a[0].as_string(), a[1].as_string(), before, a[3].number_as_double()});
+  }
+  for (const auto& c : barcodes->as_array()) {
+    const auto& a = c.as_array();
+    if (a.size() != 2) return false;
+    log.barcodes.emplace_back(a[0].as_string(), a[1].as_string());
+  }
+  return true;
+}
+
 // What a row needs beside itself: the import's lookups, draws and log, and
 // the dashboard's stock figures, kept once for the chunk.
 struct RowContext {
@@ -180,6 +333,8 @@ struct RowContext {
 // failure, so the rows that go in pay nothing for it.
 [[nodiscard]] db::DbResult<RowRefusal> refusal_of(db::Connection& c, const CreateProductPayload& p, std::size_t n,
                                                   const std::string& default_warehouse, const db::DbError& error) {
+  // An inactive warehouse is told by the row's own write.
+  if (error.kind == db::DbErrorKind::NotFound) return RowRefusal{n, "warehouse_id", error.message};
   if (!error.is_foreign_key()) return RowRefusal{n, std::nullopt, error.message};
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
@@ -259,6 +414,9 @@ struct RowContext {
 
   const std::string warehouse =
       p.warehouse_id && !platform::is_blank(*p.warehouse_id) ? platform::trim(*p.warehouse_id) : default_warehouse;
+  if (warehouse != default_warehouse && !TRY(known.active_warehouse(c, warehouse))) {
+    return std::unexpected(db::DbError::not_found(fmt::format("Depo bulunamadı: {}", warehouse)));
+  }
   const double quantity = p.initial_stock.value_or(0.0);
   // The row's id counts on with the job's; one that another job wrote moves
   // the count elsewhere.
@@ -321,12 +479,15 @@ struct ImportState {
   BulkDraws draws{now};
   ImportLog log;
   std::size_t written = 0;  // rows handled so far
+  std::size_t chunks = 0;   // chunks that went in
+  std::size_t undone = 0;   // products of an unfinished import taken out first
+  std::string marks;        // the prefix of the import's marks' keys
 
   [[nodiscard]] static db::DbResult<ImportState> begin(db::Connection& c) {
     std::string warehouse =
         TRY(queries::or_default(queries::default_warehouse_id(c), queries::kFallbackWarehouseId));
     const std::int64_t now = platform::unix_now();
-    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0};
+    return ImportState{now, std::move(warehouse), {}, {}, BulkDraws{now}, {}, 0, 0, 0, {}};
   }
 };
 
@@ -441,6 +602,59 @@ struct ChunkJob {
   }
 };
 
+// The rows an import wrote in the chunks that went in, taken out: its new
+// products go as a deletion takes them (one sold meanwhile is
+// deactivated), the older ones get back their values, stock and barcodes.
+[[nodiscard]] db::DbResult<void> undo_log(db::Connection& c, const ImportLog& log) {
+  for (auto it = log.changed.rbegin(); it != log.changed.rend(); ++it) {
+    TRY_VOID(execute(c, kRestoreProduct, it->before, it->id));
+  }
+  for (auto it = log.stock.rbegin(); it != log.stock.rend(); ++it) {
+    if (it->before) {
+      TRY_VOID(execute(c, kTakeBackStock, it->after - *it->before, it->warehouse, it->product));
+    } else {
+      TRY_VOID(execute(c, kDeleteStockRow, it->warehouse, it->product));
+    }
+  }
+  for (const auto& [barcode, product] : log.barcodes) TRY_VOID(execute(c, kDeleteBarcode, barcode, product));
+  return remove_products(c, log.added, platform::unix_now());
+}
+
+// Every unfinished import's marks read and its rows taken out, with its
+// marks, in one transaction; answers how many products they had added or
+// changed.
+[[nodiscard]] db::DbResult<std::size_t> undo_marked_import(db::Connection& c) {
+  // Nearly always there is none: the look costs no transaction.
+  if (!TRY(queries::query_row(c, kAnyMark, queries::boolean_column))) return std::size_t{0};
+  auto tx = TRY(db::Transaction::begin(c));
+  struct Mark {
+    std::string key, value;
+  };
+  const auto marks = TRY(queries::query_list(c, kReadMarks, [](const queries::Row& r) -> db::DbResult<Mark> {
+    return Mark{TRY(r.text(0)), TRY(r.text(1))};
+  }));
+  std::size_t products = 0;
+  for (std::size_t i = 0; i < marks.size();) {
+    const std::string import = import_of(marks[i].key);
+    std::size_t end = i;
+    while (end < marks.size() && import_of(marks[end].key) == import) ++end;
+    if (!still_running(import)) {
+      ImportLog log;
+      for (std::size_t m = i; m < end; ++m) {
+        if (!read_mark(marks[m].value, log)) {
+          return std::unexpected(db::DbError::internal("yarım kalan içe aktarmanın kaydı okunamadı"));
+        }
+      }
+      TRY_VOID(undo_log(c, log));
+      for (std::size_t m = i; m < end; ++m) TRY_VOID(execute(c, kDeleteMark, marks[m].key));
+      products += log.added.size() + log.changed.size();
+    }
+    i = end;
+  }
+  TRY_VOID(tx.commit());
+  return products;
+}
+
 // A chunk commits without waiting for the disk, but for the import's last,
 // whose flush takes every chunk before it along (the log is written in
 // order): the import costs one flush, as one transaction would, and a power
@@ -473,7 +687,13 @@ class ChunkDurability {
                                              std::span<const CreateProductPayload> rows) {
   std::shared_ptr<db::WriterQueue> queue = db.writer.queue();
   return db.write([&state, rows, queue](db::Connection& c) -> db::DbResult<void> {
-    if (!state) state = TRY(ImportState::begin(c));
+    if (!state) {
+      // An import that did not finish goes before anything of this one.
+      const std::size_t undone = TRY(undo_marked_import(c));
+      state = TRY(ImportState::begin(c));
+      state->undone = undone;
+      state->marks = RunningImports::start();
+    }
     const bool last = rows.size() - state->written <= kRowsPerChunk;
     auto durability = TRY(ChunkDurability::begin(c, last));
     auto tx = TRY(db::Transaction::begin(c));
@@ -485,7 +705,16 @@ class ChunkDurability {
     auto done = job.write([&] {
       return (queue && queue->has_waiting_jobs()) || std::chrono::steady_clock::now() - started >= kChunkTime;
     });
+    // The chunk that ends the import unmarks it; any other marks its part.
+    if (done) {
+      const std::string& marks = state->marks;
+      done = state->written == rows.size()
+                 ? execute(c, kDeleteImportMarks, marks, marks.substr(0, marks.size() - 1) + ";")
+                 : execute(c, kWriteMark, fmt::format("{}{:08}", marks, state->chunks), mark_json(state->log, mark),
+                           state->now);
+    }
     if (done) done = tx.commit();
+    if (done) ++state->chunks;
     if (!done) {
       // Nothing of the chunk went in.
       state->written = written;
@@ -499,46 +728,50 @@ class ChunkDurability {
   });
 }
 
-// The rows an import wrote in the chunks that went in, taken out in one
-// job: its new products go as a deletion takes them (one sold meanwhile is
-// deactivated), the older ones get back their values, stock and barcodes.
-[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db, const ImportLog& log) {
-  if (log.empty()) return {};
-  return db.write([&log](db::Connection& c) -> db::DbResult<void> {
-    auto tx = TRY(db::Transaction::begin(c));
-    for (auto it = log.changed.rbegin(); it != log.changed.rend(); ++it) {
-      TRY_VOID(execute(c, kRestoreProduct, it->before, it->id));
-    }
-    for (auto it = log.stock.rbegin(); it != log.stock.rend(); ++it) {
-      if (it->before) {
-        TRY_VOID(execute(c, kTakeBackStock, it->after - *it->before, it->warehouse, it->product));
-      } else {
-        TRY_VOID(execute(c, kDeleteStockRow, it->warehouse, it->product));
-      }
-    }
-    for (const auto& [barcode, product] : log.barcodes) TRY_VOID(execute(c, kDeleteBarcode, barcode, product));
-    TRY_VOID(remove_products(c, log.added, platform::unix_now()));
-    return tx.commit();
+// A failed import's chunks that went in, taken out in one job.
+[[nodiscard]] db::DbResult<void> undo_import(const db::DbState& db) {
+  return db.write([](db::Connection& c) -> db::DbResult<void> {
+    TRY(undo_marked_import(c));
+    return {};
   });
 }
 
 }  // namespace
 
+std::string unfinished_import_notice(std::size_t products) {
+  return fmt::format("Yarım kalan içe aktarma geri alındı: {} ürün", products);
+}
+
+db::DbResult<std::size_t> undo_unfinished_import(const db::DbState& db) {
+  return db.write([](db::Connection& c) { return undo_marked_import(c); });
+}
+
 db::DbResult<BulkCreateResult> write_product_rows(const db::DbState& db, std::vector<CreateProductPayload> products,
-                                                  const ImportProgress& progress) {
+                                                  const ImportProgress& progress, const ImportNotice& notice) {
   std::optional<ImportState> state;
+  // However the import ends here, it no longer runs: marks it leaves are an
+  // unfinished import's.
+  struct Ending {
+    std::optional<ImportState>& state;
+    ~Ending() {
+      if (state && !state->marks.empty()) RunningImports::end(state->marks);
+    }
+  } ending{state};
   do {
     if (auto written = write_chunk(db, state, products); !written) {
-      if (state) {
-        if (auto undone = undo_import(db, state->log); !undone) {
+      if (state && !state->marks.empty()) RunningImports::end(state->marks);
+      if (state && state->chunks > 0) {
+        if (auto undone = undo_import(db); !undone) {
           return std::unexpected(db::DbError::internal(
-              fmt::format("{}; içe aktarmanın yazılan satırları geri alınamadı: {}", written.error().display(),
-                          undone.error().display())));
+              fmt::format("{}; içe aktarmanın yazılan satırları geri alınamadı ({}); program yeniden "
+                          "başladığında ya da bir sonraki içe aktarmada geri alınacak",
+                          written.error().display(), undone.error().display())));
         }
       }
       return std::unexpected(std::move(written).error());
     }
     if (progress) progress(state->written, products.size());
+    if (state->undone > 0 && notice) notice(unfinished_import_notice(std::exchange(state->undone, 0)));
   } while (state->written < products.size());
   return std::move(state->result);
 }
@@ -573,7 +806,10 @@ std::expected<BulkCreateResult, std::string> bulk_create_products(const db::DbSt
   const ImportProgress progress = [&app](std::size_t done, std::size_t total) {
     app.emit(kImportProgressEvent, json::to_json(ImportProgressEvent{done, total}));
   };
-  auto written = write_product_rows(db, std::move(rows), progress);
+  const ImportNotice notice = [&app](const std::string& text) {
+    app.emit(kImportNoticeEvent, json::to_json(text));
+  };
+  auto written = write_product_rows(db, std::move(rows), progress, notice);
   if (!written) return std::unexpected(written.error().display());
   return std::move(*written);
 }

@@ -63,7 +63,11 @@ std::optional<std::string> check_create_payload(const CreateProductPayload& p) {
 }
 
 ProductFields create_fields(const CreateProductPayload& p) {
-  return {p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.initial_stock};
+  ProductFields f{p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.initial_stock};
+  if (p.id) f.id = *p.id;
+  f.code = p.code;
+  f.barcodes = p.barcodes;
+  return f;
 }
 
 CreateProductInput prepare_create_product(CreateProductPayload payload) {
@@ -119,7 +123,7 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
     product_id = holder->id;
   }
 
-  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
+  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id, /*active_only=*/true));
   // A failing DELETE is left to the insert, which then meets the unique row.
   (void)execute(c, kDeleteStockRow, warehouse, product_id);
   TRY(inventory::insert_stock_row(c, {warehouse, product_id, in.initial_stock, now}, inventory::random_stock_row_id));

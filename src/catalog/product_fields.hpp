@@ -4,6 +4,7 @@
 // is never refused by another.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct ProductFields {
   std::int64_t vat_rate = 0;        // basis points
   double min_stock_level = 0;
   std::optional<double> stock;      // the stock the card sets, if it sets one
+  std::optional<std::string_view> id;  // none or blank: drawn
+  std::string_view code;               // blank: drawn
+  std::span<const std::string> barcodes;
 };
 
 // A refusal of the fields: the payload key of the field it is about

@@ -9,6 +9,7 @@
 #include "db/try.hpp"
 #include "inventory/finite_stock.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "platform/value_rules.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
 #include "queries/inventory_lookups.hpp"
@@ -35,7 +36,7 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
   if (TRY(execute_changes(c, kActivate, id, now)) == 0) {
     return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", id)));
   }
-  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id));
+  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id, /*active_only=*/true));
 
   if (in.initial_stock) {
     (void)execute(c, kDeleteStockRow, warehouse, id);
@@ -56,6 +57,9 @@ std::expected<void, std::string> reactivate_product(const db::DbState& db, std::
                                                     std::optional<std::string> barcode,
                                                     std::optional<std::string> warehouse_id) {
   if (initial_stock && !std::isfinite(*initial_stock)) return std::unexpected("Stok miktarı geçerli bir sayı olmalıdır");
+  if (initial_stock) {
+    if (auto refused = platform::stock_level_refusal(*initial_stock, "Stok miktarı")) return std::unexpected(*refused);
+  }
   ReactivateProductInput in{std::move(product_id), initial_stock, std::move(barcode), std::move(warehouse_id)};
   auto result = db.write([in = std::move(in)](db::Connection& c) { return reactivate_product_job(c, in); });
   if (!result) return std::unexpected(result.error().display());

@@ -40,7 +40,11 @@ constexpr std::string_view kUpdateStockRow =
 }  // namespace
 
 std::optional<std::string> check_update_payload(const UpdateProductPayload& p) {
-  return check_product_fields({p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.current_stock});
+  ProductFields f{p.name, p.purchase_price, p.sale_price, p.vat_rate, p.min_stock_level, p.current_stock};
+  f.id = p.id;
+  f.code = p.code;
+  f.barcodes = p.barcodes;
+  return check_product_fields(f);
 }
 
 db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayload& p) {
@@ -74,7 +78,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   }
 
   if (p.current_stock) {
-    const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id));
+    const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id, /*active_only=*/true));
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, *p.current_stock, now, p.id, warehouse));
     if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, p.id, *p.current_stock, now}));
     TRY_VOID(inventory::check_product_stock_total(c, p.id));

@@ -65,6 +65,12 @@ int start_failure(const db::DbError& err) {
   return kStartupFailure;
 }
 
+// What the start did that the user is told of, one line each.
+void tell_notices(const Core& core) {
+  for (const auto& notice : core.notices()) fmt::print(stderr, "{}\n", notice);
+  std::fflush(stderr);
+}
+
 int list_commands() {
   for (const auto& entry : command_table()) {
     fmt::print("{} {}{}\n", entry.name, entry.mode == Mode::Sync ? "sync" : "task",
@@ -144,6 +150,7 @@ int call(const CliArgs& args) {
   options.database.pool.small_caches = true;
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
+  tell_notices(**core);
   HeadlessApp app;
   Outcome outcome = (*core)->call(args.rest[1], std::move(payload), &app);
   return answer_and_end(outcome, app, core->get());
@@ -177,6 +184,7 @@ int serve(const CliArgs& args) {
   }
   auto core = Core::start(options);
   if (!core) return start_failure(core.error());
+  tell_notices(**core);
   const std::string& api = (*core)->api_address();
   fmt::print(stderr, "Pelvaro çalışıyor — veritabanı: {} — yerel API: {} — durdurmak için Ctrl+C (SIGINT/SIGTERM)\n",
              (*core)->db_path(), api.empty() ? std::string("kapalı") : "http://" + api);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/argument_bounds.hpp"
 #include "platform/app_handle.hpp"
 #include "db/db_state.hpp"
 #include "json/json.hpp"
@@ -92,6 +93,25 @@ constexpr Arg<T> arg(std::string_view key) {
   return {key};
 }
 
+// An amount of money in kuruş, bounded as it is read (argument_bounds):
+// `field` names it in the refusal ("Masraf tutarı").
+struct MoneyArg {
+  std::string_view key;
+  std::string_view field;
+};
+constexpr MoneyArg money_arg(std::string_view key, std::string_view field) { return {key, field}; }
+
+// A text that a record stores (a name, a code), bounded as it is read by its
+// kind's rule: `field` names it in the refusal ("Depo adı").
+struct TextArg {
+  std::string_view key;
+  platform::TextKind kind;
+  std::string_view field;
+};
+constexpr TextArg text_arg(std::string_view key, platform::TextKind kind, std::string_view field) {
+  return {key, kind, field};
+}
+
 // A long list of records (an import's rows) that its handler reads from the
 // call's text while it works (json::StreamedList); what that reader leaves
 // is read from the call document, with its texts. Answers are the same
@@ -141,6 +161,14 @@ struct ParamValue<StreamedArg<T>> {
   using type = T;
 };
 template <>
+struct ParamValue<MoneyArg> {
+  using type = std::int64_t;
+};
+template <>
+struct ParamValue<TextArg> {
+  using type = std::string;
+};
+template <>
 struct ParamValue<DbParam> {
   using type = const db::DbState*;
 };
@@ -153,12 +181,40 @@ struct ParamValue<AppParam> {
   using type = platform::AppHandle*;
 };
 
-// Arguments are read by the json layer's reader, with its exact texts.
+// A value outside the bounds of its kind, refused as a validation.
+std::string bound_refusal_text(std::string text);
+
+// Arguments are read by the json layer's reader, with its exact texts; a
+// record with bounds (argument_bounds) is then held to them.
 template <class T>
 [[nodiscard]] std::expected<T, std::string> read_param(const Invocation& inv, const Arg<T>& a) {
   const json::Value* document = inv.args ? inv.args->document() : nullptr;
   if (!document) return std::unexpected(json::bytes_payload_message(a.key, inv.command));
-  return json::read_argument<T>(*document, inv.command, a.key);
+  auto value = json::read_argument<T>(*document, inv.command, a.key);
+  if constexpr (requires(const T& v) { argument_refusal(v); }) {
+    if (value) {
+      if (auto refused = argument_refusal(*value)) return std::unexpected(bound_refusal_text(std::move(*refused)));
+    }
+  }
+  return value;
+}
+
+[[nodiscard]] inline std::expected<std::string, std::string> read_param(const Invocation& inv, const TextArg& a) {
+  auto value = read_param(inv, Arg<std::string>{a.key});
+  if (value) {
+    if (auto refused = text_argument_refusal(*value, a.kind, a.field)) {
+      return std::unexpected(bound_refusal_text(std::move(*refused)));
+    }
+  }
+  return value;
+}
+
+[[nodiscard]] inline std::expected<std::int64_t, std::string> read_param(const Invocation& inv, const MoneyArg& a) {
+  auto value = read_param(inv, Arg<std::int64_t>{a.key});
+  if (value) {
+    if (auto refused = amount_refusal(*value, a.field)) return std::unexpected(bound_refusal_text(std::move(*refused)));
+  }
+  return value;
 }
 
 template <json::IsRecord R>

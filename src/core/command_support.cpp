@@ -18,4 +18,6 @@ std::string missing_state(std::string_view param, std::string_view command) {
   return fmt::format("paylaşılan durum hazır değil: `{}` parametresi, `{}` komutu", param, command);
 }
 
+std::string bound_refusal_text(std::string text) { return db::DbError::validation(std::move(text)).display(); }
+
 }  // namespace pelvaro::core::detail

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "catalog/bulk_import.hpp"
 #include "http_api/local_http_api.hpp"
+#include "platform/log.hpp"
 #include "invoicing/past_sales.hpp"
 #include "sync/sync_worker.hpp"
 #include "sync/transport_choice.hpp"
@@ -17,6 +19,15 @@ db::DbResult<std::unique_ptr<Core>> Core::start(StartOptions options) {
   auto opened = TRY(db::open_database(core->db_path_, options.database));
   core->database_ = std::move(opened);
   core->registry_.db = &core->database_.state;
+  // An import a kill or a power cut left unfinished is taken out before any
+  // command runs. One whose undoing fails (a disk still full) stays marked:
+  // the next import takes it out first.
+  if (auto undone = catalog::undo_unfinished_import(core->database_.state); !undone) {
+    platform::logger("pelvaro_pos")->warn("yarım kalan içe aktarma geri alınamadı: {}", undone.error().display());
+  } else if (*undone > 0) {
+    core->notices_.push_back(catalog::unfinished_import_notice(*undone));
+    platform::logger("pelvaro_pos")->warn("{}", core->notices_.back());
+  }
   // Background services are started here as they are built.
   // Local HTTP API: a port that cannot be bound is logged and the program runs
   // on without it.

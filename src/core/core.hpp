@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dispatcher.hpp"
 #include "db/database.hpp"
@@ -31,6 +32,9 @@ class Core {
   const std::string& api_address() const { return api_address_; }
   StateRegistry& registry() { return registry_; }
   TaskPool& tasks() { return tasks_; }
+  // What the start did that the user is told of, in Turkish (an unfinished
+  // import taken out).
+  const std::vector<std::string>& notices() const { return notices_; }
 
   // Calls a command and waits for its outcome (the headless host's path).
   [[nodiscard]] Outcome call(std::string_view name, std::string payload_json, platform::AppHandle* app);
@@ -48,6 +52,7 @@ class Core {
   TaskPool tasks_;
   std::unique_ptr<Dispatcher> dispatcher_;
   std::vector<std::function<void()>> stop_services_;
+  std::vector<std::string> notices_;
   bool stopped_ = false;
 };
 

@@ -57,8 +57,8 @@ std::string_view kind_name(DbErrorKind kind) {
 
 namespace {
 
-// What SQLite's own texts for a full disk, a failing disk, a busy database
-// and a broken constraint mean to the user, and what to do about it. Other
+// What SQLite's own texts for a full disk, a failing disk, a damaged file, a
+// number past its bounds, a busy database and a broken constraint mean to the user, and what to do about it. Other
 // codes keep SQLite's text.
 std::optional<std::string> sqlite_text_in_turkish(int code, std::string_view message) {
   switch (code & 0xff) {
@@ -67,6 +67,20 @@ std::optional<std::string> sqlite_text_in_turkish(int code, std::string_view mes
     case SQLITE_IOERR:
       return "Diske yazılamadı ya da diskten okunamadı (disk G/Ç hatası); kayıt yapılamadı. Diskin takılı ve "
              "yazılabilir olduğunu, yeterli yer ve dosya boyutu sınırı bulunduğunu kontrol edip işlemi yeniden deneyin.";
+    case SQLITE_NOTADB:
+      return "Dosya bir veritabanı dosyası değil ya da başı bozulmuş; okunamadı.";
+    case SQLITE_CORRUPT:
+      return "Veritabanı dosyası bozulmuş; kayıt yapılamadı. Programı kapatın, bozuk dosyanın bir kopyasını "
+             "saklayın ve veritabanını son yedekten geri yükleyin; yedek yoksa teknik desteğe başvurun.";
+    case SQLITE_TOOBIG:
+      return "Kaydedilmek istenen metin ya da veri çok büyük; kayıt yapılamadı. Daha kısa bir değerle yeniden deneyin.";
+    case SQLITE_ERROR:
+      // An aggregate or an expression past the largest whole number.
+      if (message == "integer overflow") {
+        return "Bir toplam ya da tutar saklanabilecek en büyük sayıyı aşıyor (sayı taşması); işlem yapılamadı. "
+               "Aşırı büyük girilmiş tutar ya da miktarları düzeltip yeniden deneyin.";
+      }
+      return std::nullopt;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return "Veritabanı şu anda başka bir işlem tarafından kullanılıyor; kayıt yapılamadı. Birkaç saniye sonra "

@@ -10,6 +10,7 @@
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
+#include "platform/value_rules.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 
@@ -22,7 +23,8 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
   const std::int64_t now = platform::unix_now();
   // No default flagged gives wh-01; a failed read must not send the rows to
   // a warehouse nobody chose.
-  auto chosen = TRY(queries::given_or_default_warehouse(conn, warehouse_id));
+  // Stock goes only into a warehouse in use.
+  auto chosen = TRY(queries::given_or_default_warehouse(conn, warehouse_id, /*active_only=*/true));
   const std::string warehouse = std::move(chosen);
   std::int64_t count = 0;
   for (const auto& item : items) {
@@ -44,8 +46,11 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
 std::expected<std::int64_t, std::string> erp_bulk_update_stocks(const db::DbState& db,
                                                                const std::vector<BulkStockUpdateItem>& items,
                                                                const std::optional<std::string>& warehouse_id) {
-  for (const auto& item : items) {
-    if (!std::isfinite(item.quantity)) return std::unexpected(std::string(kStockNotFiniteText));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!std::isfinite(items[i].quantity)) return std::unexpected(std::string(kStockNotFiniteText));
+    if (auto refused = platform::stock_level_refusal(items[i].quantity, fmt::format("{}. satırın stok miktarı", i + 1))) {
+      return std::unexpected(db::DbError::validation(std::move(*refused)).display());
+    }
   }
   auto r = db.write([items, warehouse_id](db::Connection& c) { return bulk_update_stocks_job(c, items, warehouse_id); });
   if (!r) return std::unexpected(r.error().display());

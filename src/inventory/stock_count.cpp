@@ -10,6 +10,7 @@
 #include "inventory/stock_row_insert.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
+#include "platform/value_rules.hpp"
 #include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 
@@ -24,6 +25,9 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
   const std::int64_t now = platform::unix_now();
   auto warehouse = TRY(queries::warehouse_exists(conn, p.warehouse_id));
   if (!warehouse) return std::unexpected(db::DbError::validation("Seçilen depo bulunamadı"));
+  if (!TRY(queries::warehouse_is_active(conn, p.warehouse_id))) {
+    return std::unexpected(db::DbError::validation("Seçilen depo pasif; pasif bir depoya stok yazılamaz"));
+  }
   auto product = TRY(queries::product_exists(conn, p.product_id));
   if (!product) return std::unexpected(db::DbError::validation("Seçilen ürün bulunamadı"));
   // A failed read must not become a made-up expected quantity: it ends the job.
@@ -56,6 +60,9 @@ std::expected<std::string, std::string> erp_execute_stock_count(const db::DbStat
                                                                 const ExecuteStockCountPayload& payload) {
   if (!std::isfinite(payload.counted_quantity) || payload.counted_quantity < 0) {
     return std::unexpected(std::string("Sayılan miktar geçerli ve sıfır veya pozitif bir sayı olmalıdır"));
+  }
+  if (auto refused = platform::stock_level_refusal(payload.counted_quantity, "Sayılan miktar")) {
+    return std::unexpected(db::DbError::validation(std::move(*refused)).display());
   }
   std::string count_id = fmt::format("CNT-{}-{}", platform::unix_now(), platform::uuid_prefix(8));
   auto r = db.write([payload, count_id](db::Connection& c) { return execute_stock_count_job(c, payload, count_id); });

@@ -11,6 +11,7 @@
 #include "inventory/stock_row_insert.hpp"
 #include "db/try.hpp"
 #include "platform/random_id.hpp"
+#include "platform/value_rules.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::inventory {
@@ -91,6 +92,9 @@ std::expected<std::string, std::string> erp_execute_stock_transfer(const db::DbS
                                                                    const std::optional<std::string>& notes) {
   if (from == to) return std::unexpected(std::string("Çıkış ve giriş deposu aynı olamaz"));
   if (!std::isfinite(quantity) || quantity <= 0) return std::unexpected(std::string("Transfer miktarı pozitif olmalıdır"));
+  if (auto refused = platform::quantity_refusal(quantity, "Transfer miktarı")) {
+    return std::unexpected(db::DbError::validation(std::move(*refused)).display());
+  }
   std::string id = new_transfer_id();
   auto r = db.write([=](db::Connection& c) {
     return execute_transfer_job(c, from, to, id, {TransferLine{product_id, quantity}}, notes, platform::unix_now(),
@@ -105,8 +109,13 @@ std::expected<std::string, std::string> erp_execute_bulk_stock_transfer(
     const std::vector<StockTransferItemInput>& items, const std::optional<std::string>& notes) {
   if (from == to) return std::unexpected(std::string("Çıkış ve giriş deposu aynı olamaz"));
   std::vector<TransferLine> lines;
-  for (const auto& item : items) {
-    if (std::isfinite(item.quantity) && item.quantity > 0) lines.push_back({item.product_id, item.quantity});
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    if (!std::isfinite(item.quantity) || item.quantity <= 0) continue;
+    if (auto refused = platform::quantity_refusal(item.quantity, fmt::format("{}. satırın transfer miktarı", i + 1))) {
+      return std::unexpected(db::DbError::validation(std::move(*refused)).display());
+    }
+    lines.push_back({item.product_id, item.quantity});
   }
   if (lines.empty()) {
     return std::unexpected(std::string("Transfer listesinde geçerli pozitif miktarda en az bir ürün bulunmalıdır"));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "db/checked_add.hpp"
+#include "platform/value_rules.hpp"
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -60,6 +61,13 @@ db::DbResult<StockMovementResult> record_stock_adjustment(const db::DbState& db,
                                                           std::int64_t delta, const std::optional<std::string>& reason,
                                                           const std::optional<std::string>& reference_id) {
   const StockMovementReason parsed = reason ? parse_stock_movement_reason(*reason) : StockMovementReason::Adjustment;
+  // An adjustment moves at most the bound of one stock figure either way.
+  if (delta != 0) {
+    const std::uint64_t magnitude = delta < 0 ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);
+    if (auto refused = platform::quantity_refusal(static_cast<double>(magnitude), "Stok düzeltme miktarı")) {
+      return std::unexpected(db::DbError::validation(std::move(*refused)));
+    }
+  }
   return db.write([=](db::Connection& c) { return apply_stock_delta(c, variant_id, delta, parsed, reference_id); });
 }
 

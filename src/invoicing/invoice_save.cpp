@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -185,11 +186,29 @@ void settle_vat_by_rate(std::vector<ComputedInvoiceLine>& lines, Totals& totals)
 
 std::optional<LineAmounts> compute_line_amounts(std::int64_t unit_price, double quantity, std::int64_t discount_rate,
                                                 std::int64_t tax_rate) {
-  const double gross_f = std::round(static_cast<double>(unit_price) * quantity);
-  if (!std::isfinite(gross_f) || gross_f > static_cast<double>(kMaxGross) || gross_f < -static_cast<double>(kMaxGross))
-    return std::nullopt;
+  // The gross in integers when the quantity is a whole number of thousandths
+  // (every quantity a form takes): a double holds a price past 2^53 kuruş
+  // only approximately. Other quantities are multiplied as doubles.
+  std::optional<__int128> gross;
+  const double milli = quantity * 1000.0;
+  const double whole_milli = std::round(milli);
+  if (std::isfinite(milli) && std::fabs(whole_milli) <= 1e15 &&
+      std::fabs(milli - whole_milli) <= 1e-9 * std::max(1.0, std::fabs(whole_milli))) {
+    const __int128 scaled = static_cast<__int128>(unit_price) * static_cast<std::int64_t>(whole_milli);
+    __int128 q = scaled / 1000;
+    const __int128 r = scaled % 1000;
+    if (r >= 500) ++q;
+    if (r <= -500) --q;  // half away from zero, as std::round
+    gross = q;
+  } else {
+    const double gross_f = std::round(static_cast<double>(unit_price) * quantity);
+    if (std::isfinite(gross_f) && std::fabs(gross_f) <= static_cast<double>(kMaxGross)) {
+      gross = static_cast<__int128>(gross_f);
+    }
+  }
+  if (!gross || *gross > kMaxGross || *gross < -kMaxGross) return std::nullopt;
   LineAmounts a;
-  a.gross = static_cast<std::int64_t>(gross_f);
+  a.gross = static_cast<std::int64_t>(*gross);
 
   const __int128 product = static_cast<__int128>(a.gross) * discount_rate;
   a.discount = clamp128((product < 0 ? product - 5000 : product + 5000) / 10000);
@@ -251,8 +270,9 @@ namespace {
   const std::int64_t credit = is_sale ? 0 : totals.net;
 
   if (is_sale && payload.account_id != "acc-retail-generic" && account.limit > 0 && new_balance > account.limit)
-    return std::unexpected(invalid(fmt::format("LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: {} TL, Oluşacak Bakiye: {} TL).",
-                                               platform::lira_text(account.limit), platform::lira_text(new_balance))));
+    return std::unexpected(invalid(fmt::format("Cari kredi/risk limiti aşıldı (Limit: {}, Oluşacak Bakiye: {}).",
+                                               platform::lira_turkish_text(account.limit),
+                                               platform::lira_turkish_text(new_balance))));
 
   // The till's receipt numbers are the sales' own invoice numbers: a sales
   // invoice of the back office never takes one a sale holds or one of a

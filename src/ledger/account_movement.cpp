@@ -2,6 +2,7 @@
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
+#include "platform/value_rules.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
@@ -23,6 +24,9 @@ db::DbResult<std::int64_t> post_account_movement(db::Connection& conn, const Acc
   std::int64_t after = 0;
   if (__builtin_add_overflow(balance, m.debit, &after) || __builtin_sub_overflow(after, m.credit, &after))
     return std::unexpected(db::DbError::validation("Cari bakiye taşması"));
+  if (auto refused = platform::balance_leaving_bounds(balance, after, "Cari bakiye")) {
+    return std::unexpected(db::DbError::validation(std::move(*refused)));
+  }
   const std::int64_t written = m.written_at.value_or(m.date);
   TRY_VOID(db::execute(conn, kSetBalance, after, written, m.account_id));
   TRY_VOID(db::execute(conn, kInsertLine, m.id, m.account_id, m.date, m.doc_type, m.debit, m.credit, after,

@@ -7,6 +7,7 @@
 #include "db/execute.hpp"
 #include "db/try.hpp"
 #include "ledger/chart_of_accounts.hpp"
+#include "platform/value_rules.hpp"
 #include "platform/random_id.hpp"
 #include "queries/runner.hpp"
 
@@ -28,6 +29,9 @@ db::DbResult<std::optional<std::int64_t>> post_money_movement(db::Connection& co
   std::int64_t after = 0;
   if (__builtin_add_overflow(*balance, m.delta, &after))
     return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
+  if (auto refused = platform::balance_leaving_bounds(*balance, after, "Kasa/banka bakiyesi")) {
+    return std::unexpected(db::DbError::validation(std::move(*refused)));
+  }
   TRY_VOID(db::execute(conn, kSetBalance, after, m.account_id));
   // The magnitude of the most negative delta is capped at the largest one.
   const std::int64_t amount = m.delta >= 0                                       ? m.delta

@@ -22,6 +22,18 @@ std::string lira_text(std::int64_t kurus) { return lira_with(kurus, '.'); }
 
 std::string lira_tl_text(std::int64_t kurus) { return lira_with(kurus, '.') + " TL"; }
 
+std::string lira_turkish_text(std::int64_t kurus) {
+  const bool negative = kurus < 0;
+  const std::uint64_t magnitude = negative ? (~static_cast<std::uint64_t>(kurus) + 1) : static_cast<std::uint64_t>(kurus);
+  const std::string whole = fmt::format("{}", magnitude / 100);
+  std::string grouped;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
+    grouped += whole[i];
+  }
+  return fmt::format("{}{},{:02} TL", negative ? "-" : "", grouped, magnitude % 100);
+}
+
 std::string lira_comma_text(std::int64_t kurus) { return lira_with(kurus, ','); }
 
 std::string lira_message_text(std::int64_t kurus) {

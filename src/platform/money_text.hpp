@@ -12,6 +12,9 @@ namespace pelvaro::platform {
 std::string lira_text(std::int64_t kurus);
 // "19.99 TL": the receipt and slip form.
 std::string lira_tl_text(std::int64_t kurus);
+// "1.062,00 TL", "-1.234.567,89 TL", "0,05 TL": the form of amounts in
+// messages (thousands grouped with a point, kuruş after a comma).
+std::string lira_turkish_text(std::int64_t kurus);
 // "1234,56", "-2,50": the Z report form (comma, no unit).
 std::string lira_comma_text(std::int64_t kurus);
 // "1.648,50 TL", "-2,50 TL": the Turkish form of a message the cashier reads

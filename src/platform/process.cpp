@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 extern char** environ;
@@ -85,6 +89,41 @@ struct Attributes {
   rc = posix_spawn(&pid, argp[0], &fa.fa, &at.attr, argp.data(), envp.data());
   if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
   return {};
+}
+
+namespace {
+
+// Field 22 of /proc/<pid>/stat, the start time in clock ticks since boot;
+// none when the process is gone.
+std::optional<std::string> start_time_of(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  // Fields 3 (state) to 22 follow the name.
+  for (int i = 3; i <= 22; ++i) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  return field;
+}
+
+}  // namespace
+
+std::string own_process_tag() {
+  // Read each time: a forked child is another process.
+  const std::string pid = std::to_string(::getpid());
+  return pid + "-" + start_time_of(pid).value_or("0");
+}
+
+bool process_tag_alive(std::string_view tag) {
+  const auto dash = tag.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string pid(tag.substr(0, dash));
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return false;
+  const auto started = start_time_of(pid);
+  return started && *started == tag.substr(dash + 1);
 }
 
 }  // namespace pelvaro::platform

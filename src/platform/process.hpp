@@ -4,6 +4,7 @@
 // /dev/null, working folder "/", no descriptor of ours inherited).
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,5 +18,11 @@ namespace pelvaro::platform {
 // waited for. The error is the system's text.
 [[nodiscard]] std::expected<void, std::string> start_detached(
     const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env);
+
+// This process as "pid-starttime": a name no other process has while the
+// machine runs (a pid taken again starts later).
+std::string own_process_tag();
+// Whether the process such a tag names still runs.
+bool process_tag_alive(std::string_view tag);
 
 }  // namespace pelvaro::platform

@@ -159,6 +159,11 @@ bool has_control_chars(std::string_view s) {
       const auto next = static_cast<unsigned char>(s[i + 1]);
       if (next >= 0x80 && next <= 0x9F) return true;
     }
+    // U+2028 and U+2029, the line and paragraph separators.
+    if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+      const auto last = static_cast<unsigned char>(s[i + 2]);
+      if (last == 0xA8 || last == 0xA9) return true;
+    }
   }
   return false;
 }

@@ -30,8 +30,9 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 // Trim, then upper-case: how kinds chosen by text are compared.
 std::string normalize_kind(std::string_view s);
 bool is_blank(std::string_view s);
-// Holds a control character: C0 (NUL, tab, newline, …), DEL or a C1 code
-// point (U+0080–U+009F as UTF-8).
+// Holds a control character: C0 (NUL, tab, newline, …), DEL, a C1 code
+// point (U+0080–U+009F as UTF-8) or a line or paragraph separator (U+2028,
+// U+2029).
 bool has_control_chars(std::string_view s);
 // Well-formed UTF-8 (no overlong forms, no stray continuation bytes).
 bool is_valid_utf8(std::string_view s);

@@ -15,6 +15,7 @@
 #include "ledger/account_movement.hpp"
 #include "ledger/money_movement.hpp"
 #include "ledger/payment_methods.hpp"
+#include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
 #include "platform/money_text.hpp"
@@ -26,6 +27,7 @@
 #include "queries/runner.hpp"
 #include "sales/absorbed_failure.hpp"
 #include "sales/draft_cart.hpp"
+#include "sales/sale_clock.hpp"
 #include "sales/generic_model.hpp"
 #include "sales/receipt_year.hpp"
 #include "fiscal/invoice_sequencer.hpp"
@@ -341,6 +343,7 @@ db::DbResult<void> validate_sale(const SaleRecord& sale) {
     return std::unexpected(refused(fmt::format("Fiş numarası en fazla {} karakter olabilir.", kMaxReceiptChars)));
   }
   TRY_VOID(check_sizes(sale));
+  TRY_VOID(check_sale_clock(sale.created_at, platform::unix_now()));
   TRY_VOID(check_receipt_year(sale.receipt_no, sale.created_at));
   if (sale.total_gross < 0 || sale.total_vat < 0 || sale.total_discount < 0 ||
       sale.total_discount > sale.total_gross) {

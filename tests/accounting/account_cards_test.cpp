@@ -83,6 +83,9 @@ TEST_F(AccountCardsTest, OpeningBalancePostings) {
       // A supplier's payable is a balance below zero: 500 ← 320.
       {R"(,"initial_balance":-400000)", "supplier", 1, "0|400000|-400000", "500.01:400000:0 320.01:0:400000"},
       {R"(,"initial_balance":300)", "supplier", 1, "300|0|300", "320.01:300:0 500.01:0:300"},
+      // The bound itself: a balance of -2^53 kuruş.
+      {R"(,"initial_balance":-9007199254740992)", "customer", 1, "0|9007199254740992|-9007199254740992",
+       "500.01:9007199254740992:0 120.01:0:9007199254740992"},
   };
   for (const auto& c : cases) {
     auto id = ok("erp_create_account", std::string(R"({"payload":{"account_type":")") + c.type +

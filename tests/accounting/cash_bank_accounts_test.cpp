@@ -64,6 +64,8 @@ TEST_F(CashBankAccountsTest, OpeningBalanceMovement) {
       {"BANK", "1500000", "INCOME|1500000|1500000|Açılış Devir Bakiyesi|<null>", "102.01:1500000:0 500.01:0:1500000"},
       {"CASH", "12500", "INCOME|12500|12500|Açılış Devir Bakiyesi|<null>", "100.01:12500:0 500.01:0:12500"},
       {"POS", "700", "INCOME|700|700|Açılış Devir Bakiyesi|<null>", "108.01:700:0 500.01:0:700"},
+      {"BANK", "-9007199254740992", "EXPENSE|9007199254740992|-9007199254740992|Açılış Devir Bakiyesi|<null>",
+       "500.01:9007199254740992:0 102.01:0:9007199254740992"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -167,7 +167,11 @@ TEST_F(DashboardTest, AFigureThatCannotBeReadFailsTheAnswer) {
     const char* error;
   };
   const Case cases[] = {
-      {"UPDATE cash_bank_accounts SET balance = 9223372036854775807", "integer overflow"},
+      // Figures past any bound the commands let in (planted here) are told in
+      // words.
+      {"UPDATE cash_bank_accounts SET balance = 9223372036854775807",
+       "Bir toplam ya da tutar saklanabilecek en büyük sayıyı aşıyor (sayı taşması); işlem yapılamadı. Aşırı büyük "
+       "girilmiş tutar ya da miktarları düzeltip yeniden deneyin."},
       {"UPDATE cash_bank_accounts SET balance = 0; DROP TABLE expenses", "no such table: expenses"},
   };
   for (const auto& c : cases) {

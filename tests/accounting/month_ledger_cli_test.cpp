@@ -241,8 +241,7 @@ TEST_F(MonthLedgerCliTest, AMonthOfTradeBalancesToTheKurus) {
               {"items", {{{"product_id", product}, {"quantity", 5.0}, {"unit_price", 24000}, {"discount_rate", 0},
                           {"tax_rate", 2000}}}}}}}
            .dump(),
-       "Doğrulama Hatası: LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: 1000.00 TL, Oluşacak Bakiye: "
-       "1480.00 TL)."},
+       "Doğrulama Hatası: Cari kredi/risk limiti aşıldı (Limit: 1.000,00 TL, Oluşacak Bakiye: 1.480,00 TL)."},
   };
   for (const auto& r : refusals) EXPECT_EQ(fails(r.command, r.args), r.message) << r.command << " " << r.args;
   EXPECT_EQ(dump(), before);

@@ -55,6 +55,7 @@ TEST_F(BulkImportTest, RowChecksAreNumbered) {
                           "4. satır (Keten Gömlek): KDV oranı geçersiz",
                           "5. satır (Keten Gömlek): KDV oranı geçersiz",
                           "6. satır (Keten Gömlek): Kritik stok seviyesi negatif olamaz",
+                          "7. satır (Keten Gömlek): Stok miktarı 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır.",
                       }));
   // The same refusals as data: the row, the payload key and the reason alone.
   EXPECT_EQ(r.refused, (std::vector<BulkRowRefusal>{
@@ -63,11 +64,11 @@ TEST_F(BulkImportTest, RowChecksAreNumbered) {
                            {4, "vat_rate", "KDV oranı geçersiz"},
                            {5, "vat_rate", "KDV oranı geçersiz"},
                            {6, "min_stock_level", "Kritik stok seviyesi negatif olamaz"},
+                           {7, "initial_stock", "Stok miktarı 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır."},
                        }));
-  ASSERT_EQ(r.success_count, 3u);
-  ASSERT_EQ(r.created_ids.size(), 3u);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 3);
-  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = '" + r.created_ids[1] + "'"), -3);
+  ASSERT_EQ(r.success_count, 2u);
+  ASSERT_EQ(r.created_ids.size(), 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 2);
   EXPECT_TRUE(matches(r.created_ids[0], "prod-[0-9]+-[0-9a-f]{8}")) << r.created_ids[0];
   const std::string code = query_text("SELECT code FROM products WHERE id = '" + r.created_ids[0] + "'");
   EXPECT_TRUE(matches(code, "URN-[0-9]{1,4}-[0-9A-F]{4}")) << code;
@@ -352,6 +353,36 @@ TEST_F(BulkImportTest, RowsWithoutCodesGetDistinctCodesWithoutSuffix) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code NOT GLOB 'URN-*-[0-9A-F][0-9A-F][0-9A-F][0-9A-F]' "
                   "OR code GLOB 'URN-*-*-*'"),
             0);
+}
+
+}  // namespace
+}  // namespace pelvaro::catalog
+
+namespace pelvaro::catalog {
+namespace {
+
+// Two imports at once, each of many chunks: neither takes the other's rows
+// for an unfinished import's, and neither leaves a mark.
+TEST_F(BulkImportTest, TwoImportsAtOnceKeepEachOthersRows) {
+  constexpr int kEach = 2500;
+  auto list = [](const char* prefix) {
+    std::vector<CreateProductPayload> rows;
+    for (int i = 0; i < kEach; ++i) {
+      rows.push_back(card(fmt::format("{}-{}", prefix, i)));
+      rows.back().initial_stock = 2;
+    }
+    return rows;
+  };
+  auto first = std::async(std::launch::async, [&] { return write_product_rows(state(), list("A")); });
+  auto second = std::async(std::launch::async, [&] { return write_product_rows(state(), list("B")); });
+  for (auto* f : {&first, &second}) {
+    auto r = f->get();
+    ASSERT_TRUE(r) << r.error().display();
+    EXPECT_EQ(r->success_count, static_cast<std::uint64_t>(kEach));
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 2 * kEach);
+  EXPECT_EQ(count("SELECT SUM(quantity) FROM warehouse_stocks"), 4 * kEach);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM _system_meta WHERE key LIKE 'unfinished_import:%'"), 0);
 }
 
 }  // namespace

@@ -45,14 +45,47 @@ TEST_F(ProductCreateTest, ChecksRefuseBeforeAnythingIsQueued) {
       // The update and the import refuse a negative minimum too.
       {[](auto& p, double, double) { p.min_stock_level = -5; }, "Kritik stok seviyesi negatif olamaz"},
       {[](auto& p, double, double) { p.vat_rate = 100000; }, nullptr},
-      {[](auto& p, double, double) { p.initial_stock = -2; }, nullptr},
+      {[](auto& p, double, double) { p.initial_stock = 2.5; }, nullptr},
+      // Each kind of value within its one rule.
+      {[](auto& p, double, double) { p.initial_stock = -2; },
+       "Stok miktarı 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır."},
+      {[](auto& p, double, double) { p.initial_stock = 1e19; },
+       "Stok miktarı 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır."},
+      {[](auto& p, double, double) { p.initial_stock = 0.0001; },
+       "Stok miktarı 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır."},
+      {[](auto& p, double, double) { p.initial_stock = 1e9; }, nullptr},
+      {[](auto& p, double, double) { p.min_stock_level = 1e10; },
+       "Kritik stok seviyesi 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır."},
+      {[](auto& p, double, double) { p.sale_price = (std::int64_t{1} << 53) + 1; },
+       "Satış fiyatı 0 ile 90.071.992.547.409,92 TL arasında olmalıdır."},
+      {[](auto& p, double, double) { p.purchase_price = std::int64_t{1} << 62; },
+       "Alış fiyatı 0 ile 90.071.992.547.409,92 TL arasında olmalıdır."},
+      {[](auto& p, double, double) { p.sale_price = std::int64_t{1} << 53; }, nullptr},
+      {[](auto& p, double, double) { p.name = std::string(201, 'a'); }, "Ürün adı 1 ile 200 karakter arasında olmalıdır."},
+      {[](auto& p, double, double) {
+         p.name.clear();
+         for (int i = 0; i < 200; ++i) p.name += "ş";
+       },
+       nullptr},
+      {[](auto& p, double, double) { p.name = std::string("Gom\0lek", 7); },
+       "Ürün adı kontrol karakteri (satır sonu, sekme vb.) içeremez."},
+      {[](auto& p, double, double) { p.name = "Gömlek\u2028Yeni"; },
+       "Ürün adı kontrol karakteri (satır sonu, sekme vb.) içeremez."},
+      {[](auto& p, double, double) { p.code = std::string(65, 'K'); }, "Ürün kodu 1 ile 64 karakter arasında olmalıdır."},
+      {[](auto& p, double, double) { p.code = "K-1\nK-2"; },
+       "Ürün kodu kontrol karakteri (satır sonu, sekme vb.) içeremez."},
+      {[](auto& p, double, double) { p.barcodes = {"869", std::string(65, '1')}; },
+       "Barkod 1 ile 64 karakter arasında olmalıdır."},
+      {[](auto& p, double, double) { p.barcodes = {"86\xC2\x85" "9"}; },
+       "Barkod kontrol karakteri (satır sonu, sekme vb.) içeremez."},
+      {[](auto& p, double, double) { p.id = std::string(65, 'p'); }, "Ürün kimliği 1 ile 64 karakter arasında olmalıdır."},
   };
   for (const auto& c : cases) {
     CreateProductPayload p = card("K-1");
     c.change(p, nan, inf);
     auto refused = check_create_payload(p);
     if (c.message) {
-      ASSERT_TRUE(refused);
+      ASSERT_TRUE(refused) << c.message;
       EXPECT_EQ(*refused, c.message);
       auto r = create_product(state(), p);
       ASSERT_FALSE(r);

@@ -79,10 +79,10 @@ TEST_F(ProductUpdateTest, StockRowInTheNamedWarehouse) {
   const std::string row = query_text("SELECT id FROM warehouse_stocks WHERE product_id = 'p1' AND warehouse_id = 'wh-02'");
   EXPECT_TRUE(matches(row, "ws-[0-9]+-[0-9a-f]{8}")) << row;
 
-  p.current_stock = -4;
+  p.current_stock = 4;
   update_ok(p);
   EXPECT_EQ(query_text("SELECT id FROM warehouse_stocks WHERE product_id = 'p1'"), row);  // kept its id
-  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'p1'"), -4);
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'p1'"), 4);
 
   exec("UPDATE warehouses SET is_default = 0");
   p.warehouse_id = "  ";
@@ -142,8 +142,10 @@ TEST_F(ProductReactivateTest, InitialStockReplacesTheRow) {
   ASSERT_TRUE(reactivate(std::nullopt));  // an existing row stays as it was
   EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'p1'"), 5);
 
-  ASSERT_TRUE(reactivate(-2));
-  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'p1'"), -2);
+  EXPECT_FALSE(reactivate(-2));  // no stock below zero
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'p1'"), 5);
+  ASSERT_TRUE(reactivate(2));
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'p1'"), 2);
   EXPECT_NE(query_text("SELECT id FROM warehouse_stocks WHERE product_id = 'p1'"), first);
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_stocks"), 1);
 }

@@ -50,11 +50,12 @@ class CreditLimitProcessesTest : public test::CliSession {
     return o;
   }
 
-  static void expect_one_accepted(const Outcome& o, const std::string& round) {
+  // `refusal`: what each refused call's text holds.
+  static void expect_one_accepted(const Outcome& o, const std::string& round,
+                                  const std::string& refusal = "LIMIT_EXCEEDED: ") {
     EXPECT_EQ(o.accepted, 1) << round;
     EXPECT_EQ(o.refusals.size(), static_cast<std::size_t>(kProcesses - 1)) << round;
-    for (const auto& text : o.refusals)
-      EXPECT_NE(text.find("LIMIT_EXCEEDED: "), std::string::npos) << round << ": " << text;
+    for (const auto& text : o.refusals) EXPECT_NE(text.find(refusal), std::string::npos) << round << ": " << text;
   }
 };
 
@@ -103,7 +104,8 @@ TEST_F(CreditLimitProcessesTest, EightInvoicesAtOnceAgainstALimitForOne) {
                                         {"discount_rate", 0}, {"tax_rate", 2000}}}}}}}
                          .dump());
     }
-    expect_one_accepted(all_at_once("erp_save_invoice", args), "round " + std::to_string(round));
+    expect_one_accepted(all_at_once("erp_save_invoice", args), "round " + std::to_string(round),
+                        "Cari kredi/risk limiti aşıldı (Limit: 100,00 TL, Oluşacak Bakiye: 120,00 TL).");
     const std::string where = " WHERE account_id = '" + account + "'";
     EXPECT_EQ(test::inspect_int(path_, "SELECT current_balance FROM accounts WHERE id = '" + account + "'"), 6000);
     EXPECT_EQ(test::inspect_int(path_, "SELECT count(*) FROM invoices" + where), 1);

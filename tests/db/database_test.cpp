@@ -66,6 +66,14 @@ TEST(DatabaseErrorTest, SqliteFailuresAUserMeetsAreToldInTurkish) {
        p + "Kayıt veritabanının kurallarına uymuyor (eksik ya da geçersiz bir alan) (sales.id). Bilgileri kontrol "
            "edip yeniden deneyin."},
       {"stok kilitli", SQLITE_CONSTRAINT_TRIGGER, p + "stok kilitli"},  // a trigger's own words
+      {"database disk image is malformed", SQLITE_CORRUPT,
+       p + "Veritabanı dosyası bozulmuş; kayıt yapılamadı. Programı kapatın, bozuk dosyanın bir kopyasını "
+           "saklayın ve veritabanını son yedekten geri yükleyin; yedek yoksa teknik desteğe başvurun."},
+      {"file is not a database", SQLITE_NOTADB,
+       p + "Dosya bir veritabanı dosyası değil ya da başı bozulmuş; okunamadı."},
+      {"integer overflow", SQLITE_ERROR,
+       p + "Bir toplam ya da tutar saklanabilecek en büyük sayıyı aşıyor (sayı taşması); işlem yapılamadı. Aşırı büyük "
+           "girilmiş tutar ya da miktarları düzeltip yeniden deneyin."},
       {"no such table: x", SQLITE_ERROR, p + "no such table: x"},
   };
   for (const auto& c : cases) {

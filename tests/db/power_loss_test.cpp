@@ -34,6 +34,7 @@
 #include "support/catalog_seed.hpp"
 #include "support/child_process.hpp"
 #include "support/inspect_db.hpp"
+#include "support/power_cut.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -41,84 +42,23 @@ namespace pelvaro::db {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
-
-enum Op : std::uint8_t { kWrite = 1, kSync = 2, kTruncate = 3, kUnlink = 4, kAck = 5 };
-enum Kind : std::uint8_t { kDb = 0, kWal = 1, kShm = 2 };
-
-struct Header {
-  std::uint32_t magic;
-  std::uint8_t op;
-  std::uint8_t kind;
-  std::uint16_t pad;
-  std::int64_t offset;
-  std::int64_t length;
-};
-static_assert(sizeof(Header) == 24);
-constexpr std::uint32_t kMagic = 0x31524c50u;
-
-struct LoggedOp {
-  Op op;
-  Kind kind;
-  std::int64_t offset;
-  Bytes data;
-};
+using test::apply_op;
+using test::append_ack;
+using test::Bytes;
+using test::Files;
+using test::IoKind;
+using test::LoggedOp;
+using test::torn;
+using test::kAck;
+using test::kDb;
+using test::kSync;
+using test::kTruncate;
+using test::kUnlink;
+using test::kWal;
+using test::kWrite;
 
 // Bounds the run: at most this many cut points are replayed (evenly spread).
 constexpr std::size_t kMaxCutPoints = 250;
-constexpr std::int64_t kSector = 512;
-
-void append_ack(const std::string& log, std::int64_t record) {
-  std::ofstream out(log, std::ios::binary | std::ios::app);
-  const Header h{kMagic, kAck, 0, 0, record, 0};
-  out.write(reinterpret_cast<const char*>(&h), sizeof h);
-}
-
-std::vector<LoggedOp> read_log(const std::string& log) {
-  std::ifstream in(log, std::ios::binary);
-  std::vector<LoggedOp> ops;
-  Header h{};
-  while (in.read(reinterpret_cast<char*>(&h), sizeof h)) {
-    EXPECT_EQ(h.magic, kMagic);
-    if (h.magic != kMagic) break;
-    LoggedOp op{static_cast<Op>(h.op), static_cast<Kind>(h.kind), h.offset, {}};
-    if (h.op == kWrite) {
-      op.data.resize(static_cast<std::size_t>(h.length));
-      in.read(op.data.data(), h.length);
-    }
-    if (op.kind != kShm) ops.push_back(std::move(op));
-  }
-  return ops;
-}
-
-void apply_op(std::optional<Bytes>& file, const LoggedOp& op) {
-  if (!file) file.emplace();
-  if (op.op == kTruncate) {
-    file->resize(static_cast<std::size_t>(op.offset));
-    return;
-  }
-  const auto end = static_cast<std::size_t>(op.offset) + op.data.size();
-  if (file->size() < end) file->resize(end);
-  std::memcpy(file->data() + op.offset, op.data.data(), op.data.size());
-}
-
-// The first half of a write's sectors (at least one), as a torn write leaves it.
-LoggedOp torn(const LoggedOp& op) {
-  LoggedOp t = op;
-  const std::int64_t first_boundary = (op.offset / kSector + 1) * kSector;
-  const std::int64_t sectors = (static_cast<std::int64_t>(op.data.size()) + kSector - 1) / kSector;
-  std::int64_t keep = std::min<std::int64_t>(first_boundary - op.offset + (sectors / 2 - 1) * kSector,
-                                             static_cast<std::int64_t>(op.data.size()));
-  if (keep <= 0) keep = std::min<std::int64_t>(first_boundary - op.offset, static_cast<std::int64_t>(op.data.size()));
-  t.data.resize(static_cast<std::size_t>(keep));
-  return t;
-}
-
-struct Files {
-  std::optional<Bytes> db;
-  std::optional<Bytes> wal;
-  std::optional<Bytes>& of(Kind k) { return k == kDb ? db : wal; }
-};
 
 // One record the run makes and how to tell it whole or absent.
 struct Record {
@@ -190,8 +130,7 @@ class PowerLossTest : public ::testing::Test {
                                 "INSERT INTO accounts (id, account_type, code, name, credit_limit, current_balance, "
                                 "is_active, created_at) VALUES ('acc-1', 'CUSTOMER', 'C1', 'Ayşe', 0, 0, 1, 0);");
     ASSERT_FALSE(fs::exists(db_ + "-wal"));
-    std::ifstream in(db_, std::ios::binary);
-    base_ = Bytes(std::istreambuf_iterator<char>(in), {});
+    base_ = test::read_file_bytes(db_);
   }
 
   // Runs every record through one call-stream host with the recorder,
@@ -245,11 +184,7 @@ class PowerLossTest : public ::testing::Test {
     fs::remove_all(d);
     fs::create_directory(d);
     const std::string db = (d / "shop.db").string();
-    for (const auto& [file, content] : {std::pair{db, &f.db}, std::pair{db + "-wal", &f.wal}}) {
-      if (!*content) continue;
-      std::ofstream o(file, std::ios::binary);
-      o.write((*content)->data(), static_cast<std::streamsize>((*content)->size()));
-    }
+    test::write_files(f, db);
     auto fault = [&](std::size_t& counter, const std::string& text) {
       ++counter;
       if (out.first_fault.empty()) out.first_fault = what + ": " + text;
@@ -276,13 +211,13 @@ class PowerLossTest : public ::testing::Test {
 
   // until_lost: stops at the first state that lost an acknowledged record.
   Outcome replay(const std::string& log, bool until_lost = false) {
-    const std::vector<LoggedOp> ops = read_log(log);
+    const std::vector<LoggedOp> ops = test::read_io_log(log);
     Outcome out;
     Files cur;
     cur.db = base_;
     Files dur = cur;
-    std::map<Kind, std::vector<LoggedOp>> pending;
-    std::vector<Kind> unlinked;  // removals no sync has committed yet
+    std::map<IoKind, std::vector<LoggedOp>> pending;
+    std::vector<IoKind> unlinked;  // removals no sync has committed yet
     std::size_t acked = 0;
     const std::size_t step = ops.size() / kMaxCutPoints + 1;
 
@@ -296,7 +231,7 @@ class PowerLossTest : public ::testing::Test {
           pending[op.kind].push_back(op);
           break;
         case kSync:
-          for (Kind k : unlinked) dur.of(k).reset();
+          for (IoKind k : unlinked) dur.of(k).reset();
           unlinked.clear();
           dur.of(op.kind) = cur.of(op.kind);
           pending[op.kind].clear();
@@ -312,7 +247,7 @@ class PowerLossTest : public ::testing::Test {
       const std::string at = "cut after step " + std::to_string(i) + "/" + std::to_string(ops.size());
       check_state(cur, acked, out, at + ", all kept");
       check_state(dur, acked, out, at + ", unsynced dropped");
-      for (Kind k : {kDb, kWal}) {
+      for (IoKind k : {kDb, kWal}) {
         const auto& p = pending[k];
         if (p.empty()) continue;
         for (std::size_t j : {std::size_t{1}, p.size() / 2, p.size() - 1}) {

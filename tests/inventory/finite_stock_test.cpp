@@ -76,36 +76,51 @@ TEST_F(FiniteStockTest, CommandsThatWouldMakeAFigureInfiniteChangeNothing) {
       {"items", json::array({{{"product_id", "p-a"}, {"variant_id", nullptr}, {"quantity", kHuge},
                               {"unit_price", 0}, {"discount_rate", 0}, {"tax_rate", 0}, {"title_snapshot", nullptr},
                               {"code_snapshot", nullptr}, {"barcode_snapshot", nullptr}}})}};
+  // Figures the commands take are bounded first (0,001 to 10^9): a huge one
+  // is refused for its bound, naming the field.
+  const std::string v = "Doğrulama Hatası: ";
+  const std::string level = " 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır.";
+  const std::string moved = " 0,001 ile 1.000.000.000 arasında olmalıdır.";
   struct Case {
     const char* what;
     std::string command;
     json args;
+    std::string error;
   } cases[] = {
       {"a second huge figure in another warehouse", "erp_bulk_update_stocks",
-       {{"items", {{{"product_id", "p-a"}, {"quantity", kHuge}}}}, {"warehouseId", "wh-02"}}},
+       {{"items", {{{"product_id", "p-a"}, {"quantity", kHuge}}}}, {"warehouseId", "wh-02"}},
+       v + "1. satırın stok miktarı" + level},
       {"a transfer onto a huge figure", "erp_execute_stock_transfer",
-       {{"fromWarehouseId", "wh-01"}, {"toWarehouseId", "wh-02"}, {"productId", "p-old"}, {"quantity", kHuge}}},
+       {{"fromWarehouseId", "wh-01"}, {"toWarehouseId", "wh-02"}, {"productId", "p-old"}, {"quantity", kHuge}},
+       v + "Transfer miktarı" + moved},
       {"a list transfer onto a huge figure", "erp_execute_bulk_stock_transfer",
        {{"fromWarehouseId", "wh-02"},
         {"toWarehouseId", "wh-01"},
-        {"items", {{{"product_id", "p-old"}, {"quantity", 1.0}}, {{"product_id", "p-old"}, {"quantity", kHuge}}}}}},
+        {"items", {{{"product_id", "p-old"}, {"quantity", 1.0}}, {{"product_id", "p-old"}, {"quantity", kHuge}}}}},
+       v + "2. satırın transfer miktarı" + moved},
+      {"a list transfer of a bounded figure onto two whose sum is beyond range", "erp_execute_bulk_stock_transfer",
+       {{"fromWarehouseId", "wh-02"}, {"toWarehouseId", "wh-01"}, {"items", {{{"product_id", "p-old"}, {"quantity", 1.0}}}}},
+       kOutOfRange},
       {"a count whose difference is beyond range", "erp_execute_stock_count",
-       {{"payload", {{"warehouse_id", "wh-01"}, {"product_id", "p-neg"}, {"counted_quantity", kHuge}, {"notes", nullptr}}}}},
-      {"a card edit that sets a second huge figure", "erp_update_product", {{"payload", update}}},
+       {{"payload", {{"warehouse_id", "wh-01"}, {"product_id", "p-neg"}, {"counted_quantity", kHuge}, {"notes", nullptr}}}},
+       v + "Sayılan miktar" + level},
+      {"a card edit that sets a second huge figure", "erp_update_product", {{"payload", update}}, "Stok miktarı" + level},
       {"a card saved again with an initial stock elsewhere", "erp_create_product",
        {{"payload", [] {
           json p = product("p-a", kHuge, "wh-02");
           p["code"] = "A";
           return p;
-        }()}}},
+        }()}},
+       "Stok miktarı" + level},
       {"a reactivation with a second huge figure", "erp_reactivate_product",
-       {{"productId", "p-off"}, {"initialStock", kHuge}, {"warehouseId", "wh-02"}}},
-      {"a purchase invoice onto a huge figure", "erp_save_invoice", {{"payload", invoice}}},
+       {{"productId", "p-off"}, {"initialStock", kHuge}, {"warehouseId", "wh-02"}},
+       "Stok miktarı" + level},
+      {"a purchase invoice onto a huge figure", "erp_save_invoice", {{"payload", invoice}}, v + "1. satırın miktarı" + moved},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = stock_tables();
-    EXPECT_EQ(fails(c.command, c.args.dump()), kOutOfRange);
+    EXPECT_EQ(fails(c.command, c.args.dump()), c.error);
     EXPECT_EQ(stock_tables(), before);
   }
 
@@ -115,7 +130,7 @@ TEST_F(FiniteStockTest, CommandsThatWouldMakeAFigureInfiniteChangeNothing) {
       ok("erp_bulk_create_products", json{{"products", {product("p-a", kHuge, "wh-02")}}}.dump());
   EXPECT_EQ(json::parse(answer)["success_count"], 0) << answer;
   EXPECT_EQ(json::parse(answer)["errors"][0],
-            "1. satır (Ürün p-a): İşlem sonucunda stok miktarı geçerli bir sayı olmuyor: miktar çok büyük");
+            "1. satır (Ürün p-a): Stok miktarı" + level);
   EXPECT_EQ(stock_tables(), before);
 
   // Every product still lists a number (p-old's older rows aside).

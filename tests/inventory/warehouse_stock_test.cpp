@@ -87,7 +87,9 @@ TEST_F(InventoryTest, SingleTransferChecksAndMoves) {
       {R"({"fromWarehouseId":"wh-02","toWarehouseId":"wh-01","productId":"p-a","quantity":5})",
        "Doğrulama Hatası: Çıkış deposunda yeterli stok bulunmuyor (Mevcut: 0.00, İstenen: 5.00)"},
       {R"({"fromWarehouseId":"wh-02","toWarehouseId":"wh-01","productId":"p-a","quantity":1e-10})",
-       "Doğrulama Hatası: Çıkış deposu stok kaydı güncellenemedi"},
+       "Doğrulama Hatası: Transfer miktarı 0,001 ile 1.000.000.000 arasında olmalıdır."},
+      {R"({"fromWarehouseId":"wh-01","toWarehouseId":"wh-02","productId":"p-a","quantity":1000000001})",
+       "Doğrulama Hatası: Transfer miktarı 0,001 ile 1.000.000.000 arasında olmalıdır."},
   };
   for (const auto& c : refusals) EXPECT_EQ(fails("erp_execute_stock_transfer", c.args), c.error) << c.args;
   EXPECT_EQ(documents(), 0);
@@ -145,17 +147,21 @@ TEST_F(InventoryTest, StockCountRecordsAndReplaces) {
 
 TEST_F(InventoryTest, BulkUpdateWritesEveryItemOrNone) {
   EXPECT_EQ(ok("erp_bulk_update_stocks", R"({"items":[],"warehouseId":"nowhere"})"), "0");
-  EXPECT_EQ(ok("erp_bulk_update_stocks", R"({"items":[{"product_id":"p-a","quantity":4},{"product_id":"p-a","quantity":7},{"product_id":"p-b","quantity":-5}]})"),
+  EXPECT_EQ(ok("erp_bulk_update_stocks", R"({"items":[{"product_id":"p-a","quantity":4},{"product_id":"p-a","quantity":7},{"product_id":"p-b","quantity":0.005}]})"),
             "3");
   EXPECT_EQ(stock("wh-01", "p-a"), 7.0);
-  EXPECT_EQ(stock("wh-01", "p-b"), -5.0);
+  EXPECT_EQ(stock("wh-01", "p-b"), 0.005);
+  // A figure below zero, or past 10^9, is no stock to set; nothing is written.
+  EXPECT_EQ(fails("erp_bulk_update_stocks", R"({"items":[{"product_id":"p-a","quantity":1},{"product_id":"p-b","quantity":-5}]})"),
+            "Doğrulama Hatası: 2. satırın stok miktarı 0 ya da 0,001 ile 1.000.000.000 arasında olmalıdır.");
+  EXPECT_EQ(stock("wh-01", "p-a"), 7.0);
   EXPECT_EQ(ok("erp_bulk_update_stocks", R"({"items":[{"product_id":"p-a","quantity":1}],"warehouseId":"  wh-02 "})"), "1");
   EXPECT_EQ(stock("wh-02", "p-a"), 1.0);
   auto err = fails("erp_bulk_update_stocks",
                    R"({"items":[{"product_id":"p-a","quantity":9},{"product_id":"p-b","quantity":9},{"product_id":"zz","quantity":9}]})");
   EXPECT_EQ(err, "Kayıt Bulunamadı: Ürün bulunamadı: zz");
   EXPECT_EQ(stock("wh-01", "p-a"), 7.0);
-  EXPECT_EQ(stock("wh-01", "p-b"), -5.0);
+  EXPECT_EQ(stock("wh-01", "p-b"), 0.005);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(InvoiceFixture, ParallelSavesAgainstOneCreditLimit) {
       ++saved;
     } else {
       EXPECT_EQ(o.error(),
-                "Doğrulama Hatası: LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: 950.00 TL, Oluşacak Bakiye: 1000.00 TL).");
+                "Doğrulama Hatası: Cari kredi/risk limiti aşıldı (Limit: 950,00 TL, Oluşacak Bakiye: 1.000,00 TL).");
     }
   }
   EXPECT_EQ(saved, 9);

@@ -21,6 +21,13 @@ TEST(InvoiceLineAmounts, WorkedLines) {
       {11800, 1, 0, 1800, 11800, 0, 11800, 10000, 1800}, {999, 3, 1250, 1000, 2997, 375, 2622, 2384, 238},
       {1001, 0.5, 0, 2000, 501, 0, 501, 418, 83},        {5000, 1, 10000, 2000, 5000, 5000, 0, 0, 0},
       {100, 1, 0, 0, 100, 0, 100, 100, 0},
+      // Past 2^53 kuruş a double holds only even numbers: the line is worked
+      // in integers, to the kuruş.
+      {(std::int64_t{1} << 53) + 1, 1, 0, 0, (std::int64_t{1} << 53) + 1, 0, (std::int64_t{1} << 53) + 1,
+       (std::int64_t{1} << 53) + 1, 0},
+      {(std::int64_t{1} << 53) + 1, 2.5, 0, 0, 22517998136852483, 0, 22517998136852483, 22517998136852483, 0},
+      {3, 0.5, 0, 0, 2, 0, 2, 2, 0},
+      {333, 1.001, 0, 0, 333, 0, 333, 333, 0},
   };
   for (const auto& c : cases) {
     auto a = invoicing::compute_line_amounts(c.price, c.qty, c.disc, c.tax);
@@ -97,6 +104,11 @@ TEST_F(InvoiceFixture, RefusalsLeaveNothingBehind) {
     l[key] = std::move(value);
     return l;
   };
+  auto line_of = [&](std::int64_t unit_price, double quantity) {
+    json l = with("unit_price", unit_price);
+    l["quantity"] = quantity;
+    return l;
+  };
   struct Case {
     json payload;
     std::string error;
@@ -121,10 +133,14 @@ TEST_F(InvoiceFixture, RefusalsLeaveNothingBehind) {
       {invoice("SALE", "X", "acc-c", json::array({with("product_id", "nope")})),
        "Doğrulama Hatası: Fatura kalemindeki ürün veritabanında bulunamadı (ID: nope)."},
       {invoice("SALE", "X", "acc-c", json::array({with("unit_price", std::int64_t{1} << 62)})),
+       "Doğrulama Hatası: 1. satırın birim fiyatı 0 ile 90.071.992.547.409,92 TL arasında olmalıdır."},
+      {invoice("SALE", "X", "acc-c", json::array({line_of(std::int64_t{1} << 53, 1e9)})),
        "Doğrulama Hatası: 1. satır: Tutar hesaplama sınırını aştı."},
+      {invoice("SALE", "X", "acc-c", json::array({line_of(1, 1e9 + 1)})),
+       "Doğrulama Hatası: 1. satırın miktarı 0,001 ile 1.000.000.000 arasında olmalıdır."},
       {invoice("SALE", "X", "acc-c",
-               json::array({with("unit_price", std::int64_t{1} << 61), with("unit_price", std::int64_t{1} << 61),
-                            with("unit_price", std::int64_t{1} << 61), with("unit_price", std::int64_t{1} << 61)})),
+               json::array({line_of(std::int64_t{1} << 53, 256), line_of(std::int64_t{1} << 53, 256),
+                            line_of(std::int64_t{1} << 53, 256), line_of(std::int64_t{1} << 53, 256)})),
        "Doğrulama Hatası: Brüt toplam taşması"},
   };
   for (const auto& c : cases) EXPECT_EQ(fails("erp_save_invoice", args(c.payload)), c.error) << c.payload.dump();
@@ -169,7 +185,7 @@ TEST_F(InvoiceFixture, CreditLimit) {
   add_account("acc-l", "Limitli", 100000, 90000);
   add_account("acc-retail-generic", "Perakende", 100000, 90000);
   EXPECT_EQ(fails("erp_save_invoice", args(invoice("SALE", "L-1", "acc-l", json::array({line("p1", 20000)})))),
-            "Doğrulama Hatası: LIMIT_EXCEEDED: Cari kredi/risk limiti aşıldı (Limit: 1000.00 TL, Oluşacak Bakiye: 1100.00 TL).");
+            "Doğrulama Hatası: Cari kredi/risk limiti aşıldı (Limit: 1.000,00 TL, Oluşacak Bakiye: 1.100,00 TL).");
   save(invoice("PURCHASE", "L-2", "acc-l", json::array({line("p1", 20000)})));  // purchases are never limited
   save(invoice("SALE", "L-3", "acc-l", json::array({line("p1", 30000)})));      // back to exactly the limit
   EXPECT_EQ(query_int("SELECT current_balance FROM accounts WHERE id = 'acc-l'"), 100000);

@@ -65,6 +65,8 @@ TEST_F(RefusedInputsTest, EachIsRefusedInTurkishAndNothingIsWritten) {
   const std::vector<Case> cases = {
       {"record_sale", sale([](SaleRecord& s) { s.receipt_no = std::string("R-\0-X", 5); }), v + "Fiş numarası" + control},
       {"record_sale", sale([](SaleRecord& s) { s.receipt_no = "R-1\n\tX"; }), v + "Fiş numarası" + control},
+      {"record_sale", sale([](SaleRecord& s) { s.receipt_no = "R-1\u2028X"; }), v + "Fiş numarası" + control},
+      {"record_sale", sale([](SaleRecord& s) { s.items[0].id = "L\u20291"; }), v + "1. satış kaleminin kimliği" + control},
       {"record_sale", sale([](SaleRecord& s) { s.receipt_no = repeated("9", 65); }),
        v + "Fiş numarası en fazla 64 karakter olabilir."},
       {"record_sale", sale([](SaleRecord& s) { s.id = std::string("S-\0", 3); }), v + "Satış kimliği" + control},

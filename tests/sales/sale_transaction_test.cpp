@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "platform/civil_time.hpp"
+#include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "support/catalog_seed.hpp"
 #include "support/inspect_db.hpp"
@@ -167,6 +169,49 @@ TEST_F(SaleTransactionTest, InvalidRecordsAreRefusedBeforeAnyWrite) {
   }
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(fails("record_sale", R"({"sale":{"id":"S"}})").rfind("Geçersiz argüman: `sale`", 0), 0u);
+}
+
+// A till whose clock is off dates nothing: a sale before 2000 or more than a
+// day past the machine's clock is refused with both times named, before any
+// write; one of ten days ago is taken.
+TEST_F(SaleTransactionTest, ASaleDatedOutsideTheClocksReachIsRefused) {
+  const std::int64_t now = platform::unix_now();
+  struct Case {
+    const char* name;
+    std::int64_t created_at;
+    const char* reason;
+  } cases[] = {
+      {"zero", 0, "(2000 yılından önce)"},
+      {"1999-12-31", platform::unix_from_local({1999, 12, 31}, 23, 59, 59), "(2000 yılından önce)"},
+      {"negative", -1, "(2000 yılından önce)"},
+      {"two days ahead", now + 2 * 86400, "(bilgisayarın saatinden bir günden fazla ileride)"},
+      {"year 9999", 253402300799, "(bilgisayarın saatinden bir günden fazla ileride)"},
+      {"2^62", std::int64_t{1} << 62, "(bilgisayarın saatinden bir günden fazla ileride)"},
+  };
+  const std::string before = snapshot();
+  for (const auto& c : cases) {
+    SaleRecord s = two_line_sale("R-1");
+    s.created_at = c.created_at;
+    const std::string text = fails("record_sale", args(s));
+    EXPECT_EQ(text.rfind("Doğrulama Hatası: Kasa saati hatalı görünüyor: satışın tarihi ", 0), 0u) << c.name << ": " << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
+    EXPECT_NE(text.find(", bu bilgisayarın saati "), std::string::npos) << c.name << ": " << text;
+  }
+  EXPECT_EQ(snapshot(), before);
+  SaleRecord first = two_line_sale("R-1");
+  first.created_at = platform::unix_from_local({1999, 12, 31}, 12, 30);
+  EXPECT_NE(fails("record_sale", args(first)).find("satışın tarihi 31.12.1999 12:30 (2000 yılından önce)"),
+            std::string::npos);
+  first.created_at = platform::unix_from_local({2000, 1, 1});
+  ok("record_sale", args(first));
+
+  SaleRecord past = two_line_sale("R-2");
+  past.created_at = now - 10 * 86400;
+  ok("record_sale", args(past));
+  SaleRecord soon = two_line_sale("R-3");
+  soon.created_at = now + 3600;
+  ok("record_sale", args(soon));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sales"), 3);
 }
 
 // A record whose lines do not give its totals by the cart's rules, with an

@@ -227,7 +227,7 @@ TEST_F(BootstrapImportTest, FailuresEndTheImportWithTheirTextAndChangeNothing) {
       {"truncated zstd", package_.substr(0, package_.size() / 2), 200, "",
        "IO Hatası: zstd akışı eksik: paket yarıda kesilmiş", to_decode},
       {"not sqlite", make_package_of_bytes(files_, "plain text, not a database"), 200, "",
-       "SQLite Veritabanı Hatası: file is not a database", to_merge},
+       "SQLite Veritabanı Hatası: Dosya bir veritabanı dosyası değil ya da başı bozulmuş; okunamadı.", to_merge},
       {"no barcodes table", make_package(files_, false, tables), 200, "", shape + "'barcodes' tablosu yok", to_merge},
       {"missing column", make_package(files_, false, tables + "CREATE TABLE barcodes (barcode, variant_id);"), 200,
        "", shape + "'barcodes' tablosunun sütunları beklenenden farklı", to_merge},

@@ -33,6 +33,9 @@ export const CORE_EVENTS = {
   customerCartUpdate: "customer_cart_update",
   bootstrapProgress: "bootstrap_progress",
   importProgress: "product_import_progress",
+  // An import that a kill or a power cut left unfinished was taken out
+  // before this one: its Turkish sentence.
+  importNotice: "product_import_notice",
 } as const;
 
 export function raise(name: string, detail?: unknown): void {

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { BarcodeItem, CartLineInput, CartTotals, ProductListRow } from "../../src/bridge";
 import { buildSnapshot, localTotals, pieceError, readDiscountEntry, readQuantity, scanLineId } from "../../src/pages/pos/cart";
 import { DraftSaver } from "../../src/pages/pos/draftSaver";
-import { buildSaleRecord, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
+import { buildSaleRecord, cashierText, fastPayUrl, itemStock, labelFor, stockGroups, stockShortfalls } from "../../src/pages/pos/sale";
 import { initialTill, tillReducer } from "../../src/pages/pos/tillReducer";
 import { normalizeRegisterCode, receiptYear } from "../../src/lib/registerCode";
 
@@ -294,5 +294,20 @@ describe("completion data", () => {
       quantity: 3,
       ...expected,
     });
+  });
+});
+
+describe("refusals as the cashier reads them", () => {
+  it("drops the limit marker and adds the till's own clock to a clock refusal", () => {
+    const now = new Date(2026, 11, 17, 9, 5);
+    const cases: Array<[string, string]> = [
+      ["LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı.", "Müşteri kredi limiti aşıldı."],
+      [
+        "Doğrulama Hatası: Kasa saati hatalı görünüyor: satışın tarihi 01.01.1970 02:00 (2000 yılından önce), bu bilgisayarın saati 17.12.2026 09:05.",
+        "Doğrulama Hatası: Kasa saati hatalı görünüyor: satışın tarihi 01.01.1970 02:00 (2000 yılından önce), bu bilgisayarın saati 17.12.2026 09:05. Kasanın saati: 17.12.2026 09:05.",
+      ],
+      ["Stok yetersiz", "Stok yetersiz"],
+    ];
+    for (const [core, shown] of cases) expect(cashierText(core, now)).toBe(shown);
   });
 });

@@ -39,7 +39,7 @@ void add_accounting_rows(CommandTable& t) {
                            arg<std::optional<std::int64_t>>("limit")));
   t.push_back(task_command("erp_list_expense_categories", accounting::erp_list_expense_categories, db_handle));
   t.push_back(task_command("erp_record_expense", accounting::erp_record_expense, db_handle, arg<Text>("categoryId"),
-                           arg<Text>("cashBankAccountId"), arg<std::int64_t>("amount"), arg<OptText>("receiptNo"),
+                           arg<Text>("cashBankAccountId"), money_arg("amount", "Masraf tutarı"), arg<OptText>("receiptNo"),
                            arg<OptText>("description")));
   t.push_back(task_command("erp_delete_expense", accounting::erp_delete_expense, db_handle, arg<Text>("expenseId")));
   t.push_back(task_command("erp_list_cheques", accounting::erp_list_cheques, db_handle));

@@ -38,8 +38,8 @@ void add_catalog_rows(CommandTable& t) {
   t.push_back(task_command("erp_list_categories", catalog::list_categories, db_handle));
   t.push_back(task_command("erp_list_product_barcodes", catalog::list_product_barcodes, db_handle,
                            arg<Text>("productId")));
-  t.push_back(task_command("erp_create_category", catalog::create_category, db_handle, arg<Text>("name"),
-                           arg<OptText>("parentId")));
+  t.push_back(task_command("erp_create_category", catalog::create_category, db_handle,
+                           text_arg("name", platform::TextKind::Name, "Kategori adı"), arg<OptText>("parentId")));
   t.push_back(task_command("erp_delete_category", catalog::delete_category, db_handle, arg<Text>("categoryId")));
   t.push_back(task_command("lookup_barcode", sales::pooled_variant_by_barcode, db_handle, arg<Text>("barcode")));
   t.push_back(task_command("list_models_for_matrix", catalog::list_models_for_matrix, db_handle));

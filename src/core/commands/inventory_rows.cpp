@@ -14,8 +14,9 @@ void add_inventory_rows(CommandTable& t) {
   using Text = std::string;
   using OptText = std::optional<std::string>;
   t.push_back(task_command("erp_list_warehouses", inventory::list_warehouses, db_handle));
-  t.push_back(task_command("erp_create_warehouse", inventory::erp_create_warehouse, db_handle, arg<Text>("code"),
-                           arg<Text>("name"), arg<std::optional<bool>>("isDefault")));
+  t.push_back(task_command("erp_create_warehouse", inventory::erp_create_warehouse, db_handle,
+                           text_arg("code", platform::TextKind::Code, "Depo kodu"),
+                           text_arg("name", platform::TextKind::Name, "Depo adı"), arg<std::optional<bool>>("isDefault")));
   t.push_back(task_command("erp_delete_warehouse", inventory::erp_delete_warehouse, db_handle,
                            arg<Text>("warehouseId")));
   t.push_back(task_command("erp_get_warehouse_stocks", inventory::warehouse_stocks, db_handle,

@@ -29,10 +29,10 @@ void add_sales_rows(CommandTable& t) {
   t.push_back(task_command("get_customer_statement", customers::get_customer_statement, db_handle,
                            arg<Text>("customerId"), arg<std::optional<std::uint64_t>>("limit")));
   t.push_back(task_command("record_veresiye_sale", customers::record_veresiye_sale, db_handle, arg<Text>("customerId"),
-                           arg<std::int64_t>("amountKurus"), arg<Text>("description"), arg<OptText>("referenceId"),
+                           money_arg("amountKurus", "Veresiye tutarı"), arg<Text>("description"), arg<OptText>("referenceId"),
                            arg<OptText>("managerPin")));
   t.push_back(task_command("record_customer_payment", customers::record_customer_payment, db_handle,
-                           arg<Text>("customerId"), arg<std::int64_t>("amountKurus"), arg<Text>("description"),
+                           arg<Text>("customerId"), money_arg("amountKurus", "Tahsilat tutarı"), arg<Text>("description"),
                            arg<OptText>("referenceId")));
 }
 

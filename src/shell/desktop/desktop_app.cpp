@@ -379,6 +379,7 @@ int DesktopApp::start_primary() {
   listen_for_raise_requests(*options.db_path);
   watch_monitors();
   bring_main_window_forward(*this);
+  tell_start_notices();
   return 0;
 }
 
@@ -420,6 +421,21 @@ void DesktopApp::watch_monitors() {
   };
   g_signal_connect(d, "monitor-added", G_CALLBACK(changed), this);
   g_signal_connect(d, "monitor-removed", G_CALLBACK(changed), this);
+}
+
+// What the start did that the user is told of (an unfinished import taken
+// out), each in a dialog over the main window that does not hold the pages.
+void DesktopApp::tell_start_notices() {
+  DesktopWindow* main = find(kMainLabel);
+  for (const auto& notice : core_->notices()) {
+    fmt::print(stderr, "{}\n", notice);
+    if (!main) continue;
+    GtkWidget* d = gtk_message_dialog_new(main->window, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                          GTK_BUTTONS_CLOSE, "%s", notice.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), std::string(kProductName).c_str());
+    g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(d);
+  }
 }
 
 void DesktopApp::setup_web_context() {

@@ -114,6 +114,7 @@ class DesktopApp final : public platform::AppHandle, public platform::WindowHost
  private:
   int on_command_line(GApplicationCommandLine* cmdline);
   int start_primary();
+  void tell_start_notices();
   DesktopWindow* create_window(const WindowLayout& layout);
   // The monitor the main window opens on: the one it stood on when the
   // program last ended, else the primary one, else the first.

@@ -13,6 +13,7 @@ import type {
   SaleRecord,
 } from "../../bridge";
 import { MAKER_WEB_ORIGIN } from "../../config";
+import { hoursMinutes, turkishDate } from "../../lib/dates";
 import { kurusPointText } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
 import { cashierCaption } from "../../lib/registerCode";
@@ -74,8 +75,12 @@ export const methodWords = (method: string): string => METHOD_WORDS[method] ?? m
 // A core refusal as the cashier reads it: without the marker the core puts in
 // front of a credit-limit refusal for the page to recognise it.
 export const LIMIT_MARKER = "LIMIT_EXCEEDED:";
-export function cashierText(text: string): string {
-  return text.replace(/LIMIT_EXCEEDED:\s*/g, "").trim();
+// A sale the core refused for the till's clock is told with the clock the
+// till itself reads, so that the cashier sees at once which is wrong.
+export const CLOCK_REFUSAL = "Kasa saati hatalı görünüyor";
+export function cashierText(text: string, now: Date = new Date()): string {
+  const plain = text.replace(/LIMIT_EXCEEDED:\s*/g, "").trim();
+  return plain.includes(CLOCK_REFUSAL) ? `${plain} Kasanın saati: ${turkishDate(now)} ${hoursMinutes(now)}.` : plain;
 }
 export const isLimitRefusal = (text: string): boolean => text.includes(LIMIT_MARKER);
 // The core adds this to a limit refusal when a manager's PIN is configured

@@ -230,6 +230,7 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
       const checked = await refuseTakenBarcodes(placed, async (barcode) => (await commands.lookupBarcode(barcode)) != null);
       let saved: SavedRow[] = [];
       let coreRefused: RefusedRow[] = [];
+      let undone = "";
       if (checked.kept.length > 0) {
         const payloads = await importPayloads(checked.kept.map((p) => p.row), categories, units, makeCategory);
         // The core writes the rows in chunks and tells after each how far it got.
@@ -239,11 +240,15 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
             setMessage({ type: "info", text: `${p.done} / ${p.total} ürün veritabanına kaydedildi...` });
           }
         });
+        const unlistenNotice = listen(CORE_EVENTS.importNotice, (payload) => {
+          if (typeof payload === "string") undone = payload;
+        });
         let result;
         try {
           result = await commands.erpBulkCreateProducts(payloads);
         } finally {
           unlisten();
+          unlistenNotice();
         }
         ({ saved, refused: coreRefused } = readBulkAnswer(checked.kept, result));
       }
@@ -254,7 +259,7 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
       setRows(outcome.left);
       setSelected(outcome.selected);
       setRefused((before) => [...before, ...outcome.notSaved]);
-      setMessage(outcome.message);
+      setMessage(undone ? { ...outcome.message, text: `${undone}. ${outcome.message.text}` } : outcome.message);
     } catch (e) {
       setMessage({ type: "error", text: `Kayıt sırasında hata oluştu: ${errorText(e)}` });
     } finally {
