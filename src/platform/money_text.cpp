@@ -36,13 +36,6 @@ std::string lira_turkish_text(std::int64_t kurus) {
 
 std::string lira_comma_text(std::int64_t kurus) { return lira_with(kurus, ','); }
 
-std::string lira_message_text(std::int64_t kurus) {
-  const std::uint64_t magnitude = magnitude_of(kurus);
-  std::string whole = fmt::format("{}", magnitude / 100);
-  for (std::size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, 1, '.');
-  return fmt::format("{}{},{:02} TL", kurus < 0 ? "-" : "", whole, magnitude % 100);
-}
-
 double lira_number(std::int64_t kurus) { return static_cast<double>(kurus) / 100.0; }
 
 double percent_number(std::int64_t basis_points) { return static_cast<double>(basis_points) / 100.0; }

@@ -17,9 +17,6 @@ std::string lira_tl_text(std::int64_t kurus);
 std::string lira_turkish_text(std::int64_t kurus);
 // "1234,56", "-2,50": the Z report form (comma, no unit).
 std::string lira_comma_text(std::int64_t kurus);
-// "1.648,50 TL", "-2,50 TL": the Turkish form of a message the cashier reads
-// (a point between thousands, a comma before the kuruş).
-std::string lira_message_text(std::int64_t kurus);
 // Lira as a JSON number: the double nearest to kurus / 100, which the JSON
 // writer prints with at most two decimals. Sums and differences are taken in
 // kuruş before this, never on its results.

@@ -179,8 +179,8 @@ constexpr std::size_t kMaxSaleLines = 1000;
             db::DbError::validation(fmt::format("LIMIT_EXCEEDED: {}", customers::kInvalidManagerPinText)));
       case customers::PinOverride::NotGiven: {
         std::string text = fmt::format("LIMIT_EXCEEDED: Müşteri kredi limiti aşıldı (Yeni Bakiye: {}, Limit: {}).",
-                                       platform::lira_message_text(balance),
-                                       platform::lira_message_text(row->credit_limit));
+                                       platform::lira_turkish_text(balance),
+                                       platform::lira_turkish_text(row->credit_limit));
         if (customers::configured_manager_pin()) text += fmt::format(" {}", customers::kManagerPinNeededText);
         return std::unexpected(db::DbError::validation(std::move(text)));
       }

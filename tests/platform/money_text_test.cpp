@@ -17,6 +17,7 @@ TEST(MoneyText, Forms) {
       {-50, "-0.50", "-0,50", 0, "-0,50 TL"},
       {-150, "-1.50", "-1,50", -1, "-1,50 TL"},
       {106200, "1062.00", "1062,00", 1062, "1.062,00 TL"},
+      {164850, "1648.50", "1648,50", 1648, "1.648,50 TL"},
       {123456, "1234.56", "1234,56", 1234, "1.234,56 TL"},
       {99999, "999.99", "999,99", 999, "999,99 TL"},
       {-12345678900, "-123456789.00", "-123456789,00", -123456789, "-123.456.789,00 TL"},
@@ -31,14 +32,6 @@ TEST(MoneyText, Forms) {
     EXPECT_EQ(whole_lira(c.kurus), c.lira) << c.kurus;
     EXPECT_EQ(lira_turkish_text(c.kurus), c.turkish) << c.kurus;
   }
-}
-
-TEST(MoneyText, MessageFormGroupsThousands) {
-  struct Case { std::int64_t kurus; const char* text; };
-  for (const auto& c : {Case{164850, "1.648,50 TL"}, Case{5, "0,05 TL"}, Case{99999, "999,99 TL"},
-                        Case{100000, "1.000,00 TL"}, Case{-123456789, "-1.234.567,89 TL"},
-                        Case{INT64_MIN, "-92.233.720.368.547.758,08 TL"}})
-    EXPECT_EQ(lira_message_text(c.kurus), c.text) << c.kurus;
 }
 
 TEST(MoneyText, RateLabels) {
