@@ -152,7 +152,8 @@ db::DbResult<SearchCondition> product_search_condition(db::Connection& conn, con
   // The trigram indexes take a pattern without an escape: a term with a
   // wildcard character in it reads the kept keys themselves.
   const bool indexed = !holds_like_wildcard(term) && trigram_searchable(pattern) && trigram_searchable(barcode);
-  const bool dense = keyed && (!indexed || TRY(dense_term(conn, platform::turkish_search_key(term))));
+  // A probe that cannot be read leaves the term to the trigram indexes.
+  const bool dense = keyed && (!indexed || dense_term(conn, platform::turkish_search_key(term)).value_or(false));
   out.sql = !keyed ? kSearchFolding : dense ? kSearchPerRow : kSearch;
   if (keyed) {
     for (const std::string* v : {&pattern, &pattern, &barcode, &barcode, &pattern, &pattern, &barcode}) {
