@@ -5,6 +5,7 @@
 #include "platform/text.hpp"
 #include "json/json.hpp"
 #include "queries/catalog_queries.hpp"
+#include "queries/pooled_search.hpp"
 #include "queries/product_list_query.hpp"
 #include "queries/runner.hpp"
 #include "sales/generic_model.hpp"
@@ -14,18 +15,25 @@ namespace pelvaro::catalog {
 db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
                                           std::optional<std::string> warehouse_id, std::optional<std::string> search,
                                           std::optional<std::uint64_t> limit, std::optional<std::string> category_id,
-                                          std::optional<std::uint64_t> offset) {
+                                          std::optional<std::uint64_t> offset, std::optional<std::uint64_t> count_cap) {
   if (offset) {
     const bool searching = search && !platform::is_blank(*search);
-    const queries::ProductListAsk ask{std::move(category_id), std::move(search), *offset, limit.value_or(50)};
+    const queries::ProductListAsk ask{std::move(category_id), std::move(search), *offset, limit.value_or(50),
+                                      count_cap};
     bool stale_keys = false;
-    auto page = queries::pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+    auto read = [&](db::Connection& c) -> db::DbResult<json::RawJson> {
       auto rows = TRY(queries::product_list_page(c, warehouse_id, include_inactive.value_or(false), ask));
       // A search folded the names of changed products itself: their keys
       // are made afresh for the next one.
       if (searching) stale_keys = TRY(db::product_search_keys_stale(c));
       return json::RawJson{json::to_json(rows)};
-    });
+    };
+    // The pages of one search share it; another search supersedes it.
+    const std::string asked = searching ? platform::trim(*ask.search) + '\x1f' + ask.category_id.value_or("") +
+                                              '\x1f' + warehouse_id.value_or("") + '\x1f' +
+                                              (include_inactive.value_or(false) ? "1" : "0")
+                                        : std::string();
+    auto page = searching ? queries::pooled_search(db, db::SearchKind::Inventory, asked, read) : queries::pooled(db, read);
     if (stale_keys) db::refresh_product_search_keys_later(db);
     return page;
   }

@@ -21,13 +21,16 @@ namespace pelvaro::catalog {
 // (queries::pooled_sellable_list_json): simple products and textile variants
 // whose text holds every word of the search, at most limit rows (35 when
 // absent, at most 200), of the category when one is given; includeInactive
-// does not apply there.
+// does not apply there. A page's countCap counts a search's matches up to one
+// past it: a total above the cap says "more than the cap" (the page shows
+// "N+"), so a word most products share is not counted through.
 [[nodiscard]] db::DbResult<json::RawJson> list_products(const db::DbState& db, std::optional<bool> include_inactive,
                                                         std::optional<std::string> warehouse_id,
                                                         std::optional<std::string> search,
                                                         std::optional<std::uint64_t> limit,
                                                         std::optional<std::string> category_id,
-                                                        std::optional<std::uint64_t> offset);
+                                                        std::optional<std::uint64_t> offset,
+                                                        std::optional<std::uint64_t> count_cap = std::nullopt);
 // erp_list_units
 [[nodiscard]] db::DbResult<std::vector<UnitRow>> list_units(const db::DbState& db);
 // erp_list_categories

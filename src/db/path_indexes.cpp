@@ -272,6 +272,21 @@ std::vector<KeptTrigger> search_triggers() {
   };
 }
 
+// On the writer's connection alone (a TEMP trigger, with turkish_lower
+// registered there): a product marked stale by the file's triggers has its
+// key made at once, inside the writing transaction, and its mark taken back,
+// so a search never folds the names of a large change itself. A write by
+// another program (without the function), or one that does not trust the
+// schema (UntrustedSchemaScope: the file's triggers may not write the
+// indexes' virtual tables there), leaves the marks for the refresh.
+constexpr std::string_view kKeyMadeOnWrite =
+    "CREATE TEMP TRIGGER IF NOT EXISTS product_search_key_made AFTER INSERT ON main.product_search_terms_stale BEGIN "
+    "DELETE FROM product_search_terms WHERE product_id = NEW.product_id; "
+    "INSERT INTO product_search_terms (product_id, name_key, code_key, barcode_key) SELECT p.id, turkish_lower(p.name), "
+    "turkish_lower(p.code), (SELECT group_concat(b.barcode, char(10)) FROM barcodes b WHERE b.variant_id = p.id) "
+    "FROM products p WHERE p.id = NEW.product_id; "
+    "DELETE FROM product_search_terms_stale WHERE product_id = NEW.product_id; END;";
+
 // A product's barcodes in its key, one a line. The line breaks let a
 // pattern match across two barcodes, so a match in the key is only a
 // candidate, read again against the barcodes themselves.
@@ -473,7 +488,25 @@ DbResult<void> create_path_indexes(Connection& conn) {
     }
     TRY_VOID(tx.commit());
   }
+  // Made after the fill above, which marks every product at once. Without
+  // it (a connection that cannot make it) the marks wait for the refresh.
+  (void)make_search_keys_on_write(conn);
   return {};
+}
+
+DbResult<void> make_search_keys_on_write(Connection& conn) {
+  if (!TRY(keeps_product_search_keys(conn))) return {};
+  TRY_VOID(register_search_functions(conn));
+  return conn.exec(kKeyMadeOnWrite);
+}
+
+DbResult<bool> stop_making_search_keys(Connection& conn) {
+  auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE name = ?1)"));
+  TRY_VOID(st.bind_all(std::string_view("product_search_key_made")));
+  const bool had = TRY(st.step()) && st.get_int64(0) != 0;
+  st.reset();
+  if (had) TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS temp.product_search_key_made"));
+  return had;
 }
 
 }  // namespace pelvaro::db

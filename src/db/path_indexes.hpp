@@ -31,9 +31,17 @@ std::span<const PathIndex> path_indexes();
 // Creates those of the list that the file lacks, in one transaction, and the
 // kept product counts and search keys below (filled from the rows) when the
 // file lacks any part of them. A file that already has everything is left
-// untouched: the keys of products changed since are refreshed later, a few
-// thousand at a time (refresh_product_search_keys), not at the open.
+// untouched: the keys of products another program changed since are
+// refreshed later, a few thousand at a time (refresh_product_search_keys),
+// not at the open. Then, on this connection, the TEMP trigger that makes
+// the keys of the products its own writes change.
 [[nodiscard]] DbResult<void> create_path_indexes(Connection& conn);
+
+// The TEMP trigger above (on a file that keeps the keys), and its removal,
+// which answers whether there was one: a connection that stops trusting its
+// schema may not write the indexes from a trigger.
+[[nodiscard]] DbResult<void> make_search_keys_on_write(Connection& conn);
+[[nodiscard]] DbResult<bool> stop_making_search_keys(Connection& conn);
 
 // Drops the kept product counts and search keys, their triggers with them,
 // so that a bulk fill of many products runs no trigger per row; the next
@@ -69,9 +77,11 @@ enum class ProductCountKind : int { Every = 0, InStock = 1, InStockInWarehouse =
 // indexes instead of folding every name or reading every barcode. The file's
 // triggers only mark a product whose name, code, id or barcodes changed (or
 // which came or went) as stale, in plain SQL, so any program can still write
-// products and barcodes; a stale product's key is not to be
-// trusted until it is refreshed, so a search folds the stale products' names
-// itself. Refreshes the keys of at most `at_most` stale products (all when
+// products and barcodes; on the writer's connection a TEMP trigger of its
+// own makes a marked product's key at once, inside the writing transaction
+// (create_path_indexes), so only another program's writes leave marks. A
+// stale product's key is not to be trusted until it is refreshed, so a
+// search folds the stale products' names itself. Refreshes the keys of at most `at_most` stale products (all when
 // negative) on the writer's connection, in a transaction of its own (or a
 // savepoint inside the caller's); answers how many are still stale.
 [[nodiscard]] DbResult<bool> keeps_product_search_keys(Connection& conn);

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "db/path_indexes.hpp"
+#include "db/try.hpp"
+
 namespace pelvaro::db {
 namespace {
 
@@ -22,6 +25,7 @@ DbResult<UntrustedSchemaScope> UntrustedSchemaScope::enter(Connection& conn) {
   auto defensive = set_config(conn, SQLITE_DBCONFIG_DEFENSIVE, -1);
   if (!defensive) return std::unexpected(std::move(defensive).error());
   UntrustedSchemaScope scope(&conn, *trusted, *defensive);
+  scope.made_search_keys_ = TRY(stop_making_search_keys(conn));
   auto off = set_config(conn, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
   if (!off) return std::unexpected(std::move(off).error());
   auto on = set_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1);
@@ -33,12 +37,14 @@ DbResult<UntrustedSchemaScope> UntrustedSchemaScope::enter(Connection& conn) {
 UntrustedSchemaScope::UntrustedSchemaScope(UntrustedSchemaScope&& other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)),
       trusted_schema_(other.trusted_schema_),
-      defensive_(other.defensive_) {}
+      defensive_(other.defensive_),
+      made_search_keys_(other.made_search_keys_) {}
 
 UntrustedSchemaScope::~UntrustedSchemaScope() {
   if (!conn_ || !conn_->raw()) return;
   (void)set_config(*conn_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, trusted_schema_);
   (void)set_config(*conn_, SQLITE_DBCONFIG_DEFENSIVE, defensive_);
+  if (made_search_keys_) (void)make_search_keys_on_write(*conn_);
 }
 
 }  // namespace pelvaro::db

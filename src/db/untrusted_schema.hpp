@@ -3,8 +3,11 @@
 // connections): while the scope lives the connection runs with
 // trusted_schema OFF (a function or virtual table named by the file's schema
 // runs only when SQLite marks it innocuous) and in defensive mode (no SQL can
-// corrupt a file through writable_schema and the like). When the scope ends
-// the connection's own settings come back.
+// corrupt a file through writable_schema and the like), without the TEMP
+// trigger that makes search keys as products are written (its chain writes
+// the search indexes' virtual tables from the file's triggers, which an
+// untrusted schema may not: those products' keys wait for the refresh).
+// When the scope ends the connection's own settings and trigger come back.
 #include "db/connection.hpp"
 
 namespace pelvaro::db {
@@ -25,6 +28,7 @@ class [[nodiscard]] UntrustedSchemaScope {
   Connection* conn_;
   int trusted_schema_;  // the settings found at enter
   int defensive_;
+  bool made_search_keys_ = false;
 };
 
 }  // namespace pelvaro::db

@@ -84,7 +84,7 @@ db::DbResult<AccountPage> active_account_page(db::Connection& conn, const std::o
     params.emplace_back(std::move(*t));
   }
   if (auto text = platform::trimmed_or_none(q)) {
-    where += " AND (turkish_lower(name) LIKE ? OR turkish_lower(code) LIKE ? OR turkish_lower(tax_number) LIKE ?)";
+    where += " AND (turkish_lower(name) LIKE ? ESCAPE '\\' OR turkish_lower(code) LIKE ? ESCAPE '\\' OR turkish_lower(tax_number) LIKE ? ESCAPE '\\')";
     const std::string pattern = search_pattern(*text);
     for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
   }
@@ -123,11 +123,11 @@ db::DbResult<std::optional<AccountRow>> lookup_active_account(db::Connection& co
   if (auto text = platform::trimmed_or_none(q)) {
     const std::string pattern = search_pattern(*text);
     return kind ? account_lookup_row(conn,
-                                     "(turkish_lower(name) LIKE ?1 OR turkish_lower(code) LIKE ?1) AND account_type = ?2 "
+                                     "(turkish_lower(name) LIKE ?1 ESCAPE '\\' OR turkish_lower(code) LIKE ?1 ESCAPE '\\') AND account_type = ?2 "
                                      "ORDER BY name ASC LIMIT 1",
                                      pattern, *kind)
                 : account_lookup_row(
-                      conn, "(turkish_lower(name) LIKE ?1 OR turkish_lower(code) LIKE ?1) ORDER BY name ASC LIMIT 1",
+                      conn, "(turkish_lower(name) LIKE ?1 ESCAPE '\\' OR turkish_lower(code) LIKE ?1 ESCAPE '\\') ORDER BY name ASC LIMIT 1",
                       pattern);
   }
   return std::optional<AccountRow>{};
@@ -243,12 +243,12 @@ db::DbResult<ExpenseSearch> search_expenses(db::Connection& conn, const ExpenseF
     add("e.category_id = ?");
     params.emplace_back(std::move(*t));
   } else if (auto c = platform::trimmed_or_none(filter.category)) {
-    add("(turkish_lower(ec.name) LIKE ? OR ec.id = ?)");
+    add("(turkish_lower(ec.name) LIKE ? ESCAPE '\\' OR ec.id = ?)");
     params.emplace_back(search_pattern(*c));
     params.emplace_back(std::move(*c));
   }
   if (auto t = platform::trimmed_or_none(filter.q)) {
-    add("(turkish_lower(e.description) LIKE ? OR turkish_lower(e.receipt_no) LIKE ? OR turkish_lower(ec.name) LIKE ?)");
+    add("(turkish_lower(e.description) LIKE ? ESCAPE '\\' OR turkish_lower(e.receipt_no) LIKE ? ESCAPE '\\' OR turkish_lower(ec.name) LIKE ? ESCAPE '\\')");
     const std::string pattern = search_pattern(*t);
     for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
   }

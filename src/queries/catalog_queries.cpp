@@ -51,7 +51,7 @@ db::DbResult<std::vector<CategoryProductCount>> list_categories_with_counts(db::
   std::string where;
   BoundValues params;
   if (auto t = platform::trimmed_or_none(q)) {
-    where += "WHERE turkish_lower(c.name) LIKE ?";
+    where += "WHERE turkish_lower(c.name) LIKE ? ESCAPE '\\'";
     params.emplace_back(search_pattern(*t));
   }
   if (auto t = platform::trimmed_or_none(parent_id)) {

@@ -68,8 +68,8 @@ db::DbResult<InvoicePage> invoice_page(db::Connection& conn, const InvoicePageFi
   }
   if (auto t = platform::trimmed_or_none(filter.q)) {
     conditions.emplace_back(
-        "(turkish_lower(i.invoice_no) LIKE ? OR turkish_lower(a.name) LIKE ? OR turkish_lower(a.code) LIKE ? OR "
-        "turkish_lower(w.name) LIKE ?)");
+        "(turkish_lower(i.invoice_no) LIKE ? ESCAPE '\\' OR turkish_lower(a.name) LIKE ? ESCAPE '\\' OR turkish_lower(a.code) LIKE ? ESCAPE '\\' OR "
+        "turkish_lower(w.name) LIKE ? ESCAPE '\\')");
     const std::string pattern = search_pattern(*t);
     for (int i = 0; i < 4; ++i) params.emplace_back(pattern);
   }

@@ -8,6 +8,7 @@
 #include "platform/text.hpp"
 #include "queries/bound_values.hpp"
 #include "queries/product_page_query.hpp"
+#include "queries/pooled_search.hpp"
 #include "queries/runner.hpp"
 #include "queries/search_pattern.hpp"
 
@@ -188,13 +189,19 @@ db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional
   // search (the kept search keys); without one the whole scope is counted.
   SearchCondition search;
   if (!term.empty()) search = TRY(product_search_condition(c, term));
-  std::string count_sql =
-      "SELECT COUNT(*) FROM products p WHERE (?1 = 0 OR p.is_active = 1) AND (?2 IS NULL OR p.category_id = ?2)";
+  // A capped count (a search with count_cap) stops one past the cap (the
+  // last parameter, after the search's).
+  const bool capped = ask.count_cap && !search.sql.empty();
+  std::string count_sql = capped ? "SELECT COUNT(*) FROM (SELECT 1 FROM products p WHERE " : "SELECT COUNT(*) FROM products p WHERE ";
+  count_sql.append("(?1 = 0 OR p.is_active = 1) AND (?2 IS NULL OR p.category_id = ?2)");
   if (!search.sql.empty()) count_sql.append(" AND ").append(search.sql);
+  if (capped) count_sql.append(" LIMIT ?)");
   auto count = TRY(prepare_one_cached(c, count_sql));
   TRY_VOID(count.bind(1, std::int64_t{include_inactive ? 0 : 1}));
   TRY_VOID(count.bind(2, category));
-  TRY_VOID(bind_list(count, search.values, 3));
+  BoundValues count_values = search.values;
+  if (capped) count_values.emplace_back(static_cast<std::int64_t>(std::min(*ask.count_cap, kMaxBound)) + 1);
+  TRY_VOID(bind_list(count, count_values, 3));
   if (TRY(count.step())) page.total = static_cast<std::uint64_t>(count.get_int64(0));
   std::string_view scope = warehouse ? platform::trim_view(*warehouse) : std::string_view{};
   const bool every = all_warehouses(scope);
@@ -226,32 +233,11 @@ db::DbResult<std::vector<ProductListRow>> pooled_product_list(const db::DbState&
 
 namespace {
 
-// The sellable list: the products and the variants in one shape, each with
-// the folded text its words are looked for in. The products' stock join and
-// filter are the back-office list's.
-constexpr std::string_view kSellableHead =
-    "SELECT id, product_type, code, name, category_id, category_name, brand_id, brand_name, unit_id, unit_code, "
-    "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, total_stock, "
-    "barcode, updated_at FROM ("
-    "SELECT p.id AS id, p.product_type AS product_type, p.code AS code, p.name AS name, "
-    "p.category_id AS category_id, c.name AS category_name, p.brand_id AS brand_id, b.name AS brand_name, "
-    "p.unit_id AS unit_id, u.code AS unit_code, p.vat_rate AS vat_rate, p.purchase_price AS purchase_price, "
-    "p.sale_price AS sale_price, p.min_stock_level AS min_stock_level, p.has_variants AS has_variants, "
-    "p.is_active AS is_active, p.created_at AS created_at, COALESCE(ws.total_stock, 0) AS total_stock, "
-    "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "
-    "COALESCE(p.updated_at, ws.last_update, p.created_at) AS updated_at, "
-    "turkish_lower(p.name || ' ' || p.code || ' ' || COALESCE(c.name, '') || ' ' || COALESCE(b.name, '')) AS hay "
-    "FROM products p "
-    "LEFT JOIN categories c ON p.category_id = c.id "
-    "LEFT JOIN brands b ON p.brand_id = b.id "
-    "LEFT JOIN units u ON p.unit_id = u.id ";
-constexpr std::string_view kSellableCategory = "AND p.category_id = ? ";
 // A variant's colour is its "Renk", else its "color"; its size its "Beden",
 // else its "size"; a member that is there but not a text gives none, and so
 // does a text that is not JSON. The generic model's stand-ins for simple
 // products (a variant whose id is a product's) are the products themselves.
 constexpr std::string_view kSellableVariants =
-    "UNION ALL "
     "SELECT id, 'VARIANT', sku, "
     "model_name || CASE WHEN colour <> '' AND size <> '' THEN ' - ' || colour || ' / ' || size "
     "WHEN colour <> '' THEN ' - ' || colour WHEN size <> '' THEN ' - ' || size ELSE '' END, "
@@ -276,9 +262,8 @@ constexpr std::string_view kSellableVariants =
     "ELSE '' END ELSE '' END AS size "
     "FROM product_variants v JOIN product_templates t ON t.id = v.template_id "
     "WHERE v.template_id <> ? OR NOT EXISTS (SELECT 1 FROM products sp WHERE sp.id = v.id)) vv ";
-constexpr std::string_view kSellableTail = ") s WHERE 1 = 1 ";
 constexpr std::string_view kSellableWord =
-    "AND (s.hay LIKE ? OR s.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ?)) ";
+    "AND (s.hay LIKE ? ESCAPE '\\' OR s.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ? ESCAPE '\\')) ";
 constexpr std::string_view kSellableOrder = "ORDER BY s.created_at DESC, s.name ASC LIMIT ?";
 // Words past these many add little and only slow the scan.
 constexpr std::size_t kSellableMaxWords = 6;
@@ -298,41 +283,113 @@ std::vector<std::string_view> search_words(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A word of the till's search on a product: its name, code or a barcode
+// through the kept search keys (product_search_condition), or its
+// category's or brand's name (few rows, folded here).
+constexpr std::string_view kSellableProductWordTail =
+    " OR p.category_id IN (SELECT wc.id FROM categories wc WHERE turkish_lower(wc.name) LIKE ? ESCAPE '\\') "
+    "OR p.brand_id IN (SELECT wb.id FROM brands wb WHERE turkish_lower(wb.name) LIKE ? ESCAPE '\\')";
+
+// The till's products: the back-office page's statement (its rows chosen by
+// the list order's index first, then read whole), with the stock of the
+// product's own rows alone.
+std::string sellable_products_sql(bool every_warehouse, std::string_view search) {
+  std::string sql(kPageSelect);
+  if (!every_warehouse) sql.append(kPageOneWarehouse);
+  sql.append(kPageStockEnd).append(kPageRest);
+  if (!every_warehouse) sql.append(kPageOneWarehouse);
+  sql.append(kPageFrom);
+  if (!search.empty()) sql.append("AND ").append(search).append(" ");
+  sql.append(kOrder).append(kPageRowsEnd).append(kOrder);
+  return sql;
+}
+
+// The till's variants, in the list's order, at most ?2 (?1 the generic model).
+constexpr std::string_view kSellableVariantRows =
+    "WITH s (id, product_type, code, name, category_id, category_name, brand_id, brand_name, unit_id, unit_code, "
+    "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, total_stock, "
+    "barcode, updated_at, hay) AS (";
+constexpr std::string_view kSellableVariantPick =
+    ") SELECT id, product_type, code, name, category_id, category_name, brand_id, brand_name, unit_id, unit_code, "
+    "vat_rate, purchase_price, sale_price, min_stock_level, has_variants, is_active, created_at, total_stock, "
+    "barcode, updated_at FROM s WHERE 1 = 1 ";
+
+// Whether row `a` comes before row `b` in the till's list: newest first, then
+// by name (as SQLite orders texts, byte by byte).
+bool sellable_before(const ProductListRow& a, const ProductListRow& b) {
+  if (a.created_at != b.created_at) return a.created_at > b.created_at;
+  return a.name < b.name;
+}
+
+}  // namespace
+
 db::DbResult<json::RawJson> pooled_sellable_list_json(const db::DbState& db, const SellableFilter& filter) {
-  std::string sql(kSellableHead);
-  BoundValues params;
   std::string_view scope = filter.warehouse ? platform::trim_view(*filter.warehouse) : std::string_view{};
-  if (all_warehouses(scope)) {
-    sql.append(kAllWarehouses);
-  } else {
-    // Its ?1 is the first parameter, as the warehouse is the first value.
-    sql.append(kOneWarehouse);
-    params.emplace_back(std::string(scope));
-  }
-  sql.append(kActiveOnly);
+  const bool every = all_warehouses(scope);
   const auto category = platform::trimmed_or_none(filter.category_id);
-  if (category) {
-    sql.append(kSellableCategory);
-    params.emplace_back(*category);
-  } else {
-    sql.append(kSellableVariants);
-    params.emplace_back(filter.generic_model_id);
-  }
-  sql.append(kSellableTail);
   const std::string text = filter.search ? platform::trim(*filter.search) : std::string{};
-  for (std::string_view word : search_words(text)) {
-    sql.append(kSellableWord);
-    params.emplace_back(search_pattern(word));
-    params.emplace_back("%" + std::string(word) + "%");
-  }
-  sql.append(kSellableOrder);
-  params.emplace_back(static_cast<std::int64_t>(std::clamp<std::uint64_t>(filter.limit, 1, kSellableMaxLimit)));
-  return pooled(db, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
-    auto stmt = TRY(prepare_one_cached(c, sql));
-    TRY_VOID(bind_list(stmt, params));
+  const std::vector<std::string_view> words = search_words(text);
+  const auto limit = static_cast<std::int64_t>(std::clamp<std::uint64_t>(filter.limit, 1, kSellableMaxLimit));
+  // A later search supersedes this one unless it asks the same.
+  const std::string asked = text + '\x1f' + category.value_or("") + '\x1f' + std::string(scope);
+  return pooled_search(db, db::SearchKind::Till, asked, [&](db::Connection& c) -> db::DbResult<json::RawJson> {
+    // The products: each word through the kept keys, only the page's rows
+    // read whole.
+    std::string search;
+    BoundValues search_values;
+    for (std::string_view word : words) {
+      auto condition = TRY(product_search_condition(c, std::string(word)));
+      if (!search.empty()) search.append(" AND ");
+      search.append("(").append(condition.sql).append(kSellableProductWordTail).append(")");
+      search_values.insert(search_values.end(), condition.values.begin(), condition.values.end());
+      const std::string pattern = search_pattern(word);
+      search_values.emplace_back(pattern);
+      search_values.emplace_back(pattern);
+    }
+    std::vector<ProductListRow> rows;
+    {
+      auto stmt = TRY(prepare_one_cached(c, sellable_products_sql(every, search)));
+      if (every) {
+        TRY_VOID(stmt.bind(1, nullptr));
+      } else {
+        TRY_VOID(stmt.bind(1, scope));
+      }
+      TRY_VOID(stmt.bind(2, limit));
+      TRY_VOID(stmt.bind(3, std::int64_t{0}));
+      TRY_VOID(stmt.bind(4, std::int64_t{1}));
+      TRY_VOID(stmt.bind(5, category));
+      TRY_VOID(bind_list(stmt, search_values, 6));
+      while (TRY(stmt.step())) rows.push_back(TRY(map_product_list_row(Row(stmt))));
+    }
+    // The variants (none in a category: models have none), merged in.
+    if (!category) {
+      std::string sql(kSellableVariantRows);
+      sql.append(kSellableVariants).append(kSellableVariantPick);
+      BoundValues params{filter.generic_model_id};
+      for (std::string_view word : words) {
+        sql.append(kSellableWord);
+        params.emplace_back(search_pattern(word));
+        params.emplace_back(contains_pattern(word));
+      }
+      sql.append(kSellableOrder);
+      params.emplace_back(limit);
+      auto stmt = TRY(prepare_one_cached(c, sql));
+      TRY_VOID(bind_list(stmt, params));
+      std::vector<ProductListRow> variants;
+      while (TRY(stmt.step())) variants.push_back(TRY(map_product_list_row(Row(stmt))));
+      std::vector<ProductListRow> merged;
+      merged.reserve(rows.size() + variants.size());
+      std::merge(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()),
+                 std::make_move_iterator(variants.begin()), std::make_move_iterator(variants.end()),
+                 std::back_inserter(merged), sellable_before);
+      if (merged.size() > static_cast<std::size_t>(limit)) merged.resize(static_cast<std::size_t>(limit));
+      rows = std::move(merged);
+    }
     json::Writer w;
     w.begin_array();
-    while (TRY(stmt.step())) w.value(TRY(map_product_list_row(Row(stmt))));
+    for (const ProductListRow& row : rows) w.value(row);
     w.end_array();
     return json::RawJson{std::move(w).take()};
   });

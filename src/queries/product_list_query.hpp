@@ -36,10 +36,13 @@ struct ProductListAsk {
   std::optional<std::string> search;
   std::uint64_t offset = 0;
   std::uint64_t limit = 0;
+  // With a search: its matches counted up to one past this many at most.
+  std::optional<std::uint64_t> count_cap;
 };
 
 // One page of the list: the page's rows alone are read (through the list
-// order's index); a search keeps those the product search matches.
+// order's index); a search keeps those the product search matches, and its
+// total stops at count_cap + 1 when a cap is asked.
 [[nodiscard]] db::DbResult<ProductListPage> product_list_page(db::Connection& c, std::optional<std::string> warehouse,
                                                               bool include_inactive, const ProductListAsk& ask);
 

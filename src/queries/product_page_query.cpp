@@ -33,23 +33,32 @@ constexpr std::string_view kSearch =
     "WHERE i.barcode_key LIKE ? AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
     "AND EXISTS (SELECT 1 FROM barcodes b WHERE b.variant_id = k.product_id AND b.barcode LIKE ?) "
     "UNION ALL SELECT s.product_id FROM product_search_terms_stale s CROSS JOIN products sp ON sp.id = s.product_id "
-    "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? OR EXISTS (SELECT 1 FROM barcodes b "
-    "WHERE b.variant_id = sp.id AND b.barcode LIKE ?))";
-// The same for a term too short for the trigram indexes (no run of three
-// letters between wildcards), which would read their whole tables once per
-// column: one pass over the kept keys themselves.
-constexpr std::string_view kSearchShort =
-    "p.id IN (SELECT k.product_id FROM product_search_terms k "
-    "WHERE (k.name_key LIKE ? OR k.code_key LIKE ? OR (k.barcode_key LIKE ? AND EXISTS (SELECT 1 FROM barcodes b "
-    "WHERE b.variant_id = k.product_id AND b.barcode LIKE ?))) "
-    "AND k.product_id NOT IN (SELECT product_id FROM product_search_terms_stale) "
-    "UNION ALL SELECT s.product_id FROM product_search_terms_stale s CROSS JOIN products sp ON sp.id = s.product_id "
-    "WHERE turkish_lower(sp.name) LIKE ? OR turkish_lower(sp.code) LIKE ? OR EXISTS (SELECT 1 FROM barcodes b "
-    "WHERE b.variant_id = sp.id AND b.barcode LIKE ?))";
+    "WHERE turkish_lower(sp.name) LIKE ? ESCAPE '\\' OR turkish_lower(sp.code) LIKE ? ESCAPE '\\' OR EXISTS "
+    "(SELECT 1 FROM barcodes b WHERE b.variant_id = sp.id AND b.barcode LIKE ? ESCAPE '\\'))";
 // The same over a file that keeps no search keys: every name folded.
 constexpr std::string_view kSearchFolding =
-    "(turkish_lower(p.name) LIKE ? OR turkish_lower(p.code) LIKE ? OR p.id IN (SELECT variant_id FROM barcodes WHERE "
-    "barcode LIKE ? OR barcode = ?))";
+    "(turkish_lower(p.name) LIKE ? ESCAPE '\\' OR turkish_lower(p.code) LIKE ? ESCAPE '\\' OR p.id IN "
+    "(SELECT variant_id FROM barcodes WHERE barcode LIKE ? ESCAPE '\\' OR barcode = ?))";
+
+// The same tested on each product as it comes (the kept key read by its
+// product id), for a term most products share, or one too short for the
+// trigram indexes (no run of three letters) or holding a wildcard
+// character: a page walked in the list's order stops at its last row
+// instead of gathering every match first.
+// ?1 to ?4 as above on the key, ?5 to ?7 folded for a stale product.
+constexpr std::string_view kSearchPerRow =
+    "(EXISTS (SELECT 1 FROM product_search_terms k WHERE k.product_id = p.id AND (k.name_key LIKE ? ESCAPE '\\' "
+    "OR k.code_key LIKE ? ESCAPE '\\' OR (k.barcode_key LIKE ? ESCAPE '\\' AND EXISTS (SELECT 1 FROM barcodes b "
+    "WHERE b.variant_id = k.product_id AND b.barcode LIKE ? ESCAPE '\\'))) AND NOT EXISTS (SELECT 1 FROM "
+    "product_search_terms_stale ks WHERE ks.product_id = p.id)) OR (EXISTS (SELECT 1 FROM product_search_terms_stale "
+    "ks WHERE ks.product_id = p.id) AND (turkish_lower(p.name) LIKE ? ESCAPE '\\' OR turkish_lower(p.code) LIKE ? "
+    "ESCAPE '\\' OR EXISTS (SELECT 1 FROM barcodes b WHERE b.variant_id = p.id AND b.barcode LIKE ? "
+    "ESCAPE '\\'))))";
+// At least this many products hold the term (in their key's name or code):
+// it is one most products share, tested row by row.
+constexpr std::int64_t kDenseMatches = 2'000;
+constexpr std::string_view kDenseProbe =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM product_search_names WHERE product_search_names MATCH ? LIMIT ?)";
 
 // The number of rows `count_sql` counts, from `memo` while the database has
 // not changed since it was counted on this connection.
@@ -116,14 +125,36 @@ bool trigram_searchable(std::string_view pattern) {
 
 }  // namespace
 
+namespace {
+
+// Whether the term's key is found in the names or codes of kDenseMatches
+// products or more, read from the trigram index (as a phrase: the term's
+// characters as they are) up to that many.
+db::DbResult<bool> dense_term(db::Connection& conn, const std::string& key) {
+  std::string phrase = "\"";
+  for (char ch : key) {
+    if (ch == '"') phrase += '"';
+    phrase += ch;
+  }
+  phrase += '"';
+  auto st = TRY(prepare_one_cached(conn, kDenseProbe));
+  TRY_VOID(bind_values(st, phrase, kDenseMatches));
+  return TRY(st.step()) && TRY(Row(st).integer(0)) >= kDenseMatches;
+}
+
+}  // namespace
+
 db::DbResult<SearchCondition> product_search_condition(db::Connection& conn, const std::string& term) {
   SearchCondition out;
   const bool keyed = TRY(db::keeps_product_search_keys(conn));
   const std::string pattern = search_pattern(term);
-  const std::string barcode = "%" + term + "%";  // barcodes as they are
-  out.sql = !keyed                          ? kSearchFolding
-            : trigram_searchable(pattern) && trigram_searchable(barcode) ? kSearch
-                                                                           : kSearchShort;
+  const std::string barcode = contains_pattern(term);  // barcodes as they are
+  // The trigram indexes take a pattern without an escape: a term with a
+  // wildcard character in it reads the kept keys themselves.
+  const bool indexed = !holds_like_wildcard(term) && trigram_searchable(pattern) && trigram_searchable(barcode);
+  // A probe that cannot be read leaves the term to the trigram indexes.
+  const bool dense = keyed && (!indexed || dense_term(conn, platform::turkish_search_key(term)).value_or(false));
+  out.sql = !keyed ? kSearchFolding : dense ? kSearchPerRow : kSearch;
   if (keyed) {
     for (const std::string* v : {&pattern, &pattern, &barcode, &barcode, &pattern, &pattern, &barcode}) {
       out.values.emplace_back(*v);

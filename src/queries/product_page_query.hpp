@@ -53,6 +53,10 @@ struct ProductPageFilter {
 // whose name or code contains the term (Turkish case folded, i/ı/İ/I one
 // letter) or one of whose barcodes contains it as typed, read through the
 // kept search keys where the file keeps them, else by folding every name.
+// A term found in a few products gathers them from the trigram indexes; one
+// most products share (or too short for the indexes) is tested on each
+// product as the statement comes to it, so that a page in the list's order
+// reads about as many products as it shows.
 // The fragment's parameters are anonymous ("?"), their values in order.
 struct SearchCondition {
   std::string_view sql;

@@ -104,7 +104,7 @@ db::DbResult<std::vector<WarehouseProductBriefRow>> search_warehouse_products(db
       "SELECT p.id, (SELECT b.barcode FROM barcodes b WHERE b.variant_id = p.id LIMIT 1), p.name, p.sale_price, "
       "COALESCE(ws.quantity, 0.0) FROM products p "
       "LEFT JOIN warehouse_stocks ws ON p.id = ws.product_id AND ws.warehouse_id = ?1 "
-      "WHERE p.is_active = 1 AND (turkish_lower(p.name) LIKE ?2 OR turkish_lower(p.code) LIKE ?2) "
+      "WHERE p.is_active = 1 AND (turkish_lower(p.name) LIKE ?2 ESCAPE '\\' OR turkish_lower(p.code) LIKE ?2 ESCAPE '\\') "
       "ORDER BY p.name ASC LIMIT 100",
       [](const Row& r) -> db::DbResult<WarehouseProductBriefRow> {
         WarehouseProductBriefRow b;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/path_indexes.hpp"
 #include "support/catalog_seed.hpp"
 #include "support/core_fixture.hpp"
 #include "support/run_process.hpp"
@@ -233,6 +234,54 @@ TEST_F(ListingCommandsTest, TheTillsListFindsVariantsByModelColourSizeAndSku) {
             std::string::npos);
   // Without a search or a limit the back office's list is unchanged.
   EXPECT_EQ(row_ids(ok("erp_list_products")), (std::vector<std::string>{"p-kemer", "p-atki"}));
+}
+
+// A page of the list counts a search's matches up to one past the cap it
+// asks (the page then says "N+"); the till's search and the page's take a
+// search's "%" and "_" as the characters themselves, and a word most
+// products share (tested row by row) finds what one a few hold does.
+TEST_F(ListingCommandsTest, SearchesCountUpToTheirCapAndMatchTheirOwnCharacters) {
+  std::string seed;
+  for (int i = 0; i < 2'100; ++i) {
+    seed += test::product_sql({.id = "p-" + std::to_string(i), .code = "KZK-" + std::to_string(i),
+                               .name = "Yün Kazak " + std::to_string(i), .created_at = 1700000000 + i});
+  }
+  seed += test::product_sql({.id = "p-yuzde", .code = "IND_50", .name = "Kazak %50 indirim", .created_at = 1600000000});
+  exec(seed);
+  auto total = [&](const std::string& args) {
+    const std::string json = ok("erp_list_products", args);
+    const auto at = json.rfind(R"("total":)");
+    return at == std::string::npos ? std::string("?") : json.substr(at + 8, json.find_first_of(",}", at + 8) - at - 8);
+  };
+  const struct {
+    std::string args;
+    std::string total;
+  } counts[] = {
+      {R"({"search":"kazak","offset":0,"limit":5})", "2101"},
+      {R"({"search":"kazak","offset":0,"limit":5,"countCap":1000})", "1001"},
+      {R"({"search":"kazak 20","offset":0,"limit":5,"countCap":1000})", "111"},
+      {R"({"search":"kazak 209","offset":0,"limit":5,"countCap":10})", "11"},
+      {R"({"search":"%","offset":0,"limit":5,"countCap":1000})", "1"},
+      {R"({"search":"_5","offset":0,"limit":5,"countCap":1000})", "1"},
+      {R"({"offset":0,"limit":5,"countCap":10})", "2101"},  // no search: the whole list's count
+  };
+  auto check = [&](const std::string& keys) {
+    for (const auto& c : counts) EXPECT_EQ(total(c.args), c.total) << keys << " " << c.args;
+    // The till's list: newest first.
+    EXPECT_EQ(row_ids(ok("erp_list_products", R"({"search":"yün kazak","limit":3})")),
+              (std::vector<std::string>{"p-2099", "p-2098", "p-2097"}))
+        << keys;
+    EXPECT_EQ(row_ids(ok("erp_list_products", R"({"search":"KAZAK 2099"})")), (std::vector<std::string>{"p-2099"}))
+        << keys;
+    EXPECT_EQ(row_ids(ok("erp_list_products", R"({"search":"%50"})")), (std::vector<std::string>{"p-yuzde"})) << keys;
+    EXPECT_EQ(row_ids(ok("erp_list_products", R"({"search":"ind_"})")), (std::vector<std::string>{"p-yuzde"})) << keys;
+    EXPECT_TRUE(row_ids(ok("erp_list_products", R"({"search":"k_zak"})")).empty()) << keys;
+  };
+  // Written by another connection: every key stale, the names folded.
+  check("stale keys");
+  auto left = db().write([](db::Connection& conn) { return db::refresh_product_search_keys(conn); });
+  ASSERT_TRUE(left && *left == 0);
+  check("kept keys");
 }
 
 }  // namespace

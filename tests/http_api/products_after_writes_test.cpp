@@ -96,8 +96,8 @@ class ProductsAfterWrites : public ApiFixture {
     std::string where = "p.is_active = ?1";
     if (!f.category.empty()) where += " AND p.category_id = ?2";
     if (!f.q.empty()) {
-      where += " AND (turkish_lower(p.name) LIKE ?3 OR turkish_lower(p.code) LIKE ?3 OR p.id IN "
-               "(SELECT variant_id FROM barcodes WHERE barcode LIKE ?4 OR barcode = ?6))";
+      where += " AND (turkish_lower(p.name) LIKE ?3 ESCAPE '\\' OR turkish_lower(p.code) LIKE ?3 ESCAPE '\\' OR "
+               "p.id IN (SELECT variant_id FROM barcodes WHERE barcode LIKE ?4 ESCAPE '\\' OR barcode = ?6))";
     }
     if (f.in_stock) where += " AND " + stock + " > 0.0";
     Page page;
@@ -105,7 +105,8 @@ class ProductsAfterWrites : public ApiFixture {
       auto st = conn.prepare(sql);
       ASSERT_TRUE(st) << sql;
       const int n = st->parameter_count();
-      const std::string values[] = {"", f.category, queries::search_pattern(f.q), "%" + f.q + "%", f.warehouse, f.q};
+      const std::string values[] = {"", f.category, queries::search_pattern(f.q), queries::contains_pattern(f.q),
+                                    f.warehouse, f.q};
       for (int i = 1; i <= n; ++i) {
         const char* name = sqlite3_bind_parameter_name(st->raw(), i);
         if (name == nullptr) continue;  // a number the statement skips
@@ -234,9 +235,14 @@ TEST_F(ProductsAfterWrites, CountsAndSearchesFollowEveryWrite) {
       {"a product deleted with its stock", true, "DELETE FROM products WHERE id = 'p4'"},
       {"a product's id changed", false, "PRAGMA foreign_keys = OFF; UPDATE products SET id = 'p2b' WHERE id = 'p2'"},
   };
+  auto stale = [&] { return query_int("SELECT COUNT(*) FROM product_search_terms_stale"); };
   for (const Step& s : steps) {
     if (s.writer) {
+      // The writer makes the keys of the products it changes at once: it
+      // leaves no product stale (and clears those it touches).
+      const std::int64_t before = stale();
       write_through_writer(s.sql);
+      EXPECT_LE(stale(), before) << s.what;
     } else {
       exec(s.sql);
     }

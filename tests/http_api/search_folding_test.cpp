@@ -52,5 +52,40 @@ TEST_F(SearchFolding, EverySpellingOfIFindsTheName) {
   EXPECT_EQ(a.body.find("İsmail"), std::string::npos) << a.body;
 }
 
+// "%", "_" and "\\" in a search are the characters themselves, in every
+// list that searches, with the search keys kept or stale alike.
+TEST_F(SearchFolding, WildcardCharactersMatchOnlyThemselves) {
+  exec("INSERT INTO products (id, code, name, unit_id, is_active, created_at) VALUES "
+       "('w1', 'IND-1', 'Gömlek %50 indirim', 'unit-adet', 1, 1), ('w2', 'KOD_7', 'Kemer', 'unit-adet', 1, 1), "
+       "('w3', 'YOL-3', 'Yol\\Çanta', 'unit-adet', 1, 1), ('w4', 'P-50', 'Pantolon 50 beden', 'unit-adet', 1, 1);"
+       "INSERT INTO accounts (id, account_type, code, name, created_at) VALUES "
+       "('c3', 'CUSTOMER', 'M_3', 'Yüzde %10 Ltd', 1), ('c4', 'CUSTOMER', 'M-4', 'Ahmet 10 Ltd', 1);");
+  struct Case {
+    std::string route;
+    std::string term;  // percent-encoded
+    std::vector<std::string> shown;
+    std::vector<std::string> left_out;
+  };
+  const Case cases[] = {
+      {"/api/v1/products", "%25", {"Gömlek %50"}, {"Kemer", "Pantolon", "Çorap", "IPHONE"}},
+      {"/api/v1/products", "%2550", {"Gömlek %50"}, {"Pantolon", "Kemer"}},
+      {"/api/v1/products", "_", {"Kemer"}, {"Gömlek", "Pantolon", "Çorap"}},
+      {"/api/v1/products", "d_7", {"Kemer"}, {"Gömlek", "Pantolon"}},
+      {"/api/v1/products", "%5C", {"Yol"}, {"Kemer", "Gömlek", "Pantolon"}},
+      {"/api/v1/products", "%2550%20indirim", {"Gömlek %50"}, {"Pantolon"}},
+      {"/api/v1/warehouse/wh-01/stock", "%25", {}, {"Kemer", "Pantolon", "Çorap"}},
+      {"/api/v1/accounts", "%25", {"Yüzde %10"}, {"Ahmet", "Öztürk"}},
+      {"/api/v1/accounts", "_", {"Yüzde %10"}, {"Ahmet", "Öztürk"}},
+  };
+  for (const auto& c : cases) {
+    auto a = get(c.route + "?q=" + c.term);
+    EXPECT_EQ(a.status, 200) << c.route << " " << c.term;
+    for (const auto& s : c.shown) EXPECT_NE(a.body.find(s), std::string::npos) << c.route << " " << c.term << "\n" << a.body;
+    for (const auto& s : c.left_out) {
+      EXPECT_EQ(a.body.find(s), std::string::npos) << c.route << " " << c.term << "\n" << a.body;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelvaro::test

@@ -60,9 +60,11 @@ TEST_F(StockRoutes, LookupSearchAndProductBodies) {
       {"/api/v1/warehouse/D-01/stock?q=+pant+", 200,
        R"({"count":1,"items":[{"barcode":null,"id":"p2","name":"Pantolon","quantity":0.0,"sale_price":0.5}],)"
        R"("warehouse_id":"wh-01"})"},
-      {stock + "?barcode=&name=T_%C5%9F", 200,
+      {stock + "?barcode=&name=Ti%C5%9F", 200,
        R"({"count":1,"items":[{"barcode":"8690001","id":"p1","name":"Tişört","quantity":12.0,"sale_price":19.99}],)"
        R"("warehouse_id":"wh-01"})"},
+      // "_" is the character itself, as "%" is.
+      {stock + "?barcode=&name=T_%C5%9F", 200, R"({"count":0,"items":[],"warehouse_id":"wh-01"})"},
       {stock + "?q=zzz", 200, R"({"count":0,"items":[],"warehouse_id":"wh-01"})"},
       {stock + "?q=&name=pant", 400, kMissing},
       {stock, 400, kMissing},

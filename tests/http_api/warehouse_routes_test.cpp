@@ -83,7 +83,8 @@ TEST_F(WarehouseRoutes, CategoriesWithCountsAndFilters) {
     EXPECT_EQ(a.status, c.status) << c.query;
     EXPECT_EQ(a.body, c.body.empty() ? all : c.body) << c.query;
   }
-  EXPECT_EQ(get("/api/v1/categories?q=%25").body, all);
+  // "%" is the character itself: no category's name holds it.
+  EXPECT_EQ(get("/api/v1/categories?q=%25").body, R"({"data":[],"total":0})");
 }
 
 TEST_F(WarehouseRoutes, WarehouseResolutionRule) {

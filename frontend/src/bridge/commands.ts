@@ -88,7 +88,8 @@ export const erpListProducts = (
 ) =>
   invoke<ProductListRow[]>("erp_list_products", { ...filter });
 // One page of the list for a category and a search (name, code or barcode).
-export const erpListProductsPage = (ask: { warehouseId?: string; includeInactive?: boolean; categoryId?: string; search?: string; limit: number; offset: number }) =>
+// With a search and countCap, total stops at countCap + 1 ("more than the cap").
+export const erpListProductsPage = (ask: { warehouseId?: string; includeInactive?: boolean; categoryId?: string; search?: string; countCap?: number; limit: number; offset: number }) =>
   invoke<ProductListPage>("erp_list_products", { ...ask });
 export const erpListCategories = () => invoke<CategoryRow[]>("erp_list_categories");
 export const erpListUnits = () => invoke<UnitRow[]>("erp_list_units");

@@ -51,7 +51,7 @@ describe("the list", () => {
     await page.getByTestId("category-filter").selectOption("cat-1");
     await expect.poll(() => page.getByTestId("product-row").count()).toBe(1);
     // The search and the category are sent to the core.
-    expect((await rowReads(page)).map((c) => c.args)).toContainEqual({ includeInactive: false, search: "urn-10", limit: 200, offset: 0 });
+    expect((await rowReads(page)).map((c) => c.args)).toContainEqual({ includeInactive: false, search: "urn-10", countCap: 1000, limit: 200, offset: 0 });
     expect((await rowReads(page)).at(-1)!.args).toEqual({ includeInactive: false, categoryId: "cat-1", limit: 200, offset: 0 });
     await expect.poll(() => page.getByTestId("category-filter").locator("option").allTextContents()).toEqual([
       "Tüm Kategoriler (2)",

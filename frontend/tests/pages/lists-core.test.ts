@@ -111,7 +111,7 @@ it("the products page reads a page at a time for its category and search, and it
   // The search and the category are the core's: folded, any case.
   await page.getByTestId("inventory-search").fill("SAYFA ÜRÜNÜ 044");
   await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe("(10)");
-  expect((await rowReads(page)).at(-1)!.args).toEqual({ includeInactive: false, search: "SAYFA ÜRÜNÜ 044", limit: 200, offset: 0 });
+  expect((await rowReads(page)).at(-1)!.args).toEqual({ includeInactive: false, search: "SAYFA ÜRÜNÜ 044", countCap: 1000, limit: 200, offset: 0 });
   await page.getByTestId("category-filter").selectOption("cat-list");
   await expect.poll(() => page.getByTestId("visible-count").textContent()).toBe("(3)");
   expect(await rows.allInnerTexts()).toHaveLength(3);

@@ -6,6 +6,7 @@ import {
   formProblem,
   headerCheck,
   isCritical,
+  listCountText,
   type ProductForm,
   toggleVisible,
   updatePayload,
@@ -139,5 +140,17 @@ describe("the form's VAT choices", () => {
     const choices = vatChoicesWith(stored);
     expect(choices.map((c) => c.label)).toEqual(labels);
     if (Number.isFinite(stored)) expect(choices.find((c) => c.value === stored)?.label).toBe(vatText(stored));
+  });
+});
+
+describe("the list's count", () => {
+  it.each([
+    [0, false, "0"],
+    [1000, true, "1000"],
+    [1001, true, "1000+"],
+    [1001, false, "1001"],
+    [25000, false, "25000"],
+  ])("%i (a search: %s) reads %s", (total, searching, text) => {
+    expect(listCountText(total, searching)).toBe(text);
   });
 });

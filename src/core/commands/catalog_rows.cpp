@@ -33,7 +33,7 @@ void add_catalog_rows(CommandTable& t) {
   t.push_back(task_command("erp_list_products", catalog::list_products, db_handle,
                            arg<std::optional<bool>>("includeInactive"), arg<OptText>("warehouseId"), arg<OptText>("search"),
                            arg<std::optional<std::uint64_t>>("limit"), arg<OptText>("categoryId"),
-                           arg<std::optional<std::uint64_t>>("offset")));
+                           arg<std::optional<std::uint64_t>>("offset"), arg<std::optional<std::uint64_t>>("countCap")));
   t.push_back(task_command("erp_list_units", catalog::list_units, db_handle));
   t.push_back(task_command("erp_list_categories", catalog::list_categories, db_handle));
   t.push_back(task_command("erp_list_product_barcodes", catalog::list_product_barcodes, db_handle,

@@ -8,7 +8,7 @@ import { useNavigate } from "react-router";
 import { LoadError } from "../../components/loaded";
 import { formatKurus } from "../../lib/money";
 import { InventoryDialogs } from "./InventoryDialogs";
-import { ALL, quantityText } from "./inventoryLogic";
+import { ALL, listCountText, quantityText } from "./inventoryLogic";
 import { ProductTable } from "./ProductTable";
 import { useInventory } from "./useInventory";
 
@@ -20,6 +20,8 @@ export default function InventoryPage() {
   // no search or category narrows it (the cards' count otherwise).
   const shown = productList.total;
   const every = inv.filtered ? summary.count : shown;
+  // A search's count stops past its cap.
+  const shownText = listCountText(shown, inv.searched !== "");
 
   return (
     <section className="mx-auto max-w-7xl space-y-5" data-testid="inventory-page">
@@ -163,12 +165,12 @@ export default function InventoryPage() {
             ))}
           </select>
           <span className="text-sm text-zinc-500" data-testid="visible-count">
-            ({shown})
+            ({shownText})
           </span>
         </div>
 
         <div className="flex items-center justify-between border-t border-zinc-100 px-4 py-2">
-          <h2 className="text-sm font-semibold text-zinc-900">Depo Stok Listesi ({shown} Ürün)</h2>
+          <h2 className="text-sm font-semibold text-zinc-900">Depo Stok Listesi ({shownText} Ürün)</h2>
           {selection.length > 0 ? (
             <div className="flex items-center gap-2 text-sm">
               <span className="font-semibold text-zinc-900">{selection.length} Seçildi</span>

@@ -31,6 +31,12 @@ export interface InventorySummary {
 // decimals, no trailing zeros ("17,5").
 export const quantityText = (n: number): string => decimalText(n, 3);
 
+// A search's matches are counted up to this many: past it the list's
+// length reads "1000+".
+export const SEARCH_COUNT_CAP = 1000;
+export const listCountText = (total: number, searching: boolean): string =>
+  searching && total > SEARCH_COUNT_CAP ? `${SEARCH_COUNT_CAP}+` : String(total);
+
 export type HeaderCheck = "none" | "some" | "all";
 
 export function headerCheck(visible: readonly ProductListRow[], selection: readonly string[]): HeaderCheck {

@@ -35,7 +35,7 @@ export function useInventory() {
   const [search, setSearch] = useState("");
   // The list is read from the core a page at a time for the warehouse, the
   // category and the search; a change reads again only the pages read.
-  const { products: productList, refs, summary: figures, counts, filtered, reload, refreshProduct } = useInventoryData(warehouseFilter, categoryFilter, search);
+  const { products: productList, refs, summary: figures, counts, filtered, searched, reload, refreshProduct } = useInventoryData(warehouseFilter, categoryFilter, search);
   const { categories, units, warehouses } = refs.data;
   const [selection, setSelection] = useState<string[]>([]);
   const [status, setStatus] = useState("");
@@ -118,6 +118,7 @@ export function useInventory() {
     check,
     loading: productList.loading || refs.loading,
     search,
+    searched,
     setSearch,
     categoryFilter,
     setCategoryFilter,

@@ -9,8 +9,9 @@
 import { useCallback, useEffect, useState } from "react";
 import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type UnitRow, type WarehouseRow } from "../../bridge";
 import { useLoaded } from "../../components/loaded";
+import { useSettledText } from "../../components/settledText";
 import { type PageAnswer, usePagedRows } from "../../components/table/usePagedRows";
-import { ALL, type InventorySummary } from "./inventoryLogic";
+import { ALL, type InventorySummary, SEARCH_COUNT_CAP } from "./inventoryLogic";
 
 export interface InventoryRefs {
   categories: CategoryRow[];
@@ -34,11 +35,15 @@ const scopeOf = (warehouseFilter: string, categoryFilter = ALL, search = "") => 
   };
 };
 
-export function useInventoryData(warehouseFilter: string, categoryFilter: string, search: string) {
+export function useInventoryData(warehouseFilter: string, categoryFilter: string, typed: string) {
+  // The list follows the search box once its typing pauses; a search's
+  // matches are counted up to the cap (the page says "N+" past it).
+  const search = useSettledText(typed);
   const fetchPage = useCallback(
     async (offset: number, limit: number): Promise<PageAnswer<ProductListRow, null>> => {
       if (!isDesktopShell()) return NO_PAGE;
-      const page = await commands.erpListProductsPage({ ...scopeOf(warehouseFilter, categoryFilter, search), limit, offset });
+      const scope = scopeOf(warehouseFilter, categoryFilter, search);
+      const page = await commands.erpListProductsPage({ ...scope, ...(scope.search ? { countCap: SEARCH_COUNT_CAP } : {}), limit, offset });
       return { total: page.total, rows: page.rows, summary: null };
     },
     [warehouseFilter, categoryFilter, search],
@@ -111,7 +116,9 @@ export function useInventoryData(warehouseFilter: string, categoryFilter: string
     },
     [warehouseFilter, filtered, patch, insertFirst, loaded, reloadRows, reloadSummary, reloadCounts],
   );
-  return { products, refs, summary, counts, filtered, reload, refreshProduct };
+  // The search the list is read for (the box's text once its typing paused).
+  const searched = search.trim();
+  return { products, refs, summary, counts, filtered, searched, reload, refreshProduct };
 }
 
 // The whole list of one scope (the chosen warehouse's figures, or the sums),

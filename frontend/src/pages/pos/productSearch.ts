@@ -1,9 +1,10 @@
 // Finding products by name for the till: the core searches (simple products
 // and textile variants, by name, colour, size, code, barcode, category or
 // brand) and answers a few dozen rows; the page never holds the catalog.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback } from "react";
 import { type CartLineInput, type CategoryRow, commands, isDesktopShell, type ProductListRow } from "../../bridge";
 import { useLoaded } from "../../components/loaded";
+import { useSettledText } from "../../components/settledText";
 
 export const EMPTY_SEARCH_LIMIT = 25;
 export const SEARCH_LIMIT = 35;
@@ -11,8 +12,6 @@ export const SEARCH_LIMIT = 35;
 export const CATALOG_PAGE = 48;
 export const CATALOG_MOST = 192;
 export const ALL_CATEGORIES = "ALL";
-// Typing waits this long after the last key before it asks the core.
-const TYPING_PAUSE_MS = 120;
 
 export interface Found {
   rows: ProductListRow[];
@@ -22,20 +21,10 @@ export interface Found {
 
 const NOTHING: Found = { rows: [], text: "" };
 
-function useSettled(text: string): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    if (text === settled) return;
-    const t = window.setTimeout(() => setSettled(text), text.trim() === "" ? 0 : TYPING_PAUSE_MS);
-    return () => window.clearTimeout(t);
-  }, [text, settled]);
-  return settled;
-}
-
 // The rows for a text, asked again when `rev` changes (after a sale the
 // stock figures are old). Outside the desktop program nothing is found.
 export function useFound(input: { text: string; limit: number; category?: string; active: boolean; rev: number }) {
-  const text = useSettled(input.text).trim();
+  const text = useSettledText(input.text).trim();
   const { limit, category, active, rev } = input;
   const load = useCallback(async (): Promise<Found> => {
     void rev;
