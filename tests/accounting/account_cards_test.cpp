@@ -107,12 +107,13 @@ TEST_F(AccountCardsTest, OpeningBalancePostings) {
     EXPECT_TRUE(std::regex_match(query_text("SELECT id" + where), std::regex(R"(act-open-\d+-[0-9a-f]{8})")));
     EXPECT_EQ(col(id, "current_balance"), std::string(c.debit_credit_after).substr(std::string(c.debit_credit_after).rfind('|') + 1));
   }
-  // A balance no journal line can carry is refused; nothing is stored.
+  // A balance past the bound of money is refused with the bound; nothing is stored.
   EXPECT_EQ(fails("erp_create_account", R"({"payload":{"account_type":"customer","code":"","name":"Ayşe",)"
                                         R"("tax_office":null,"tax_number":null,"phone":null,"email":null,)"
                                         R"("address":null,"credit_limit":0,"initial_balance":-9223372036854775808}})"),
-            "Doğrulama Hatası: Cari bakiye taşması");
-  EXPECT_EQ(query_int("SELECT count(*) FROM accounts WHERE name = 'Ayşe'"), 6);
+            "Doğrulama Hatası: Açılış bakiyesi -90.071.992.547.409,92 TL ile 90.071.992.547.409,92 TL arasında "
+            "olmalıdır.");
+  EXPECT_EQ(query_int("SELECT count(*) FROM accounts WHERE name = 'Ayşe'"), 7);
 }
 
 TEST_F(AccountCardsTest, CodeClashGetsSuffixAndReviveKeepsBalance) {

@@ -86,10 +86,11 @@ TEST_F(CashBankAccountsTest, OpeningBalanceMovement) {
                          account + " GROUP BY e.id"),
               std::string("ACILIS ") + c.entry);
   }
-  // A balance no journal line can carry is refused; nothing is stored.
+  // A balance past the bound of money is refused with the bound; nothing is stored.
   auto r = create(R"("account_type":"BANK","name":"B","code":"B-9","initial_balance":-9223372036854775808)");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Doğrulama Hatası: Kasa/banka bakiye taşması");
+  EXPECT_EQ(r.error(), "Doğrulama Hatası: Açılış bakiyesi -90.071.992.547.409,92 TL ile 90.071.992.547.409,92 TL "
+                       "arasında olmalıdır.");
   EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_accounts WHERE code = 'B-9'"), 0);
 }
 

@@ -83,7 +83,7 @@ class ImportCrashTest : public ::testing::Test {
 
   // The program started on `db` (one call): what it told on standard error.
   static std::string start(const std::string& db) {
-    auto r = test::run_cli(db, {"call", "ping"});
+    auto r = test::run_cli(db, {"call", "db_status"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.err;
   }
@@ -274,7 +274,7 @@ TEST_F(ImportCrashTest, AFullDiskLeavesNothingOnceSpaceIsFreed) {
       "'{cli}' --db '{mnt}/p.db' call erp_bulk_create_products - < '{rows}' > '{saved}/out1' 2> '{saved}/err1'\n"
       "echo $? > '{saved}/rc1'\n"
       "mount -o remount,size=262144k '{mnt}'\n"
-      "'{cli}' --db '{mnt}/p.db' call ping > '{saved}/out2' 2> '{saved}/err2' || exit 3\n"
+      "'{cli}' --db '{mnt}/p.db' call db_status > '{saved}/out2' 2> '{saved}/err2' || exit 3\n"
       "cp '{mnt}/p.db' '{saved}/freed.db'\n"
       "if [ -e '{mnt}/p.db-wal' ]; then cp '{mnt}/p.db-wal' '{saved}/freed.db-wal'; fi\n",
       fmt::arg("room", room), fmt::arg("mnt", mnt), fmt::arg("db", db_), fmt::arg("cli", cli),

@@ -227,7 +227,8 @@ TEST_F(InvoiceFixture, WarehouseFallbackDuplicateNumberAndJournalClash) {
 // the journal carries the same VAT.
 TEST_F(InvoiceFixture, PerRateVatIsTheRatesTotalsSplit) {
   json items = json::array();
-  for (int i = 0; i < 1000; ++i) items.push_back(line("p1", 1017 + (i % 37) * 3, 1, i % 9 == 0 ? 500 : 0, 2000));
+  // 970 lines at 20 % and 30 at 10 % and 1 %: the 1 000 lines an invoice may hold.
+  for (int i = 0; i < 970; ++i) items.push_back(line("p1", 1017 + (i % 37) * 3, 1, i % 9 == 0 ? 500 : 0, 2000));
   for (int i = 0; i < 30; ++i) items.push_back(line("p2", 995 + i, 1, 0, i % 2 == 0 ? 1000 : 100));
   const auto id = save(invoice("SALE", "V-1", "acc-c", items));
   std::int64_t vat = 0;
