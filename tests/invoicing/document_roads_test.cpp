@@ -209,9 +209,10 @@ TEST_F(DocumentRoads, EveryRoadEveryBuyerEveryRate) {
   ok("erp_sync_past_sales");
   add(issued("INV-" + past), {"past sale, GİB", kNobody, "42", sold_on});
 
-  // Back-office invoices: every rate, line discounts, each buyer kind.
+  // Back-office invoices: every rate, line discounts, each buyer kind (of a
+  // simple product: a model's line names its variant).
   const auto line = [](std::int64_t price, double qty, std::int64_t disc, std::int64_t tax) {
-    return json{{"product_id", "t1"}, {"variant_id", nullptr}, {"quantity", qty},        {"unit_price", price},
+    return json{{"product_id", "sp1"}, {"variant_id", nullptr}, {"quantity", qty},        {"unit_price", price},
                 {"discount_rate", disc}, {"tax_rate", tax},     {"title_snapshot", nullptr}, {"code_snapshot", nullptr},
                 {"barcode_snapshot", nullptr}};
   };

@@ -74,7 +74,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           onClose={closeDialog}
         />
       )}
-      {dialog?.kind === "delete" && <DeleteProductDialog product={dialog.product} onConfirm={() => inv.removeOne(dialog.product)} onClose={closeDialog} />}
+      {dialog?.kind === "delete" && <DeleteProductDialog product={dialog.product} onConfirm={(hasHistory) => inv.removeOne(dialog.product, hasHistory)} onClose={closeDialog} />}
       {dialog?.kind === "categories" && (
         <CategoriesDialog categories={categories} counts={inv.perCategory} onAdd={inv.addCategory} onDelete={inv.deleteCategory} onClose={closeDialog} />
       )}

@@ -51,6 +51,7 @@ export function useProductActions({
   // The new-product form's remembered choices.
   const newChoices = useRef({ vatRate: 1000, unitId: DEFAULT_UNIT, categoryId: "" });
   const categoryWrite = useWriteOnce();
+  const newWrite = useWriteOnce();
 
   // ---- product forms ----
 
@@ -94,19 +95,32 @@ export function useProductActions({
       closeDialog();
       return;
     }
-    let id: string;
-    try {
-      id = await commands.erpCreateProduct(createPayload(form, localEan13));
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Kayıt Hatası", message);
-      setStatus(`Kayıt hatası: ${message}`);
-      return;
-    }
-    toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
-    setStatus(`Ürün başarıyla kaydedildi: ${name}`);
-    closeDialog();
-    void refreshProduct(id, form.code.trim());
+    const code = form.code.trim();
+    // The card's own clock, so that a product of the code made before it is
+    // not taken for it after a lost answer.
+    const sentAt = Math.floor(Date.now() / 1000) - 1;
+    let found: string | null = null;
+    await newWrite.run({
+      write: () => commands.erpCreateProduct(createPayload(form, localEan13)),
+      landed: async () => {
+        const page = await commands.erpListProductsPage({ search: code, limit: 50, offset: 0 });
+        found = page.rows.find((r) => r.code === code && r.name === name && (r.created_at ?? 0) >= sentAt)?.id ?? null;
+        return found !== null;
+      },
+      done: (id) => {
+        toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
+        setStatus(`Ürün başarıyla kaydedildi: ${name}`);
+        closeDialog();
+        const saved = id ?? found;
+        if (saved !== null) void refreshProduct(saved, code);
+        else void reload();
+      },
+      failed: (e) => {
+        const message = errorText(e);
+        toast.error("Kayıt Hatası", message);
+        setStatus(`Kayıt hatası: ${message}`);
+      },
+    });
   };
 
   const saveEdit = async (product: ProductListRow, storedBarcodes: string[], form: ProductForm) => {
@@ -131,7 +145,7 @@ export function useProductActions({
 
   // ---- removal ----
 
-  const removeOne = async (product: ProductListRow) => {
+  const removeOne = async (product: ProductListRow, hasHistory: boolean) => {
     if (!isDesktopShell()) {
       closeDialog();
       return;
@@ -145,11 +159,16 @@ export function useProductActions({
       return;
     }
     recordDeleted("product", [product.id]);
-    toast.success(
-      "Depo Stoğundan Kaldırıldı",
-      `"${product.name}" (${product.code}) aktif depo stoğundan kaldırıldı. Geçmiş faturalar ve muhasebe kayıtları için global ürün kataloğunda korunmaya devam eder.`,
-    );
-    setStatus(`Ürün depo stoğundan kaldırıldı: ${product.name}`);
+    if (hasHistory) {
+      toast.success(
+        "Ürün Pasifleştirildi",
+        `"${product.name}" (${product.code}) aktif listeden çıkarıldı. Stok satırları, barkodları ve belge satırları korunuyor.`,
+      );
+      setStatus(`Ürün pasifleştirildi: ${product.name}`);
+    } else {
+      toast.success("Ürün Silindi", `"${product.name}" (${product.code}) kalıcı olarak silindi.`);
+      setStatus(`Ürün silindi: ${product.name}`);
+    }
     closeDialog();
     void reload();
   };
