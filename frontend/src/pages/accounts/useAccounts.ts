@@ -23,6 +23,7 @@ import {
   matchesSearch,
   newCardForm,
   paymentTexts,
+  shopBalances,
   summarize,
 } from "./accountLogic";
 import { defaultTill } from "../finance/financeLogic";
@@ -74,6 +75,9 @@ export function useAccounts() {
     [typeFilter, scope],
   );
   const accountList = useLoaded(loadAccounts, NO_ACCOUNTS);
+  // The cards' money: the shop's figures, read with the list and after each write.
+  const loadShop = useCallback(async () => (isDesktopShell() ? commands.erpGetDashboardMetrics() : null), []);
+  const shop = useLoaded(loadShop, null);
   // The tills a payment may go through: read once with the page.
   const cashList = useLoaded(loadTills, NO_TILLS);
 
@@ -87,8 +91,14 @@ export function useAccounts() {
   const statement = useLoaded(loadStatement, NO_STATEMENT);
 
   const accounts = accountList.data;
-  const reload = accountList.reload;
+  const reloadList = accountList.reload;
+  const reloadShop = shop.reload;
+  const reload = useCallback(async () => {
+    void reloadShop();
+    return reloadList();
+  }, [reloadList, reloadShop]);
   const summary = useMemo(() => summarize(accounts), [accounts]);
+  const balances = useMemo(() => shopBalances(shop.data), [shop.data]);
   const visible = useMemo(() => accounts.filter((a) => matchesSearch(a, search)), [accounts, search]);
   const selectable = useMemo(() => visible.filter((a) => !isRetailAccount(a)), [visible]);
   const allSelected = selectable.length > 0 && selectable.every((a) => selection.has(a.id));
@@ -311,6 +321,9 @@ export function useAccounts() {
     accountList,
     cashList,
     summary,
+    balances,
+    balancesError: shop.error,
+    reload,
     visible,
     selection,
     allSelected,
