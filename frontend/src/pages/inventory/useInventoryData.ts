@@ -131,5 +131,11 @@ export function useWholeList(warehouseFilter: string) {
 // found again.
 export const categoryAdded = async (name: string, before: ReadonlySet<string>) =>
   (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name);
+// The product a new-product form made, when its answer was lost: the card of
+// the code and name made since `since` (seconds).
+export const productAdded = async (code: string, name: string, since: number): Promise<string | null> =>
+  (await commands.erpListProductsPage({ search: code, limit: 50, offset: 0 })).rows.find(
+    (r) => r.code === code && r.name === name && (r.created_at ?? 0) >= since,
+  )?.id ?? null;
 export const warehouseAdded = async (name: string, before: ReadonlySet<string>) =>
   (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name);

@@ -12,7 +12,7 @@ import { kurusInputText } from "../../lib/money";
 import { recordDeleted } from "../../services/deletedRecords";
 import { ALL, createPayload, DEFAULT_UNIT, type ProductForm, updatePayload } from "./inventoryLogic";
 import type { InventoryDialog } from "./useInventory";
-import { categoryAdded, type useInventoryData } from "./useInventoryData";
+import { categoryAdded, productAdded, type useInventoryData } from "./useInventoryData";
 
 // What the page's write hooks share with it.
 export interface InventoryWrites {
@@ -103,8 +103,7 @@ export function useProductActions({
     await newWrite.run({
       write: () => commands.erpCreateProduct(createPayload(form, localEan13)),
       landed: async () => {
-        const page = await commands.erpListProductsPage({ search: code, limit: 50, offset: 0 });
-        found = page.rows.find((r) => r.code === code && r.name === name && (r.created_at ?? 0) >= sentAt)?.id ?? null;
+        found = await productAdded(code, name, sentAt);
         return found !== null;
       },
       done: (id) => {

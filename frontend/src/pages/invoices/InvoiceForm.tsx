@@ -35,6 +35,7 @@ export function InvoiceForm({
   form,
   refs,
   saving,
+  savingText = null,
   onChange,
   onSave,
   onCancel,
@@ -42,6 +43,8 @@ export function InvoiceForm({
   form: InvoiceFormState;
   refs: ReferenceLists;
   saving: boolean;
+  // What the save is doing, while it makes the new products.
+  savingText?: string | null;
   onChange: (update: (f: InvoiceFormState | null) => InvoiceFormState | null) => void;
   onSave: () => void;
   onCancel: () => void;
@@ -232,7 +235,7 @@ export function InvoiceForm({
               </span>
             )}
             <button type="button" className={actionButton} disabled={saving} onClick={save}>
-              {saving ? "Kaydediliyor..." : "Faturayı Onayla & Kaydet"}
+              {saving ? (savingText ? `Kaydediliyor... ${savingText}` : "Kaydediliyor...") : "Faturayı Onayla & Kaydet"}
             </button>
           </div>
         </div>
