@@ -156,3 +156,39 @@ describe("the accounts page's cards", () => {
     await page.context().close();
   });
 });
+
+it("a supplier's CSV in the Turkish Windows code page is imported with its names and critical stock right", async () => {
+  const text = "Stok Kodu;Ürün Adı;Satış Fiyatı;Stok Miktarı;Kritik Stok\r\nCSV-1;Çiğdem Şal;120,50;4;2\r\nCSV-2;Işıklı Gömlek;99;7;0\r\n";
+  const code: Record<string, number> = { Ç: 0xc7, ç: 0xe7, Ğ: 0xd0, ğ: 0xf0, İ: 0xdd, ı: 0xfd, Ö: 0xd6, ö: 0xf6, Ş: 0xde, ş: 0xfe, Ü: 0xdc, ü: 0xfc };
+  const buffer = Buffer.from([...text].map((ch) => code[ch] ?? ch.charCodeAt(0)));
+  const page = await inventory();
+  await page.getByRole("button", { name: "Excel / AI" }).click();
+  const dialog = page.getByTestId("import-dialog");
+  await dialog.getByTestId("ai-switch").uncheck();
+  await dialog.getByTestId("import-file").setInputFiles({ name: "tedarikci.csv", mimeType: "text/csv", buffer });
+  await expect.poll(() => dialog.getByTestId("import-encoding").inputValue()).toBe("windows-1254");
+  await expect.poll(() => dialog.getByTestId("import-row").count()).toBe(2);
+  expect((await dialog.getByTestId("import-row").allInnerTexts()).join(" ")).toContain("Çiğdem Şal");
+  // Read as UTF-8 on request the names break; back to the detected one they are right again.
+  await dialog.getByTestId("import-encoding").selectOption("utf-8");
+  await expect.poll(async () => (await dialog.getByTestId("import-row").allInnerTexts()).join(" ")).toContain("\uFFFD");
+  await dialog.getByTestId("import-encoding").selectOption("windows-1254");
+  await expect.poll(async () => (await dialog.getByTestId("import-row").allInnerTexts()).join(" ")).toContain("Işıklı Gömlek");
+  await dialog.getByRole("button", { name: "2 Ürünü Sisteme Kaydet" }).click();
+  await expect.poll(() => dialog.count()).toBe(0);
+  expect(sql("SELECT code, name, min_stock_level FROM products WHERE code LIKE 'CSV-%' ORDER BY code")).toEqual([
+    { code: "CSV-1", name: "Çiğdem Şal", min_stock_level: 2 },
+    { code: "CSV-2", name: "Işıklı Gömlek", min_stock_level: 0 },
+  ]);
+  await page.context().close();
+});
+
+it("a file above the import's limit is refused at once, in Turkish", async () => {
+  const page = await inventory();
+  await page.getByRole("button", { name: "Excel / AI" }).click();
+  const dialog = page.getByTestId("import-dialog");
+  await dialog.getByTestId("import-file").setInputFiles({ name: "buyuk.csv", mimeType: "text/csv", buffer: Buffer.alloc(21 * 1024 * 1024, 0x41) });
+  await expect.poll(() => dialog.getByTestId("import-message").textContent()).toContain("çok büyük (21 MB): içe aktarma en fazla 20 MB büyüklüğünde dosya okur");
+  expect(await dialog.getByTestId("import-row").count()).toBe(0);
+  await page.context().close();
+});
