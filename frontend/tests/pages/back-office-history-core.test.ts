@@ -118,6 +118,28 @@ it("two tabs on one product: the older form's save is refused and writes nothing
   for (const page of [a, b]) await page.context().close();
 });
 
+it("two tabs on one account card: the older form's save is refused and writes nothing", async () => {
+  const id = await hostCall<string>(host, "erp_create_account", {
+    payload: { account_type: "CUSTOMER", code: "CAR-TAB", name: "Eski Ünvan", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0 },
+  });
+  const open = async () => {
+    const { page } = await openOnHost(browser, host, "/accounts", signedIn());
+    await page.getByRole("heading", { level: 1, name: "Cari Hesap Yönetimi" }).waitFor();
+    await page.locator("tr", { has: page.getByText("CAR-TAB", { exact: true }) }).getByRole("button", { name: "Düzenle" }).click();
+    return { page, form: page.getByTestId("account-card-dialog") };
+  };
+  const a = await open();
+  const b = await open();
+  await a.form.locator('input[name="name"]').fill("Yeni Ünvan");
+  await a.form.getByRole("button", { name: "Değişiklikleri Kaydet" }).click();
+  await a.form.waitFor({ state: "detached" });
+  await b.form.locator('input[name="phone"]').fill("05321234567");
+  await b.form.getByRole("button", { name: "Değişiklikleri Kaydet" }).click();
+  await expect.poll(() => b.page.getByText("başka bir pencerede değiştirildi; yeniden açın").count()).toBeGreaterThan(0);
+  expect(sql(`SELECT name, phone FROM accounts WHERE id = '${id}'`)).toEqual([{ name: "Yeni Ünvan", phone: null }]);
+  for (const t of [a, b]) await t.page.context().close();
+});
+
 describe("the accounts page's cards", () => {
   it("show the shop's figures under every filter, an archived debtor included", async () => {
     const account = (type: string, code: string, name: string, balance: number) =>

@@ -167,7 +167,9 @@ export function useAccounts() {
         if (dialog.kind === "new") {
           if (isDesktopShell()) await commands.erpCreateAccount(payload);
         } else {
-          await commands.erpUpdateAccount({ id: dialog.row.id, ...payload });
+          // The card as the form read it: one changed since is not written over.
+          const read = dialog.row.updated_at;
+          await commands.erpUpdateAccount({ id: dialog.row.id, ...payload, ...(typeof read === "number" ? { expected_updated_at: read } : {}) });
         }
       },
       // A new card whose answer was lost is found by its code and name; an
