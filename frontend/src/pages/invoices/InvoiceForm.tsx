@@ -1,7 +1,7 @@
 // The form of a new purchase or sales invoice: its head, its lines (catalog
 // products or new goods), the preview totals and the bulk entry.
 import { Barcode, Layers, PackagePlus, Plus, Trash2 } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { NumberCell } from "../../components/NumberCell";
@@ -50,6 +50,8 @@ export function InvoiceForm({
   onCancel: () => void;
 }) {
   const [bulkOpen, setBulkOpen] = useState(false);
+  // The catalog's ids, gathered once for every line's choice.
+  const productIds = useMemo(() => new Set(refs.products.map((p) => p.id)), [refs.products]);
   // The number fields whose text cannot be read; the invoice is not saved while one is left.
   const [unread, setUnread] = useState<Set<string>>(() => new Set());
   const readCell = (key: string, v: number | null, apply: (n: number) => void) => {
@@ -176,7 +178,7 @@ export function InvoiceForm({
                     ) : (
                       <select value={line.product_id} onChange={(e) => chooseProduct(i, e.target.value)} className={`${small} w-full`} data-testid="line-product">
                         {line.product_id === "" && <option value="">—</option>}
-                        {!refs.products.some((p) => p.id === line.product_id) && line.product_id !== "" && (
+                        {!productIds.has(line.product_id) && line.product_id !== "" && (
                           <option value={line.product_id}>{line.product_name}</option>
                         )}
                         {refs.products.map((p) => (
