@@ -7,6 +7,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
 import { formatKurus, formatSignedKurus } from "../../src/lib/money";
 import { signedIn } from "./support/browser";
+import { loseNext } from "./support/lose-answer";
 import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
 import { productPayload } from "./support/products";
 import { browser } from "./support/shared-browser";
@@ -116,6 +117,20 @@ it("two tabs on one product: the older form's save is refused and writes nothing
   await status(b, "Güncelleme hatası: Doğrulama Hatası: Bu ürün başka bir pencerede değiştirildi; yeniden açın");
   expect(sql(`SELECT name, sale_price FROM products WHERE id = '${id}'`)).toEqual([{ name: "Yeni Ad", sale_price: 20000 }]);
   for (const page of [a, b]) await page.context().close();
+});
+
+it("a product edit whose answer was lost is found saved, not offered again nor refused", async () => {
+  const id = await hostCall<string>(host, "erp_create_product", productPayload({ code: "LOST-1", name: "Kayıp Yanıt", barcodes: ["8690000750059"] }));
+  const page = await inventory();
+  await row(page, "LOST-1").getByRole("button", { name: "Ürün Kimlik Kartını Düzenle" }).click();
+  const form = page.getByTestId("product-edit-dialog");
+  await form.locator('input[name="name"]').fill("Bulunan Yanıt");
+  const lost = await loseNext(page, "erp_update_product");
+  await form.getByRole("button", { name: "Kimlik Değişikliklerini Kaydet" }).click();
+  await lost();
+  await status(page, "Ürün güncellendi: Bulunan Yanıt");
+  expect(sql(`SELECT name FROM products WHERE id = '${id}'`)).toEqual([{ name: "Bulunan Yanıt" }]);
+  await page.context().close();
 });
 
 it("two tabs on one account card: the older form's save is refused and writes nothing", async () => {

@@ -12,7 +12,7 @@ import { kurusInputText } from "../../lib/money";
 import { recordDeleted } from "../../services/deletedRecords";
 import { ALL, createPayload, DEFAULT_UNIT, type ProductForm, updatePayload } from "./inventoryLogic";
 import type { InventoryDialog } from "./useInventory";
-import { categoryAdded, productAdded, type useInventoryData } from "./useInventoryData";
+import { categoryAdded, productAdded, productSaved, type useInventoryData } from "./useInventoryData";
 
 // What the page's write hooks share with it.
 export interface InventoryWrites {
@@ -52,6 +52,7 @@ export function useProductActions({
   const newChoices = useRef({ vatRate: 1000, unitId: DEFAULT_UNIT, categoryId: "" });
   const categoryWrite = useWriteOnce();
   const newWrite = useWriteOnce();
+  const editWrite = useWriteOnce();
 
   // ---- product forms ----
 
@@ -128,18 +129,25 @@ export function useProductActions({
       closeDialog();
       return;
     }
-    try {
-      await commands.erpUpdateProduct(updatePayload(product, form, storedBarcodes));
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Güncelleme Hatası", message);
-      setStatus(`Güncelleme hatası: ${message}`);
-      return;
-    }
-    toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
-    setStatus(`Ürün güncellendi: ${name}`);
-    closeDialog();
-    void refreshProduct(product.id, form.code.trim());
+    const payload = updatePayload(product, form, storedBarcodes);
+    await editWrite.run({
+      write: () => commands.erpUpdateProduct(payload),
+      // After a lost answer the card is read again: the fields the form sent
+      // are there when the save went through (a second press would be
+      // refused as a change from elsewhere).
+      landed: () => productSaved(payload),
+      done: () => {
+        toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
+        setStatus(`Ürün güncellendi: ${name}`);
+        closeDialog();
+        void refreshProduct(product.id, form.code.trim());
+      },
+      failed: (e) => {
+        const message = errorText(e);
+        toast.error("Güncelleme Hatası", message);
+        setStatus(`Güncelleme hatası: ${message}`);
+      },
+    });
   };
 
   // ---- removal ----
