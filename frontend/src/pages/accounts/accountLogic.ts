@@ -122,6 +122,22 @@ export function cardRefusal(form: CardForm): string | null {
 }
 
 // null when the name or the code is missing or the limit cannot be read.
+// Whether a stored card holds the fields a save sent.
+export function sameCard(row: AccountRow, sent: CreateAccountPayload): boolean {
+  const text = (v: string | null | undefined) => v ?? null;
+  return (
+    row.account_type === sent.account_type &&
+    row.code === sent.code &&
+    row.name === sent.name &&
+    text(row.tax_office) === text(sent.tax_office) &&
+    text(row.tax_number) === text(sent.tax_number) &&
+    text(row.phone) === text(sent.phone) &&
+    text(row.email) === text(sent.email) &&
+    text(row.address) === text(sent.address) &&
+    row.credit_limit === sent.credit_limit
+  );
+}
+
 export function cardPayload(form: CardForm): CreateAccountPayload | null {
   const creditLimit = optionalKurus(form.credit_limit_tl);
   if (cardRefusal(form) !== null || creditLimit === null) return null;

@@ -23,6 +23,7 @@ import {
   matchesSearch,
   newCardForm,
   paymentTexts,
+  sameCard,
   shopBalances,
   summarize,
 } from "./accountLogic";
@@ -173,10 +174,14 @@ export function useAccounts() {
         }
       },
       // A new card whose answer was lost is found by its code and name; an
-      // edit sent again writes the same fields, so it needs no search.
+      // edit by the fields it sent (sent again it would be refused as a
+      // change from elsewhere).
       landed: creating
         ? async () => (await commands.erpListAccounts(null, true)).some((a) => !before.has(a.id) && a.code === payload.code && a.name === payload.name)
-        : undefined,
+        : async () => {
+            const id = dialog.kind === "edit" ? dialog.row.id : "";
+            return (await commands.erpListAccounts(null, true)).some((a) => a.id === id && sameCard(a, payload));
+          },
       done: async () => {
         if (creating) toast.success("Cari Kart Açıldı", `${payload.name} başarıyla sisteme kaydedildi.`);
         else toast.success("Cari Güncellendi", `${payload.name} bilgileri başarıyla güncellendi.`);
