@@ -27,6 +27,9 @@ constexpr std::string_view kInsertLine =
     "INSERT INTO stock_count_lines (id, count_id, product_id, variant_id, expected_qty, counted_qty, difference_qty)\n"
     "             VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
+constexpr std::string_view kDeleteOwnRow =
+    "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL";
+
 // Variants' pieces are whole numbers within what a variant's stock holds.
 constexpr double kMaxVariantPieces = 9007199254740991.0;  // 2^53 - 1
 
@@ -36,7 +39,8 @@ std::string new_line_id(std::int64_t now) { return fmt::format("CNTL-{}-{}", now
 
 // A model counted by its variants, in the warehouse that holds their pieces
 // (the default one): one line per variant, each variant's stock set to its
-// figure through a counted movement. No product-level row is written.
+// figure through a counted movement. No product-level row is written, and a
+// stray one an earlier count left there goes: the variants hold every piece.
 db::DbResult<std::string> count_model_variants(db::Connection& conn, const ExecuteStockCountPayload& p,
                                                const std::string& count_id, std::int64_t now) {
   if (!p.variants || p.variants->empty()) {
@@ -57,6 +61,7 @@ db::DbResult<std::string> count_model_variants(db::Connection& conn, const Execu
     }
   }
   TRY_VOID(db::execute(conn, kInsertCount, count_id, count_id, p.warehouse_id, p.notes, now));
+  TRY_VOID(db::execute(conn, kDeleteOwnRow, p.warehouse_id, p.product_id));
   for (const auto& line : *p.variants) {
     const std::int64_t expected = TRY(queries::variant_stock(conn, line.variant_id));
     const auto counted = static_cast<std::int64_t>(line.counted_quantity);
@@ -101,10 +106,7 @@ db::DbResult<std::string> execute_stock_count_job(db::Connection& conn, const Ex
   TRY_VOID(db::execute(conn, kInsertCount, count_id, count_id, p.warehouse_id, p.notes, now));
   TRY_VOID(db::execute(conn, kInsertLine, new_line_id(now), count_id, p.product_id, std::optional<std::string>{},
                        expected_qty, p.counted_quantity, difference));
-  TRY_VOID(db::execute(conn,
-                       "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS "
-                       "NULL",
-                       p.warehouse_id, p.product_id));
+  TRY_VOID(db::execute(conn, kDeleteOwnRow, p.warehouse_id, p.product_id));
   TRY(insert_timed_stock_row(conn, {p.warehouse_id, p.product_id, p.counted_quantity, now}));
   TRY_VOID(check_product_stock_total(conn, p.product_id));
   TRY_VOID(db::commit_transaction(tx));

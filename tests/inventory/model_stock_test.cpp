@@ -56,7 +56,10 @@ TEST_F(ModelStockTest, AModelIsCountedByItsVariants) {
   for (const auto& c : refusals) EXPECT_EQ(fails("erp_execute_stock_count", c.args), c.error) << c.args;
   EXPECT_EQ(query_int("SELECT (SELECT count(*) FROM stock_counts) + (SELECT count(*) FROM stock_movements)"), 0);
 
-  // 19 pieces counted as 5 and 14: the variants hold them, no model row.
+  // 19 pieces counted as 5 and 14: the variants hold them, no model row (a
+  // stray one an earlier count left goes).
+  exec("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+       "VALUES ('ws-stray', 'wh-01', 'p-model', NULL, 19, 0)");
   ok("erp_execute_stock_count",
      count("wh-01", R"([{"variant_id":"v-s","counted_quantity":5},{"variant_id":"v-m","counted_quantity":14}])"));
   EXPECT_EQ(query_text("SELECT group_concat(variant_id || ':' || expected_qty || '>' || counted_qty, ' ') FROM "
