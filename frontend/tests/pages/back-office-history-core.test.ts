@@ -39,6 +39,7 @@ it("a model is counted by its variants where the list shows their pieces; nothin
     "erp_create_product",
     productPayload({ product_type: "VARIANT", code: "MDL-POP", name: "Poplin Elbise", barcodes: ["8690000750011"], initial_stock: 0 }),
   );
+  await hostCall(host, "erp_create_product", productPayload({ code: "SIDE-1", name: "Yan Ürün", barcodes: ["8690000750066"] }));
   await hostCall(host, "batch_create_matrix_variants", {
     request: { template_id: id, variants: [{ color: "Lacivert", size: "S", quantity: 7 }, { color: "Lacivert", size: "M", quantity: 12 }] },
   });
@@ -67,6 +68,11 @@ it("a model is counted by its variants where the list shows their pieces; nothin
   sql(`INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) VALUES ('ws-stray', 'wh-01', '${id}', NULL, 19, 1)`);
   await page.reload();
   await expect.poll(() => row(page, "MDL-POP").getByTestId("stock-cell").textContent()).toBe("17 ADET");
+  // The bulk entry sets product rows: the model is not offered there.
+  await page.getByRole("button", { name: "Toplu Stok" }).click();
+  const bulk = page.getByTestId("bulk-stock-dialog");
+  await expect.poll(() => bulk.getByTestId("bulk-row").count()).toBeGreaterThan(0);
+  expect(await bulk.getByLabel("Poplin Elbise yeni stok").count()).toBe(0);
   await page.context().close();
 });
 
