@@ -100,10 +100,10 @@ describe("against the real core", () => {
     expect(await screenFigures(page)).toEqual({
       sales: "₺5.400,00",
       purchases: formatKurus(fin.cost_of_goods_sold_kurus),
-      purchasesNote: `Brüt Kâr Marjı: %${(Math.round((fin.gross_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1)}`,
+      purchasesNote: `Brüt Kâr Marjı: %${(Math.round((fin.gross_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1).replace(".", ",")}`,
       expenses: "₺550,00",
       net: formatSignedKurus(fin.net_profit_kurus),
-      netBadge: `Net %${(Math.round((fin.net_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1)}`,
+      netBadge: `Net %${(Math.round((fin.net_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1).replace(".", ",")}`,
       stock: "Stok & Envanter Değeri ₺2.250,00 Toplam 1 Kayıtlı Ürün Miktar: 5 1 ürün kritik stok seviyesinin altında!",
       accounts: "Cari Risk & Bakiye Dengesi Müşteri Alacağı: ₺1.500,00 Tedarikçi Borcu: ₺2.320,00 Net Fark: ₺-820,00",
       cash: "-₺550,00",

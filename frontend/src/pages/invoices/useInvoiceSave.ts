@@ -11,8 +11,9 @@ import { useWriteOnce } from "../../components/write";
 import { eanProblem } from "../../lib/barcode";
 import { type InvoiceFormState, invoicePayload, isNewLine, issueDateSeconds, productPayload } from "./formLogic";
 
-// How often the progress text is redrawn while products are made.
-const PROGRESS_STEP = 10;
+// How often the progress text is redrawn while products are made: about ten
+// times in all (each drawing draws the form's every line).
+const progressStep = (total: number) => Math.max(10, Math.ceil(total / 10));
 
 type SetForm = (update: (f: InvoiceFormState | null) => InvoiceFormState | null) => void;
 
@@ -75,6 +76,7 @@ export function useInvoiceSave({
         const lines = [...form.lines];
         const total = lines.filter(isNewLine).length;
         let made = 0;
+        const step = progressStep(total);
         try {
           for (let i = 0; i < lines.length; i++) {
             const line = lines[i]!;
@@ -85,7 +87,7 @@ export function useInvoiceSave({
             made++;
             lines[i] = { ...line, product_id: id, is_new: false, product_code: payload.code, barcode: payload.barcodes[0], product_name: payload.name };
             form = { ...form, lines };
-            if (made % PROGRESS_STEP === 0 || made === total) setProgress(`${made} / ${total} yeni ürün`);
+            if (made % step === 0 || made === total) setProgress(`${made} / ${total} yeni ürün`);
           }
           setProgress(null);
           if (lostNumber.current === number && (await isSaved(form))) return;
