@@ -145,21 +145,31 @@ db::DbResult<void> one_card_changed(std::int64_t changed, std::string_view accou
 
 }  // namespace
 
+// A card whose `updated_at` is later than the one the form read is not
+// written over; each save moves it on by at least a second, so that a save
+// within the second of another is still seen.
 db::DbResult<void> update_account_job(db::Connection& conn, const UpdateAccountPayload& p) {
   const std::int64_t now = platform::unix_now();
   const std::string code = platform::trim(p.code);
+  // A change of the card's kind moves its balance between receivables and
+  // payables; the card is written only over what the form read (refused, the
+  // transaction takes the move back too).
   auto tx = TRY(db::Transaction::begin(conn));
   TRY_VOID(move_balance_with_kind(conn, p.id, p.account_type, now));
-  TRY_VOID(one_card_changed(
-      TRY(db::tell_unique(
-          db::execute_changes(
-              conn,
-              "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
-              "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, updated_at = ?11 WHERE id = ?1",
-              p.id, p.account_type, code, platform::trim(p.name), p.tax_office, p.tax_number, p.phone, p.email,
-              p.address, p.credit_limit, now),
-          "accounts.code", "Bu cari kodu başka bir cari hesapta kayıtlı", code)),
-      p.id));
+  const std::int64_t changed = TRY(db::tell_unique(
+      db::execute_changes(
+          conn,
+          "UPDATE accounts SET account_type = ?2, code = ?3, name = ?4, tax_office = ?5, tax_number = ?6, "
+          "phone = ?7, email = ?8, address = ?9, credit_limit = ?10, "
+          "updated_at = MAX(?11, COALESCE(updated_at, 0) + 1) "
+          "WHERE id = ?1 AND (?12 IS NULL OR updated_at IS NULL OR updated_at <= ?12)",
+          p.id, p.account_type, code, platform::trim(p.name), p.tax_office, p.tax_number, p.phone, p.email,
+          p.address, p.credit_limit, now, p.expected_updated_at),
+      "accounts.code", "Bu cari kodu başka bir cari hesapta kayıtlı", code));
+  if (changed == 0 && p.expected_updated_at && TRY(queries::account_exists(conn, p.id))) {
+    return std::unexpected(db::DbError::validation("Bu cari hesap başka bir pencerede değiştirildi; yeniden açın"));
+  }
+  TRY_VOID(one_card_changed(changed, p.id));
   return db::commit_transaction(tx);
 }
 

@@ -123,11 +123,19 @@ db::DbResult<std::string> create_product_job(db::Connection& c, const CreateProd
     product_id = holder->id;
   }
 
-  const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id, /*active_only=*/true));
-  // A failing DELETE is left to the insert, which then meets the unique row.
-  (void)execute(c, kDeleteStockRow, warehouse, product_id);
-  TRY(inventory::insert_stock_row(c, {warehouse, product_id, in.initial_stock, now}, inventory::random_stock_row_id));
-  TRY_VOID(inventory::check_product_stock_total(c, product_id));
+  // A model holds no stock row of its own: its pieces are its variants'.
+  const bool model = p.product_type == "VARIANT" || TRY(queries::product_is_model(c, product_id));
+  if (model && in.initial_stock != 0) {
+    return std::unexpected(db::DbError::validation(std::string(inventory::kModelStockText)));
+  }
+  if (!model) {
+    const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id, /*active_only=*/true));
+    // A failing DELETE is left to the insert, which then meets the unique row.
+    (void)execute(c, kDeleteStockRow, warehouse, product_id);
+    TRY(inventory::insert_stock_row(c, {warehouse, product_id, in.initial_stock, now},
+                                    inventory::random_stock_row_id));
+    TRY_VOID(inventory::check_product_stock_total(c, product_id));
+  }
 
   std::vector<std::string> barcodes;
   for (const auto& b : p.barcodes) {

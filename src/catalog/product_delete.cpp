@@ -8,32 +8,41 @@
 #include "db/try.hpp"
 #include "platform/clock.hpp"
 #include "queries/catalog_lookups.hpp"
+#include "queries/runner.hpp"
 
 namespace pelvaro::catalog {
 namespace {
 
 constexpr std::string_view kDeleteStockRows = "DELETE FROM warehouse_stocks WHERE product_id = ?1 OR variant_id = ?1";
 constexpr std::string_view kDeleteBarcodes = "DELETE FROM barcodes WHERE variant_id = ?1";
-constexpr std::string_view kDeleteCountLines = "DELETE FROM stock_count_lines WHERE product_id = ?1";
-constexpr std::string_view kDeleteTransferLines = "DELETE FROM stock_transfer_lines WHERE product_id = ?1";
 constexpr std::string_view kDeactivate = "UPDATE products SET is_active = 0, updated_at = ?2 WHERE id = ?1";
 constexpr std::string_view kDeleteProduct = "DELETE FROM products WHERE id = ?1";
 
+// A product with history (sold, invoiced, moved, counted) only leaves the
+// active list: its stock rows, barcodes and document lines stay, so its
+// documents still print it, the stock value keeps its pieces and its
+// barcode still finds it on a return. One without history is deleted with
+// its stock rows and barcodes; a record that still names it makes that a
+// deactivation too, with nothing of it removed.
 [[nodiscard]] db::DbResult<void> delete_one_of_many(db::Connection& c, const std::string& id, std::int64_t now) {
   auto savepoint = TRY(db::Savepoint::begin(c, "bulk_delete_product"));
-  TRY_VOID(execute(c, kDeleteStockRows, id));
-  TRY_VOID(execute(c, kDeleteBarcodes, id));
-  TRY_VOID(execute(c, kDeleteCountLines, id));
-  TRY_VOID(execute(c, kDeleteTransferLines, id));
-  const bool invoiced = TRY(queries::product_invoiced(c, id));
-  const bool sold = TRY(queries::product_sold(c, id));
-  if (invoiced || sold) {
+  if (TRY(queries::product_has_history(c, id))) {
     TRY_VOID(execute(c, kDeactivate, id, now));
-  } else if (auto deleted = execute(c, kDeleteProduct, id); !deleted) {
-    // Only a record that still names the product turns the deletion into a
-    // deactivation; any other failure is the element's error.
-    if (!deleted.error().is_foreign_key()) return deleted;
-    TRY_VOID(execute(c, kDeactivate, id, now));
+    return savepoint.release();
+  }
+  {
+    auto removal = TRY(db::Savepoint::begin(c, "delete_product_rows"));
+    TRY_VOID(execute(c, kDeleteStockRows, id));
+    TRY_VOID(execute(c, kDeleteBarcodes, id));
+    if (auto deleted = execute(c, kDeleteProduct, id); !deleted) {
+      // Only a record that still names the product turns the deletion into
+      // a deactivation; any other failure is the element's error.
+      if (!deleted.error().is_foreign_key()) return deleted;
+      removal.rollback();
+      TRY_VOID(execute(c, kDeactivate, id, now));
+    } else {
+      TRY_VOID(removal.release());
+    }
   }
   return savepoint.release();
 }
@@ -62,6 +71,10 @@ db::DbResult<void> archive_product_job(db::Connection& c, const std::string& id)
     return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", id)));
   }
   return {};
+}
+
+db::DbResult<bool> product_has_history(const db::DbState& db, std::string product_id) {
+  return queries::pooled(db, [&](db::Connection& c) { return queries::product_has_history(c, product_id); });
 }
 
 db::DbResult<void> archive_product(const db::DbState& db, std::string product_id) {

@@ -1,8 +1,9 @@
 #pragma once
-// Taking simple products out of the catalog. Deleting: a product that an
-// invoice or a sale line names, or whose row the database refuses to delete,
-// is deactivated instead; either way it loses its stock rows, barcodes and
-// stock count and transfer lines. One id is deleted as a list of one.
+// Taking simple products out of the catalog. Deleting: a product with
+// history (a sale, invoice, transfer or count line names it), or whose row
+// the database refuses to delete, is deactivated instead and keeps its stock
+// rows, barcodes and document lines; one without history is deleted with its
+// stock rows and barcodes. One id is deleted as a list of one.
 // Archiving only deactivates: stock, barcodes and history stay, and
 // erp_reactivate_product brings the product back as it was.
 #include <cstdint>
@@ -28,6 +29,10 @@ namespace pelvaro::catalog {
 // The same list inside a transaction of the caller's.
 [[nodiscard]] db::DbResult<void> remove_products(db::Connection& c, const std::vector<std::string>& ids,
                                                  std::int64_t now);
+
+// erp_product_has_history: whether removing the product would only
+// deactivate it (the page asks its question by this).
+[[nodiscard]] db::DbResult<bool> product_has_history(const db::DbState& db, std::string product_id);
 
 // erp_delete_product, erp_bulk_delete_products, erp_archive_product.
 [[nodiscard]] db::DbResult<void> delete_product(const db::DbState& db, std::string product_id);

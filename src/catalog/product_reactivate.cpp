@@ -12,6 +12,7 @@
 #include "platform/value_rules.hpp"
 #include "platform/text.hpp"
 #include "platform/clock.hpp"
+#include "queries/catalog_lookups.hpp"
 #include "queries/inventory_lookups.hpp"
 
 namespace pelvaro::catalog {
@@ -38,7 +39,13 @@ db::DbResult<void> reactivate_product_job(db::Connection& c, const ReactivatePro
   }
   const std::string warehouse = TRY(queries::given_or_default_warehouse(c, in.warehouse_id, /*active_only=*/true));
 
-  if (in.initial_stock) {
+  const bool model = TRY(queries::product_is_model(c, id));
+  if (model && in.initial_stock && *in.initial_stock != 0) {
+    return std::unexpected(db::DbError::validation(std::string(inventory::kModelStockText)));
+  }
+  if (model) {
+    // a model's pieces are its variants': no stock row of its own
+  } else if (in.initial_stock) {
     (void)execute(c, kDeleteStockRow, warehouse, id);
     TRY(inventory::insert_timed_stock_row(c, {warehouse, id, *in.initial_stock, now}));
     TRY_VOID(inventory::check_product_stock_total(c, id));

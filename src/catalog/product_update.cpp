@@ -24,7 +24,7 @@ constexpr std::string_view kUpdateProduct =
     "UPDATE products\n"
     "             SET product_type = ?1, code = ?2, name = ?3, category_id = ?4, brand_id = ?5,\n"
     "                 unit_id = ?6, vat_rate = ?7, purchase_price = ?8, sale_price = ?9, min_stock_level = ?10,\n"
-    "                 updated_at = ?11\n"
+    "                 updated_at = MAX(?11, COALESCE(updated_at, 0) + 1)\n"
     "             WHERE id = ?12";
 
 constexpr std::string_view kDeleteBarcodes = "DELETE FROM barcodes WHERE variant_id = ?1";
@@ -60,6 +60,13 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   }
   TRY_VOID(queries::require_known_brand(c, p.brand_id));
 
+  if (p.expected_updated_at) {
+    const auto stored = TRY(queries::product_updated_at(c, p.id));
+    if (stored && *stored > *p.expected_updated_at) {
+      return std::unexpected(db::DbError::validation(std::string(kChangedElsewhereText)));
+    }
+  }
+
   const std::string code = platform::trim(p.code);
   const std::int64_t changed = TRY(db::tell_unique(
       execute_changes(c, kUpdateProduct, p.product_type, code, platform::trim(p.name), p.category_id, p.brand_id,
@@ -78,6 +85,7 @@ db::DbResult<void> update_product_job(db::Connection& c, const UpdateProductPayl
   }
 
   if (p.current_stock) {
+    TRY_VOID(inventory::require_product_level_stock(c, p.id));
     const std::string warehouse = TRY(queries::given_or_default_warehouse(c, p.warehouse_id, /*active_only=*/true));
     const std::int64_t updated = TRY(execute_changes(c, kUpdateStockRow, *p.current_stock, now, p.id, warehouse));
     if (updated == 0) TRY(inventory::insert_timed_stock_row(c, {warehouse, p.id, *p.current_stock, now}));

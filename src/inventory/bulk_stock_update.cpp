@@ -31,6 +31,7 @@ db::DbResult<std::int64_t> bulk_update_stocks_job(db::Connection& conn, const st
     if (!TRY(queries::product_exists(conn, item.product_id))) {
       return std::unexpected(db::DbError::not_found(fmt::format("Ürün bulunamadı: {}", item.product_id)));
     }
+    TRY_VOID(require_product_level_stock(conn, item.product_id));
     if (auto del = conn.prepare(
             "DELETE FROM warehouse_stocks WHERE warehouse_id = ?1 AND product_id = ?2 AND variant_id IS NULL")) {
       if (del->bind_all(warehouse, item.product_id)) (void)del->run();

@@ -1,6 +1,7 @@
 #pragma once
-// A completed count of one simple product in one warehouse: the document,
-// its one line, and the stock row replaced by the counted quantity.
+// A completed count of one product in one warehouse: the document, its line,
+// and the stock row replaced by the counted quantity. A model is counted by
+// its variants in the default warehouse: a line and a movement per variant.
 #include <string>
 
 #include "db/db_state.hpp"

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "db/fresh_id.hpp"
+#include "db/try.hpp"
 #include "platform/random_id.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::inventory {
 namespace {
@@ -13,6 +15,13 @@ constexpr std::string_view kInsertStockRow =
     "VALUES (?1, ?2, ?3, NULL, ?4, ?5) ON CONFLICT (id) DO NOTHING";
 
 }  // namespace
+
+db::DbResult<void> require_product_level_stock(db::Connection& conn, std::string_view product_id) {
+  if (TRY(queries::product_is_model(conn, product_id))) {
+    return std::unexpected(db::DbError::validation(std::string(kModelStockText)));
+  }
+  return {};
+}
 
 std::string timed_stock_row_id(std::int64_t now) { return fmt::format("ws-{}-{}", now, platform::uuid_prefix(8)); }
 std::string random_stock_row_id() { return "ws-" + platform::uuid_v4(); }

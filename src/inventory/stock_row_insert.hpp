@@ -19,6 +19,15 @@ struct NewStockRow {
   std::int64_t updated_at = 0;
 };
 
+// A model's stock is its variants' pieces: no product-level stock row is
+// written for it, and a road that would is refused with this text.
+inline constexpr std::string_view kModelStockText =
+    "Bu ürün bir model: stoğu beden/renk varyantlarında tutulur. Sayımı varyant başına girin "
+    "(Sayım penceresi varyantları listeler) ya da stoğu Renk × Beden Matrisi'nden değiştirin";
+
+// Validation with kModelStockText when the product is a model.
+[[nodiscard]] db::DbResult<void> require_product_level_stock(db::Connection& conn, std::string_view product_id);
+
 // The id forms of stock rows: "ws-{seconds}-{8 hex}" and "ws-{uuid}".
 [[nodiscard]] std::string timed_stock_row_id(std::int64_t now);
 [[nodiscard]] std::string random_stock_row_id();

@@ -57,6 +57,7 @@ db::DbResult<std::string> execute_transfer_job(db::Connection& conn, const std::
                        transfer_id, transfer_id, from, to, notes, timestamp));
 
   for (const auto& line : lines) {
+    TRY_VOID(require_product_level_stock(conn, line.product_id));
     auto stock = TRY(queries::product_stock_in_warehouse(conn, from, line.product_id));
     const double available = stock;
     if (line.quantity > available + kTolerance) {

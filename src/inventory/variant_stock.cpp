@@ -35,12 +35,10 @@ std::string inventory_delta_payload(std::int64_t created_at, std::int64_t delta,
   return b.to_json();
 }
 
-db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const std::string& variant_id,
+db::DbResult<StockMovementResult> write_stock_delta(db::Connection& conn, const std::string& variant_id,
                                                     std::int64_t delta, StockMovementReason reason,
-                                                    const std::optional<std::string>& reference_id) {
-  const std::int64_t now = platform::unix_now();
+                                                    const std::optional<std::string>& reference_id, std::int64_t now) {
   const std::string movement_id = fmt::format("mov_{}_{}", now, platform::uuid_prefix(8));
-  auto tx = TRY(db::Transaction::begin(conn));
   auto previous = TRY(queries::variant_stock(conn, variant_id));
   auto next = TRY(db::checked_add(previous, delta, kStockOutOfRange));
   TRY_VOID(db::execute(conn, "UPDATE product_variants SET stock_quantity = ?1 WHERE id = ?2;", next, variant_id));
@@ -53,8 +51,16 @@ db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const 
   const std::string payload = inventory_delta_payload(now, delta, movement_id, reason, reference_id, variant_id);
   const std::string event_id = fmt::format("evt_{}_{}", now, platform::uuid_prefix(8));
   TRY_VOID(sync::enqueue_outbox_event(conn, {event_id, key, "INVENTORY_DELTA", variant_id, payload, now}));
-  TRY_VOID(tx.commit());
   return StockMovementResult{movement_id, variant_id, delta, previous, next, now};
+}
+
+db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const std::string& variant_id,
+                                                    std::int64_t delta, StockMovementReason reason,
+                                                    const std::optional<std::string>& reference_id) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  auto result = TRY(write_stock_delta(conn, variant_id, delta, reason, reference_id, platform::unix_now()));
+  TRY_VOID(tx.commit());
+  return result;
 }
 
 db::DbResult<StockMovementResult> record_stock_adjustment(const db::DbState& db, const std::string& variant_id,

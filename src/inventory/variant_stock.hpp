@@ -11,6 +11,11 @@
 
 namespace pelvaro::inventory {
 
+// The change inside the caller's transaction: the variant's new stock, its
+// movement and its INVENTORY_DELTA outbox event.
+[[nodiscard]] db::DbResult<StockMovementResult> write_stock_delta(db::Connection& conn, const std::string& variant_id,
+                                                    std::int64_t delta, StockMovementReason reason,
+                                                    const std::optional<std::string>& reference_id, std::int64_t now);
 [[nodiscard]] db::DbResult<StockMovementResult> apply_stock_delta(db::Connection& conn, const std::string& variant_id,
                                                     std::int64_t delta, StockMovementReason reason,
                                                     const std::optional<std::string>& reference_id);

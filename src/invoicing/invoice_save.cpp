@@ -15,6 +15,7 @@
 #include "inventory/finite_stock.hpp"
 #include "ledger/account_movement.hpp"
 #include "inventory/stock_row_insert.hpp"
+#include "inventory/variant_stock.hpp"
 #include "invoicing/invoice_postings.hpp"
 #include "invoicing/saturating.hpp"
 #include "platform/money_text.hpp"
@@ -63,6 +64,8 @@ struct ComputedInvoiceLine {
   std::string id;
   std::string product_id;
   std::optional<std::string> variant_id;
+  // A model's line moves its variant's pieces, not a warehouse row.
+  bool moves_variant = false;
   std::string name_snapshot;
   std::string code_snapshot;
   std::optional<std::string> barcode_snapshot;
@@ -117,6 +120,16 @@ struct BalanceLimit {
   if (!TRY(queries::product_exists(conn, item.product_id)))
     return std::unexpected(
         invalid(fmt::format("Fatura kalemindeki ürün veritabanında bulunamadı (ID: {}).", item.product_id)));
+  const bool model = TRY(queries::product_is_model(conn, item.product_id));
+  if (model) {
+    const bool named = item.variant_id && TRY(queries::variant_of_model(conn, *item.variant_id, item.product_id));
+    if (!named)
+      return std::unexpected(invalid(fmt::format(
+          "{}. satır: bu ürün bir model; stoğu varyantlarında tutulur. Satırda modelin varyantını (beden/renk) seçin.",
+          n)));
+    if (item.quantity != std::floor(item.quantity) || item.quantity > 1e15)
+      return std::unexpected(invalid(fmt::format("{}. satır: varyant miktarı tam sayı olmalıdır.", n)));
+  }
   auto amounts = compute_line_amounts(item.unit_price, item.quantity, item.discount_rate, item.tax_rate);
   if (!amounts) return std::unexpected(invalid(fmt::format("{}. satır: Tutar hesaplama sınırını aştı.", n)));
 
@@ -137,6 +150,7 @@ struct BalanceLimit {
   line.id = fmt::format("INVL-{}-{}-{}", now, i, platform::uuid_prefix(6));
   line.product_id = item.product_id;
   line.variant_id = item.variant_id;
+  line.moves_variant = model;
   line.quantity = item.quantity;
   line.unit_price = item.unit_price;
   line.discount_rate = item.discount_rate;
@@ -295,6 +309,16 @@ namespace {
     TRY_VOID(db::execute(conn, kInsertItem, l.id, invoice_id, l.product_id, l.variant_id, l.quantity, l.unit_price,
                          l.discount_rate, l.tax_rate, l.amounts.taxable, l.amounts.tax, l.amounts.net, l.name_snapshot,
                          l.code_snapshot, l.barcode_snapshot));
+    if (l.moves_variant) {
+      if (warehouse != TRY(queries::given_or_default_warehouse(conn, std::nullopt)))
+        return std::unexpected(invalid(fmt::format(
+            "{}. satır: modelin varyant stoğu varsayılan depoda tutulur; faturayı varsayılan depoya kesin.", i + 1)));
+      const auto pieces = static_cast<std::int64_t>(l.quantity);
+      TRY(inventory::write_stock_delta(conn, *l.variant_id, is_sale ? -pieces : pieces,
+                                       is_sale ? StockMovementReason::Sale : StockMovementReason::Inbound, invoice_id,
+                                       now));
+      continue;
+    }
     const double delta = is_sale ? -l.quantity : l.quantity;
     const auto moved = TRY(db::execute_changes(conn, kMoveStock, delta, now, warehouse, l.product_id));
     if (moved == 0) {

@@ -19,6 +19,27 @@ namespace pelvaro::queries {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1)", boolean_column, product_id);
 }
 
+[[nodiscard]] db::DbResult<std::optional<std::int64_t>> product_updated_at(db::Connection& conn,
+                                                                           std::string_view product_id) {
+  auto found = query_row(conn, "SELECT updated_at FROM products WHERE id = ?1",
+                         [](const Row& r) { return r.opt_integer(0); }, product_id);
+  if (!found && found.error().is_no_rows()) return std::optional<std::int64_t>{};
+  return found;
+}
+
+[[nodiscard]] db::DbResult<bool> product_is_model(db::Connection& conn, std::string_view product_id) {
+  return query_row(conn,
+                   "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1 AND product_type = 'VARIANT') "
+                   "OR EXISTS(SELECT 1 FROM product_variants WHERE template_id = ?1)",
+                   boolean_column, product_id);
+}
+
+[[nodiscard]] db::DbResult<bool> variant_of_model(db::Connection& conn, std::string_view variant_id,
+                                                  std::string_view model_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1 AND template_id = ?2)",
+                   boolean_column, variant_id, model_id);
+}
+
 [[nodiscard]] db::DbResult<bool> brand_exists(db::Connection& conn, std::string_view brand_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM brands WHERE id = ?1)", boolean_column, brand_id);
 }
@@ -59,6 +80,18 @@ namespace pelvaro::queries {
 
 [[nodiscard]] db::DbResult<bool> product_sold(db::Connection& conn, std::string_view product_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM sale_items WHERE variant_id = ?1)", boolean_column, product_id);
+}
+
+[[nodiscard]] db::DbResult<bool> product_has_history(db::Connection& conn, std::string_view product_id) {
+  if (TRY(product_sold(conn, product_id)) || TRY(product_invoiced(conn, product_id))) return true;
+  return query_row(conn,
+                   "SELECT EXISTS(SELECT 1 FROM stock_transfer_lines WHERE product_id = ?1) "
+                   "OR EXISTS(SELECT 1 FROM stock_count_lines WHERE product_id = ?1) "
+                   "OR EXISTS(SELECT 1 FROM product_variants v WHERE v.template_id = ?1 AND ("
+                   "EXISTS(SELECT 1 FROM sale_items s WHERE s.variant_id = v.id) "
+                   "OR EXISTS(SELECT 1 FROM invoice_items i WHERE i.variant_id = v.id) "
+                   "OR EXISTS(SELECT 1 FROM stock_movements m WHERE m.variant_id = v.id)))",
+                   boolean_column, product_id);
 }
 
 [[nodiscard]] db::DbResult<bool> barcode_exists(db::Connection& conn, std::string_view barcode) {

@@ -14,6 +14,12 @@ namespace pelvaro::queries {
 [[nodiscard]] db::DbResult<bool> unit_exists(db::Connection& conn, std::string_view unit_id);
 [[nodiscard]] db::DbResult<bool> category_exists(db::Connection& conn, std::string_view category_id);
 [[nodiscard]] db::DbResult<bool> product_exists(db::Connection& conn, std::string_view product_id);
+// Whether the product is a textile model (a product with variants, or one
+// whose variants name it as their model): its stock is its variants'.
+// The product's `updated_at`; none when the product or the value is missing.
+[[nodiscard]] db::DbResult<std::optional<std::int64_t>> product_updated_at(db::Connection& conn,
+                                                                           std::string_view product_id);
+[[nodiscard]] db::DbResult<bool> product_is_model(db::Connection& conn, std::string_view product_id);
 [[nodiscard]] db::DbResult<bool> brand_exists(db::Connection& conn, std::string_view brand_id);
 // A card's brand, when it names one, is a brand that exists: an unknown one
 // is NotFound, "Marka bulunamadı: <id>".
@@ -42,6 +48,9 @@ struct IdAndCodeTaken {
 // Whether an invoice line or a sale line names the product.
 [[nodiscard]] db::DbResult<bool> product_invoiced(db::Connection& conn, std::string_view product_id);
 [[nodiscard]] db::DbResult<bool> product_sold(db::Connection& conn, std::string_view product_id);
+// Whether the product has history: sold, invoiced, moved between warehouses
+// or counted (for a model, any of its variants sold, invoiced or moved).
+[[nodiscard]] db::DbResult<bool> product_has_history(db::Connection& conn, std::string_view product_id);
 
 [[nodiscard]] db::DbResult<bool> barcode_exists(db::Connection& conn, std::string_view barcode);
 // One barcode of the variant (or product); none when it has none.
@@ -62,6 +71,9 @@ struct VariantStockRow {
 };
 [[nodiscard]] db::DbResult<std::optional<VariantStockRow>> variant_with_sku(db::Connection& conn,
                                                                            std::string_view sku);
+// Whether the variant is one of the model's.
+[[nodiscard]] db::DbResult<bool> variant_of_model(db::Connection& conn, std::string_view variant_id,
+                                                  std::string_view model_id);
 [[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id);
 // The stock code a sold item is known by on documents: its variant's SKU,
 // else the code of the product it is; none when neither holds the id.

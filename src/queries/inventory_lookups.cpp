@@ -18,6 +18,10 @@ namespace pelvaro::queries {
                    text_column);
 }
 
+[[nodiscard]] db::DbResult<bool> stock_count_exists(db::Connection& conn, std::string_view count_id) {
+  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM stock_counts WHERE id = ?1)", boolean_column, count_id);
+}
+
 [[nodiscard]] db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id) {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM warehouses WHERE id = ?1)", boolean_column, warehouse_id);
 }

@@ -26,6 +26,7 @@ namespace pelvaro::queries {
                                                                    const std::optional<std::string>& given,
                                                                    bool active_only = false);
 
+[[nodiscard]] db::DbResult<bool> stock_count_exists(db::Connection& conn, std::string_view count_id);
 [[nodiscard]] db::DbResult<bool> warehouse_exists(db::Connection& conn, std::string_view warehouse_id);
 [[nodiscard]] db::DbResult<bool> warehouse_is_active(db::Connection& conn, std::string_view warehouse_id);
 // True only when the stored flag is exactly 1; an unknown warehouse is

@@ -23,7 +23,8 @@ constexpr std::string_view kSelect =
     "SELECT p.id, p.product_type, p.code, p.name, p.category_id, c.name AS category_name, "
     "p.brand_id, b.name AS brand_name, p.unit_id, u.code AS unit_code, "
     "p.vat_rate, p.purchase_price, p.sale_price, p.min_stock_level, p.has_variants, p.is_active, "
-    "p.created_at, COALESCE(ws.total_stock, 0) ";
+    "p.created_at, COALESCE(ws.total_stock, 0) - "
+    "CASE WHEN p.product_type = 'VARIANT' THEN COALESCE(ws.own_stock, 0) ELSE 0 END ";
 // A model (a product whose id names a textile model) holds its pieces in
 // its variants, which belong to no warehouse: over every warehouse they are
 // added to its stock, through the variants' model index.
@@ -45,11 +46,15 @@ constexpr std::string_view kSelectRest =
     "LEFT JOIN categories c ON p.category_id = c.id "
     "LEFT JOIN brands b ON p.brand_id = b.id "
     "LEFT JOIN units u ON p.unit_id = u.id ";
+// A model's own rows (no variant) are no stock of it: its pieces are its
+// variants'. A stray one left by an earlier count is taken back out.
 constexpr std::string_view kAllWarehouses =
-    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
+    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update, "
+    "SUM(CASE WHEN variant_id IS NULL THEN quantity ELSE 0 END) AS own_stock "
     "FROM warehouse_stocks GROUP BY product_id) ws ON p.id = ws.product_id ";
 constexpr std::string_view kOneWarehouse =
-    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update "
+    "LEFT JOIN (SELECT product_id, SUM(quantity) AS total_stock, MAX(updated_at) AS last_update, "
+    "SUM(CASE WHEN variant_id IS NULL THEN quantity ELSE 0 END) AS own_stock "
     "FROM warehouse_stocks WHERE warehouse_id = ?1 GROUP BY product_id) ws ON p.id = ws.product_id ";
 constexpr std::string_view kActiveOnly = "WHERE p.is_active = 1 ";
 // Products of one name and time in the order they were added (the list
@@ -65,7 +70,7 @@ constexpr std::string_view kPageSelect =
     "p.vat_rate, p.purchase_price, p.sale_price, p.min_stock_level, p.has_variants, p.is_active, "
     "p.created_at, COALESCE((SELECT SUM(s.quantity) FROM warehouse_stocks s WHERE s.product_id = p.id";
 constexpr std::string_view kPageOneWarehouse = " AND s.warehouse_id = ?1";
-constexpr std::string_view kPageStockEnd = "), 0) ";
+constexpr std::string_view kPageStockEnd = " AND (s.variant_id IS NOT NULL OR p.product_type <> 'VARIANT')), 0) ";
 constexpr std::string_view kPageRest =
     "AS total_stock, "
     "(SELECT barcode FROM barcodes WHERE variant_id = p.id LIMIT 1) AS barcode, "

@@ -92,7 +92,9 @@ db::DbResult<FinancialPeriodSums> financial_period_sums(db::Connection& conn, st
     auto stmt = TRY(prepare_one(conn,
                                          "SELECT COALESCE(SUM(CAST(ws.quantity * p.purchase_price AS INTEGER)), 0), "
                                          "COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws JOIN products p ON "
-                                         "ws.product_id = p.id"));
+                                         "ws.product_id = p.id "
+                                         // A model's own row is no stock of it: its pieces are its variants'.
+                                         "WHERE ws.variant_id IS NOT NULL OR p.product_type <> 'VARIANT'"));
     if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
     Row r(stmt);
     f.inventory_value = TRY(r.integer(0));

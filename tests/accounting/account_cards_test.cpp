@@ -131,6 +131,31 @@ TEST_F(AccountCardsTest, CodeClashGetsSuffixAndReviveKeepsBalance) {
   EXPECT_EQ(query_int("SELECT count(*) FROM account_transactions WHERE account_id = 'a1'"), 1);
 }
 
+// Two forms opened on one card: the save of the one that read the card
+// before the other saved is refused, and nothing of it is written.
+TEST_F(AccountCardsTest, AnEditSavesOnlyOverWhatItRead) {
+  create(R"(,"id":"v1","code":"V-1")");
+  exec("UPDATE accounts SET updated_at = 50 WHERE id = 'v1'");
+  const auto edit = [](const std::string& name, const std::string& expected) {
+    return R"({"payload":{"id":"v1","account_type":"CUSTOMER","code":"V-1","name":")" + name +
+           R"(","tax_office":null,"tax_number":null,"phone":null,"email":null,"address":null,"credit_limit":0)" +
+           (expected.empty() ? "" : R"(,"expected_updated_at":)" + expected) + "}}";
+  };
+  EXPECT_EQ(ok("erp_update_account", edit("Sekme A", "50")), "null");
+  EXPECT_EQ(fails("erp_update_account", edit("Sekme B", "50")),
+            "Doğrulama Hatası: Bu cari hesap başka bir pencerede değiştirildi; yeniden açın");
+  EXPECT_EQ(col("v1", "name"), "Sekme A");
+  // Read again it saves, even within the same second as the first save.
+  const std::string read = col("v1", "updated_at");
+  EXPECT_EQ(ok("erp_update_account", edit("Sekme B", read)), "null");
+  EXPECT_NE(fails("erp_update_account", edit("Sekme C", read)).find("başka bir pencerede"), std::string::npos);
+  EXPECT_EQ(col("v1", "name"), "Sekme B");
+  // A form that sends no version saves as before; an unknown id is still said so.
+  EXPECT_EQ(ok("erp_update_account", edit("Sekme D", "")), "null");
+  EXPECT_EQ(fails("erp_update_account", std::regex_replace(edit("X", "1"), std::regex("v1"), "nope")),
+            "Kayıt Bulunamadı: Cari hesap bulunamadı: nope");
+}
+
 TEST_F(AccountCardsTest, UpdateAndReactivate) {
   auto id = create(R"(,"id":"u1","code":"U-1","initial_balance":300)");
   create(R"(,"id":"u2","code":"U-2")");

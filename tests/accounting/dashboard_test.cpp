@@ -479,6 +479,16 @@ TEST_F(KeptStockFiguresTest, EveryStockWriteKeepsTheFiguresEqualToAFullCount) {
                               << "/" << full.cost_kurus;
     expect_dashboard_equals(full, s.what);
   }
+  // A model counted by its variants keeps them too.
+  const std::string variant = query_text("SELECT id FROM product_variants WHERE template_id = 'p-model' ORDER BY id LIMIT 1");
+  ok("erp_execute_stock_count",
+     json{{"payload",
+           {{"warehouse_id", "wh-01"}, {"product_id", "p-model"}, {"counted_quantity", 0}, {"notes", nullptr},
+            {"variants", {{{"variant_id", variant}, {"counted_quantity", 1}}}}}}}
+         .dump());
+  EXPECT_TRUE(kept().trusted);
+  EXPECT_EQ(kept().totals, counted());
+  expect_dashboard_equals(counted(), "a model counted by its variants");
   // The steps moved every figure; the import kept what it should.
   EXPECT_NE(counted().critical_products, 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM products WHERE id IN ('p-bad', 'p-neg', 'p-cut')"), 0);

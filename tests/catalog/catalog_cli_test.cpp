@@ -106,7 +106,9 @@ TEST_F(CatalogCliTest, ProductCards) {
   EXPECT_EQ(ok("erp_delete_product", R"({"productId":")" + id + "\"}"), "null");
   EXPECT_EQ(ok("erp_delete_product", R"({"productId":"p-free"})"), "null");
   EXPECT_EQ(text("SELECT is_active FROM products WHERE id = " + q), "0");
-  EXPECT_EQ(text("SELECT COUNT(*) FROM barcodes WHERE variant_id = " + q), "0");
+  // Invoiced: only deactivated, its barcodes and stock rows kept.
+  EXPECT_EQ(text("SELECT COUNT(*) FROM barcodes WHERE variant_id = " + q), "2");
+  EXPECT_EQ(text("SELECT quantity FROM warehouse_stocks WHERE warehouse_id = 'wh-02' AND product_id = " + q), "3.0");
   EXPECT_EQ(text("SELECT COUNT(*) FROM products WHERE id = 'p-free'"), "0");
 
   // Reactivate with an opening quantity.

@@ -62,14 +62,20 @@ TEST_F(ProductDeleteTest, SingleDeletesOrDeactivates) {
   product("invoiced", true);
   product("moved", false, true);
   product("sold", false, false, true);
+  for (const char* id : {"invoiced", "moved", "sold"}) EXPECT_TRUE(product_has_history(state(), id).value_or(false)) << id;
+  EXPECT_FALSE(product_has_history(state(), "free").value_or(true));
   for (const char* id : {"free", "invoiced", "moved", "sold", "nothing"}) {
     auto r = delete_product(state(), id);
     ASSERT_TRUE(r) << id << ": " << r.error().display();
   }
+  // With history only deactivated: stock rows, barcodes and lines stay.
   EXPECT_EQ(fate("free"), "gone");
-  EXPECT_EQ(fate("invoiced"), "inactive");
-  EXPECT_EQ(fate("moved"), "gone");  // its transfer and count lines go first, as in a list
-  EXPECT_EQ(fate("sold"), "inactive");
+  EXPECT_EQ(fate("invoiced"), "inactive+left");
+  EXPECT_EQ(fate("moved"), "inactive+left");
+  EXPECT_EQ(fate("sold"), "inactive+left");
+  EXPECT_EQ(count("SELECT quantity FROM warehouse_stocks WHERE product_id = 'moved'"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transfer_lines WHERE product_id = 'moved'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM barcodes WHERE variant_id = 'sold'"), 1);
   EXPECT_NE(count("SELECT updated_at FROM products WHERE id = 'invoiced'"), 100);
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_items WHERE product_id = 'invoiced'"), 1);
 }
@@ -113,19 +119,20 @@ TEST_F(ProductDeleteTest, BulkHandlesEveryElement) {
   ASSERT_TRUE(r) << r.error().display();
   EXPECT_EQ(*r, 5u);
   EXPECT_EQ(fate("free"), "gone");
-  EXPECT_EQ(fate("invoiced"), "inactive");
-  EXPECT_EQ(fate("moved"), "gone");  // its lines went before the DELETE
+  EXPECT_EQ(fate("invoiced"), "inactive+left");
+  EXPECT_EQ(fate("moved"), "inactive+left");
 }
 
 TEST_F(ProductDeleteTest, BulkFallsBackToDeactivationOnlyForAForeignKey) {
   // A record the bulk job neither clears nor tests for still names the
-  // product: the key refuses the DELETE and the product is deactivated.
+  // product: the key refuses the DELETE and the product is deactivated,
+  // with nothing of it removed.
   exec("CREATE TABLE shelf_labels (product_id TEXT NOT NULL REFERENCES products (id))");
   product("kept");
   exec("INSERT INTO shelf_labels (product_id) VALUES ('kept')");
   auto r = bulk_delete_products(state(), {"kept"});
   ASSERT_TRUE(r) << r.error().display();
-  EXPECT_EQ(fate("kept"), "inactive");
+  EXPECT_EQ(fate("kept"), "inactive+left");
 
   // Any other failure ends the job with its error; nothing of the list stays.
   product("a");

@@ -174,5 +174,30 @@ TEST_F(ProductReactivateTest, Refusals) {
   EXPECT_EQ(count("SELECT is_active FROM products WHERE id = 'p1'"), 0);
 }
 
+// Two forms opened on one card: the later save of the one that read the
+// card before the other saved is refused, and nothing of it is written.
+TEST_F(ProductUpdateTest, AFormSavesOnlyOverWhatItRead) {
+  exec("UPDATE products SET updated_at = 50 WHERE id = 'p1'");
+  UpdateProductPayload a = edit("p1", "K-1", "Yeni Ad");
+  a.expected_updated_at = 50;
+  UpdateProductPayload b = edit("p1", "K-1");
+  b.sale_price = 999;
+  b.expected_updated_at = 50;
+  update_ok(a);
+  auto refused = update_product(state(), b);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Doğrulama Hatası: Bu ürün başka bir pencerede değiştirildi; yeniden açın");
+  EXPECT_EQ(query_text("SELECT name || '|' || sale_price FROM products WHERE id = 'p1'"),
+            "Yeni Ad|" + std::to_string(a.sale_price));
+  // Read again, it saves; a save in the same second is still seen.
+  b.expected_updated_at = query_int("SELECT updated_at FROM products WHERE id = 'p1'");
+  update_ok(b);
+  a.expected_updated_at = b.expected_updated_at;
+  EXPECT_FALSE(update_product(state(), a));
+  // A form that sends no version saves as before.
+  a.expected_updated_at.reset();
+  update_ok(a);
+}
+
 }  // namespace
 }  // namespace pelvaro::catalog

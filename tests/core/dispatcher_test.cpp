@@ -23,12 +23,13 @@ using test::CoreFixture;
 // as the seller of its invoices with, get_seller_identity, which the
 // printed documents read it back with, erp_get_month_financials, the
 // reports page's income statement, erp_archive_product, which takes a
-// product out of sale and keeps everything it has, and get_local_db_tenant,
+// product out of sale and keeps everything it has, get_local_db_tenant,
 // which names the account the local data belong to before a sign-in
-// empties them.
-TEST(CommandTableTest, HundredAndSixUniqueCommandsTwelveSync) {
+// empties them, and erp_product_has_history, by which the removal asks
+// whether it will deactivate or delete.
+TEST(CommandTableTest, HundredAndSevenUniqueCommandsTwelveSync) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 106u);
+  ASSERT_EQ(table.size(), 107u);
   std::set<std::string_view> names;
   std::set<std::string_view> sync;
   for (const auto& e : table) {
@@ -208,7 +209,7 @@ TEST(CliTest, CommandsCallAndExitCodes) {
   auto db = dir.file("cli.db");
   auto listed = test::run_cli(db, {"commands"});
   EXPECT_EQ(listed.exit_code, 0);
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 106);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 107);
   EXPECT_NE(listed.out.find("ping sync\n"), std::string::npos);
   EXPECT_NE(listed.out.find("save_seller_identity task\n"), std::string::npos);
   EXPECT_NE(listed.out.find("get_seller_identity task\n"), std::string::npos);

@@ -145,6 +145,21 @@ TEST_F(InventoryTest, StockCountRecordsAndReplaces) {
   EXPECT_EQ(query_int("SELECT (SELECT count(*) FROM stock_movements) + (SELECT count(*) FROM outbox_events)"), 0);
 }
 
+// A count sent again under its form's id (its answer was lost) answers the
+// document already written and writes nothing more.
+TEST_F(InventoryTest, ACountSentAgainUnderItsIdWritesOneDocument) {
+  const std::string args =
+      R"({"payload":{"warehouse_id":"wh-01","product_id":"p-a","counted_quantity":3,"count_id":"CNT-form-1"}})";
+  EXPECT_EQ(ok("erp_execute_stock_count", args), "\"CNT-form-1\"");
+  exec("UPDATE warehouse_stocks SET quantity = 4 WHERE product_id = 'p-a'");  // a sale meanwhile
+  EXPECT_EQ(ok("erp_execute_stock_count", args), "\"CNT-form-1\"");
+  EXPECT_EQ(query_int("SELECT (SELECT count(*) FROM stock_counts) * 10 + (SELECT count(*) FROM stock_count_lines)"), 11);
+  EXPECT_EQ(stock("wh-01", "p-a"), 4.0);
+  EXPECT_EQ(fails("erp_execute_stock_count",
+                  R"({"payload":{"warehouse_id":"wh-01","product_id":"p-a","counted_quantity":3,"count_id":"  "}})"),
+            "Sayım belgesinin kimliği geçersiz");
+}
+
 TEST_F(InventoryTest, BulkUpdateWritesEveryItemOrNone) {
   EXPECT_EQ(ok("erp_bulk_update_stocks", R"({"items":[],"warehouseId":"nowhere"})"), "0");
   EXPECT_EQ(ok("erp_bulk_update_stocks", R"({"items":[{"product_id":"p-a","quantity":4},{"product_id":"p-a","quantity":7},{"product_id":"p-b","quantity":0.005}]})"),

@@ -252,11 +252,12 @@ TEST_F(DocumentRoads, EveryRoadEveryBuyerEveryRate) {
   ok("erp_sync_past_sales");
   add(issued("INV-" + past), {"past sale, GİB", kNobody, "42", sold_on, true, 16});
 
-  // Back-office invoices: every rate, line discounts, gifts and tiny lines,
-  // each buyer kind; and one of 1 000 lines at 20 %, where rounding each
-  // line's VAT would drift far from the rate's.
+  // Back-office invoices (of a simple product: a model's line names its
+  // variant): every rate, line discounts, gifts and tiny lines, each buyer
+  // kind; and one of 1 000 lines at 20 %, where rounding each line's VAT
+  // would drift far from the rate's.
   const auto line = [](std::size_t i, std::int64_t price, double qty, std::int64_t disc, std::int64_t tax) {
-    return json{{"product_id", "t1"}, {"variant_id", nullptr}, {"quantity", qty}, {"unit_price", price},
+    return json{{"product_id", "sp1"}, {"variant_id", nullptr}, {"quantity", qty}, {"unit_price", price},
                 {"discount_rate", disc}, {"tax_rate", tax}, {"title_snapshot", fmt::format("Ürün {} & <{}>", i, tax)},
                 {"code_snapshot", nullptr}, {"barcode_snapshot", nullptr}};
   };

@@ -162,9 +162,10 @@ TEST(AccountingTypes, ArrayFormLengths) {
       {read_error<CreateAccountPayload>, R"([null,"CUSTOMER","C","N",null,null,null,null,null,0,1,2])",
        "invalid length 12, expected fewer elements in array"},
       {read_error<UpdateAccountPayload>, R"(["i","CUSTOMER","C","N",null,null,null,null,null])",
-       "invalid length 9, expected struct UpdateAccountPayload with 10 elements"},
-      {read_error<UpdateAccountPayload>, R"(["i","CUSTOMER","C","N",null,null,null,null,null,0,null])",
-       "invalid length 11, expected fewer elements in array"},
+       "invalid length 9, expected struct UpdateAccountPayload with 11 elements"},
+      {read_error<UpdateAccountPayload>, R"(["i","CUSTOMER","C","N",null,null,null,null,null,0,null])", ""},
+      {read_error<UpdateAccountPayload>, R"(["i","CUSTOMER","C","N",null,null,null,null,null,0,null,1])",
+       "invalid length 12, expected fewer elements in array"},
       {read_error<AccountPaymentPayload>, R"(["a","PAYMENT"])",
        "invalid length 2, expected struct AccountPaymentPayload with 7 elements"},
       {read_error<AccountPaymentPayload>, R"(["a","PAYMENT",1])",
@@ -192,7 +193,7 @@ TEST(AccountingTypes, ReadingErrors) {
   const Case cases[] = {
       // Naming texts: what a wrong kind expects, and the counted text of a short array.
       {read_error<CreateAccountPayload>, "5", "invalid type: integer `5`, expected struct CreateAccountPayload"},
-      {read_error<UpdateAccountPayload>, "[]", "invalid length 0, expected struct UpdateAccountPayload with 10 elements"},
+      {read_error<UpdateAccountPayload>, "[]", "invalid length 0, expected struct UpdateAccountPayload with 11 elements"},
       {read_error<CreateCashBankAccountPayload>, "[]",
        "invalid length 0, expected struct CreateCashBankAccountPayload with 5 elements"},
       {read_error<ExecuteVirmanPayload>, R"("x")", R"(invalid type: string "x", expected struct ExecuteVirmanPayload)"},

@@ -172,9 +172,10 @@ TEST(CatalogTypes, ArrayFormLengths) {
       {call_reason<Create>, array(0), "invalid length 1, expected struct CreateProductPayload with 14 elements"},
       {call_reason<Create>, array(15), "invalid length 15, expected fewer elements in array"},
       {call_reason<Update>, array(13), ""},
-      {call_reason<Update>, array(12), "invalid length 12, expected struct UpdateProductPayload with 14 elements"},
-      {call_reason<Update>, array(0), "invalid length 0, expected struct UpdateProductPayload with 14 elements"},
-      {call_reason<Update>, array(15), "invalid length 15, expected fewer elements in array"},
+      {call_reason<Update>, array(15), ""},
+      {call_reason<Update>, array(12), "invalid length 12, expected struct UpdateProductPayload with 15 elements"},
+      {call_reason<Update>, array(0), "invalid length 0, expected struct UpdateProductPayload with 15 elements"},
+      {call_reason<Update>, array(16), "invalid length 16, expected fewer elements in array"},
       // The bulk import's list: the first faulty element fails the whole list.
       {call_reason<std::vector<Create>>, "[" + object() + "," + array(13) + "]", ""},
       {call_reason<std::vector<Create>>, "[" + object() + ",[]]",

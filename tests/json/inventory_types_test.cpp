@@ -89,7 +89,7 @@ TEST(InventoryTypes, ReadReasons) {
       {call_reason<Bulk>, "7", "invalid type: integer `7`, expected struct BulkStockUpdateItem"},
       // The count: notes may be null but not left off the array.
       {call_reason<Count>, R"(["wh-01","p-1",4])",
-       "invalid length 3, expected struct ExecuteStockCountPayload with 4 elements"},
+       "invalid length 3, expected struct ExecuteStockCountPayload with 6 elements"},
       {call_reason<Count>, R"(["wh-01","p-1",4,null])", ""},
       {call_reason<Count>, R"({"warehouse_id":"wh-01","product_id":"p-1","counted_quantity":4})", ""},
       {call_reason<Count>, "{}", "missing field `warehouse_id`"},
@@ -97,7 +97,7 @@ TEST(InventoryTypes, ReadReasons) {
       {call_reason<Count>, R"({"warehouse_id":"wh-01","product_id":"p-1"})", "missing field `counted_quantity`"},
       {call_reason<Count>, R"({"warehouse_id":"wh-01","product_id":"p-1","counted_quantity":4,"notes":1})",
        "invalid type: integer `1`, expected a string"},
-      {call_reason<Count>, "[]", "invalid length 0, expected struct ExecuteStockCountPayload with 4 elements"},
+      {call_reason<Count>, "[]", "invalid length 0, expected struct ExecuteStockCountPayload with 6 elements"},
       {call_reason<Count>, "true", "invalid type: boolean `true`, expected struct ExecuteStockCountPayload"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.reason(c.input), c.expected) << "input: " << c.input;

@@ -100,6 +100,7 @@ export const erpUpdateProduct = (payload: UpdateProductPayload) => invoke<null>(
 export const erpDeleteProduct = (productId: string) => invoke<null>("erp_delete_product", { productId });
 // Inactive, with its stock, barcodes and history kept (erp_reactivate_product undoes it).
 export const erpArchiveProduct = (productId: string) => invoke<null>("erp_archive_product", { productId });
+export const erpProductHasHistory = (productId: string) => invoke<boolean>("erp_product_has_history", { productId });
 // A textile model's variants by colour and size, and cells of its matrix
 // turned into variants (created, or their stock added to).
 export const getModelMatrix = (templateId: string) => invoke<MatrixTemplateInfo>("get_model_matrix", { templateId });

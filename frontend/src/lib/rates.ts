@@ -1,5 +1,6 @@
 // VAT rates on the pages: basis points until shown (2000 = %20), one text
 // for a rate and one list of the rates a form offers.
+import { decimalText } from "./numbers";
 
 // "%20" for 2000 basis points, "%0,5" for 50.
 export function vatRateText(basisPoints: number): string {
@@ -43,13 +44,12 @@ export function shopRateOfPercent(percent: number): number | null {
 export const unknownRateText = (written: string) =>
   `KDV oranı "${written}" tanımlı değil; kullanılabilen oranlar: ${VAT_CHOICES.map((c) => c.label).join(", ")}`;
 
-// A report's ratio with one decimal and a point, whatever the locale: "12.5",
-// "-25.0"; a value that rounds to nothing is "0.0", never "-0.0".
+// A report's ratio in the Turkish form with one decimal, whatever the
+// locale: "12,5", "-25,0"; a value that rounds to nothing is "0,0", never
+// "-0,0".
 export function percentDigits(value: number): string {
-  if (!Number.isFinite(value)) return "0.0";
-  const text = value.toFixed(1);
-  return text === "-0.0" ? "0.0" : text;
+  return decimalText(value, 1, 1);
 }
 
-// "%12.5".
+// "%12,5".
 export const percentText = (value: number) => `%${percentDigits(value)}`;

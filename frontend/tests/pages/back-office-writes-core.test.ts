@@ -325,6 +325,10 @@ describe("an answer lost on the way back, then the form again: written once", ()
     ["a purchase invoice", { erp_save_invoice: 1 }],
     // The re-read that looks for it is lost too, once.
     ["a purchase invoice", { erp_save_invoice: 1, erp_list_invoices: 1 }],
+    ["a new product", { erp_create_product: 1 }],
+    ["a stock count", { erp_execute_stock_count: 1 }],
+    // The count sent again under its id is lost too: it still makes one document.
+    ["a stock count", { erp_execute_stock_count: 2 }],
   ];
   it.each(LOST)("%s (lost: %o)", async (name, lost) => {
     const f = FORMS.find((x) => x.name === name)!;

@@ -247,11 +247,11 @@ describe("reads that fail", () => {
 describe("removal", () => {
   it("removes one product and records its tombstone", async () => {
     const { context, page } = await openInventory();
-    await row(page, "prod-1").getByRole("button", { name: "Depo Stoğundan Kaldır (Katalogda Saklanır)" }).click();
+    await row(page, "prod-1").getByRole("button", { name: "Ürünü Kaldır (geçmişi olan pasifleştirilir, olmayan silinir)" }).click();
     const dialog = page.getByTestId("product-delete-dialog");
     expect(await dialog.textContent()).toContain("Mevcut Depo Stoğu: 12 ADET");
-    await dialog.getByRole("button", { name: "Depo Stoğundan Kaldır" }).click();
-    await page.getByTestId("inventory-status").getByText("Ürün depo stoğundan kaldırıldı: Slim Fit Gömlek").waitFor();
+    await dialog.getByRole("button", { name: "Pasifleştir (Geçmişi Korunur)" }).click();
+    await page.getByTestId("inventory-status").getByText("Ürün pasifleştirildi: Slim Fit Gömlek").waitFor();
     expect((await callsOf(page, "erp_delete_product"))[0]!.args).toEqual({ productId: "prod-1" });
     const tombstones = await page.evaluate(() => JSON.parse(localStorage.getItem("pelvaro_deleted_product_tombstones") ?? "[]"));
     expect(tombstones).toEqual([{ id: "prod-1", deletedAt: expect.any(String) }]);
@@ -260,8 +260,8 @@ describe("removal", () => {
 
   it("a refused removal records nothing", async () => {
     const { context, page } = await openInventory(inventoryFixtures({ erp_delete_product: { err: "Veritabanı kilitli" } }));
-    await row(page, "prod-2").getByRole("button", { name: "Depo Stoğundan Kaldır (Katalogda Saklanır)" }).click();
-    await page.getByTestId("product-delete-dialog").getByRole("button", { name: "Depo Stoğundan Kaldır" }).click();
+    await row(page, "prod-2").getByRole("button", { name: "Ürünü Kaldır (geçmişi olan pasifleştirilir, olmayan silinir)" }).click();
+    await page.getByTestId("product-delete-dialog").getByRole("button", { name: "Pasifleştir (Geçmişi Korunur)" }).click();
     await page.getByTestId("inventory-status").getByText("Silme hatası: Veritabanı kilitli").waitFor();
     expect(await notice(page).textContent()).toContain("Ürün kaldırılamadı: Veritabanı kilitli");
     expect(await page.evaluate(() => localStorage.getItem("pelvaro_deleted_product_tombstones"))).toBeNull();

@@ -185,7 +185,7 @@ describe("document and journal", () => {
     await page.getByRole("button", { name: "Yevmiye", exact: true }).click();
     await page.getByRole("dialog", { name: "Genel Muhasebe Yevmiye Fişi" }).waitFor();
     // The page plans no posting: the book holds none for this invoice.
-    expect(await text(page, "journal-entry-no")).toBe("YEV-2026-VRS202612345678");
+    expect(await text(page, "journal-entry-no")).toBe("Yevmiye kaydı yok");
     expect(await page.getByTestId("journal-line").count()).toBe(0);
     // No entry: nothing says the posting is balanced.
     expect(await text(page, "journal-badge")).not.toContain("Dengeli ✓");

@@ -100,10 +100,10 @@ describe("against the real core", () => {
     expect(await screenFigures(page)).toEqual({
       sales: "₺5.400,00",
       purchases: formatKurus(fin.cost_of_goods_sold_kurus),
-      purchasesNote: `Brüt Kâr Marjı: %${(Math.round((fin.gross_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1)}`,
+      purchasesNote: `Brüt Kâr Marjı: %${(Math.round((fin.gross_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1).replace(".", ",")}`,
       expenses: "₺550,00",
       net: formatSignedKurus(fin.net_profit_kurus),
-      netBadge: `Net %${(Math.round((fin.net_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1)}`,
+      netBadge: `Net %${(Math.round((fin.net_profit_kurus * 1000) / fin.net_sales_kurus) / 10).toFixed(1).replace(".", ",")}`,
       stock: "Stok & Envanter Değeri ₺2.250,00 Toplam 1 Kayıtlı Ürün Miktar: 5 1 ürün kritik stok seviyesinin altında!",
       accounts: "Cari Risk & Bakiye Dengesi Müşteri Alacağı: ₺1.500,00 Tedarikçi Borcu: ₺2.320,00 Net Fark: ₺-820,00",
       cash: "-₺550,00",
@@ -131,7 +131,7 @@ describe("against the real core", () => {
       "Moda Cad. No: 7, İstanbul",
       "Kadıköy Vergi Dairesi - VKN: 9876543210",
       "Tel: 0216 000 00 00",
-      `Toplam Satış Hasılatı (Net Satışlar) 600 - Yurtiçi Satışlar ${formatKurus(fin.net_sales_kurus)} %100.0`,
+      `Toplam Satış Hasılatı (Net Satışlar) 600 - Yurtiçi Satışlar ${formatKurus(fin.net_sales_kurus)} %100,0`,
       `Satılan Malın Maliyeti 621 - Satılan Ticari Mallar Maliyeti ${minusMoney(fin.cost_of_goods_sold_kurus)}`,
       `Brüt Satış Kârı / (Zararı) Brüt Faaliyet Hasılatı ${formatSignedKurus(fin.gross_profit_kurus)}`,
       `770 - Genel Yönetim ${minusMoney(fin.expenses_kurus)}`,
@@ -185,7 +185,7 @@ describe("with the bridge fake", () => {
 
   const QUIET_FINANCIALS = { net_sales_kurus: 0, cost_of_goods_sold_kurus: 5000, gross_profit_kurus: -5000, expenses_kurus: 700, net_profit_kurus: -5700 };
 
-  it("a month without sales: margins %0.0, no VAT owed, a negative net difference, no issuer while none is saved; a failed refresh keeps them", async () => {
+  it("a month without sales: margins %0,0, no VAT owed, a negative net difference, no issuer while none is saved; a failed refresh keeps them", async () => {
     const { context, page } = await openApp(browser, {
       storage: storage(EMPTY_STORE),
       route: "/reports",
@@ -195,10 +195,10 @@ describe("with the bridge fake", () => {
     await expect.poll(() => cardValue(page, "purchases")).toBe("₺50,00");
     expect(await screenFigures(page)).toMatchObject({
       sales: "₺0,00",
-      purchasesNote: "Brüt Kâr Marjı: %0.0",
+      purchasesNote: "Brüt Kâr Marjı: %0,0",
       net: "-₺57,00",
-      netBadge: "Net %0.0",
-      stock: "Stok & Envanter Değeri ₺0,00 Toplam 2 Kayıtlı Ürün Miktar: 12.5",
+      netBadge: "Net %0,0",
+      stock: "Stok & Envanter Değeri ₺0,00 Toplam 2 Kayıtlı Ürün Miktar: 12,5",
       accounts: "Cari Risk & Bakiye Dengesi Müşteri Alacağı: ₺10,00 Tedarikçi Borcu: ₺2.510,00 Net Fark: ₺-2.500,00",
       vat: ["₺1,00", "₺9,00", "₺0,00"],
     });
@@ -211,7 +211,7 @@ describe("with the bridge fake", () => {
     expect(await dialog.getByTestId("report-issuer").count()).toBe(0);
     expect(await dialog.innerText()).not.toContain("1111111111");
     const income = await dialog.getByTestId("report-income-table").locator("tbody tr td:last-child").allInnerTexts();
-    expect(income).toEqual(["%100.0", "%0.0", "%0.0", "%0.0", "%0.0"]);
+    expect(income).toEqual(["%100,0", "%0,0", "%0,0", "%0,0", "%0,0"]);
     expect(await normalized(page, "report-balance")).toContain("Kritik Stok Durumu: Stok Seviyesi Normal");
     await dialog.getByRole("button", { name: "Yazdır / PDF Kaydet" }).click();
     expect(await page.evaluate(() => (window as unknown as { __printed?: number }).__printed)).toBe(1);
@@ -227,15 +227,15 @@ describe("with the bridge fake", () => {
     await setAnswer(page, "erp_get_month_financials", { ok: { net_sales_kurus: 100000, cost_of_goods_sold_kurus: 125000, gross_profit_kurus: -25000, expenses_kurus: 0, net_profit_kurus: -25000 } });
     await page.getByRole("button", { name: "Yenile" }).click();
     await expect.poll(() => cardValue(page, "net")).toBe("-₺250,00");
-    expect(await page.getByTestId("card-purchases").getByText("Brüt Kâr Marjı:").innerText()).toBe("Brüt Kâr Marjı: %-25.0");
-    expect(await page.getByTestId("card-net").getByText(/^Net %/).innerText()).toBe("Net %-25.0");
+    expect(await page.getByTestId("card-purchases").getByText("Brüt Kâr Marjı:").innerText()).toBe("Brüt Kâr Marjı: %-25,0");
+    expect(await page.getByTestId("card-net").getByText(/^Net %/).innerText()).toBe("Net %-25,0");
     await context.close();
   });
 
   it("outside the desktop program shows zeros", async () => {
     const { context, page } = await openApp(browser, { plainBrowser: true, storage: storage(STORE), route: "/reports" });
     await page.getByTestId("reports-page").waitFor();
-    expect(await screenFigures(page)).toMatchObject({ sales: "₺0,00", net: "+₺0,00", netBadge: "Net %0.0", cash: "₺0,00", vat: ["₺0,00", "₺0,00", "₺0,00"] });
+    expect(await screenFigures(page)).toMatchObject({ sales: "₺0,00", net: "+₺0,00", netBadge: "Net %0,0", cash: "₺0,00", vat: ["₺0,00", "₺0,00", "₺0,00"] });
     expect(await page.getByTestId("report-period").innerText()).toMatch(/^Dönem \((Ocak|Şubat|Mart|Nisan|Mayıs|Haziran|Temmuz|Ağustos|Eylül|Ekim|Kasım|Aralık) \d{4}\)$/);
     await context.close();
   });

@@ -157,7 +157,13 @@ describe("counts and the bulk entry under all warehouses", () => {
     await dialog.getByRole("button", { name: "Sayımı Onayla & Stoğu Güncelle" }).click();
     await page.getByTestId("inventory-status").getByText("Stok sayımı kaydedildi: Slim Fit Gömlek (Mağaza Rafı) -> Yeni Stok: 6 ADET (Fark: +1)").waitFor();
     expect((await callsOf(page, "erp_execute_stock_count"))[0]!.args).toEqual({
-      payload: { product_id: "prod-1", warehouse_id: "wh-02", counted_quantity: 6, notes: "Dönemsel fiili sayım farkı düzeltmesi" },
+      payload: {
+        product_id: "prod-1",
+        warehouse_id: "wh-02",
+        counted_quantity: 6,
+        notes: "Dönemsel fiili sayım farkı düzeltmesi",
+        count_id: expect.stringMatching(/^CNT-/),
+      },
     });
     await context.close();
   });

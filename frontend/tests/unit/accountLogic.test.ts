@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AccountRow } from "../../src/bridge/types";
 import { positiveKurus } from "../../src/lib/money";
-import { affectsCash, balanceText, cardPayload, cardRefusal, formFromRow, isRetailAccount, matchesSearch, newCardForm, summarize } from "../../src/pages/accounts/accountLogic";
+import { activeBadge, affectsCash, balanceText, cardPayload, cardRefusal, formFromRow, isRetailAccount, matchesSearch, newCardForm, sameCard, shopBalances, summarize } from "../../src/pages/accounts/accountLogic";
 
 const row = (over: Partial<AccountRow>): AccountRow => ({
   id: "a",
@@ -29,6 +29,24 @@ describe("account page arithmetic", () => {
       row({ account_type: "SUPPLIER", current_balance: 700, is_active: false }),
     ]);
     expect(s).toEqual({ receivables: 12000, payables: 30000, net: -18000, activeCustomers: 2, activeSuppliers: 1 });
+  });
+
+  it("the cards' money is the shop's; a count outside the type filter says so", () => {
+    expect(shopBalances({ total_customer_receivables_kurus: 125000, total_supplier_payables_kurus: 40000 })).toEqual({ receivables: 125000, payables: 40000, net: 85000 });
+    expect(shopBalances(null)).toBeNull();
+    expect([activeBadge(3, "CUSTOMER", "ALL"), activeBadge(0, "SUPPLIER", "CUSTOMER"), activeBadge(2, "SUPPLIER", "SUPPLIER")]).toEqual([
+      "3 Aktif Müşteri",
+      "Tedarikçi sayısı filtre dışında",
+      "2 Aktif Tedarikçi",
+    ]);
+  });
+
+  it("a stored card holds a save's fields only when every one is the same", () => {
+    const stored = row({ code: "CAR-1", name: "Ada", phone: null, credit_limit: 0 });
+    const sent = { ...cardPayload({ ...formFromRow(stored) })! };
+    expect(sameCard(stored, sent)).toBe(true);
+    expect(sameCard(stored, { ...sent, phone: "0532" })).toBe(false);
+    expect(sameCard(stored, { ...sent, name: "Ada Tekstil" })).toBe(false);
   });
 
   it.each([

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { isTotalRow, normaliseText, readNumber, splitPaste, type Table } from "../../src/pages/inventory/import/importText";
+import { type CsvEncoding, decodeCsv, detectCsvEncoding } from "../../src/lib/spreadsheet";
 import { assignColumns, headerRowIndex, headerScore, keepShopRates, localRows, readLocalRows, vatFromCell } from "../../src/pages/inventory/import/localMatching";
 import { changedCodes, importPayloads, readBulkAnswer } from "../../src/pages/inventory/import/importSave";
 
@@ -218,6 +219,35 @@ describe("upper-case Turkish headers", () => {
   });
 });
 
+describe("the file's critical stock", () => {
+  it.each<[string, string, number]>([
+    ["Kritik Stok", "2", 2],
+    ["Min. Stok", "0", 0],
+    ["KRİTİK STOK SEVİYESİ", "", 5],
+  ])("%s %j reads %d, and the stock column stays the stock", (title, cell, critical) => {
+    const { rows } = readLocalRows([["Ürün Adı", "Stok Miktarı", title], ["Şal", "12", cell]], () => "8690000000005");
+    expect(rows.map((r) => [r.initial_stock, r.min_stock_level])).toEqual([[12, critical]]);
+  });
+  it("a file without the column gets the usual 5", () => {
+    const { rows } = readLocalRows([["Ürün Adı", "Stok"], ["Şal", "3"]], () => "8690000000005");
+    expect(rows[0]!.min_stock_level).toBe(5);
+  });
+});
+
+describe("a csv file's encoding", () => {
+  const turkish = "Ürün Adı;Şal Çiğdem ığ";
+  const win1254 = Uint8Array.from([...turkish].map((ch) => ({ Ü: 0xdc, ı: 0xfd, Ş: 0xde, Ç: 0xc7, ğ: 0xf0 })[ch] ?? ch.charCodeAt(0)));
+  const utf8 = new TextEncoder().encode(turkish);
+  it.each<[string, Uint8Array, CsvEncoding]>([
+    ["UTF-8 with a byte order mark", Uint8Array.from([0xef, 0xbb, 0xbf, ...utf8]), "utf-8-bom"],
+    ["UTF-8", utf8, "utf-8"],
+    ["Windows-1254", win1254, "windows-1254"],
+  ])("%s is found and reads the names right", (_what, bytes, encoding) => {
+    expect(detectCsvEncoding(bytes)).toBe(encoding);
+    expect(decodeCsv(bytes, encoding)).toBe(turkish);
+  });
+});
+
 describe("the conversion service's rates", () => {
   it("keeps the shop's rates, reads a percentage, refuses any other rate with its place", () => {
     const row = (name: string, vat_rate: number) => ({ code: "", name, barcode: "", category_name: "", unit_code: "ADET", vat_rate, purchase_price_tl: 0, sale_price_tl: 0, initial_stock: 0, min_stock_level: 0 });
@@ -272,7 +302,8 @@ describe("saving", () => {
       vat_rate: 2000,
       purchase_price: 1,
       sale_price: 2000,
-      min_stock_level: 5,
+      // The row's own critical stock, 0 included (the file's figure is kept).
+      min_stock_level: 0,
       barcodes: ["869"],
       initial_stock: 3,
     });

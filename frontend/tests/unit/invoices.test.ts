@@ -147,8 +147,9 @@ describe("journal lines", () => {
       lines: [{ id: "l1", entry_id: "je-1", account_code: "100.01", account_name: "Kasa", debit: 1, credit: 0, description: null }],
     };
     expect(journalLines(invoice({}), entry)[0]).toMatchObject({ account_code: "100.01", description: "VRS202612345678 Fatura Kaydı" });
-    expect(entryNumber(invoice({}), entry)).toBe("YEV-2026-000001");
-    expect(entryNumber(invoice({ issue_date: 1767225600 }), null)).toBe(`YEV-${new Date(1767225600000).getFullYear()}-VRS202612345678`);
+    expect(entryNumber(entry)).toBe("YEV-2026-000001");
+    // Without an entry no number is made up.
+    expect(entryNumber(null)).toBe("Yevmiye kaydı yok");
   });
 });
 

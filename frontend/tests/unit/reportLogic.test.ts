@@ -30,13 +30,13 @@ describe("deriveFigures", () => {
 
 describe("number forms", () => {
   it.each<[number, string]>([
-    [12.5, "%12.5"],
-    [100, "%100.0"],
-    [0, "%0.0"],
-    [-25, "%-25.0"],
-    [33.333, "%33.3"],
-    [-0.04, "%0.0"],
-    [Number.NaN, "%0.0"],
+    [12.5, "%12,5"],
+    [100, "%100,0"],
+    [0, "%0,0"],
+    [-25, "%-25,0"],
+    [33.333, "%33,3"],
+    [-0.04, "%0,0"],
+    [Number.NaN, "%0,0"],
   ])("percent %d → %s", (v, text) => {
     expect(percentText(v)).toBe(text);
   });
@@ -45,7 +45,7 @@ describe("number forms", () => {
     expect([formatSignedKurus(0), formatSignedKurus(123456), formatSignedKurus(-2500)]).toEqual(["+₺0,00", "+₺1.234,56", "-₺25,00"]);
     expect(minusMoney(120000)).toBe("-₺1.200,00");
     expect([positionMoney(-250000), positionMoney(99)]).toEqual(["₺-2.500,00", "₺0,99"]);
-    expect([plainNumber(150), plainNumber(12.5)]).toEqual(["150", "12.5"]);
+    expect([plainNumber(150), plainNumber(12.5), plainNumber(61.5)]).toEqual(["150", "12,5", "61,5"]);
   });
 });
 

@@ -23,6 +23,8 @@ void add_catalog_rows(CommandTable& t) {
                            arg<UpdateProductPayload>("payload")));
   t.push_back(task_command("erp_delete_product", catalog::delete_product, db_handle, arg<Text>("productId")));
   t.push_back(task_command("erp_archive_product", catalog::archive_product, db_handle, arg<Text>("productId")));
+  t.push_back(task_command("erp_product_has_history", catalog::product_has_history, db_handle,
+                           arg<Text>("productId")));
   t.push_back(task_command("erp_bulk_create_products", catalog::bulk_create_products, db_handle, app_handle,
                            streamed_arg<json::StreamedList<CreateProductPayload>>("products")));
   t.push_back(task_command("erp_bulk_delete_products", catalog::bulk_delete_products, db_handle,

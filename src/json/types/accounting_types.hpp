@@ -43,6 +43,9 @@ struct UpdateAccountPayload {
   std::optional<std::string> email;
   std::optional<std::string> address;
   std::int64_t credit_limit = 0;
+  // The card's `updated_at` when the form read it: a card changed since is
+  // not written over.
+  std::optional<std::int64_t> expected_updated_at;
   friend bool operator==(const UpdateAccountPayload&, const UpdateAccountPayload&) = default;
 };
 
@@ -227,6 +230,7 @@ struct Record<UpdateAccountPayload> {
       field("email", &T::email),
       field("address", &T::address),
       field("credit_limit", &T::credit_limit),
+      field("expected_updated_at", &T::expected_updated_at).defaulted(),
   };
 };
 

@@ -49,6 +49,9 @@ struct UpdateProductPayload {
   std::vector<std::string> barcodes;
   std::optional<double> current_stock;
   std::optional<std::string> warehouse_id;
+  // The card's `updated_at` when the form read it: a card changed since is
+  // not written over.
+  std::optional<std::int64_t> expected_updated_at;
   friend bool operator==(const UpdateProductPayload&, const UpdateProductPayload&) = default;
 };
 
@@ -175,6 +178,7 @@ struct Record<UpdateProductPayload> {
       field("barcodes", &T::barcodes),
       field("current_stock", &T::current_stock),
       field("warehouse_id", &T::warehouse_id).defaulted(),
+      field("expected_updated_at", &T::expected_updated_at).defaulted(),
   };
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/record.hpp"
 
@@ -29,12 +30,24 @@ struct StockTransferItemInput {
   friend bool operator==(const StockTransferItemInput&, const StockTransferItemInput&) = default;
 };
 
-// The `payload` of erp_execute_stock_count.
+// One variant's counted pieces in a count of its model.
+struct StockCountVariantLine {
+  std::string variant_id;
+  double counted_quantity = 0;
+  friend bool operator==(const StockCountVariantLine&, const StockCountVariantLine&) = default;
+};
+
+// The `payload` of erp_execute_stock_count. A model is counted by its
+// variants (`variants`, one figure each); `counted_quantity` is then unused.
 struct ExecuteStockCountPayload {
   std::string warehouse_id;
   std::string product_id;
   double counted_quantity = 0;
   std::optional<std::string> notes;
+  std::optional<std::vector<StockCountVariantLine>> variants;
+  // The form's own id for the document: a count sent again under it (after
+  // a lost answer) answers the document already written.
+  std::optional<std::string> count_id;
   friend bool operator==(const ExecuteStockCountPayload&, const ExecuteStockCountPayload&) = default;
 };
 
@@ -151,6 +164,16 @@ struct Record<StockTransferItemInput> {
 };
 
 template <>
+struct Record<StockCountVariantLine> {
+  using T = StockCountVariantLine;
+  static constexpr std::string_view name = "StockCountVariantLine";
+  static constexpr auto fields = std::tuple{
+      field("variant_id", &T::variant_id),
+      field("counted_quantity", &T::counted_quantity),
+  };
+};
+
+template <>
 struct Record<ExecuteStockCountPayload> {
   using T = ExecuteStockCountPayload;
   static constexpr std::string_view name = "ExecuteStockCountPayload";
@@ -159,8 +182,11 @@ struct Record<ExecuteStockCountPayload> {
       field("product_id", &T::product_id),
       field("counted_quantity", &T::counted_quantity),
       field("notes", &T::notes),
+      field("variants", &T::variants).defaulted(),
+      field("count_id", &T::count_id).defaulted(),
   };
 };
+
 
 template <>
 struct Record<WarehouseStockRow> {

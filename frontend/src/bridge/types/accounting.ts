@@ -35,7 +35,8 @@ export interface CreateAccountPayload {
 }
 
 // erp_update_account: the card named by `id`.
-export type UpdateAccountPayload = Omit<CreateAccountPayload, "id" | "initial_balance"> & { id: string };
+// expected_updated_at: the card's updated_at when the form read it.
+export type UpdateAccountPayload = Omit<CreateAccountPayload, "id" | "initial_balance"> & { id: string; expected_updated_at?: number };
 
 export interface StatementRow {
   id: string;

@@ -32,6 +32,8 @@ export interface ProductListPage {
 export interface UpdateProductPayload extends Omit<CreateProductPayload, "id" | "initial_stock"> {
   id: string;
   current_stock?: number;
+  // The card's updated_at when the form read it.
+  expected_updated_at?: number;
 }
 
 // Told by erp_bulk_create_products after each chunk it wrote.

@@ -22,4 +22,8 @@ export interface StockCountPayload {
   warehouse_id: string;
   counted_quantity: number;
   notes?: string;
+  // A model's count: one figure per variant.
+  variants?: { variant_id: string; counted_quantity: number }[];
+  // The document's own id: sent again, it answers the document already written.
+  count_id?: string;
 }

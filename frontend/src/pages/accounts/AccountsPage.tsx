@@ -10,15 +10,15 @@ import type { AccountRow } from "../../bridge";
 import { SummaryCard } from "../../components/SummaryCard";
 import { formatKurus, formatSignedKurus } from "../../lib/money";
 import { AccountDialogs } from "./AccountDialogs";
-import { balanceText, isRetailAccount } from "./accountLogic";
+import { activeBadge, balanceText, isRetailAccount } from "./accountLogic";
 import { useAccounts } from "./useAccounts";
 
 export default function AccountsPage() {
   const navigate = useNavigate();
   const data = useAccounts();
-  const { accountList, cashList, summary, visible, selection, allSelected, someSelected, typeFilter, scope, search } = data;
+  const { accountList, cashList, summary, balances, visible, selection, allSelected, someSelected, typeFilter, scope, search } = data;
   const loading = accountList.loading;
-  const load = accountList.reload;
+  const load = data.reload;
   const headerBox = useRef<HTMLInputElement>(null);
   useEffect(() => {
     if (headerBox.current) headerBox.current.indeterminate = someSelected;
@@ -144,9 +144,10 @@ export default function AccountsPage() {
       </div>
 
       <div className="grid gap-4 md:grid-cols-3">
-        <SummaryCard title="Toplam Müşteri Alacakları (Borçlular)" note="İşletmemize borçlu cari hesaplar" value={formatKurus(summary.receivables)} badge={`${summary.activeCustomers} Aktif Müşteri`} testId="summary-receivables" />
-        <SummaryCard title="Tedarikçi Borçlarımız (Alacaklılar)" note="Toptancı ve üretici ödemeleri" value={formatKurus(summary.payables)} badge={`${summary.activeSuppliers} Aktif Tedarikçi`} testId="summary-payables" />
-        <SummaryCard title="Net Cari Pozisyon (Alacak - Borç)" note="Genel cari risk dengesi" value={formatSignedKurus(summary.net)} badge={summary.net >= 0 ? "Net Alacak Fazlası" : "Net Borç Fazlası"} testId="summary-net" />
+        {/* The money is the shop's (archived cards included) whatever the filter; only the counts follow the list. */}
+        <SummaryCard title="Toplam Müşteri Alacakları (Borçlular)" note="İşletmenin tüm borçlu müşterileri (arşivdekiler dahil)" value={balances ? formatKurus(balances.receivables) : "…"} badge={activeBadge(summary.activeCustomers, "CUSTOMER", data.typeFilter)} testId="summary-receivables" />
+        <SummaryCard title="Tedarikçi Borçlarımız (Alacaklılar)" note="İşletmenin tüm tedarikçi borçları (arşivdekiler dahil)" value={balances ? formatKurus(balances.payables) : "…"} badge={activeBadge(summary.activeSuppliers, "SUPPLIER", data.typeFilter)} testId="summary-payables" />
+        <SummaryCard title="Net Cari Pozisyon (Alacak - Borç)" note="İşletmenin genel cari risk dengesi" value={balances ? formatSignedKurus(balances.net) : "…"} badge={balances === null ? "…" : balances.net >= 0 ? "Net Alacak Fazlası" : "Net Borç Fazlası"} testId="summary-net" />
       </div>
 
       <div className="flex flex-wrap items-center gap-3">
@@ -185,6 +186,7 @@ export default function AccountsPage() {
 
       <LoadError what="Cari hesap listesi" error={accountList.error} onRetry={() => void load()} />
       <LoadError what="Kasa listesi" error={cashList.error} onRetry={() => void cashList.reload()} />
+      <LoadError what="Cari toplamları" error={data.balancesError} onRetry={() => void load()} />
 
       <div className="overflow-hidden rounded-2xl border border-zinc-200 bg-white">
         <div className="flex items-center justify-between border-b border-zinc-100 px-4 py-3">

@@ -1,6 +1,6 @@
 // What the current-account page computes from the core's rows: summary,
 // search, the protected retail card, form conversions and the payment texts.
-import type { CreateAccountPayload, AccountPaymentType, AccountRow, CurrentAccountType } from "../../bridge/types";
+import type { CreateAccountPayload, AccountPaymentType, AccountRow, CurrentAccountType, DashboardMetrics } from "../../bridge/types";
 import { formatKurus, kurusDigits, optionalKurus } from "../../lib/money";
 import { holdsKey, searchKey } from "../../lib/turkish";
 
@@ -17,6 +17,30 @@ export interface AccountSummary {
   net: number;
   activeCustomers: number;
   activeSuppliers: number;
+}
+
+// The cards' money: the shop's own figures as the core (and the dashboard)
+// gives them, archived cards included, whatever the list shows; none while
+// they are read.
+export interface ShopBalances {
+  receivables: number;
+  payables: number;
+  net: number;
+}
+export function shopBalances(m: Pick<DashboardMetrics, "total_customer_receivables_kurus" | "total_supplier_payables_kurus"> | null): ShopBalances | null {
+  if (m === null) return null;
+  const receivables = m.total_customer_receivables_kurus;
+  const payables = m.total_supplier_payables_kurus;
+  return { receivables, payables, net: receivables - payables };
+}
+
+// A card's count of active cards of one type: the list's own when the list
+// holds that type (its rows then hold every active card of it), else said to
+// be outside the filter.
+export function activeBadge(count: number, type: CurrentAccountType, typeFilter: CurrentAccountType | "ALL"): string {
+  const word = type === "CUSTOMER" ? "Müşteri" : "Tedarikçi";
+  if (typeFilter !== "ALL" && typeFilter !== type) return `${word} sayısı filtre dışında`;
+  return `${count} Aktif ${word}`;
 }
 
 export function summarize(rows: AccountRow[]): AccountSummary {
@@ -98,6 +122,22 @@ export function cardRefusal(form: CardForm): string | null {
 }
 
 // null when the name or the code is missing or the limit cannot be read.
+// Whether a stored card holds the fields a save sent.
+export function sameCard(row: AccountRow, sent: CreateAccountPayload): boolean {
+  const text = (v: string | null | undefined) => v ?? null;
+  return (
+    row.account_type === sent.account_type &&
+    row.code === sent.code &&
+    row.name === sent.name &&
+    text(row.tax_office) === text(sent.tax_office) &&
+    text(row.tax_number) === text(sent.tax_number) &&
+    text(row.phone) === text(sent.phone) &&
+    text(row.email) === text(sent.email) &&
+    text(row.address) === text(sent.address) &&
+    row.credit_limit === sent.credit_limit
+  );
+}
+
 export function cardPayload(form: CardForm): CreateAccountPayload | null {
   const creditLimit = optionalKurus(form.credit_limit_tl);
   if (cardRefusal(form) !== null || creditLimit === null) return null;

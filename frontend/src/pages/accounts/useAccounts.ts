@@ -23,6 +23,8 @@ import {
   matchesSearch,
   newCardForm,
   paymentTexts,
+  sameCard,
+  shopBalances,
   summarize,
 } from "./accountLogic";
 import { defaultTill } from "../finance/financeLogic";
@@ -74,6 +76,9 @@ export function useAccounts() {
     [typeFilter, scope],
   );
   const accountList = useLoaded(loadAccounts, NO_ACCOUNTS);
+  // The cards' money: the shop's figures, read with the list and after each write.
+  const loadShop = useCallback(async () => (isDesktopShell() ? commands.erpGetDashboardMetrics() : null), []);
+  const shop = useLoaded(loadShop, null);
   // The tills a payment may go through: read once with the page.
   const cashList = useLoaded(loadTills, NO_TILLS);
 
@@ -87,8 +92,14 @@ export function useAccounts() {
   const statement = useLoaded(loadStatement, NO_STATEMENT);
 
   const accounts = accountList.data;
-  const reload = accountList.reload;
+  const reloadList = accountList.reload;
+  const reloadShop = shop.reload;
+  const reload = useCallback(async () => {
+    void reloadShop();
+    return reloadList();
+  }, [reloadList, reloadShop]);
   const summary = useMemo(() => summarize(accounts), [accounts]);
+  const balances = useMemo(() => shopBalances(shop.data), [shop.data]);
   const visible = useMemo(() => accounts.filter((a) => matchesSearch(a, search)), [accounts, search]);
   const selectable = useMemo(() => visible.filter((a) => !isRetailAccount(a)), [visible]);
   const allSelected = selectable.length > 0 && selectable.every((a) => selection.has(a.id));
@@ -157,14 +168,20 @@ export function useAccounts() {
         if (dialog.kind === "new") {
           if (isDesktopShell()) await commands.erpCreateAccount(payload);
         } else {
-          await commands.erpUpdateAccount({ id: dialog.row.id, ...payload });
+          // The card as the form read it: one changed since is not written over.
+          const read = dialog.row.updated_at;
+          await commands.erpUpdateAccount({ id: dialog.row.id, ...payload, ...(typeof read === "number" ? { expected_updated_at: read } : {}) });
         }
       },
       // A new card whose answer was lost is found by its code and name; an
-      // edit sent again writes the same fields, so it needs no search.
+      // edit by the fields it sent (sent again it would be refused as a
+      // change from elsewhere).
       landed: creating
         ? async () => (await commands.erpListAccounts(null, true)).some((a) => !before.has(a.id) && a.code === payload.code && a.name === payload.name)
-        : undefined,
+        : async () => {
+            const id = dialog.kind === "edit" ? dialog.row.id : "";
+            return (await commands.erpListAccounts(null, true)).some((a) => a.id === id && sameCard(a, payload));
+          },
       done: async () => {
         if (creating) toast.success("Cari Kart Açıldı", `${payload.name} başarıyla sisteme kaydedildi.`);
         else toast.success("Cari Güncellendi", `${payload.name} bilgileri başarıyla güncellendi.`);
@@ -311,6 +328,9 @@ export function useAccounts() {
     accountList,
     cashList,
     summary,
+    balances,
+    balancesError: shop.error,
+    reload,
     visible,
     selection,
     allSelected,

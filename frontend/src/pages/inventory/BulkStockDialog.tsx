@@ -9,7 +9,7 @@ import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { NumberField } from "../../components/NumberField";
 import { useWriteOnce } from "../../components/write";
 import { parseDecimal } from "../../lib/numbers";
-import { quantityText, unitText } from "./inventoryLogic";
+import { isModel, quantityText, unitText } from "./inventoryLogic";
 import { QUANTITY_REFUSAL, quantityField } from "./QuantityInput";
 import { changedStocks, raiseAll, startingStocks, stockMap } from "./stockLogic";
 import { useRowWindow } from "./useRowWindow";
@@ -18,7 +18,7 @@ import { useRowWindow } from "./useRowWindow";
 const ROW_HEIGHT = 47;
 
 export function BulkStockDialog({
-  products,
+  products: listed,
   warehouses,
   startWarehouse,
   listedIn,
@@ -34,6 +34,9 @@ export function BulkStockDialog({
   onSubmit: (warehouseId: string, items: StockQuantity[]) => Promise<string | null>;
   onClose: () => void;
 }) {
+  // A model is not entered here: its pieces are its variants', set in its
+  // matrix or counted in its count.
+  const products = useMemo(() => listed.filter((p) => !isModel(p)), [listed]);
   const [warehouseId, setWarehouseId] = useState(startWarehouse);
   // The warehouse's own figures: the list's when the list shows that
   // warehouse, else read from the core.

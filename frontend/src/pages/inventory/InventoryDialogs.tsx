@@ -74,7 +74,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
           onClose={closeDialog}
         />
       )}
-      {dialog?.kind === "delete" && <DeleteProductDialog product={dialog.product} onConfirm={() => inv.removeOne(dialog.product)} onClose={closeDialog} />}
+      {dialog?.kind === "delete" && <DeleteProductDialog product={dialog.product} onConfirm={(hasHistory) => inv.removeOne(dialog.product, hasHistory)} onClose={closeDialog} />}
       {dialog?.kind === "categories" && (
         <CategoriesDialog categories={categories} counts={inv.perCategory} onAdd={inv.addCategory} onDelete={inv.deleteCategory} onClose={closeDialog} />
       )}
@@ -119,8 +119,7 @@ export function InventoryDialogs({ inventory: inv }: { inventory: Inventory }) {
       {dialog?.kind === "bulk" && (
         <WithWholeList title="Toplu Stok Girişi & Güncelleme" warehouseFilter={ALL} onClose={closeDialog}>
           {(products) => (
-            // The figures are the warehouse rows as the core holds them (a
-            // model's listed figure holds its variants' pieces too).
+            // The figures are the warehouse rows as the core holds them.
             <BulkStockDialog
               products={products}
               warehouses={warehouses}

@@ -111,7 +111,7 @@ function RowActions({ product: p, inventory: inv }: { product: ProductListRow; i
       <RowButton title="Fiyat & Barkod Etiketi Bas" onClick={() => inv.setDialog({ kind: "label", product: p })}>
         <Tag className="size-4" aria-hidden />
       </RowButton>
-      <RowButton title="Depo Stoğundan Kaldır (Katalogda Saklanır)" danger onClick={() => inv.setDialog({ kind: "delete", product: p })}>
+      <RowButton title="Ürünü Kaldır (geçmişi olan pasifleştirilir, olmayan silinir)" danger onClick={() => inv.setDialog({ kind: "delete", product: p })}>
         <Trash2 className="size-4" aria-hidden />
       </RowButton>
     </div>

@@ -110,7 +110,7 @@ export function createPayload(form: ProductForm, barcodeWhenEmpty: () => string)
     vat_rate: form.vatRate,
     purchase_price: liraField(form.purchaseLira),
     sale_price: liraField(form.saleLira),
-    min_stock_level: 5,
+    min_stock_level: numberField(form.minStock),
     barcodes: [barcode === "" ? barcodeWhenEmpty() : barcode],
     initial_stock: 0,
   };
@@ -134,5 +134,7 @@ export function updatePayload(
     sale_price: liraField(form.saleLira),
     min_stock_level: numberField(form.minStock),
     barcodes: editedBarcodes(storedBarcodes, product.barcode ?? "", form.barcode),
+    // The card as the form read it: one changed since is not written over.
+    ...(typeof product.updated_at === "number" ? { expected_updated_at: product.updated_at } : {}),
   };
 }

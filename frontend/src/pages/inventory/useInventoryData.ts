@@ -7,7 +7,7 @@
 // the reference lists (categories, units, warehouses), read once and again
 // only when one of them changes.
 import { useCallback, useEffect, useState } from "react";
-import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type UnitRow, type WarehouseRow } from "../../bridge";
+import { type CategoryRow, commands, isDesktopShell, type ProductListRow, type UnitRow, type UpdateProductPayload, type WarehouseRow } from "../../bridge";
 import { useLoaded } from "../../components/loaded";
 import { useSettledText } from "../../components/settledText";
 import { type PageAnswer, usePagedRows } from "../../components/table/usePagedRows";
@@ -138,5 +138,25 @@ export function useWholeList(warehouseFilter: string) {
 // found again.
 export const categoryAdded = async (name: string, before: ReadonlySet<string>) =>
   (await commands.erpListCategories()).some((c) => !before.has(c.id) && c.name === name);
+// The product a new-product form made, when its answer was lost: the card of
+// the code and name made since `since` (seconds).
+export const productAdded = async (code: string, name: string, since: number): Promise<string | null> =>
+  (await commands.erpListProductsPage({ search: code, limit: 50, offset: 0 })).rows.find(
+    (r) => r.code === code && r.name === name && (r.created_at ?? 0) >= since,
+  )?.id ?? null;
+// Whether an edit whose answer was lost is in the core: the card holds the
+// fields it sent.
+export const productSaved = async (p: UpdateProductPayload): Promise<boolean> => {
+  const row = (await commands.erpListProductsPage({ search: p.code, limit: 50, offset: 0, includeInactive: true })).rows.find((r) => r.id === p.id);
+  return (
+    row !== undefined &&
+    row.code === p.code &&
+    row.name === p.name &&
+    row.sale_price === p.sale_price &&
+    (row.purchase_price ?? 0) === p.purchase_price &&
+    row.vat_rate === p.vat_rate &&
+    (row.min_stock_level ?? 0) === p.min_stock_level
+  );
+};
 export const warehouseAdded = async (name: string, before: ReadonlySet<string>) =>
   (await commands.erpListWarehouses()).some((w) => !before.has(w.id) && w.name === name);

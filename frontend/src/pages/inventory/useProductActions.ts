@@ -12,7 +12,7 @@ import { kurusInputText } from "../../lib/money";
 import { recordDeleted } from "../../services/deletedRecords";
 import { ALL, createPayload, DEFAULT_UNIT, type ProductForm, updatePayload } from "./inventoryLogic";
 import type { InventoryDialog } from "./useInventory";
-import { categoryAdded, type useInventoryData } from "./useInventoryData";
+import { categoryAdded, productAdded, productSaved, type useInventoryData } from "./useInventoryData";
 
 // What the page's write hooks share with it.
 export interface InventoryWrites {
@@ -51,6 +51,8 @@ export function useProductActions({
   // The new-product form's remembered choices.
   const newChoices = useRef({ vatRate: 1000, unitId: DEFAULT_UNIT, categoryId: "" });
   const categoryWrite = useWriteOnce();
+  const newWrite = useWriteOnce();
+  const editWrite = useWriteOnce();
 
   // ---- product forms ----
 
@@ -94,19 +96,31 @@ export function useProductActions({
       closeDialog();
       return;
     }
-    let id: string;
-    try {
-      id = await commands.erpCreateProduct(createPayload(form, localEan13));
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Kayıt Hatası", message);
-      setStatus(`Kayıt hatası: ${message}`);
-      return;
-    }
-    toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
-    setStatus(`Ürün başarıyla kaydedildi: ${name}`);
-    closeDialog();
-    void refreshProduct(id, form.code.trim());
+    const code = form.code.trim();
+    // The card's own clock, so that a product of the code made before it is
+    // not taken for it after a lost answer.
+    const sentAt = Math.floor(Date.now() / 1000) - 1;
+    let found: string | null = null;
+    await newWrite.run({
+      write: () => commands.erpCreateProduct(createPayload(form, localEan13)),
+      landed: async () => {
+        found = await productAdded(code, name, sentAt);
+        return found !== null;
+      },
+      done: (id) => {
+        toast.success("Ürün Kataloğa Eklendi", `"${name}" başarıyla global ürün kataloğuna tanımlandı.`);
+        setStatus(`Ürün başarıyla kaydedildi: ${name}`);
+        closeDialog();
+        const saved = id ?? found;
+        if (saved !== null) void refreshProduct(saved, code);
+        else void reload();
+      },
+      failed: (e) => {
+        const message = errorText(e);
+        toast.error("Kayıt Hatası", message);
+        setStatus(`Kayıt hatası: ${message}`);
+      },
+    });
   };
 
   const saveEdit = async (product: ProductListRow, storedBarcodes: string[], form: ProductForm) => {
@@ -115,23 +129,30 @@ export function useProductActions({
       closeDialog();
       return;
     }
-    try {
-      await commands.erpUpdateProduct(updatePayload(product, form, storedBarcodes));
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Güncelleme Hatası", message);
-      setStatus(`Güncelleme hatası: ${message}`);
-      return;
-    }
-    toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
-    setStatus(`Ürün güncellendi: ${name}`);
-    closeDialog();
-    void refreshProduct(product.id, form.code.trim());
+    const payload = updatePayload(product, form, storedBarcodes);
+    await editWrite.run({
+      write: () => commands.erpUpdateProduct(payload),
+      // After a lost answer the card is read again: the fields the form sent
+      // are there when the save went through (a second press would be
+      // refused as a change from elsewhere).
+      landed: () => productSaved(payload),
+      done: () => {
+        toast.success("Ürün Kimliği Güncellendi", `"${name}" kimlik kartı başarıyla güncellendi.`);
+        setStatus(`Ürün güncellendi: ${name}`);
+        closeDialog();
+        void refreshProduct(product.id, form.code.trim());
+      },
+      failed: (e) => {
+        const message = errorText(e);
+        toast.error("Güncelleme Hatası", message);
+        setStatus(`Güncelleme hatası: ${message}`);
+      },
+    });
   };
 
   // ---- removal ----
 
-  const removeOne = async (product: ProductListRow) => {
+  const removeOne = async (product: ProductListRow, hasHistory: boolean) => {
     if (!isDesktopShell()) {
       closeDialog();
       return;
@@ -145,11 +166,16 @@ export function useProductActions({
       return;
     }
     recordDeleted("product", [product.id]);
-    toast.success(
-      "Depo Stoğundan Kaldırıldı",
-      `"${product.name}" (${product.code}) aktif depo stoğundan kaldırıldı. Geçmiş faturalar ve muhasebe kayıtları için global ürün kataloğunda korunmaya devam eder.`,
-    );
-    setStatus(`Ürün depo stoğundan kaldırıldı: ${product.name}`);
+    if (hasHistory) {
+      toast.success(
+        "Ürün Pasifleştirildi",
+        `"${product.name}" (${product.code}) aktif listeden çıkarıldı. Stok satırları, barkodları ve belge satırları korunuyor.`,
+      );
+      setStatus(`Ürün pasifleştirildi: ${product.name}`);
+    } else {
+      toast.success("Ürün Silindi", `"${product.name}" (${product.code}) kalıcı olarak silindi.`);
+      setStatus(`Ürün silindi: ${product.name}`);
+    }
     closeDialog();
     void reload();
   };

@@ -2,7 +2,16 @@
 // transfer's outcome, counts and the bulk stock entry. Part of useInventory;
 // the page reaches these through it.
 import { useRef, useState } from "react";
-import { commands, errorText, isDesktopShell, type ProductListRow, type StockQuantity, type WarehouseRow } from "../../bridge";
+import {
+  commands,
+  errorText,
+  isDesktopShell,
+  type ProductListRow,
+  refusedByCore,
+  type StockCountPayload,
+  type StockQuantity,
+  type WarehouseRow,
+} from "../../bridge";
 import { useWriteOnce } from "../../components/write";
 import { ALL, quantityText } from "./inventoryLogic";
 import type { CountRequest } from "./StockCountDialog";
@@ -33,6 +42,7 @@ export function useStockActions({
   // The count's warehouse when no warehouse is loaded to choose from.
   const countWarehouse = useRef("wh-01");
   const warehouseWrite = useWriteOnce();
+  const countWrite = useWriteOnce();
 
   // ---- warehouses and stock ----
 
@@ -100,33 +110,51 @@ export function useStockActions({
     void reload();
   };
 
-  const count = async (product: ProductListRow, { warehouseId, counted, expected, notes }: CountRequest) => {
+  // The count is written under the dialog's document id: after a lost
+  // answer it is sent again, and the core answers the document already
+  // there or writes it now, never a second one.
+  const count = async (product: ProductListRow, { countId, warehouseId, counted, expected, notes, variants }: CountRequest) => {
     countWarehouse.current = warehouseId;
     if (!isDesktopShell()) {
       closeDialog();
       return;
     }
     const note = notes.trim();
-    try {
-      await commands.erpExecuteStockCount({
-        product_id: product.id,
-        warehouse_id: warehouseId,
-        counted_quantity: counted,
-        ...(note ? { notes: note } : {}),
-      });
-    } catch (e) {
-      const message = errorText(e);
-      toast.error("Sayım Hatası", message);
-      setStatus(`Sayım kayıt hatası: ${message}`);
-      return;
-    }
-    void refreshProduct(product.id, product.code);
-    closeDialog();
-    const unit = product.unit_code || "Adet";
-    const where = warehouseName(warehouses, warehouseId) ?? "";
-    const amount = quantityText(counted);
-    toast.success("Stok Güncellendi", `"${product.name}" [${where}] fiili depo stoğu kesin olarak ${amount} ${unit} olarak güncellendi.`);
-    setStatus(`Stok sayımı kaydedildi: ${product.name} (${where}) -> Yeni Stok: ${amount} ${unit} (Fark: ${signedQuantity(counted - expected)})`);
+    const payload: StockCountPayload = {
+      product_id: product.id,
+      warehouse_id: warehouseId,
+      counted_quantity: counted,
+      count_id: countId,
+      ...(variants ? { variants } : {}),
+      ...(note ? { notes: note } : {}),
+    };
+    await countWrite.run({
+      write: () => commands.erpExecuteStockCount(payload),
+      landed: async () => {
+        try {
+          await commands.erpExecuteStockCount(payload);
+          return true;
+        } catch (e) {
+          if (refusedByCore(e)) return false;
+          throw e;
+        }
+      },
+      done: () => {
+        void refreshProduct(product.id, product.code);
+        closeDialog();
+        const unit = product.unit_code || "Adet";
+        const where = warehouseName(warehouses, warehouseId) ?? "";
+        const amount = quantityText(counted);
+        toast.success("Stok Güncellendi", `"${product.name}" [${where}] fiili depo stoğu kesin olarak ${amount} ${unit} olarak güncellendi.`);
+        setStatus(`Stok sayımı kaydedildi: ${product.name} (${where}) -> Yeni Stok: ${amount} ${unit} (Fark: ${signedQuantity(counted - expected)})`);
+      },
+      failed: (e) => {
+        const message = errorText(e);
+        toast.error("Sayım Hatası", message);
+        setStatus(`Sayım kayıt hatası: ${message}`);
+        void refreshProduct(product.id, product.code);
+      },
+    });
   };
 
   // The figures are absolute, so an entry sent again after a lost answer

@@ -305,7 +305,7 @@ function JournalView({ open }: { open: OpenInvoice }) {
         <div>
           <div className="font-semibold">Tek Düzen Hesap Planı (TDHP) Çift Taraflı Yevmiye Maddesi</div>
           <div className="text-zinc-600">
-            Madde No: <span data-testid="journal-entry-no">{entryNumber(inv, entry)}</span> | Tarih: {turkishDate(fromUnixSeconds(inv.issue_date))} |
+            Madde No: <span data-testid="journal-entry-no">{entryNumber(entry)}</span> | Tarih: {turkishDate(fromUnixSeconds(inv.issue_date))} |
             Evrak: {typeTitle(inv)}
           </div>
         </div>

@@ -1,7 +1,7 @@
 // The form of a new purchase or sales invoice: its head, its lines (catalog
 // products or new goods), the preview totals and the bulk entry.
 import { Barcode, Layers, PackagePlus, Plus, Trash2 } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { fieldClass, labelClass, Modal } from "../../components/modal/Modal";
 import { actionButton, secondaryButton } from "../../components/PagePlaceholder";
 import { NumberCell } from "../../components/NumberCell";
@@ -35,6 +35,7 @@ export function InvoiceForm({
   form,
   refs,
   saving,
+  savingText = null,
   onChange,
   onSave,
   onCancel,
@@ -42,11 +43,15 @@ export function InvoiceForm({
   form: InvoiceFormState;
   refs: ReferenceLists;
   saving: boolean;
+  // What the save is doing, while it makes the new products.
+  savingText?: string | null;
   onChange: (update: (f: InvoiceFormState | null) => InvoiceFormState | null) => void;
   onSave: () => void;
   onCancel: () => void;
 }) {
   const [bulkOpen, setBulkOpen] = useState(false);
+  // The catalog's ids, gathered once for every line's choice.
+  const productIds = useMemo(() => new Set(refs.products.map((p) => p.id)), [refs.products]);
   // The number fields whose text cannot be read; the invoice is not saved while one is left.
   const [unread, setUnread] = useState<Set<string>>(() => new Set());
   const readCell = (key: string, v: number | null, apply: (n: number) => void) => {
@@ -173,7 +178,7 @@ export function InvoiceForm({
                     ) : (
                       <select value={line.product_id} onChange={(e) => chooseProduct(i, e.target.value)} className={`${small} w-full`} data-testid="line-product">
                         {line.product_id === "" && <option value="">—</option>}
-                        {!refs.products.some((p) => p.id === line.product_id) && line.product_id !== "" && (
+                        {!productIds.has(line.product_id) && line.product_id !== "" && (
                           <option value={line.product_id}>{line.product_name}</option>
                         )}
                         {refs.products.map((p) => (
@@ -232,7 +237,7 @@ export function InvoiceForm({
               </span>
             )}
             <button type="button" className={actionButton} disabled={saving} onClick={save}>
-              {saving ? "Kaydediliyor..." : "Faturayı Onayla & Kaydet"}
+              {saving ? (savingText ? `Kaydediliyor... ${savingText}` : "Kaydediliyor...") : "Faturayı Onayla & Kaydet"}
             </button>
           </div>
         </div>

@@ -26,7 +26,7 @@ export function InvoicePageDialogs({ data }: { data: InvoicesData }) {
     );
   }
   if (form) {
-    return <InvoiceForm form={form} refs={data.refs} saving={data.saving} onChange={data.setForm} onSave={data.saveForm} onCancel={data.cancelForm} />;
+    return <InvoiceForm form={form} refs={data.refs} saving={data.saving} savingText={data.saveProgress} onChange={data.setForm} onSave={data.saveForm} onCancel={data.cancelForm} />;
   }
   return null;
 }

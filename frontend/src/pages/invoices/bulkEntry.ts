@@ -119,9 +119,29 @@ export interface PastedRows {
 // and prices read as typed ("1.250,50", "1250,50", "1250.50"); a cell that
 // cannot be read is named in problems with its line and column, never taken
 // as 0.
+// The first product (in list order) of a barcode and of a name, indexed once
+// so that a paste of many lines does not search the catalog for each.
+function catalogIndex(products: readonly ProductListRow[]) {
+  const byBarcode = new Map<string, number>();
+  const byName = new Map<string, number>();
+  products.forEach((x, i) => {
+    const barcode = x.barcode?.trim() ?? "";
+    if (barcode !== "" && !byBarcode.has(barcode)) byBarcode.set(barcode, i);
+    const name = foldKey(x.name.trim());
+    if (!byName.has(name)) byName.set(name, i);
+  });
+  return (barcode: string, name: string): ProductListRow | undefined => {
+    const a = barcode.trim() === "" ? undefined : byBarcode.get(barcode.trim());
+    const b = byName.get(foldKey(name.trim()));
+    const at = a === undefined ? b : b === undefined ? a : Math.min(a, b);
+    return at === undefined ? undefined : products[at];
+  };
+}
+
 export function parsePasted(text: string, products: ProductListRow[]): PastedRows {
   const rows: BulkRow[] = [];
   const problems: string[] = [];
+  const known = catalogIndex(products);
   const kept = text.split(/\r?\n/).filter((l) => l.trim() !== "");
   kept.forEach((raw, i) => {
     const n = i + 1;
@@ -145,9 +165,7 @@ export function parsePasted(text: string, products: ProductListRow[]): PastedRow
     const ratePercent = read("rate", parseDecimal);
     const rate = ratePercent === undefined ? undefined : shopRateOfPercent(ratePercent);
     if (rate === null) problems.push(`${n}. satır: ${unknownRateText(l.rate!)}`);
-    const p = products.find(
-      (x) => (l.barcode !== "" && x.barcode != null && x.barcode.trim() === l.barcode.trim()) || same(x.name, l.name),
-    );
+    const p = known(l.barcode, l.name);
     // Five or more cells with a barcode and no sale price: 130 % of the purchase.
     const sale = saleRead !== undefined ? saleRead : l.barcode !== "" && l.purchase !== undefined ? markedUp(purchase, 130) : 0;
     rows.push({

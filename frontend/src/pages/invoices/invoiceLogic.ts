@@ -51,10 +51,11 @@ export function journalLines(inv: InvoiceRow, entry: JournalEntry | null): Journ
   }));
 }
 
-// "Madde No:" of the entry, or the number an entry of this invoice would take.
-export function entryNumber(inv: InvoiceRow, entry: JournalEntry | null): string {
-  if (entry) return entry.entry_no;
-  return `YEV-${new Date(inv.issue_date * 1000).getFullYear()}-${inv.invoice_no}`;
+// "Madde No:" of the entry the book holds; without one, the words saying so
+// (never a number the book does not hold).
+export const NO_ENTRY_TEXT = "Yevmiye kaydı yok";
+export function entryNumber(entry: JournalEntry | null): string {
+  return entry ? entry.entry_no : NO_ENTRY_TEXT;
 }
 
 // The journal footer's totals: the entry's; nothing without an entry.

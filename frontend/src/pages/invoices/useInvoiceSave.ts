@@ -2,7 +2,7 @@
 // another, then the invoice itself. An invoice whose answer was lost is
 // looked for by its number before the form is offered again, and before a
 // second press sends it again: it is never saved twice.
-import { useRef } from "react";
+import { useRef, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/invoke";
 import { isDesktopShell } from "../../bridge/shell";
@@ -10,6 +10,10 @@ import { useToast } from "../../components/notices";
 import { useWriteOnce } from "../../components/write";
 import { eanProblem } from "../../lib/barcode";
 import { type InvoiceFormState, invoicePayload, isNewLine, issueDateSeconds, productPayload } from "./formLogic";
+
+// How often the progress text is redrawn while products are made: about ten
+// times in all (each drawing draws the form's every line).
+const progressStep = (total: number) => Math.max(10, Math.ceil(total / 10));
 
 type SetForm = (update: (f: InvoiceFormState | null) => InvoiceFormState | null) => void;
 
@@ -29,6 +33,8 @@ export function useInvoiceSave({
   // The number of an invoice whose answer never came and that was not found
   // afterwards: a second press looks for it once more before sending it.
   const lostNumber = useRef<string | null>(null);
+  // "120 / 1000 yeni ürün" while the new products are made; none otherwise.
+  const [progress, setProgress] = useState<string | null>(null);
 
   const save = async (start: InvoiceFormState, setForm: SetForm) => {
     if (write.busy) return;
@@ -62,26 +68,39 @@ export function useInvoiceSave({
     const number = start.invoiceNo.trim();
     await write.run({
       write: async () => {
-        // One product at a time; each created one is written into the form
-        // at once, so that a save repeated after a failure does not create it
-        // again.
-        for (let i = 0; i < form.lines.length; i++) {
-          const line = form.lines[i]!;
-          if (!isNewLine(line)) continue;
-          const payload = productPayload(line, i + 1, form.type, form.warehouseId);
-          const id = await commands.erpCreateProduct(payload);
-          created++;
-          const lines = form.lines.map((l, j) =>
-            j === i
-              ? { ...l, product_id: id, is_new: false, product_code: payload.code, barcode: payload.barcodes[0], product_name: payload.name }
-              : l,
-          );
-          form = { ...form, lines };
-          const done = form;
-          setForm(() => done);
+        // One product at a time; each created one is written into the
+        // form's lines at once, and the lines go back into the shown form
+        // when the save fails, so that a save repeated after a failure does
+        // not create it again. The form is not drawn again for each product
+        // (a drawing costs every line): only the progress text is.
+        const lines = [...form.lines];
+        const total = lines.filter(isNewLine).length;
+        let made = 0;
+        const step = progressStep(total);
+        try {
+          for (let i = 0; i < lines.length; i++) {
+            const line = lines[i]!;
+            if (!isNewLine(line)) continue;
+            const payload = productPayload(line, i + 1, form.type, form.warehouseId);
+            const id = await commands.erpCreateProduct(payload);
+            created++;
+            made++;
+            lines[i] = { ...line, product_id: id, is_new: false, product_code: payload.code, barcode: payload.barcodes[0], product_name: payload.name };
+            form = { ...form, lines };
+            if (made % step === 0 || made === total) setProgress(`${made} / ${total} yeni ürün`);
+          }
+          setProgress(null);
+          if (lostNumber.current === number && (await isSaved(form))) return;
+          await commands.erpSaveInvoice(invoicePayload(form));
+        } catch (e) {
+          setProgress(null);
+          if (made > 0) {
+            const kept = { ...form, lines: [...lines] };
+            form = kept;
+            setForm(() => kept);
+          }
+          throw e;
         }
-        if (lostNumber.current === number && (await isSaved(form))) return;
-        await commands.erpSaveInvoice(invoicePayload(form));
       },
       landed: async () => {
         lostNumber.current = number;
@@ -104,5 +123,5 @@ export function useInvoiceSave({
     });
   };
 
-  return { saving: write.busy, save };
+  return { saving: write.busy, progress, save };
 }

@@ -227,7 +227,7 @@ export function useInvoices() {
   };
   const cancelForm = () => setFormShown(false);
 
-  const { saving, save } = useInvoiceSave({
+  const { saving, progress: saveProgress, save } = useInvoiceSave({
     onSaved: async () => {
       setFormShown(false);
       await loadInvoices();
@@ -265,6 +265,7 @@ export function useInvoices() {
     startForm,
     cancelForm,
     saving,
+    saveProgress,
     saveForm: () => {
       if (form) void save(form, setForm);
     },

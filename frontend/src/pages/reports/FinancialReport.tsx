@@ -79,7 +79,7 @@ export function FinancialReport({
             testId="report-income-table"
             empty=""
             rows={[
-              { item: "Toplam Satış Hasılatı (Net Satışlar)", code: "600 - Yurtiçi Satışlar", amount: formatKurus(fin.net_sales_kurus), ratio: "%100.0" },
+              { item: "Toplam Satış Hasılatı (Net Satışlar)", code: "600 - Yurtiçi Satışlar", amount: formatKurus(fin.net_sales_kurus), ratio: percentText(100) },
               { item: "Satılan Malın Maliyeti", code: "621 - Satılan Ticari Mallar Maliyeti", amount: minusMoney(fin.cost_of_goods_sold_kurus), ratio: percentText(f.costRatio) },
               { item: "Brüt Satış Kârı / (Zararı)", code: "Brüt Faaliyet Hasılatı", amount: formatSignedKurus(f.grossProfit), ratio: percentText(f.grossMargin), strong: true },
               { item: "Genel Faaliyet Giderleri (Kasa / Masraf Çıkışları)", code: "770 - Genel Yönetim", amount: minusMoney(fin.expenses_kurus), ratio: percentText(f.expensesRatio) },

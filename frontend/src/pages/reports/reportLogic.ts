@@ -1,6 +1,7 @@
 // The reports page's arithmetic over the core's month figures, and the forms
 // its numbers are written in.
 import type { DashboardMetrics, MonthFinancials, SellerIdentity } from "../../bridge/types";
+import { decimalText } from "../../lib/numbers";
 
 // What the page shows before the first answer and outside the desktop program.
 export const ZERO_METRICS: Readonly<DashboardMetrics> = Object.freeze({
@@ -69,7 +70,7 @@ export { minusMoney, positionMoney } from "../../lib/money";
 export { percentDigits, percentText } from "../../lib/rates";
 
 // A stock quantity as a plain number (it may carry decimals).
-export const plainNumber = (value: number) => (Number.isFinite(value) ? String(value) : "0");
+export const plainNumber = (value: number) => decimalText(value, 3);
 
 // The report's issuer: the shop as the core holds it, only what is saved;
 // none while no identity is saved.

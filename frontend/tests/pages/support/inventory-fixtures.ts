@@ -60,6 +60,7 @@ export function inventoryFixtures(extra: Record<string, FakeAnswer> = {}): Recor
     erp_create_product: { ok: "prod-new" },
     erp_update_product: { ok: null },
     erp_delete_product: { ok: null },
+    erp_product_has_history: { ok: true },
     erp_bulk_delete_products: { ok: 2 },
     erp_create_category: { ok: { id: "cat-3", name: "Ayakkabı", parent_id: null } },
     erp_delete_category: { ok: null },

@@ -7,6 +7,7 @@ import { Check, FileSpreadsheet, Loader2, Sparkles, Trash2, X } from "lucide-rea
 import { LoadError } from "../../../components/loaded";
 import { AI_KEY_PAGE_URL } from "../../../config";
 import { formatKurus, liraToKurus } from "../../../lib/money";
+import { CSV_ENCODINGS, type CsvEncoding } from "../../../lib/spreadsheet";
 import { type ImportDialogProps, useImportDialog } from "./useImportDialog";
 
 const money = (lira: number) => formatKurus(liraToKurus(lira));
@@ -27,6 +28,8 @@ export function ImportDialog(props: ImportDialogProps) {
     instruction,
     setInstruction,
     source,
+    encoding,
+    changeEncoding,
     rows,
     setRows,
     selected,
@@ -83,6 +86,7 @@ export function ImportDialog(props: ImportDialogProps) {
               ))}
             </div>
             {mode === "FILE" ? (
+              <>
               <button
                 type="button"
                 onClick={() => fileInput.current?.click()}
@@ -107,6 +111,25 @@ export function ImportDialog(props: ImportDialogProps) {
                   }}
                 />
               </button>
+              {encoding !== null && (
+                <label className="mt-2 flex items-center gap-2 text-xs text-zinc-600">
+                  Karakter kodlaması:
+                  <select
+                    className="rounded-md border border-zinc-200 bg-white px-2 py-1 text-xs"
+                    value={encoding}
+                    data-testid="import-encoding"
+                    disabled={analysing || saving}
+                    onChange={(e) => void changeEncoding(e.target.value as CsvEncoding)}
+                  >
+                    {CSV_ENCODINGS.map((c) => (
+                      <option key={c.value} value={c.value}>
+                        {c.label}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              )}
+              </>
             ) : (
               <div className="space-y-2">
                 <label className="block text-xs font-semibold text-zinc-600" htmlFor="import-paste">

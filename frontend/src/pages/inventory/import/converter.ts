@@ -4,6 +4,7 @@
 // user's key is ever logged.
 import { localEan13 } from "../../../lib/barcode";
 import { cellText, type ImportRow, isEmptyCell, isTotalRow, isTotalText, readNumber, type Table } from "./importText";
+import { DEFAULT_CRITICAL_STOCK } from "./localMatching";
 
 export const CHUNK_LINES = 100;
 export const MODEL_NAME = "gemini-1.5-flash";
@@ -164,7 +165,7 @@ export function cleanRows(answerRows: readonly unknown[], now: number = Date.now
       purchase_price_tl: numberOf(r.purchase_price_tl, 0),
       sale_price_tl: numberOf(r.sale_price_tl, 0),
       initial_stock: numberOf(r.initial_stock, 0),
-      min_stock_level: numberOf(r.min_stock_level, 0),
+      min_stock_level: numberOf(r.min_stock_level, DEFAULT_CRITICAL_STOCK),
     });
   }
   return out;

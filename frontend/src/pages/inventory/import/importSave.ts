@@ -5,6 +5,7 @@ import { liraToKurus } from "../../../lib/money";
 import { foldKey } from "../../../lib/turkish";
 import { DEFAULT_UNIT } from "../inventoryLogic";
 import { type ImportRow, type RefusedRow, rowLabel } from "./importText";
+import { DEFAULT_CRITICAL_STOCK } from "./localMatching";
 
 // Makes a category by name and answers its id; null when it could not be made.
 export type MakeCategory = (name: string) => Promise<string | null>;
@@ -41,7 +42,8 @@ export async function importPayloads(
       vat_rate: row.vat_rate || 2000,
       purchase_price: liraToKurus(row.purchase_price_tl),
       sale_price: liraToKurus(row.sale_price_tl),
-      min_stock_level: row.min_stock_level || 5,
+      // The file's own figure, 0 included.
+      min_stock_level: Number.isFinite(row.min_stock_level) && row.min_stock_level >= 0 ? row.min_stock_level : DEFAULT_CRITICAL_STOCK,
       barcodes: [String(row.barcode ?? "").trim()],
       initial_stock: row.initial_stock || 0,
     });
@@ -64,6 +66,9 @@ export interface SavedRow {
 // Which rows may go to the core: a barcode another product holds, or that an
 // earlier row of the same save carries, refuses its row (the core would drop
 // the barcode without a word). taken answers whether the core knows a barcode.
+// The core is asked a few barcodes at a time (never every reader at once).
+const BARCODE_ASKS_AT_ONCE = 2;
+
 export async function refuseTakenBarcodes(
   rows: readonly PlacedRow[],
   taken: (barcode: string) => Promise<boolean>,
@@ -71,6 +76,17 @@ export async function refuseTakenBarcodes(
   const kept: PlacedRow[] = [];
   const refused: RefusedRow[] = [];
   const seen = new Map<string, PlacedRow>();
+  // Every distinct barcode asked once, a few at a time, in order.
+  const distinct = [...new Set(rows.map((p) => String(p.row.barcode ?? "").trim()).filter((b) => b !== ""))];
+  const held = new Set<string>();
+  let next = 0;
+  const ask = async () => {
+    while (next < distinct.length) {
+      const barcode = distinct[next++]!;
+      if (await taken(barcode)) held.add(barcode);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(BARCODE_ASKS_AT_ONCE, distinct.length) }, ask));
   for (const placed of rows) {
     const barcode = String(placed.row.barcode ?? "").trim();
     const earlier = barcode === "" ? undefined : seen.get(barcode);
@@ -78,7 +94,7 @@ export async function refuseTakenBarcodes(
       refused.push({ where: rowLabel(placed.row.source_row, placed.position), name: placed.row.name, reason: `barkod ${barcode} ${rowLabel(earlier.row.source_row, earlier.position)} ile aynı` });
       continue;
     }
-    if (barcode !== "" && (await taken(barcode))) {
+    if (barcode !== "" && held.has(barcode)) {
       refused.push({ where: rowLabel(placed.row.source_row, placed.position), name: placed.row.name, reason: `barkod ${barcode} başka bir üründe kayıtlı` });
       continue;
     }

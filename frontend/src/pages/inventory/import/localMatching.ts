@@ -5,7 +5,11 @@ import { localEan13 } from "../../../lib/barcode";
 import { isShopVatRate, shopRateOfPercent, unknownRateText, vatRateText } from "../../../lib/rates";
 import { type Cell, cellText, type ImportRow, isEmptyCell, isTotalRow, matchesTotal, normaliseText, readCellNumber, type RefusedRow, rowLabel, type Table } from "./importText";
 
-export type ColumnKind = "barcode" | "code" | "name" | "sale" | "purchase" | "stock" | "unit" | "category" | "vat";
+export type ColumnKind = "barcode" | "code" | "name" | "sale" | "purchase" | "critical" | "stock" | "unit" | "category" | "vat";
+
+// The critical stock a row gets when the file has no column for it.
+export const DEFAULT_CRITICAL_STOCK = 5;
+const CRITICAL_WORDS = ["kritik", "min stok", "minimum", "asgari", "emniyet stog", "uyari"];
 
 // A space inside a pattern stands for any number of spaces, none included.
 const pattern = (words: string[]) => new RegExp(words.map((w) => w.split(" ").join("\\s*")).join("|"));
@@ -20,19 +24,21 @@ const HEADER_KINDS: [ColumnKind, RegExp][] = [
   ],
   ["sale", pattern(["satis fiyat", "satis tutari", "fiyat", "fiyati", "satis", "price"])],
   ["purchase", pattern(["alis fiyat", "alis tutari", "maliyet", "alis", "cost", "gelis"])],
+  ["critical", pattern(CRITICAL_WORDS)],
   ["stock", pattern(["stok miktar", "mevcut stok", "kalan stok", "miktar", "adet", "qty", "mevcut", "bakiye", "kalan", "stok", "stog"])],
   ["unit", pattern(["birim", "unit", "olcu"])],
   ["category", pattern(["kategori", "category", "grup", "reyon", "marka"])],
   ["vat", pattern(["kdv", "vat", "vergi"])],
 ];
 
-const NOT_STOCK = pattern(["stok kod", "stok ad", "stok ismi"]);
+const NOT_STOCK = pattern(["stok kod", "stok ad", "stok ismi", ...CRITICAL_WORDS]);
 
 // The columns a header cell may be assigned to, in the order they are tried.
 const COLUMN_TESTS: [ColumnKind, RegExp][] = [
   ["barcode", pattern(["barkod", "barcode", "gtin", "ean"])],
   ["purchase", pattern(["alis", "maliyet", "cost", "gelis"])],
   ["sale", pattern(["satis", "fiyat", "price", "tutar"])],
+  ["critical", pattern(CRITICAL_WORDS)],
   ["stock", pattern(["stok", "stog", "miktar", "adet", "qty", "mevcut", "bakiye", "kalan"])],
   ["code", pattern(["stok kod", "urun kod", "malzeme kod", "kod", "code", "sku", "model"])],
   ["name", pattern(["stok ad", "urun ad", "malin cins", "tanim", "urun ismi", "stok ismi", "aciklama", "malzeme ad", "ticari ad", "ad", "isim", "name", "cinsi"])],
@@ -118,6 +124,7 @@ const COLUMN_TITLES: Record<ColumnKind, string> = {
   unit: "birim",
   category: "kategori",
   vat: "KDV oranı",
+  critical: "kritik stok",
 };
 
 export interface LocalResult {
@@ -141,8 +148,8 @@ export function readLocalRows(table: Table, makeBarcode: () => string = localEan
     const taken = new Set(kinds.map((k) => cols[k]).filter((i): i is number => i !== undefined));
     return (i: number) => !taken.has(i);
   };
-  const nameFree = outside(["barcode", "code", "sale", "purchase", "stock"]);
-  const barcodeFree = outside(["sale", "purchase", "stock"]);
+  const nameFree = outside(["barcode", "code", "sale", "purchase", "stock", "critical"]);
+  const barcodeFree = outside(["sale", "purchase", "stock", "critical"]);
   const rows: ImportRow[] = [];
   const refused: RefusedRow[] = [];
   for (let r = headerAt + 1; r < table.length; r++) {
@@ -170,7 +177,7 @@ export function readLocalRows(table: Table, makeBarcode: () => string = localEan
     }
     if (name === "" && !withFormula.includes("name")) reasons.push("ürün adı yok");
 
-    const amount = (kind: "sale" | "purchase" | "stock"): number => {
+    const amount = (kind: "sale" | "purchase" | "stock" | "critical"): number => {
       if (cols[kind] === undefined) return 0;
       const cell = at(row, kind);
       // A stock may carry its unit after the number ("12 adet").
@@ -184,6 +191,8 @@ export function readLocalRows(table: Table, makeBarcode: () => string = localEan
     const sale = amount("sale");
     let purchase = amount("purchase");
     const stock = Math.max(0, amount("stock"));
+    // The file's critical stock when it has the column (an empty cell: none).
+    const critical = cols.critical === undefined || isEmptyCell(at(row, "critical")) ? DEFAULT_CRITICAL_STOCK : Math.max(0, amount("critical"));
     const vat = cols.vat === undefined ? 2000 : vatFromCell(at(row, "vat"));
     if (vat === null && !withFormula.includes("vat")) {
       const written = cellText(at(row, "vat"));
@@ -222,7 +231,7 @@ export function readLocalRows(table: Table, makeBarcode: () => string = localEan
       purchase_price_tl: purchase,
       sale_price_tl: sale,
       initial_stock: stock,
-      min_stock_level: 5,
+      min_stock_level: critical,
       source_row: sourceRow,
     });
   }

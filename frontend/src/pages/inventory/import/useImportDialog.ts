@@ -6,7 +6,8 @@ import { type CategoryRow, commands, errorText, type ImportProgressEvent, isDesk
 import { cloud } from "../../../cloud";
 import { useLoaded } from "../../../components/loaded";
 import { AI_CONVERTER_URL, AI_KEY_PAGE_URL } from "../../../config";
-import { readSheet } from "../../../lib/spreadsheet";
+import { decimalText } from "../../../lib/numbers";
+import { type CsvEncoding, readSheet } from "../../../lib/spreadsheet";
 import { CORE_EVENTS } from "../../../services/keys";
 import { getCurrentSession } from "../../../services/session";
 import { convertTable, usageText } from "./converter";
@@ -30,7 +31,14 @@ interface Source {
   // The spreadsheet row of the table's first row, and its formula cells.
   firstRow: number;
   formulas: ReadonlySet<string>;
+  // A csv file's bytes and the encoding they were read in (the preview
+  // shows it, and the user may read them in another).
+  csv?: { bytes: ArrayBuffer; encoding: CsvEncoding };
 }
+
+// The largest file the import reads; a larger one is refused before it is read.
+export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
+const megabytes = (bytes: number) => `${decimalText(bytes / (1024 * 1024), 1)} MB`;
 
 // The stored codes of the last save's rows, with the rows they were read for.
 interface StoredCodes {
@@ -140,13 +148,17 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
     [apiKey, instruction, show],
   );
 
-  const takeFile = async (file: File) => {
-    setFileName(file.name);
-    setMessage({ type: "info", text: `"${file.name}" okunuyor...` });
+  const readFile = async (name: string, bytes: ArrayBuffer, encoding?: CsvEncoding) => {
     let src: Source;
     try {
-      const sheet = await readSheet(await file.arrayBuffer(), file.name);
-      src = { name: file.name, table: sheet.rows, firstRow: sheet.firstRow, formulas: sheet.formulas };
+      const sheet = await readSheet(bytes, name, encoding);
+      src = {
+        name,
+        table: sheet.rows,
+        firstRow: sheet.firstRow,
+        formulas: sheet.formulas,
+        ...(sheet.encoding ? { csv: { bytes, encoding: sheet.encoding } } : {}),
+      };
     } catch (e) {
       setMessage({ type: "error", text: `Dosya okuma hatası: ${errorText(e)}` });
       return;
@@ -157,6 +169,28 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
     }
     setSource(src);
     await analyse(src, useAi);
+  };
+
+  const takeFile = async (file: File) => {
+    setFileName(file.name);
+    if (file.size > MAX_IMPORT_BYTES) {
+      setSource(null);
+      setRows([]);
+      setSelected(new Set());
+      setMessage({
+        type: "error",
+        text: `"${file.name}" çok büyük (${megabytes(file.size)}): içe aktarma en fazla ${megabytes(MAX_IMPORT_BYTES)} büyüklüğünde dosya okur. Dosyayı bölerek yükleyin.`,
+      });
+      return;
+    }
+    setMessage({ type: "info", text: `"${file.name}" okunuyor...` });
+    await readFile(file.name, await file.arrayBuffer());
+  };
+
+  // The csv file read again in the encoding the user chose.
+  const changeEncoding = async (encoding: CsvEncoding) => {
+    if (!source?.csv || source.csv.encoding === encoding) return;
+    await readFile(source.name, source.csv.bytes, encoding);
   };
 
   const takePaste = async () => {
@@ -219,7 +253,9 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
     const problems: string[] = [];
     const makeCategory = categoryMaker(problems);
     try {
-      const placed: PlacedRow[] = chosen.map((r) => ({ row: r.row, position: rows.indexOf(r) + 1 }));
+      // Each row's place in the review, found once (not searched for each row).
+      const place = new Map(rows.map((r, i) => [r, i + 1] as const));
+      const placed: PlacedRow[] = chosen.map((r) => ({ row: r.row, position: place.get(r) ?? 0 }));
       if (!isDesktopShell()) {
         await importPayloads(placed.map((p) => p.row), categories, units, makeCategory);
         onSaved(chosen.length);
@@ -294,6 +330,8 @@ export function useImportDialog({ categories, units, onSaved, onClose }: ImportD
     instruction,
     setInstruction: ai.setInstruction,
     source,
+    encoding: source?.csv?.encoding ?? null,
+    changeEncoding,
     rows,
     setRows,
     selected,
