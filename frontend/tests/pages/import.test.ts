@@ -71,7 +71,8 @@ it("shows how far the core got while it writes the rows in chunks", async () => 
   await dialog.getByRole("button", { name: "3 Ürünü Sisteme Kaydet" }).click();
   const message = dialog.getByTestId("import-message");
   await message.getByText("3 ürün veritabanına kaydediliyor...").waitFor();
-  expect((await bridgeCalls(page)).some((c) => c.cmd === "erp_bulk_create_products")).toBe(true);
+  // The barcodes are asked first; the rows go once they are answered.
+  await expect.poll(async () => (await bridgeCalls(page)).some((c) => c.cmd === "erp_bulk_create_products")).toBe(true);
   await emitCoreEvent(page, "product_import_progress", { done: 2, total: 3 });
   await message.getByText("2 / 3 ürün veritabanına kaydedildi...").waitFor();
   expect(await message.getAttribute("data-type")).toBe("info");
