@@ -1,19 +1,20 @@
 // Saving costs in proportion to its rows, against the real core (the
 // test-only host): a purchase invoice whose lines are all new products and
-// an import of a supplier's file, each at three sizes; the time a row of the
-// largest takes is within twice that of the smallest (a ratio, never an
-// absolute time).
+// an import of a supplier's file, each at three sizes. Goal (a missed one
+// fails the run): the time a row of the largest takes is within twice that
+// of the smallest (a ratio, never an absolute time).
+//
+//   PELVARO_PAGE_HOST=../build/tests/pelvaro-page-host npm run bench:pages -- save-cost
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, expect, inject, it, vi } from "vitest";
-import { signedIn } from "./support/browser";
-import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "./support/page-host";
-import { browser } from "./support/shared-browser";
+import { afterAll, beforeAll, expect, inject, it } from "vitest";
+import { launchBrowser, signedIn } from "../tests/pages/support/browser";
+import { hostCall, hostSql, openOnHost, type PageHost, startPageHost } from "../tests/pages/support/page-host";
 
-vi.setConfig({ testTimeout: 600_000 });
-
+let browser: Awaited<ReturnType<typeof launchBrowser>>;
 let host: PageHost;
 let supplierId: string;
 beforeAll(async () => {
+  browser = await launchBrowser();
   host = await startPageHost(inject("distDir"));
   supplierId = await hostCall<string>(host, "erp_create_account", {
     payload: { account_type: "SUPPLIER", code: "CAR-COST", name: "Toptan Tekstil", tax_office: null, tax_number: null, phone: null, email: null, address: null, credit_limit: 0 },
@@ -21,6 +22,7 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await host?.close();
+  await browser?.close();
 });
 
 const count = (sql: string) => hostSql<{ n: number }>(host, sql)[0]!.n;
