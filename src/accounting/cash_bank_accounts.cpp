@@ -22,10 +22,38 @@ std::string normalize_cash_bank_type(const std::string& account_type) {
   return "CASH";
 }
 
-std::string generated_cash_bank_code(const std::string& type, std::int64_t now) {
-  const char* prefix = type == "BANK" ? "BNK" : type == "POS" ? "POS" : "KASA";
-  return fmt::format("{}-{:02}", prefix, (now < 0 ? 0 : now) % 90 + 10);
+namespace {
+const char* cash_bank_code_prefix(const std::string& type) {
+  return type == "BANK" ? "BNK" : type == "POS" ? "POS" : "KASA";
 }
+}  // namespace
+
+std::string generated_cash_bank_code(const std::string& type, std::int64_t now) {
+  return fmt::format("{}-{:02}", cash_bank_code_prefix(type), (now < 0 ? 0 : now) % 90 + 10);
+}
+
+namespace {
+
+// The clock's code when no account holds it yet; else the next free one of
+// the same prefix after it (10..99 in turn, then three figures and more), so
+// that two accounts opened within the same second both get a code.
+db::DbResult<std::string> free_cash_bank_code(db::Connection& conn, const std::string& type, std::int64_t now) {
+  auto taken = [&conn](const std::string& code) {
+    return queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM cash_bank_accounts WHERE code = ?1)",
+                              queries::boolean_column, code);
+  };
+  const std::int64_t first = (now < 0 ? 0 : now) % 90;
+  for (std::int64_t step = 0; step < 90; ++step) {
+    std::string code = generated_cash_bank_code(type, (first + step) % 90);
+    if (!TRY(taken(code))) return code;
+  }
+  for (std::int64_t n = 100;; ++n) {
+    std::string code = fmt::format("{}-{}", cash_bank_code_prefix(type), n);
+    if (!TRY(taken(code))) return code;
+  }
+}
+
+}  // namespace
 
 db::DbResult<bool> cash_bank_account_exists(db::Connection& conn, const std::string& id) {
   return queries::query_row(conn, "SELECT EXISTS(SELECT 1 FROM cash_bank_accounts WHERE id = ?1)",
@@ -67,14 +95,13 @@ db::DbResult<CashBankAccountRow> create_cash_bank_account_body(db::Connection& c
   // The currency keeps its spaces: only its letters are raised.
   const std::string currency = payload.currency ? platform::to_upper(*payload.currency) : std::string("TRY");
   const std::int64_t opening = payload.initial_balance.value_or(0);
+  auto tx = TRY(db::Transaction::begin(conn));
   std::string code;
   if (payload.code && !platform::is_blank(*payload.code)) {
     code = platform::to_upper(platform::trim(*payload.code));
   } else {
-    code = generated_cash_bank_code(type, platform::unix_now());
+    code = TRY(free_cash_bank_code(conn, type, platform::unix_now()));
   }
-
-  auto tx = TRY(db::Transaction::begin(conn));
   const std::string id = fmt::format("cb-{}-{}", platform::unix_now(), platform::uuid_prefix(6));
   const std::int64_t created_at = platform::unix_now();
   TRY_VOID(db::tell_unique(db::execute(conn,

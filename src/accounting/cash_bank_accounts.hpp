@@ -44,7 +44,8 @@ inline constexpr std::string_view kMainCashAccountId = "cb-01";
 
 // "BANK" and "POS" stand for themselves; every other text is a cash box.
 std::string normalize_cash_bank_type(const std::string& account_type);
-// "{prefix}-{:02}" with (now mod 90) + 10.
+// "{prefix}-{:02}" with (now mod 90) + 10: the code an account opened
+// without one is first offered (the next free one when it is taken).
 std::string generated_cash_bank_code(const std::string& type, std::int64_t now);
 
 }  // namespace pelvaro::accounting

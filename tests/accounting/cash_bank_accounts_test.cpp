@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "accounting/cash_bank_accounts.hpp"
 #include "support/core_fixture.hpp"
@@ -39,6 +40,23 @@ TEST_F(CashBankAccountsTest, CreateNormalisesTypeCodeAndCurrency) {
   EXPECT_EQ(accounting::generated_cash_bank_code("CASH", 7), "KASA-17");
   EXPECT_EQ(accounting::generated_cash_bank_code("POS", 87 + 90 * 1000), "POS-97");
   EXPECT_EQ(accounting::generated_cash_bank_code("BANK", 0), "BNK-10");
+}
+
+// Accounts opened without a code within the same second (or 90 seconds
+// apart) each get one of their own, past the two figures when those run out.
+TEST_F(CashBankAccountsTest, AccountsWithoutACodeEachGetAFreeOne) {
+  std::set<std::string> codes;
+  for (int i = 0; i < 92; ++i) {
+    auto r = create(R"("account_type":"CASH","name":"Şube )" + std::to_string(i) + R"(")");
+    ASSERT_TRUE(r) << i << " " << r.error();
+    codes.insert(query_text("SELECT code FROM cash_bank_accounts WHERE name = 'Şube " + std::to_string(i) + "'"));
+  }
+  EXPECT_EQ(codes.size(), 92u);
+  // KASA-01 (the default account) is outside the generated range: 90 two-figure
+  // codes, then KASA-100 and KASA-101.
+  EXPECT_TRUE(codes.contains("KASA-100"));
+  EXPECT_TRUE(codes.contains("KASA-101"));
+  EXPECT_EQ(query_int("SELECT count(*) FROM cash_bank_accounts WHERE account_type = 'CASH'"), 93);
 }
 
 TEST_F(CashBankAccountsTest, CreateFailuresStoreNothing) {
