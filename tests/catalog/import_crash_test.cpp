@@ -205,7 +205,9 @@ TEST_F(ImportCrashTest, APowerCutAnywhereLeavesTheImportWholeOrNone) {
     const std::string told = start(db);
     const Held after = held(db);
     EXPECT_TRUE(after == kNone || after == kWhole) << what << ": " << testing::PrintToString(after);
-    if (acked) EXPECT_EQ(after, kWhole) << what;
+    if (acked) {
+      EXPECT_EQ(after, kWhole) << what;
+    }
     if (after == kNone && before > 0) {
       EXPECT_NE(told.find(fmt::format("{}{} ürün", kUndone, before)), std::string::npos) << what << ": " << told;
       if (static_cast<std::size_t>(before) > most_undone) {

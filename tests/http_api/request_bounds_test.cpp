@@ -101,7 +101,9 @@ TEST_F(RequestBounds, ChunkLinesAndTrailersAreHeldToTheHeaderLimit) {
     const std::size_t fill = c.refused ? limit + 1 : limit - 64;
     const auto at = http_api::read_http_request(head + c.start + std::string(fill, c.filler));
     EXPECT_EQ(at.state, c.refused ? State::Refused : State::NeedMore) << c.name;
-    if (c.refused) EXPECT_EQ(at.refusal_status, 431) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(at.refusal_status, 431) << c.name;
+    }
   }
   // Many short trailer lines count together.
   std::string trailers = "2\r\n{}\r\n0\r\n";
