@@ -103,6 +103,24 @@ struct Party {
   return Party{std::string(ledger::party_journal_account(type)), std::string()};
 }
 
+// The journal's entry of a document's step against `party`, under the
+// step's text and the document's portfolio number.
+[[nodiscard]] db::DbResult<void> post_document_entry(db::Connection& conn, ledger::PostingEvent event,
+                                                     const Party& party, const std::string& id, const ChequeHead& doc,
+                                                     const char* text, std::int64_t now) {
+  ledger::MoneyEvent entry;
+  entry.event = event;
+  entry.counter_account = party.code;
+  entry.counter_name = party.name;
+  entry.amount = doc.amount;
+  entry.reference_id = id;
+  entry.reference_text = doc.portfolio_no;
+  entry.description = fmt::format("{}: {}", text, doc.portfolio_no);
+  entry.date = now;
+  (void)TRY(ledger::post_money_event(conn, entry));
+  return {};
+}
+
 // The document on its account's statement (incoming: the customer's debt
 // falls; outgoing: the supplier's claim falls), or its reversal, with the
 // journal's entry of the same. A document without an account posts its
@@ -123,17 +141,9 @@ struct Party {
                credit ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
   }
   using E = ledger::PostingEvent;
-  ledger::MoneyEvent entry;
-  entry.event = outgoing ? (reversal ? E::NoteReturned : E::NoteGiven) : (reversal ? E::ChequeReturned : E::ChequeReceived);
-  entry.counter_account = party.code;
-  entry.counter_name = party.name;
-  entry.amount = doc.amount;
-  entry.reference_id = id;
-  entry.reference_text = doc.portfolio_no;
-  entry.description = fmt::format("{}: {}", text, doc.portfolio_no);
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
-  return {};
+  return post_document_entry(
+      conn, outgoing ? (reversal ? E::NoteReturned : E::NoteGiven) : (reversal ? E::ChequeReturned : E::ChequeReceived),
+      party, id, doc, text, now);
 }
 
 // A document without an account recorded before its receipt was posted
@@ -179,17 +189,9 @@ constexpr std::string_view kEndorsementBackLine = "ÇEK/SENET CİRO İADE";
                std::string(back ? kEndorsementBackLine : kEndorsedLine), back ? std::int64_t{0} : doc.amount,
                back ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
   }
-  ledger::MoneyEvent entry;
-  entry.event = back ? ledger::PostingEvent::EndorsementReturned : ledger::PostingEvent::ChequeEndorsed;
-  entry.counter_account = party.code;
-  entry.counter_name = party.name;
-  entry.amount = doc.amount;
-  entry.reference_id = id;
-  entry.reference_text = doc.portfolio_no;
-  entry.description = fmt::format("{}: {}", text, doc.portfolio_no);
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
-  return {};
+  return post_document_entry(
+      conn, back ? ledger::PostingEvent::EndorsementReturned : ledger::PostingEvent::ChequeEndorsed, party, id, doc,
+      text, now);
 }
 
 }  // namespace
