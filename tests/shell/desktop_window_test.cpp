@@ -419,10 +419,18 @@ TEST_F(DesktopBridge, CustomerDisplayOnOneMonitor) {
   const std::string till = main_window(*desktop_);
   EXPECT_TRUE(DesktopSession::eventually([&] { return active(till); }, kWindowAnswersSeconds));
   // The window manager's close (Alt+F4) hides it, as the main window's
-  // keeps that one.
-  desktop_->tool({"xdotool", "windowactivate", "--sync", id});
-  desktop_->tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
-  EXPECT_TRUE(DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); }, kWindowAnswersSeconds));
+  // keeps that one. On a loaded machine the key can reach the window
+  // manager before the window is active: it is sent again, to the customer
+  // window made active first, while that still shows.
+  EXPECT_TRUE(DesktopSession::eventually(
+      [&] {
+        if (desktop_->windows_named(kCustomerTitle, true).empty()) return true;
+        desktop_->tool({"xdotool", "windowactivate", "--sync", id});
+        desktop_->tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+        return DesktopSession::eventually([&] { return desktop_->windows_named(kCustomerTitle, true).empty(); },
+                                          5.0);
+      },
+      kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", true}}));
   EXPECT_TRUE(DesktopSession::eventually([&] { return !desktop_->windows_named(kCustomerTitle, true).empty(); }, kWindowAnswersSeconds));
   EXPECT_EQ(driver_->invoke("toggle_customer_display_window"), json({{"ok", false}}));
