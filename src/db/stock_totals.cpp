@@ -1,12 +1,16 @@
 #include "db/stock_totals.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "db/transaction.hpp"
 #include "db/try.hpp"
+#include "platform/value_rules.hpp"
 
 namespace pelvaro::db {
 namespace {
@@ -15,11 +19,21 @@ namespace {
 // integer) and the sum of their fractions, so that a shop counting whole
 // pieces gets the exact figure however many changes were added to it.
 //
-// A product's stock as the tables hold it now: its warehouse rows (through
-// the stock rows' product index) and, for a model, its variants' pieces
-// (through the variants' model index). `pid` names the product.
-std::string stock_now(const std::string& pid) {
-  return "(COALESCE((SELECT SUM(o.quantity) FROM main.warehouse_stocks o WHERE o.product_id = " + pid + "), 0) + "
+// A model's pieces are its variants': a stock row of the model itself (one
+// without a variant, which no road writes but an older file may hold) is
+// stock of nothing and counts in no figure, as in the product list. `row`
+// names the stock row, `type` its product's type.
+std::string counted_row(const std::string& row, const std::string& type) {
+  return "(" + row + ".variant_id IS NOT NULL OR " + type + " <> 'VARIANT')";
+}
+
+// A product's stock as the tables hold it now: its counted warehouse rows
+// (through the stock rows' product index) and, for a model, its variants'
+// pieces (through the variants' model index). `pid` names the product,
+// `type` its type.
+std::string stock_now(const std::string& pid, const std::string& type) {
+  return "(COALESCE((SELECT SUM(o.quantity) FROM main.warehouse_stocks o WHERE o.product_id = " + pid + " AND " +
+         counted_row("o", type) + "), 0) + "
          "COALESCE((SELECT SUM(ov.stock_quantity) FROM main.product_variants ov WHERE ov.template_id = " + pid +
          "), 0))";
 }
@@ -30,29 +44,34 @@ std::string critical_at(const std::string& level, const std::string& stock) {
   return "(CASE WHEN " + level + " > 0 AND " + stock + " <= " + level + " THEN 1 ELSE 0 END)";
 }
 
-// How the product `pid` at level `level` moved in or out of the critical
-// ones by a change that added `delta` to its stock (already in the tables).
+// How the product `pid` (the trigger's `p`) at level `level` moved in or
+// out of the critical ones by a change that added `delta` to its stock
+// (already in the tables).
 std::string critical_change(const std::string& level, const std::string& pid, const std::string& delta) {
-  return critical_at(level, stock_now(pid)) + " - " + critical_at(level, "(" + stock_now(pid) + " - (" + delta + "))");
+  const std::string now = stock_now(pid, "p.product_type");
+  return critical_at(level, now) + " - " + critical_at(level, "(" + now + " - (" + delta + "))");
 }
 
 std::string positive_cost(const std::string& q, const std::string& price) {
   return "CASE WHEN " + q + " > 0 THEN COALESCE(CAST(ROUND(" + q + " * " + price + ") AS INTEGER), 0) ELSE 0 END";
 }
 
-// A stock row's share: its quantity and cost while its product is active,
-// and the product's move in or out of the critical ones. `q` and `pid` name
-// the row's quantity and product in the trigger; `sign` adds or takes back.
-std::string row_share(const std::string& q, const std::string& pid, const std::string& sign) {
+// A stock row's share: its quantity and cost while its product is active
+// and the row counts, and the product's move in or out of the critical
+// ones. `row` is OLD or NEW; `sign` adds or takes back.
+std::string row_share(const std::string& row, const std::string& sign) {
+  const std::string q = row + ".quantity";
+  const std::string pid = row + ".product_id";
   return "UPDATE kept_stock_totals SET "
          "whole_quantity = whole_quantity + " + sign + " * CAST(" + q + " AS INTEGER), "
          "fraction_quantity = fraction_quantity + " + sign + " * (" + q + " - CAST(" + q + " AS INTEGER)), "
          "stock_cost = stock_cost + " + sign + " * " + positive_cost(q, "p.purchase_price") + ", "
          "critical_products = critical_products + " + critical_change("p.min_stock_level", pid, sign + " * " + q) +
-         " FROM main.products p WHERE p.id = " + pid + " AND p.is_active = 1;";
+         " FROM main.products p WHERE p.id = " + pid + " AND p.is_active = 1 AND " + counted_row(row, "p.product_type") +
+         ";";
 }
 
-// The change of a row whose product stays the same: the share of its old
+// The change of a row whose product and variant stay the same: the share of its old
 // quantity taken back and that of its new one added in one statement (a
 // sale's stock update, once per line).
 std::string requantified_share() {
@@ -66,7 +85,8 @@ std::string requantified_share() {
          positive_cost(after, "p.purchase_price") + ", "
          "critical_products = critical_products + " +
          critical_change("p.min_stock_level", "NEW.product_id", after + " - " + before) +
-         " FROM main.products p WHERE p.id = NEW.product_id AND p.is_active = 1;";
+         " FROM main.products p WHERE p.id = NEW.product_id AND p.is_active = 1 AND " +
+         counted_row("NEW", "p.product_type") + ";";
 }
 
 // A variant's share, counted for its model's product while that is active:
@@ -99,18 +119,20 @@ std::string revalued_variant_share() {
 std::string product_share(const std::string& row, const std::string& sign) {
   const std::string price = row + ".purchase_price";
   const std::string level = row + ".min_stock_level";
+  const std::string type = row + ".product_type";
   return "UPDATE kept_stock_totals SET "
          "whole_quantity = whole_quantity + " + sign + " * (a.whole + v.whole), "
          "fraction_quantity = fraction_quantity + " + sign + " * a.fraction, "
          "stock_cost = stock_cost + " + sign + " * (a.cost + v.cost), "
-         "critical_products = critical_products + " + sign + " * " + critical_at(level, stock_now(row + ".id")) + ", "
+         "critical_products = critical_products + " + sign + " * " + critical_at(level, stock_now(row + ".id", type)) +
+         ", "
          "active_products = active_products + " + sign + " "
          "FROM (SELECT COALESCE(SUM(CAST(quantity AS INTEGER)), 0) AS whole, "
          "COALESCE(SUM(quantity - CAST(quantity AS INTEGER)), 0.0) AS fraction, "
-         "COALESCE(SUM(CASE WHEN quantity > 0 THEN CAST(ROUND(quantity * " + price + ") AS INTEGER) END), 0) AS cost "
-         "FROM main.warehouse_stocks WHERE product_id = " + row + ".id) AS a, "
+         "TOTAL(CASE WHEN quantity > 0 THEN CAST(ROUND(quantity * " + price + ") AS INTEGER) END) AS cost "
+         "FROM main.warehouse_stocks s WHERE s.product_id = " + row + ".id AND " + counted_row("s", type) + ") AS a, "
          "(SELECT COALESCE(SUM(stock_quantity), 0) AS whole, "
-         "COALESCE(SUM(CASE WHEN stock_quantity > 0 THEN stock_quantity * cost_price END), 0) AS cost "
+         "TOTAL(CASE WHEN stock_quantity > 0 THEN stock_quantity * cost_price END) AS cost "
          "FROM main.product_variants WHERE template_id = " + row + ".id) AS v "
          "WHERE " + row + ".is_active = 1;";
 }
@@ -121,10 +143,10 @@ constexpr const char* kTrusted =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kTrustedSameProduct =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.product_id IS NEW.product_id "
-    "BEGIN ";
+    "AND OLD.variant_id IS NEW.variant_id BEGIN ";
 constexpr const char* kTrustedOtherProduct =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
-    "AND OLD.product_id IS NOT NEW.product_id BEGIN ";
+    "AND (OLD.product_id IS NOT NEW.product_id OR OLD.variant_id IS NOT NEW.variant_id) BEGIN ";
 constexpr const char* kTrustedSameModel =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.template_id IS NEW.template_id "
     "BEGIN ";
@@ -149,23 +171,21 @@ std::string keeping_sql() {
              "recount INTEGER NOT NULL, batch INTEGER NOT NULL);"
              "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0, 0, 0, 0);") +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
-         row_share("NEW.quantity", "NEW.product_id", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, quantity "
-         "ON main.warehouse_stocks" + kTrustedOtherProduct +
-         row_share("OLD.quantity", "OLD.product_id", "-1") +
-         row_share("NEW.quantity", "NEW.product_id", "1") + " END;" +
+         row_share("NEW", "1") + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, variant_id, quantity "
+         "ON main.warehouse_stocks" + kTrustedOtherProduct + row_share("OLD", "-1") + row_share("NEW", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[2] + " AFTER DELETE ON main.warehouse_stocks" + kTrusted +
-         row_share("OLD.quantity", "OLD.product_id", "-1") + " END;" +
+         row_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[3] + " AFTER INSERT ON main.products" + kTrusted +
          product_share("NEW", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[4] + " AFTER UPDATE OF id, is_active, purchase_price, "
-         "min_stock_level ON main.products" + kTrusted +
+         "min_stock_level, product_type ON main.products" + kTrusted +
          product_share("OLD", "-1") + product_share("NEW", "1") + " END;" +
          // Before the row goes: its stock rows are still there to take back
          // (the rows that go with it then find no product and add nothing).
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[5] + " BEFORE DELETE ON main.products" + kTrusted +
          product_share("OLD", "-1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, quantity "
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, variant_id, quantity "
          "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[7] + " AFTER INSERT ON main.product_variants" + kTrusted +
          variant_share("NEW", "1") + " END;" +
@@ -178,8 +198,35 @@ std::string keeping_sql() {
          "cost_price ON main.product_variants" + kTrustedSameModel + revalued_variant_share() + " END;";
 }
 
+// Stock costs are summed as doubles (TOTAL, never SUM's integer overflow
+// error): exact while the sum stays within the money bound, and a stock
+// valued past it (a price near the bound times many pieces) still answers.
+// In C++ they saturate instead of wrapping.
+std::int64_t saturated(double kurus) {
+  if (std::isnan(kurus)) return 0;
+  constexpr double top = 9223372036854775807.0;  // 2^63, past every int64
+  if (kurus >= top) return std::numeric_limits<std::int64_t>::max();
+  if (kurus <= -top) return std::numeric_limits<std::int64_t>::min();
+  return std::llround(kurus);
+}
+
+std::int64_t saturated_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturated_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t diff = 0;
+  if (!__builtin_sub_overflow(a, b, &diff)) return diff;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
 struct Counted : StockShare {
-  StockTotals totals() const { return {static_cast<double>(whole) + fraction, critical, cost, active}; }
+  // The cost as the figures show it: at most the money bound.
+  StockTotals totals() const {
+    return {static_cast<double>(whole) + fraction, critical, std::min(cost, platform::kMaxMoney), active};
+  }
 };
 
 // The shares of the active products that `where` (a fixed condition on p,
@@ -189,28 +236,28 @@ template <class... Args>
   auto st = TRY(conn.prepare_cached(
       "SELECT COALESCE(SUM(CAST(ws.quantity AS INTEGER)), 0), "
       "COALESCE(SUM(ws.quantity - CAST(ws.quantity AS INTEGER)), 0.0), "
-      "COALESCE(SUM(CASE WHEN ws.quantity > 0 THEN CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER) END), 0) "
-      "FROM main.warehouse_stocks ws JOIN main.products p ON ws.product_id = p.id WHERE p.is_active = 1" +
-      std::string(where)));
+      "TOTAL(CASE WHEN ws.quantity > 0 THEN CAST(ROUND(ws.quantity * p.purchase_price) AS INTEGER) END) "
+      "FROM main.warehouse_stocks ws JOIN main.products p ON ws.product_id = p.id WHERE p.is_active = 1 AND " +
+      counted_row("ws", "p.product_type") + std::string(where)));
   TRY_VOID(st.bind_all(args...));
   Counted c;
   if (TRY(st.step())) {
     c.whole = st.get_int64(0);
     c.fraction = st.get_double(1);
-    c.cost = st.get_int64(2);
+    c.cost = saturated(st.get_double(2));
   }
   auto variants = TRY(conn.prepare_cached(
       "SELECT COALESCE(SUM(v.stock_quantity), 0), "
-      "COALESCE(SUM(CASE WHEN v.stock_quantity > 0 THEN v.stock_quantity * v.cost_price END), 0) "
+      "TOTAL(CASE WHEN v.stock_quantity > 0 THEN v.stock_quantity * v.cost_price END) "
       "FROM main.products p JOIN main.product_variants v ON v.template_id = p.id WHERE p.is_active = 1" +
       std::string(where)));
   TRY_VOID(variants.bind_all(args...));
   if (TRY(variants.step())) {
     c.whole += variants.get_int64(0);
-    c.cost += variants.get_int64(1);
+    c.cost = saturated_add(c.cost, saturated(variants.get_double(1)));
   }
   auto products = TRY(conn.prepare_cached("SELECT COUNT(*), COALESCE(SUM(" +
-                                          critical_at("p.min_stock_level", stock_now("p.id")) +
+                                          critical_at("p.min_stock_level", stock_now("p.id", "p.product_type")) +
                                           "), 0) FROM main.products p WHERE p.is_active = 1" + std::string(where)));
   TRY_VOID(products.bind_all(args...));
   if (TRY(products.step())) {
@@ -224,7 +271,7 @@ void add(StockShare& to, const StockShare& s) {
   to.whole += s.whole;
   to.fraction += s.fraction;
   to.critical += s.critical;
-  to.cost += s.cost;
+  to.cost = saturated_add(to.cost, s.cost);
   to.active += s.active;
 }
 
@@ -379,7 +426,7 @@ DbResult<void> StockTotalsBatch::finish() {
         "fraction_quantity = fraction_quantity + ?2, critical_products = critical_products + ?3, "
         "stock_cost = stock_cost + ?4, active_products = active_products + ?5"));
     TRY_VOID(st.bind_all(after.whole - before_.whole, after.fraction - before_.fraction,
-                         after.critical - before_.critical, after.cost - before_.cost, after.active - before_.active));
+                         after.critical - before_.critical, saturated_sub(after.cost, before_.cost), after.active - before_.active));
     TRY_VOID(st.run());
   }
   TRY_VOID(conn_->exec("UPDATE kept_stock_totals SET batch = 0"));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/try.hpp"
+#include "platform/value_rules.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
 
@@ -89,12 +90,17 @@ db::DbResult<FinancialPeriodSums> financial_period_sums(db::Connection& conn, st
 
   FinancialPeriodSums f;
   {
+    // Summed as a double (TOTAL) and held within the money bound (?1): a
+    // stock valued past it answers the bound instead of failing the report
+    // with SUM's integer overflow.
     auto stmt = TRY(prepare_one(conn,
-                                         "SELECT COALESCE(SUM(CAST(ws.quantity * p.purchase_price AS INTEGER)), 0), "
-                                         "COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws JOIN products p ON "
-                                         "ws.product_id = p.id "
-                                         // A model's own row is no stock of it: its pieces are its variants'.
-                                         "WHERE ws.variant_id IS NOT NULL OR p.product_type <> 'VARIANT'"));
+                                "SELECT CAST(MAX(MIN(TOTAL(CAST(ws.quantity * p.purchase_price AS INTEGER)), ?1), -?1) "
+                                "AS INTEGER), "
+                                "COALESCE(SUM(ws.quantity), 0.0) FROM warehouse_stocks ws JOIN products p ON "
+                                "ws.product_id = p.id "
+                                // A model's own row is no stock of it: its pieces are its variants'.
+                                "WHERE ws.variant_id IS NOT NULL OR p.product_type <> 'VARIANT'"));
+    TRY_VOID(stmt.bind_all(platform::kMaxMoney));
     if (!TRY(stmt.step())) return std::unexpected(db::DbError::no_rows());
     Row r(stmt);
     f.inventory_value = TRY(r.integer(0));

@@ -546,6 +546,65 @@ TEST_F(KeptStockFiguresTest, AModelsVariantsAreItsStockInTheListAndTheDashboard)
   EXPECT_EQ(kept().totals, counted());
 }
 
+// A model's own stock row, which no road writes but an older file may
+// hold, is stock of nothing: the figures leave it out whether they are
+// counted afresh or kept through the writes that touch it, as the product
+// list does.
+TEST_F(KeptStockFiguresTest, AModelsOwnStockRowCountsInNoFigure) {
+  ok("erp_create_product", card("S1", 100, 5, 8));
+  ok("erp_create_product", model_card(30));
+  ok("batch_create_matrix_variants", matrix({{"Siyah", "M", 4}, {"Beyaz", "L", 15}}));
+  const auto stray = [&](const std::string& sql) {
+    auto r = db().write([&](db::Connection& c) { return c.exec(sql); });
+    ASSERT_TRUE(r) << sql;
+  };
+  // Before the first read: the recount meets it.
+  stray("INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+        "VALUES ('ws-stray', 'wh-01', 'p-model', NULL, 19, 0)");
+  const db::StockTotals expected{8.0 + 19.0, 1, 8 * 100 + 19 * 150, 2};  // the model critical at 30
+  EXPECT_EQ(counted(), expected);
+  expect_dashboard_equals(expected, "first read");
+  for (const auto& row : json::parse(ok("erp_list_products"))) {
+    if (row["id"] == "p-model") {
+      EXPECT_EQ(row["total_stock"].get<double>(), 19.0);
+    }
+  }
+  // Kept from then on: writes of the stray row and of its model's card.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"the stray row raised", "UPDATE warehouse_stocks SET quantity = 40 WHERE id = 'ws-stray'"},
+      {"a second stray row", "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, "
+                             "updated_at) VALUES ('ws-stray-2', 'wh-02', 'p-model', NULL, 7, 0)"},
+      {"the model's price and level", "UPDATE products SET purchase_price = 170, min_stock_level = 10 "
+                                      "WHERE id = 'p-model'"},
+      {"the stray row removed", "DELETE FROM warehouse_stocks WHERE id = 'ws-stray'"},
+  };
+  for (const auto& [what, sql] : steps) {
+    stray(sql);
+    ASSERT_TRUE(kept().trusted) << what;
+    EXPECT_EQ(kept().totals, counted()) << what;
+    EXPECT_EQ(kept().totals.quantity, 27.0) << what;
+  }
+  EXPECT_EQ(kept().totals.critical_products, 0);
+  expect_dashboard_equals(counted(), "after the stray rows' writes");
+}
+
+// A stock valued past the money bound (the dearest prices a card takes, a
+// billion pieces) still answers: the dashboard and the reports show the
+// bound, and the stock writes that follow go through.
+TEST_F(KeptStockFiguresTest, AStockValuedPastTheMoneyBoundAnswersTheBound) {
+  constexpr std::int64_t dearest = std::int64_t{1} << 53;  // the money bound
+  ok("erp_create_product", card("A", dearest / 2, 0, 1e9));  // sold at twice that, the bound
+  ok("erp_create_product", card("B", dearest / 2, 0, 1e9));
+  EXPECT_EQ(metrics()["total_stock_cost_kurus"], dearest) << "counted";
+  ok("record_sale", sale("R-1", product_id("A"), 1));
+  ok("erp_bulk_update_stocks",
+     json{{"items", {{{"product_id", product_id("B")}, {"quantity", 1e9}}}}, {"warehouseId", "wh-02"}}.dump());
+  const json m = metrics();
+  EXPECT_EQ(m["total_stock_cost_kurus"], dearest) << "kept";
+  EXPECT_EQ(m["total_stock_quantity"].get<double>(), 3e9 - 1);
+  EXPECT_EQ(counted().cost_kurus, dearest);
+}
+
 // Writes on the writer's own connection that no command makes today: a
 // product deleted with its stock rows going by cascade, a statement that
 // fails half-way in a transaction that goes on, a savepoint rolled back.
