@@ -4,7 +4,7 @@
 
 #include "db/try.hpp"
 #include "ledger/chart_of_accounts.hpp"
-#include "ledger/money_movement.hpp"
+#include "ledger/internal/money_movement.hpp"
 #include "ledger/payment_methods.hpp"
 #include "ledger/posting_rules.hpp"
 #include "queries/accounting_lookups.hpp"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ledger/chart_of_accounts.hpp"
+#include "ledger/internal/journal_writer.hpp"
 
 namespace pelvaro::ledger {
 namespace {
