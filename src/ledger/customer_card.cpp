@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/try.hpp"
+#include "ledger/internal/event_entry.hpp"
 #include "ledger/chart_of_accounts.hpp"
 #include "ledger/internal/money_movement.hpp"
 #include "ledger/payment_methods.hpp"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "db/try.hpp"
+#include "ledger/internal/event_entry.hpp"
 #include "ledger/internal/account_movement.hpp"
 #include "ledger/chart_of_accounts.hpp"
 #include "ledger/internal/money_movement.hpp"

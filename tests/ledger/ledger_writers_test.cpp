@@ -55,8 +55,9 @@ TEST(LedgerWriters, OneWriterOfASalesEArchiveRow) {
 }
 
 // The ledger's low-level writers (a money movement, a current-account line,
-// a journal entry, their reversals) are its own: their headers under
-// ledger/internal/ are included by no file outside src/ledger/.
+// a journal entry, an event's entry by its rule, their reversals) are its
+// own: their headers under ledger/internal/ are included by no file outside
+// src/ledger/.
 TEST(LedgerWriters, NoFileOutsideTheLedgerReachesItsWriters) {
   const std::regex include(R"(#\s*include\s*["<]ledger/internal/[^">]*[">])");
   for (const std::string& f : written_outside_the_ledger(include)) ADD_FAILURE() << f;
