@@ -85,20 +85,19 @@ Posting posting_for(bool outgoing, bool now_settled, std::int64_t amount) {
 // A bounced or cancelled document no longer stands for the account's money.
 bool returned(std::string_view status) { return status == "BOUNCED" || status == "CANCELLED"; }
 
-// The journal account and name a document posts against: its current
-// account's, or the clearing account when it has none.
+// The journal account a document posts against: its current account's, or
+// the clearing account when it has none.
 struct Party {
   std::string code;
-  std::string name;  // empty: the chart's
 };
 
 [[nodiscard]] db::DbResult<Party> party_of(db::Connection& conn, const std::optional<std::string>& account_id) {
-  if (!account_id) return Party{std::string(ledger::kClearingAccount), std::string()};
+  if (!account_id) return Party{std::string(ledger::kClearingAccount)};
   const auto type = TRY(queries::or_not_found(
       queries::query_row(conn, "SELECT COALESCE(account_type, 'CUSTOMER') FROM accounts WHERE id = ?1",
                          queries::text_column, *account_id),
       queries::unknown_account_text(*account_id)));
-  return Party{std::string(ledger::party_journal_account(type)), std::string()};
+  return Party{std::string(ledger::party_journal_account(type))};
 }
 
 // The document on its account's statement (incoming: the customer's debt
