@@ -15,7 +15,7 @@
 #include "db/database.hpp"
 #include "db/pragmas.hpp"
 #include "db/transaction.hpp"
-#include "ledger/journal.hpp"
+#include "ledger/internal/journal_writer.hpp"
 
 namespace {
 using namespace pelvaro;

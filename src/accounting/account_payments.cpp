@@ -6,10 +6,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "ledger/account_movement.hpp"
-#include "ledger/chart_of_accounts.hpp"
-#include "ledger/money_movement.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/account_payment.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -70,25 +67,10 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
   if (!affect_cash && !platform::is_blank(requested)) (void)TRY(choose_cash_bank_account(conn, requested));
 
   const std::string doc_type = collection ? "TAHSİLAT" : (customer ? "BORÇ DEKONTU" : "ÖDEME");
-  (void)TRY(ledger::post_account_movement(conn, {posting_id, p.account_id, doc_type,
-                                                 collection ? std::int64_t{0} : p.amount,
-                                                 collection ? p.amount : std::int64_t{0}, p.description, posting_id,
-                                                 now}));
-  const std::string party_account(ledger::party_journal_account(head.account_type));
-  const std::string party_name = fmt::format("{} - {}", customer ? "Alıcılar" : "Satıcılar", head.name);
+  ledger::AccountPayment payment{posting_id, p.account_id, head.account_type, head.name, doc_type, collection,
+                                 p.amount,   p.description, std::nullopt,   now};
   if (!affect_cash) {
-    // No money moves: a debit note charges the account against 649, a
-    // credit note lets it off against 659.
-    ledger::MoneyEvent note;
-    note.event = collection ? ledger::PostingEvent::CreditNote : ledger::PostingEvent::DebitNote;
-    note.counter_account = party_account;
-    note.counter_name = party_name;
-    note.amount = p.amount;
-    note.reference_id = posting_id;
-    note.reference_text = head.name;
-    note.description = fmt::format("{} - {}", collection ? "Alacak Dekontu" : "Borç Dekontu", head.name);
-    note.date = now;
-    (void)TRY(ledger::post_money_event(conn, note));
+    (void)TRY(ledger::post_account_payment(conn, payment));
     TRY_VOID(db::commit_transaction(tx));
     return posting_id;
   }
@@ -111,23 +93,8 @@ db::DbResult<std::string> record_account_payment_job(db::Connection& conn, const
 
   // A missing target (the main cash box gone) is refused: the money would
   // have nowhere to go.
-  const auto moved = TRY(ledger::post_money_movement(
-      conn, {target, collection ? "INCOME" : "EXPENSE", collection ? p.amount : -p.amount, posting_id,
-             p.description, now}));
-  if (!moved) return std::unexpected(unknown_cash_bank_account(target));
-
-  // The journal's side of it: money against the current account's account.
-  ledger::MoneyEvent entry;
-  entry.event = collection ? ledger::PostingEvent::Collection : ledger::PostingEvent::Payment;
-  entry.money_account = TRY(ledger::money_account_code(conn, target));
-  entry.counter_account = party_account;
-  entry.counter_name = party_name;
-  entry.amount = p.amount;
-  entry.reference_id = posting_id;
-  entry.reference_text = head.name;
-  entry.description = fmt::format("{} - {}", collection ? "Tahsilat" : "Ödeme", head.name);
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
+  payment.money_account_id = target;
+  if (!TRY(ledger::post_account_payment(conn, payment))) return std::unexpected(unknown_cash_bank_account(target));
   TRY_VOID(db::commit_transaction(tx));
   return posting_id;
 }

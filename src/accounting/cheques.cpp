@@ -10,10 +10,8 @@
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "ledger/account_movement.hpp"
 #include "ledger/chart_of_accounts.hpp"
-#include "ledger/money_movement.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/document_steps.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -87,38 +85,19 @@ Posting posting_for(bool outgoing, bool now_settled, std::int64_t amount) {
 // A bounced or cancelled document no longer stands for the account's money.
 bool returned(std::string_view status) { return status == "BOUNCED" || status == "CANCELLED"; }
 
-// The journal account and name a document posts against: its current
-// account's, or the clearing account when it has none.
+// The journal account a document posts against: its current account's, or
+// the clearing account when it has none.
 struct Party {
   std::string code;
-  std::string name;  // empty: the chart's
 };
 
 [[nodiscard]] db::DbResult<Party> party_of(db::Connection& conn, const std::optional<std::string>& account_id) {
-  if (!account_id) return Party{std::string(ledger::kClearingAccount), std::string()};
+  if (!account_id) return Party{std::string(ledger::kClearingAccount)};
   const auto type = TRY(queries::or_not_found(
       queries::query_row(conn, "SELECT COALESCE(account_type, 'CUSTOMER') FROM accounts WHERE id = ?1",
                          queries::text_column, *account_id),
       queries::unknown_account_text(*account_id)));
-  return Party{std::string(ledger::party_journal_account(type)), std::string()};
-}
-
-// The journal's entry of a document's step against `party`, under the
-// step's text and the document's portfolio number.
-[[nodiscard]] db::DbResult<void> post_document_entry(db::Connection& conn, ledger::PostingEvent event,
-                                                     const Party& party, const std::string& id, const ChequeHead& doc,
-                                                     const char* text, std::int64_t now) {
-  ledger::MoneyEvent entry;
-  entry.event = event;
-  entry.counter_account = party.code;
-  entry.counter_name = party.name;
-  entry.amount = doc.amount;
-  entry.reference_id = id;
-  entry.reference_text = doc.portfolio_no;
-  entry.description = fmt::format("{}: {}", text, doc.portfolio_no);
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
-  return {};
+  return Party{std::string(ledger::party_journal_account(type))};
 }
 
 // The document on its account's statement (incoming: the customer's debt
@@ -134,16 +113,19 @@ struct Party {
   // payment; the reversal does the opposite.
   const bool credit = outgoing == reversal;
   const char* text = reversal ? "Çek/Senet İadesi" : outgoing ? "Çek/Senet Çıkışı" : "Çek/Senet Girişi";
-  if (doc.account_id) {
-    (void)TRY(ledger::post_account_movement(
-        conn, {fmt::format("act-{}-{}", now, platform::uuid_prefix(8)), *doc.account_id,
-               reversal ? "ÇEK/SENET İADE" : "ÇEK/SENET", credit ? std::int64_t{0} : doc.amount,
-               credit ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
-  }
   using E = ledger::PostingEvent;
-  return post_document_entry(
-      conn, outgoing ? (reversal ? E::NoteReturned : E::NoteGiven) : (reversal ? E::ChequeReturned : E::ChequeReceived),
-      party, id, doc, text, now);
+  ledger::DocumentStep step;
+  step.event = outgoing ? (reversal ? E::NoteReturned : E::NoteGiven) : (reversal ? E::ChequeReturned : E::ChequeReceived);
+  step.document_id = id;
+  step.portfolio_no = doc.portfolio_no;
+  step.amount = doc.amount;
+  step.party_account = party.code;
+  step.account_id = doc.account_id;
+  step.line_type = reversal ? "ÇEK/SENET İADE" : "ÇEK/SENET";
+  step.credit = credit;
+  step.text = text;
+  step.now = now;
+  return ledger::post_document_step(conn, step);
 }
 
 // A document without an account recorded before its receipt was posted
@@ -182,16 +164,18 @@ constexpr std::string_view kEndorsementBackLine = "ÇEK/SENET CİRO İADE";
 [[nodiscard]] db::DbResult<void> post_endorsement(db::Connection& conn, const std::string& id, const ChequeHead& doc,
                                                   const std::optional<std::string>& to, bool back, std::int64_t now) {
   const Party party = TRY(party_of(conn, to));
-  const char* text = back ? "Çek/Senet Ciro İadesi" : "Çek/Senet Cirosu";
-  if (to) {
-    (void)TRY(ledger::post_account_movement(
-        conn, {fmt::format("act-{}-{}", now, platform::uuid_prefix(8)), *to,
-               std::string(back ? kEndorsementBackLine : kEndorsedLine), back ? std::int64_t{0} : doc.amount,
-               back ? doc.amount : std::int64_t{0}, fmt::format("{}: {}", text, doc.portfolio_no), id, now}));
-  }
-  return post_document_entry(
-      conn, back ? ledger::PostingEvent::EndorsementReturned : ledger::PostingEvent::ChequeEndorsed, party, id, doc,
-      text, now);
+  ledger::DocumentStep step;
+  step.event = back ? ledger::PostingEvent::EndorsementReturned : ledger::PostingEvent::ChequeEndorsed;
+  step.document_id = id;
+  step.portfolio_no = doc.portfolio_no;
+  step.amount = doc.amount;
+  step.party_account = party.code;
+  step.account_id = to;
+  step.line_type = std::string(back ? kEndorsementBackLine : kEndorsedLine);
+  step.credit = back;
+  step.text = back ? "Çek/Senet Ciro İadesi" : "Çek/Senet Cirosu";
+  step.now = now;
+  return ledger::post_document_step(conn, step);
 }
 
 }  // namespace
@@ -320,17 +304,8 @@ namespace {
   if (head.amount == std::numeric_limits<std::int64_t>::min())
     return std::unexpected(db::DbError::validation("Kasa/banka bakiye taşması"));
   const Posting post = posting_for(outgoing, now_settled, head.amount);
-  (void)TRY(ledger::post_money_movement(conn, {*account, post.trans_type, post.delta, id, std::string(post.text), now}));
-  ledger::MoneyEvent entry;
-  entry.event = post.event;
-  entry.money_account = TRY(ledger::money_account_code(conn, *account));
-  entry.amount = head.amount;
-  entry.reference_id = id;
-  entry.reference_text = head.portfolio_no;
-  entry.description = fmt::format("{}: {}", post.text, head.portfolio_no);
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
-  return {};
+  return ledger::post_document_settlement(conn, {post.event, id, head.portfolio_no, head.amount, *account,
+                                                 post.trans_type, post.delta, post.text, now});
 }
 
 }  // namespace

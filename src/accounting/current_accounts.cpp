@@ -2,15 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <limits>
 
 #include "db/execute.hpp"
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "ledger/chart_of_accounts.hpp"
 #include "ledger/opening_balance.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/party_move.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
 #include "queries/accounting_lookups.hpp"
@@ -46,25 +44,8 @@ template <class Payload>
       conn, "SELECT COALESCE(account_type, 'CUSTOMER'), current_balance, name FROM accounts WHERE id = ?1",
       [](const queries::Row& r) -> db::DbResult<Card> { return Card{TRY(r.text(0)), TRY(r.integer(1)), TRY(r.text(2))}; },
       account_id)));
-  if (!card || card->balance == 0) return {};
-  const std::string from(ledger::party_journal_account(card->type));
-  const std::string to(ledger::party_journal_account(new_type));
-  if (from == to) return {};
-  if (card->balance == std::numeric_limits<std::int64_t>::min())
-    return std::unexpected(db::DbError::validation("Cari bakiye taşması"));
-  // A balance below zero moves the other way.
-  const bool owed = card->balance > 0;
-  ledger::MoneyEvent e;
-  e.event = ledger::PostingEvent::PartyMoved;
-  e.money_account = owed ? from : to;
-  e.counter_account = owed ? to : from;
-  e.amount = owed ? card->balance : -card->balance;
-  e.reference_id = account_id;
-  e.reference_text = card->name;
-  e.description = fmt::format("Cari Tür Değişikliği: {}", card->name);
-  e.date = now;
-  (void)TRY(ledger::post_money_event(conn, e));
-  return {};
+  if (!card) return {};
+  return ledger::post_party_move(conn, {account_id, card->name, card->type, new_type, card->balance, now});
 }
 
 }  // namespace

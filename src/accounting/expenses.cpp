@@ -6,9 +6,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "ledger/money_movement.hpp"
-#include "ledger/posting_rules.hpp"
-#include "ledger/reversal.hpp"
+#include "ledger/expense_posting.hpp"
 #include "platform/random_id.hpp"
 #include "queries/accounting_lookups.hpp"
 #include "queries/runner.hpp"
@@ -80,19 +78,8 @@ db::DbResult<std::string> record_expense_body(db::Connection& conn, const Expens
   const std::string text =
       in.description ? *in.description : fmt::format("Masraf Kaydı: {}", in.receipt_no.value_or(std::string()));
   // The movement belongs to the expense: if it cannot be written, nothing is.
-  // amount >= 1, so its negation cannot overflow.
-  if (!TRY(ledger::post_money_movement(conn, {account, "EXPENSE", -in.amount, id, text, now})))
+  if (!TRY(ledger::post_expense(conn, {id, account, in.amount, text, in.receipt_no.value_or(id), now})))
     return std::unexpected(unknown_cash_bank_account(account));
-  // 770 ← the money account (the expense carries no VAT of its own).
-  ledger::MoneyEvent entry;
-  entry.event = ledger::PostingEvent::Expense;
-  entry.money_account = TRY(ledger::money_account_code(conn, account));
-  entry.amount = in.amount;
-  entry.reference_id = id;
-  entry.reference_text = in.receipt_no.value_or(id);
-  entry.description = text;
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
   TRY_VOID(db::commit_transaction(tx));
   return id;
 }
@@ -117,8 +104,7 @@ db::DbResult<void> delete_expense_body(db::Connection& conn, const std::string& 
   // account gets its money back with a movement of its own and the journal
   // gets the reversing entry.
   const std::int64_t now = platform::unix_now();
-  TRY_VOID(ledger::reverse_money_movements(conn, expense_id, fmt::format("Masraf İptali: {}", expense_id), now));
-  (void)TRY(ledger::reverse_journal_entries(conn, expense_id, now));
+  TRY_VOID(ledger::reverse_expense(conn, expense_id, now));
   TRY_VOID(db::execute(conn, "DELETE FROM expenses WHERE id = ?1", expense_id));
   return db::commit_transaction(tx);
 }

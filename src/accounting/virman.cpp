@@ -6,8 +6,7 @@
 #include "db/execute.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
-#include "ledger/money_movement.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/transfer_posting.hpp"
 #include "platform/random_id.hpp"
 #include "queries/runner.hpp"
 
@@ -16,12 +15,6 @@ namespace pelvaro::accounting {
 namespace {
 
 constexpr std::string_view kDefaultNotes = "Hesaplar Arası Virman";
-// The account's movement, or the refusal in words when no account has the id.
-[[nodiscard]] db::DbResult<void> move_or_refuse(db::Connection& conn, ledger::MoneyMovement movement,
-                                                std::string_view missing) {
-  if (!TRY(ledger::post_money_movement(conn, movement))) return std::unexpected(db::DbError::validation(std::string(missing)));
-  return {};
-}
 
 }  // namespace
 
@@ -43,25 +36,7 @@ db::DbResult<std::string> execute_virman_job(db::Connection& conn, const Execute
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t now = platform::unix_now();
   const std::string notes = p.notes ? *p.notes : std::string(kDefaultNotes);
-  // amount >= 1, so its negation cannot overflow.
-  TRY_VOID(move_or_refuse(conn,
-                          {p.from_account_id, "TRANSFER_OUT", -p.amount, reference,
-                           fmt::format("Virman Çıkış: {}", notes), now},
-                          "Çıkış kasa/banka hesabı bulunamadı"));
-  TRY_VOID(move_or_refuse(conn,
-                          {p.to_account_id, "TRANSFER_IN", p.amount, reference, fmt::format("Virman Giriş: {}", notes),
-                           now},
-                          "Giriş kasa/banka hesabı bulunamadı"));
-  ledger::MoneyEvent entry;
-  entry.event = ledger::PostingEvent::Transfer;
-  entry.money_account = TRY(ledger::money_account_code(conn, p.to_account_id));
-  entry.counter_account = TRY(ledger::money_account_code(conn, p.from_account_id));
-  entry.amount = p.amount;
-  entry.reference_id = reference;
-  entry.reference_text = notes;
-  entry.description = fmt::format("Virman: {}", notes);
-  entry.date = now;
-  (void)TRY(ledger::post_money_event(conn, entry));
+  TRY_VOID(ledger::post_transfer(conn, {reference, p.from_account_id, p.to_account_id, p.amount, notes, now}));
   TRY_VOID(db::commit_transaction(tx));
   return reference;
 }

@@ -18,6 +18,7 @@
 #include "core/headless_app.hpp"
 #include "core/single_program.hpp"
 #include "db/open_failure.hpp"
+#include "ledger/payment_methods_module.hpp"
 #include "platform/open_files.hpp"
 #include "json/value.hpp"
 
@@ -25,7 +26,8 @@ namespace pelvaro::core {
 namespace {
 
 constexpr const char* kUsage =
-    "kullanım: pelvaro-cli [--db YOL] migrate | commands | call AD [JSON | -] | serve [--seconds N]\n";
+    "kullanım: pelvaro-cli [--db YOL] migrate | commands | call AD [JSON | -] | serve [--seconds N] | "
+    "payment-methods-ts\n";
 constexpr int kStartupFailure = 101;
 
 struct CliArgs {
@@ -218,6 +220,11 @@ int cli_main(int argc, char** argv) {
   const std::string& verb = args.rest[0];
   if (verb == "migrate") return migrate(args);
   if (verb == "commands") return list_commands();
+  // The pages' copy of the payment methods (frontend/src/generated).
+  if (verb == "payment-methods-ts") {
+    fputs(ledger::payment_methods_module().c_str(), stdout);
+    return 0;
+  }
   if (verb == "call") return call(args);
   if (verb == "serve") return serve(args);
   fputs(kUsage, stderr);

@@ -9,14 +9,11 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "json/json.hpp"
-#include "ledger/chart_of_accounts.hpp"
-#include "ledger/money_movement.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/customer_card.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/money_text.hpp"
 #include "platform/random_id.hpp"
-#include "queries/accounting_lookups.hpp"
 #include "queries/columns.hpp"
 #include "queries/runner.hpp"
 #include "sync/outbox_repository.hpp"
@@ -182,19 +179,8 @@ db::DbResult<CustomerLedgerEntry> record_credit_sale(db::Connection& conn, const
 
   const auto entry = new_entry(customer_id, "DEBIT", amount, description, reference_id, now);
   TRY_VOID(insert_entry(conn, entry));
-  // The journal's side: 120 ← 600, as a till sale on credit posts. The
-  // debt comes without a VAT breakdown, so the whole amount is the sale's.
-  ledger::PostingInput posting;
-  posting.event = ledger::PostingEvent::Sale;
-  posting.money_account = std::string(ledger::kReceivablesAccount);
-  posting.net = amount;
-  posting.taxable = amount;
-  posting.reference = entry.id;
-  ledger::JournalEntry journal;
-  journal.date = now;
-  journal.reference_id = reference_id.value_or(entry.id);
-  journal.description = description;
-  (void)TRY(ledger::post_event(conn, posting, std::move(journal), now));
+  // The journal's side: 120 ← 600, as a till sale on credit posts.
+  TRY_VOID(ledger::post_card_credit_sale(conn, {entry.id, reference_id.value_or(entry.id), description, amount, now}));
   TRY_VOID(insert_event(conn, entry));
   TRY_VOID(tx.commit());
   log()->info("Veresiye kaydı yazıldı: {} ({} kr)", entry.id, amount);
@@ -214,24 +200,9 @@ db::DbResult<CustomerLedgerEntry> record_customer_collection(db::Connection& con
     return std::unexpected(db::DbError::not_found("Müşteri bulunamadı: " + customer_id));
   TRY_VOID(insert_entry(conn, entry));
 
-  // The default cash account; without one the payment is recorded without a
-  // cash posting. An account that cannot be read ends the payment.
-  // The money and the journal move together: the till's cash ← 120.
-  const auto cash = TRY(queries::default_cash_account(conn, "CASH"));
-  if (cash) {
-    const std::string reference = reference_id.value_or(entry.id);
-    (void)TRY(ledger::post_money_movement(conn, {cash->id, "INCOME", amount, reference, description, now}));
-    ledger::MoneyEvent posting;
-    posting.event = ledger::PostingEvent::Collection;
-    posting.money_account = std::string(ledger::kCashAccount);
-    posting.counter_account = std::string(ledger::kReceivablesAccount);
-    posting.amount = amount;
-    posting.reference_id = reference;
-    posting.reference_text = entry.id;
-    posting.description = description;
-    posting.date = now;
-    (void)TRY(ledger::post_money_event(conn, posting));
-  }
+  // The money and the journal move together: the till's cash ← 120. Without
+  // a cash account the payment is refused and nothing is written.
+  TRY_VOID(ledger::post_card_collection(conn, {entry.id, reference_id.value_or(entry.id), description, amount, now}));
 
   TRY_VOID(insert_event(conn, entry));
   TRY_VOID(tx.commit());

@@ -79,15 +79,7 @@ std::string compact_date(std::string_view fiscal_date) {
 
 }  // namespace
 
-PaymentClass classify_payment(std::string_view payment_method) {
-  switch (ledger::takings_class_of(payment_method)) {
-    case ledger::TakingsClass::Cash: return PaymentClass::Cash;
-    case ledger::TakingsClass::Bank: return PaymentClass::Bank;
-    case ledger::TakingsClass::Veresiye: return PaymentClass::Veresiye;
-    case ledger::TakingsClass::Card: break;
-  }
-  return PaymentClass::Card;
-}
+PaymentClass classify_payment(std::string_view payment_method) { return ledger::takings_class_of(payment_method); }
 
 std::string fiscal_date_at(std::int64_t unix_seconds) { return platform::local_date_text(unix_seconds); }
 

@@ -8,10 +8,12 @@
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "json/types/invoice_types.hpp"
+#include "ledger/payment_methods.hpp"
 
 namespace pelvaro::fiscal {
 
-enum class PaymentClass { Cash, Card, Bank, Veresiye };
+// The Z report's classes are the ledger's (its table of payment methods).
+using PaymentClass = ledger::TakingsClass;
 
 // By the ledger's table of payment methods: the cash figure is what went
 // into the drawer, QR and BANK are bank transfers, the card-terminal

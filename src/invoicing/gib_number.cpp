@@ -10,7 +10,7 @@
 #include "db/try.hpp"
 #include "invoicing/invoice_postings.hpp"
 #include "ledger/chart_of_accounts.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/invoice_journal.hpp"
 #include "platform/clock.hpp"
 #include "platform/random_id.hpp"
 #include "platform/text.hpp"
@@ -95,20 +95,19 @@ std::string choose_gib_uuid(const std::optional<std::string>& stored) {
 }
 
 [[nodiscard]] db::DbResult<void> post_gib_invoice_entry(db::Connection& conn, const GibPostingInput& in) {
-  ledger::PostingInput posting;
-  posting.event = ledger::PostingEvent::GibIssue;
-  posting.counter_account = std::string(ledger::kReceivablesAccount);
-  posting.counter_name = fmt::format("Alıcılar - {}", in.account_name);
-  posting.net = in.net_total;
-  posting.taxable = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
-  posting.vat = in.tax_total > 0 ? in.tax_total : 0;
-  posting.reference = in.earchive_no;
-  ledger::JournalEntry entry;
-  entry.id = ledger::journal_entry_id(in.invoice_id);
-  entry.date = in.issue_date;
-  entry.reference_id = in.invoice_id;
-  entry.description = fmt::format("{} No'lu Satış Faturası (GİB e-Arşiv) - {}", in.earchive_no, in.account_name);
-  (void)TRY(ledger::post_event(conn, posting, std::move(entry), platform::unix_now()));
+  ledger::InvoiceJournal journal;
+  journal.event = ledger::PostingEvent::GibIssue;
+  journal.invoice_id = in.invoice_id;
+  journal.party_account = std::string(ledger::kReceivablesAccount);
+  journal.party_name = fmt::format("Alıcılar - {}", in.account_name);
+  journal.net = in.net_total;
+  journal.taxable = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
+  journal.vat = in.tax_total > 0 ? in.tax_total : 0;
+  journal.invoice_no = in.earchive_no;
+  journal.description = fmt::format("{} No'lu Satış Faturası (GİB e-Arşiv) - {}", in.earchive_no, in.account_name);
+  journal.issue_date = in.issue_date;
+  journal.now = platform::unix_now();
+  (void)TRY(ledger::post_invoice_journal(conn, journal));
   return {};
 }
 

@@ -5,7 +5,7 @@
 #include "db/try.hpp"
 #include "invoicing/saturating.hpp"
 #include "ledger/chart_of_accounts.hpp"
-#include "ledger/posting_rules.hpp"
+#include "ledger/invoice_journal.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::invoicing {
@@ -33,23 +33,20 @@ std::int64_t posting_base_amount(std::int64_t taxable, std::int64_t tax, std::in
   // statement line counts in: a purchase from a customer's card is 120's.
   const std::string_view party = kind ? ledger::party_journal_account(*kind)
                                       : (in.is_sale ? ledger::kReceivablesAccount : ledger::kPayablesAccount);
-  ledger::PostingInput posting;
-  posting.event = in.is_sale ? ledger::PostingEvent::InvoiceSale : ledger::PostingEvent::InvoicePurchase;
-  posting.counter_account = std::string(party);
-  posting.counter_name = fmt::format("{} - {}", party == ledger::kPayablesAccount ? "Satıcılar" : "Alıcılar", account);
-  posting.net = in.net_total;
-  posting.taxable = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
-  posting.vat = in.tax_total > 0 ? in.tax_total : 0;
-  posting.reference = in.invoice_no;
-
-  ledger::JournalEntry entry;
-  entry.id = ledger::journal_entry_id(in.invoice_id);
-  entry.date = in.issue_date;
-  entry.reference_id = in.invoice_id;
-  entry.description = fmt::format("{} No'lu {} - {}", in.invoice_no,
-                                  in.is_sale ? "Satış Faturası" : "Alış Faturası (Mal Girişi)", account);
-  (void)TRY(ledger::post_event(conn, posting, entry, now));
-  return entry.id;
+  ledger::InvoiceJournal journal;
+  journal.event = in.is_sale ? ledger::PostingEvent::InvoiceSale : ledger::PostingEvent::InvoicePurchase;
+  journal.invoice_id = in.invoice_id;
+  journal.party_account = std::string(party);
+  journal.party_name = fmt::format("{} - {}", party == ledger::kPayablesAccount ? "Satıcılar" : "Alıcılar", account);
+  journal.net = in.net_total;
+  journal.taxable = posting_base_amount(in.taxable_total, in.tax_total, in.net_total);
+  journal.vat = in.tax_total > 0 ? in.tax_total : 0;
+  journal.invoice_no = in.invoice_no;
+  journal.description = fmt::format("{} No'lu {} - {}", in.invoice_no,
+                                    in.is_sale ? "Satış Faturası" : "Alış Faturası (Mal Girişi)", account);
+  journal.issue_date = in.issue_date;
+  journal.now = now;
+  return ledger::post_invoice_journal(conn, journal);
 }
 
 }  // namespace pelvaro::invoicing

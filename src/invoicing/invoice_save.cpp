@@ -13,7 +13,7 @@
 #include "db/unique_refusal.hpp"
 #include "fiscal/invoice_sequencer.hpp"
 #include "inventory/finite_stock.hpp"
-#include "ledger/account_movement.hpp"
+#include "ledger/invoice_on_account.hpp"
 #include "inventory/stock_row_insert.hpp"
 #include "inventory/variant_stock.hpp"
 #include "invoicing/invoice_postings.hpp"
@@ -280,8 +280,6 @@ namespace {
   const bool overflow = is_sale ? __builtin_add_overflow(account.balance, totals.net, &new_balance)
                                 : __builtin_sub_overflow(account.balance, totals.net, &new_balance);
   if (overflow) return std::unexpected(invalid("Cari bakiye taşması"));
-  const std::int64_t debit = is_sale ? totals.net : 0;
-  const std::int64_t credit = is_sale ? 0 : totals.net;
 
   if (is_sale && payload.account_id != "acc-retail-generic" && account.limit > 0 && new_balance > account.limit)
     return std::unexpected(invalid(fmt::format("Cari kredi/risk limiti aşıldı (Limit: {}, Oluşacak Bakiye: {}).",
@@ -328,11 +326,8 @@ namespace {
     TRY_VOID(inventory::check_product_stock_total(conn, l.product_id));
   }
 
-  (void)TRY(ledger::post_account_movement(
-      conn, {fmt::format("trans-{}-{}", now, platform::uuid_prefix(8)), payload.account_id,
-             std::string("FATURA"), debit, credit,
-             fmt::format("{} No'lu {}", payload.invoice_no, is_sale ? "Satış Faturası" : "Alış Faturası"), invoice_id,
-             payload.issue_date, now}));
+  TRY_VOID(ledger::post_invoice_on_account(
+      conn, {invoice_id, payload.invoice_no, payload.account_id, is_sale, totals.net, payload.issue_date, now}));
 
   InvoicePostingInput posting;
   posting.invoice_id = invoice_id;

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "invoicing/saturating.hpp"
+#include "ledger/payment_methods.hpp"
 #include "platform/text.hpp"
 #include "platform/money_text.hpp"
 
@@ -357,16 +358,7 @@ std::string escape_xml_text(std::string_view text) {
 std::string ubl_amount_text(std::int64_t kurus) { return platform::lira_text(kurus); }
 
 std::string_view ubl_payment_means_code(std::string_view payment_method) {
-  // UN/ECE 4461: 10 cash, 48 bank card, 42 payment to a bank account, 1 not
-  // defined (on the buyer's account, or a mix of means).
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCodes{{
-      {"CASH", "10"}, {"CARD", "48"}, {"CREDIT_CARD", "48"}, {"POS", "48"},
-      {"QR", "42"}, {"BANK", "42"}, {"VERESIYE", "1"}, {"MIXED", "1"},
-  }};
-  const std::string method = platform::normalize_kind(payment_method);
-  for (const auto& [name, code] : kCodes)
-    if (name == method) return code;
-  return "1";
+  return ledger::ubl_means_code_of(payment_method);
 }
 
 std::string build_ubl_tr_invoice_xml(const EArchiveDocument& doc) {

@@ -22,9 +22,10 @@ std::string escape_xml_text(std::string_view text);
 // "1234.56", "0.07", "-0.05": the amount of a kuruş value, exact.
 std::string ubl_amount_text(std::int64_t kurus);
 
-// The PaymentMeansCode of a payment method (trimmed, upper-cased): "10" for
-// CASH, "48" for CARD, CREDIT_CARD and POS, "42" for QR and BANK, "1" for
-// VERESIYE, MIXED and any other text.
+// The PaymentMeansCode of a payment method (trimmed, upper-cased), from the
+// ledger's table of payment methods: "10" for CASH, "48" for CARD,
+// CREDIT_CARD and POS, "42" for QR and BANK, "1" for VERESIYE, MIXED and any
+// other text.
 std::string_view ubl_payment_means_code(std::string_view payment_method);
 
 }  // namespace pelvaro::invoicing

@@ -1,4 +1,4 @@
-#include "ledger/account_movement.hpp"
+#include "ledger/internal/account_movement.hpp"
 
 #include "db/execute.hpp"
 #include "db/try.hpp"

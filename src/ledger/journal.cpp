@@ -1,4 +1,4 @@
-#include "ledger/journal.hpp"
+#include "ledger/internal/journal_writer.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "ledger/money_movement.hpp"
+#include "ledger/internal/money_movement.hpp"
 
 #include <fmt/format.h>
 

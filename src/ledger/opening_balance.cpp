@@ -5,9 +5,10 @@
 #include <limits>
 
 #include "db/try.hpp"
-#include "ledger/account_movement.hpp"
+#include "ledger/internal/event_entry.hpp"
+#include "ledger/internal/account_movement.hpp"
 #include "ledger/chart_of_accounts.hpp"
-#include "ledger/money_movement.hpp"
+#include "ledger/internal/money_movement.hpp"
 #include "ledger/posting_rules.hpp"
 #include "platform/random_id.hpp"
 

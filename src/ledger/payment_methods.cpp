@@ -16,14 +16,15 @@ constexpr std::string_view kBankText = "POS Hızlı Satış (FAST / TR Karekod)"
 
 const std::vector<PaymentMethod>& payment_methods() {
   static const std::vector<PaymentMethod> methods = {
-      {"CASH", "CASH", kCashAccount, TakingsClass::Cash, kCashText, "Nakit", true},
-      {"CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Kredi Kartı", true},
-      {"QR", "BANK", kBankAccount, TakingsClass::Bank, kBankText, "Karekod / FAST", true},
-      {kCreditMethod, "", kReceivablesAccount, TakingsClass::Veresiye, "", "Veresiye", true},
-      {"BANK", "BANK", kBankAccount, TakingsClass::Bank, kBankText, "Banka / FAST", false},
-      {"POS", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "POS", false},
-      {"CREDIT_CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Kredi Kartı", false},
-      {"MIXED", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Karma Ödeme", false},
+      {"CASH", "CASH", kCashAccount, TakingsClass::Cash, kCashText, "Nakit", "2", "10", "nakit"},
+      {"CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Kredi Kartı", "1", "48", "kredi kartı"},
+      {"QR", "BANK", kBankAccount, TakingsClass::Bank, kBankText, "Karekod / FAST", "3", "42", "QR / havale"},
+      {kCreditMethod, "", kReceivablesAccount, TakingsClass::Veresiye, "", "Veresiye", "4", "1", "veresiye"},
+      {"BANK", "BANK", kBankAccount, TakingsClass::Bank, kBankText, "Banka / FAST", "", "42", "havale"},
+      {"POS", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "POS", "", "48", "kredi kartı"},
+      {"CREDIT_CARD", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Kredi Kartı", "", "48",
+       "kredi kartı"},
+      {"MIXED", "POS", kCardTerminalAccount, TakingsClass::Card, kCardText, "Karma Ödeme", "", "1", "karma ödeme"},
   };
   return methods;
 }
@@ -52,8 +53,13 @@ std::string missing_money_account_text(const PaymentMethod& method) {
 
 std::optional<PaymentMethod> till_method_needing(std::string_view money_account_type) {
   for (const PaymentMethod& m : payment_methods())
-    if (m.offered_at_till && m.money_account_type == money_account_type) return m;
+    if (m.offered_at_till() && m.money_account_type == money_account_type) return m;
   return std::nullopt;
+}
+
+std::string_view ubl_means_code_of(std::string_view text) {
+  const auto method = find_payment_method(text);
+  return method ? method->ubl_means_code : kUndefinedMeansCode;
 }
 
 TakingsClass takings_class_of(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
+#include "ledger/internal/event_entry.hpp"
 #include "ledger/chart_of_accounts.hpp"
 #include "ledger/payment_methods.hpp"
 #include "ledger/posting_rules.hpp"

@@ -1,10 +1,10 @@
-#include "ledger/reversal.hpp"
+#include "ledger/internal/reversal.hpp"
 
 #include <fmt/format.h>
 
 #include "db/try.hpp"
-#include "ledger/journal.hpp"
-#include "ledger/money_movement.hpp"
+#include "ledger/internal/journal_writer.hpp"
+#include "ledger/internal/money_movement.hpp"
 #include "queries/runner.hpp"
 
 namespace pelvaro::ledger {

@@ -12,9 +12,8 @@
 #include "db/transaction.hpp"
 #include "db/try.hpp"
 #include "inventory/stock_row_insert.hpp"
-#include "ledger/account_movement.hpp"
-#include "ledger/money_movement.hpp"
 #include "ledger/payment_methods.hpp"
+#include "ledger/sale_takings.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/random_id.hpp"
@@ -145,17 +144,6 @@ constexpr std::size_t kMaxSaleLines = 1000;
   return {};
 }
 
-[[nodiscard]] db::DbResult<void> post_to_cash_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
-                                        const ledger::PaymentMethod& method, std::int64_t now) {
-  const auto account = TRY(queries::default_cash_account(conn, method.money_account_type));
-  // No account of the type: the money would land nowhere while the journal
-  // books it; the sale is refused.
-  if (!account) return std::unexpected(db::DbError::validation(ledger::missing_money_account_text(method)));
-  (void)TRY(ledger::post_money_movement(
-      conn, {account->id, "INCOME", net, sale.receipt_no, std::string(method.movement_text), now}));
-  return {};
-}
-
 // Over the limit the manager's PIN, when one is configured, lets the sale
 // through; the refusal without a PIN says so when one could.
 [[nodiscard]] db::DbResult<void> post_to_current_account(db::Connection& conn, const SaleRecord& sale, std::int64_t net,
@@ -186,10 +174,7 @@ constexpr std::size_t kMaxSaleLines = 1000;
       }
     }
   }
-  (void)TRY(ledger::post_account_movement(conn, {"trans-pos-" + platform::uuid_v4(), account_id, "VERESIYE", net, 0,
-                                                  fmt::format("Hızlı Satış Fişi - {} (Veresiye)", sale.receipt_no),
-                                                  sale.receipt_no, now, std::nullopt}));
-  return {};
+  return ledger::post_sale_on_account(conn, account_id, sale.receipt_no, net, now);
 }
 
 [[nodiscard]] db::DbResult<std::string> payload_of(const SaleRecord& sale) {
@@ -419,7 +404,7 @@ RecordedSale recorded(OutboxEvent e, std::optional<std::string> documents_error)
     if (method.code == ledger::kCreditMethod) {
       TRY_VOID(post_to_current_account(conn, sale, net, now, manager_pin));
     } else {
-      TRY_VOID(post_to_cash_account(conn, sale, net, method, now));
+      TRY_VOID(ledger::post_sale_takings(conn, method, sale.receipt_no, net, now));
     }
   }
 

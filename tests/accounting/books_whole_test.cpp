@@ -124,5 +124,31 @@ TEST_F(BooksWholeTest, EveryMoneyEventKeepsTheBooksWhole) {
   EXPECT_GE(query_int("SELECT count(*) FROM journal_entries"), static_cast<std::int64_t>(steps.size()));
 }
 
+// A card's payment with no cash account to take the money is refused whole:
+// the card keeps its debt and the books stay as they were; once a cash
+// account is back the payment goes through both sides.
+TEST_F(BooksWholeTest, ACardPaymentWithoutACashAccountIsRefused) {
+  ok("record_veresiye_sale", json{{"customerId", "cust-002"}, {"amountKurus", 40000}, {"description", "veresiye"}}.dump());
+  exec("UPDATE cash_bank_accounts SET account_type = 'BANK' WHERE account_type = 'CASH'");
+  const std::string rows = query_text(
+      "SELECT (SELECT count(*) FROM customer_ledger_entries) || '/' || (SELECT count(*) FROM journal_entries) || '/' || "
+      "(SELECT count(*) FROM cash_bank_transactions) || '/' || (SELECT count(*) FROM outbox_events)");
+  const json payment = {{"customerId", "cust-002"}, {"amountKurus", 15000}, {"description", "tahsilat"}};
+  EXPECT_EQ(fails("record_customer_payment", payment.dump()),
+            "Doğrulama Hatası: Nakit tahsilatının gireceği nakit kasa hesabı bulunamadı; tahsilat kaydedilmedi.");
+  EXPECT_EQ(query_text(
+                "SELECT (SELECT count(*) FROM customer_ledger_entries) || '/' || (SELECT count(*) FROM journal_entries) "
+                "|| '/' || (SELECT count(*) FROM cash_bank_transactions) || '/' || (SELECT count(*) FROM outbox_events)"),
+            rows);
+
+  // (the fixture checks the books before each of its own writes and at the end)
+  exec("UPDATE cash_bank_accounts SET account_type = 'CASH' WHERE id = 'cb-01'");
+  ok("record_customer_payment", payment.dump());
+  EXPECT_EQ(query_int("SELECT balance FROM cash_bank_accounts WHERE id = 'cb-01'"), 15000);
+  EXPECT_EQ(query_int("SELECT SUM(CASE entry_type WHEN 'DEBIT' THEN amount ELSE -amount END) "
+                      "FROM customer_ledger_entries WHERE customer_id = 'cust-002'"),
+            25000);
+}
+
 }  // namespace
 }  // namespace pelvaro

@@ -340,7 +340,7 @@ TEST_F(LedgerTest, PaymentCashAccountChoice) {
   struct Case {
     const char* what;
     const char* setup;
-    const char* booked;  // nullptr: no cash posting
+    const char* booked;  // nullptr: refused, nothing written
   };
   const Case cases[] = {
       {"no CASH account", "UPDATE cash_bank_accounts SET account_type = 'BANK' WHERE id = 'cb-01'", nullptr},
@@ -359,15 +359,22 @@ TEST_F(LedgerTest, PaymentCashAccountChoice) {
          "UPDATE cash_bank_accounts SET balance = 0, created_at = 1, is_default = (id = 'cb-01'), "
          "account_type = CASE id WHEN 'cb-01' THEN 'CASH' WHEN 'cb-02' THEN 'BANK' ELSE 'POS' END");
     exec(c.setup);
+    if (!c.booked) {
+      // The card's balance would fall with the money landing nowhere.
+      const std::string before = footprint();
+      const std::int64_t entries = query_int("SELECT COUNT(*) FROM journal_entries");
+      auto p = pay("cust-001", 100);
+      ASSERT_FALSE(p) << c.what;
+      EXPECT_EQ(p.error().display(),
+                "Doğrulama Hatası: Nakit tahsilatının gireceği nakit kasa hesabı bulunamadı; tahsilat kaydedilmedi.");
+      EXPECT_EQ(footprint(), before) << c.what;
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM journal_entries"), entries) << c.what;
+      continue;
+    }
     auto p = pay("cust-001", 100);
     ASSERT_TRUE(p) << c.what << ": " << p.error().display();
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM outbox_events"), 1) << c.what;
     EXPECT_EQ(balance("cust-001"), -100) << c.what;
-    if (!c.booked) {
-      EXPECT_EQ(query_int("SELECT COUNT(*) FROM cash_bank_transactions"), 0) << c.what;
-      EXPECT_EQ(query_int("SELECT SUM(balance) FROM cash_bank_accounts"), 0) << c.what;
-      continue;
-    }
     EXPECT_EQ(query_text("SELECT account_id FROM cash_bank_transactions"), c.booked) << c.what;
     EXPECT_EQ(query_int(std::string("SELECT balance FROM cash_bank_accounts WHERE id = '") + c.booked + "'"), 100) << c.what;
     EXPECT_EQ(query_int("SELECT balance_after FROM cash_bank_transactions"), 100) << c.what;

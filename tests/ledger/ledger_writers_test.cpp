@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every statement of src/ outside src/ledger/ that `write` finds.
+// Every match of `write` in a file of src/ outside src/ledger/.
 std::vector<std::string> written_outside_the_ledger(const std::regex& write) {
   const fs::path src = fs::path(PELVARO_SOURCE_DIR) / "src";
   std::vector<std::string> found;
@@ -52,6 +52,18 @@ TEST(LedgerWriters, OneWriterOfASalesEArchiveRow) {
   const std::regex insert(R"((INSERT\s+(OR\s+\w+\s+)?INTO|REPLACE\s+INTO)\s+"?\s*"?earchive_invoices\b)",
                           std::regex::icase);
   for (const std::string& f : written_outside_the_ledger(insert)) ADD_FAILURE() << f;
+}
+
+// The ledger's low-level writers (a money movement, a current-account line,
+// a journal entry, an event's entry by its rule, their reversals) are its
+// own: their headers under ledger/internal/ are included by no file outside
+// src/ledger/.
+TEST(LedgerWriters, NoFileOutsideTheLedgerReachesItsWriters) {
+  const std::regex include(R"(#\s*include\s*["<]ledger/internal/[^">]*[">])");
+  for (const std::string& f : written_outside_the_ledger(include)) ADD_FAILURE() << f;
+  for (const char* line : {"#include \"ledger/internal/money_movement.hpp\"", "#  include <ledger/internal/x.hpp>"})
+    EXPECT_TRUE(std::regex_search(std::string(line), include)) << line;
+  EXPECT_FALSE(std::regex_search(std::string("#include \"ledger/posting_rules.hpp\""), include));
 }
 
 // The check sees what it is meant to: a statement of each form is found.

@@ -5,7 +5,9 @@
 
 #include "db/transaction.hpp"
 #include "ledger/chart_of_accounts.hpp"
-#include "ledger/money_movement.hpp"
+#include "ledger/internal/event_entry.hpp"
+#include "ledger/internal/journal_writer.hpp"
+#include "ledger/internal/money_movement.hpp"
 #include "ledger/payment_methods.hpp"
 #include "support/db_fixture.hpp"
 

@@ -1,4 +1,5 @@
 // The till: carts, drafts, scanned items, recorded sales and the outbox.
+import type { TillMethodCode } from "../../generated/paymentMethods";
 
 // One cart line, exactly as calculate_cart and the draft cart take it.
 export interface CartLineInput {
@@ -88,7 +89,8 @@ export interface SaleItemRecord {
   line_total: number;
 }
 
-export type PaymentMethod = "CASH" | "CARD" | "QR" | "VERESIYE";
+// The methods the till offers, from the ledger's table of payment methods.
+export type PaymentMethod = TillMethodCode;
 
 export interface SaleRecord {
   id: string;

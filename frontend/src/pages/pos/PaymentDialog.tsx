@@ -5,21 +5,29 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "rea
 import type { AccountRow, PaymentMethod } from "../../bridge";
 import { QrImage } from "../../components/qr/QrImage";
 import { NumberField } from "../../components/NumberField";
+import { TILL_METHODS, type TillMethodCode } from "../../generated/paymentMethods";
 import { formatKurus, kurusDigits, parseLira } from "../../lib/money";
 import { PosDialog } from "./PosDialog";
 import { fastPayUrl } from "./sale";
 
-// Each method with the key that chooses it while the dialog is open.
-const METHODS: { code: PaymentMethod; label: string; key: string; icon: typeof CreditCard }[] = [
-  { code: "CARD", label: "Kredi Kartı", key: "1", icon: CreditCard },
-  { code: "CASH", label: "Nakit", key: "2", icon: Banknote },
-  { code: "QR", label: "Karekod / FAST", key: "3", icon: QrCode },
-  { code: "VERESIYE", label: "Veresiye", key: "4", icon: UserRound },
-];
+// Each method with the key that chooses it while the dialog is open: the
+// ledger's table of payment methods (src/generated), each with its icon.
+const ICONS: Record<TillMethodCode, typeof CreditCard> = {
+  CARD: CreditCard,
+  CASH: Banknote,
+  QR: QrCode,
+  VERESIYE: UserRound,
+};
+const METHODS: { code: PaymentMethod; label: string; key: string; icon: typeof CreditCard }[] = TILL_METHODS.map((m) => ({
+  code: m.code,
+  label: m.label,
+  key: m.tillKey,
+  icon: ICONS[m.code],
+}));
 
 // The method a key chooses: the digit keys above the letters or on the pad.
 function methodOfKey(code: string): PaymentMethod | null {
-  const m = /^(?:Digit|Numpad)([1-4])$/.exec(code);
+  const m = /^(?:Digit|Numpad)([0-9])$/.exec(code);
   return m ? (METHODS.find((x) => x.key === m[1])?.code ?? null) : null;
 }
 

@@ -13,6 +13,7 @@ import type {
   SaleRecord,
 } from "../../bridge";
 import { MAKER_WEB_ORIGIN } from "../../config";
+import { PAYMENT_METHODS } from "../../generated/paymentMethods";
 import { hoursMinutes, turkishDate } from "../../lib/dates";
 import { kurusPointText } from "../../lib/money";
 import type { StoreSettings } from "../../services/storeSettings";
@@ -59,18 +60,10 @@ export function sameSaleContent(stored: SaleRecord, sent: SaleRecord): boolean {
   });
 }
 
-const METHOD_WORDS: Record<string, string> = {
-  CASH: "nakit",
-  CARD: "kredi kartı",
-  CREDIT_CARD: "kredi kartı",
-  POS: "kredi kartı",
-  QR: "QR / havale",
-  BANK: "havale",
-  VERESIYE: "veresiye",
-  MIXED: "karma ödeme",
-};
+// The words of each method, from the ledger's table of payment methods.
+const METHOD_WORDS: ReadonlyMap<string, string> = new Map(PAYMENT_METHODS.map((m) => [m.code, m.words]));
 
-export const methodWords = (method: string): string => METHOD_WORDS[method] ?? method;
+export const methodWords = (method: string): string => METHOD_WORDS.get(method) ?? method;
 
 // A core refusal as the cashier reads it: without the marker the core puts in
 // front of a credit-limit refusal for the page to recognise it.
