@@ -18,6 +18,7 @@
 #include "catalog/product_delete.hpp"
 #include "db/execute.hpp"
 #include "db/fresh_id.hpp"
+#include "db/path_indexes.hpp"
 #include "db/stock_totals.hpp"
 #include "db/transaction.hpp"
 #include "db/try.hpp"
@@ -498,6 +499,7 @@ struct ChunkJob {
   ImportState& state;
   std::span<const CreateProductPayload> rows;  // the whole import
   db::StockTotalsBatch stock_totals;
+  db::SearchKeysBatch search_keys;
 
   RowContext context() {
     return {state.now, state.fallback_warehouse, state.known, state.draws, stock_totals, state.log};
@@ -518,6 +520,7 @@ struct ChunkJob {
       state.written = *reached;
       if (stop()) break;
     }
+    TRY_VOID(search_keys.finish());
     return stock_totals.finish();
   }
 
@@ -700,7 +703,7 @@ class ChunkDurability {
     const std::size_t written = state->written;
     const ImportLog::Mark mark = state->log.mark();
     const std::size_t ids = state->result.created_ids.size(), errors = state->result.errors.size();
-    ChunkJob job{c, *state, rows, TRY(db::StockTotalsBatch::begin(c))};
+    ChunkJob job{c, *state, rows, TRY(db::StockTotalsBatch::begin(c)), TRY(db::SearchKeysBatch::begin(c))};
     const auto started = std::chrono::steady_clock::now();
     auto done = job.write([&] {
       return (queue && queue->has_waiting_jobs()) || std::chrono::steady_clock::now() - started >= kChunkTime;

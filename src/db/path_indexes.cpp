@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "db/transaction.hpp"
@@ -279,13 +280,35 @@ std::vector<KeptTrigger> search_triggers() {
 // another program (without the function), or one that does not trust the
 // schema (UntrustedSchemaScope: the file's triggers may not write the
 // indexes' virtual tables there), leaves the marks for the refresh.
-constexpr std::string_view kKeyMadeOnWrite =
-    "CREATE TEMP TRIGGER IF NOT EXISTS product_search_key_made AFTER INSERT ON main.product_search_terms_stale BEGIN "
-    "DELETE FROM product_search_terms WHERE product_id = NEW.product_id; "
-    "INSERT INTO product_search_terms (product_id, name_key, code_key, barcode_key) SELECT p.id, turkish_lower(p.name), "
-    "turkish_lower(p.code), (SELECT group_concat(b.barcode, char(10)) FROM barcodes b WHERE b.variant_id = p.id) "
-    "FROM products p WHERE p.id = NEW.product_id; "
-    "DELETE FROM product_search_terms_stale WHERE product_id = NEW.product_id; END;";
+//
+// A batch (SearchKeysBatch: a row in search_keys_batch) holds the keys
+// back instead: the marked products are only noted in search_keys_pending,
+// and their keys made together at its end. Each statement that writes the
+// trigram indexes flushes their pending terms to a segment of its own, so a
+// key made per row costs an import several times its rows' own writes.
+//
+// The key of each product that `products` (a subquery of product ids) names.
+std::string key_of(std::string_view products) {
+  return "INSERT INTO product_search_terms (product_id, name_key, code_key, barcode_key) SELECT p.id, "
+         "turkish_lower(p.name), turkish_lower(p.code), (SELECT group_concat(b.barcode, char(10)) FROM barcodes b "
+         "WHERE b.variant_id = p.id) FROM products p WHERE p.id IN " +
+         std::string(products);
+}
+
+std::string key_made_on_write() {
+  return "CREATE TEMP TABLE IF NOT EXISTS search_keys_batch (one INTEGER PRIMARY KEY CHECK (one = 1));"
+         "CREATE TEMP TABLE IF NOT EXISTS search_keys_pending (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+         "CREATE TEMP TRIGGER IF NOT EXISTS product_search_key_made AFTER INSERT ON main.product_search_terms_stale "
+         "WHEN NOT EXISTS (SELECT 1 FROM temp.search_keys_batch) BEGIN "
+         "DELETE FROM product_search_terms WHERE product_id = NEW.product_id; " +
+         key_of("(NEW.product_id)") +
+         "; DELETE FROM product_search_terms_stale WHERE product_id = NEW.product_id; END;"
+         "CREATE TEMP TRIGGER IF NOT EXISTS product_search_key_held AFTER INSERT ON main.product_search_terms_stale "
+         "WHEN EXISTS (SELECT 1 FROM temp.search_keys_batch) BEGIN "
+         "INSERT INTO search_keys_pending (product_id) VALUES (NEW.product_id) ON CONFLICT DO NOTHING; END;";
+}
+
+constexpr std::string_view kPending = "(SELECT product_id FROM temp.search_keys_pending)";
 
 // A product's barcodes in its key, one a line. The line breaks let a
 // pattern match across two barcodes, so a match in the key is only a
@@ -446,10 +469,7 @@ DbResult<std::int64_t> refresh_product_search_keys(Connection& conn, std::int64_
   constexpr std::string_view kChosen =
       "(SELECT product_id FROM product_search_terms_stale ORDER BY product_id LIMIT ?1)";
   for (const std::string& sql :
-       {"DELETE FROM product_search_terms WHERE product_id IN " + std::string(kChosen),
-        "INSERT INTO product_search_terms (product_id, name_key, code_key, barcode_key) SELECT p.id, "
-        "turkish_lower(p.name), turkish_lower(p.code), (SELECT group_concat(b.barcode, char(10)) FROM barcodes b "
-        "WHERE b.variant_id = p.id) FROM products p WHERE p.id IN " + std::string(kChosen),
+       {"DELETE FROM product_search_terms WHERE product_id IN " + std::string(kChosen), key_of(kChosen),
         "DELETE FROM product_search_terms_stale WHERE product_id IN " + std::string(kChosen)}) {
     auto st = TRY(conn.prepare(sql));
     TRY_VOID(st.bind_all(at_most));
@@ -497,7 +517,39 @@ DbResult<void> create_path_indexes(Connection& conn) {
 DbResult<void> make_search_keys_on_write(Connection& conn) {
   if (!TRY(keeps_product_search_keys(conn))) return {};
   TRY_VOID(register_search_functions(conn));
-  return conn.exec(kKeyMadeOnWrite);
+  return conn.exec(key_made_on_write());
+}
+
+DbResult<SearchKeysBatch> SearchKeysBatch::begin(Connection& conn) {
+  auto st = TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE name = ?1)"));
+  TRY_VOID(st.bind_all(std::string_view("product_search_key_held")));
+  const bool held = TRY(st.step()) && st.get_int64(0) != 0;
+  st.reset();
+  if (!held) return SearchKeysBatch(nullptr);
+  TRY_VOID(conn.exec("INSERT OR IGNORE INTO temp.search_keys_batch (one) VALUES (1)"));
+  return SearchKeysBatch(&conn);
+}
+
+SearchKeysBatch::SearchKeysBatch(SearchKeysBatch&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+
+SearchKeysBatch::~SearchKeysBatch() {
+  // Not finished: the pending products keep their marks, for the refresh
+  // (a rollback takes the marks and the batch back alike).
+  if (conn_) (void)conn_->exec("DELETE FROM temp.search_keys_pending; DELETE FROM temp.search_keys_batch");
+}
+
+DbResult<void> SearchKeysBatch::finish() {
+  if (!conn_) return {};
+  Connection& conn = *std::exchange(conn_, nullptr);
+  TRY_VOID(conn.exec("DELETE FROM temp.search_keys_batch"));
+  for (const std::string& sql :
+       {"DELETE FROM product_search_terms WHERE product_id IN " + std::string(kPending), key_of(kPending),
+        "DELETE FROM product_search_terms_stale WHERE product_id IN " + std::string(kPending),
+        std::string("DELETE FROM temp.search_keys_pending")}) {
+    auto st = TRY(conn.prepare_cached(sql));
+    TRY_VOID(st.run());
+  }
+  return {};
 }
 
 DbResult<bool> stop_making_search_keys(Connection& conn) {
@@ -505,7 +557,10 @@ DbResult<bool> stop_making_search_keys(Connection& conn) {
   TRY_VOID(st.bind_all(std::string_view("product_search_key_made")));
   const bool had = TRY(st.step()) && st.get_int64(0) != 0;
   st.reset();
-  if (had) TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS temp.product_search_key_made"));
+  if (had) {
+    TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS temp.product_search_key_made; "
+                       "DROP TRIGGER IF EXISTS temp.product_search_key_held"));
+  }
   return had;
 }
 

@@ -43,6 +43,26 @@ std::span<const PathIndex> path_indexes();
 [[nodiscard]] DbResult<void> make_search_keys_on_write(Connection& conn);
 [[nodiscard]] DbResult<bool> stop_making_search_keys(Connection& conn);
 
+// A write of many products on the writer's connection, inside one of its
+// transactions, whose search keys are made together at its end (two
+// statements for all of them) instead of by the TEMP trigger per row: in
+// between, a product it marks stale is only noted. A transaction rolled
+// back takes the notes back with it; a batch dropped unfinished leaves its
+// products marked, for the refresh. Inert on a connection that makes no
+// keys itself.
+class SearchKeysBatch {
+ public:
+  [[nodiscard]] static DbResult<SearchKeysBatch> begin(Connection& conn);
+  SearchKeysBatch(SearchKeysBatch&& other) noexcept;
+  SearchKeysBatch& operator=(SearchKeysBatch&&) = delete;
+  ~SearchKeysBatch();
+  [[nodiscard]] DbResult<void> finish();
+
+ private:
+  explicit SearchKeysBatch(Connection* conn) : conn_(conn) {}
+  Connection* conn_ = nullptr;
+};
+
 // Drops the kept product counts and search keys, their triggers with them,
 // so that a bulk fill of many products runs no trigger per row; the next
 // open makes them again, whole, from the rows as they stand then.

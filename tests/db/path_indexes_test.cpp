@@ -6,6 +6,8 @@
 #include "db/database.hpp"
 #include "db/migrations.hpp"
 #include "db/schema_inspect.hpp"
+#include "db/transaction.hpp"
+#include "db/try.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pelvaro::db {
@@ -138,6 +140,79 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
                          "FROM (SELECT * FROM product_search_terms ORDER BY product_id)"),
             "kilif/p1/- işik/p2/8690002\nab-1");
   EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
+}
+
+// On the writer's connection a batch holds the keys of the products it
+// writes back until its end, then makes them all at once, as the trigger
+// would have one by one; one dropped unfinished leaves them marked for the
+// refresh, and one rolled back leaves nothing.
+TEST(PathIndexesTest, ABatchMakesItsProductsKeysAtItsEnd) {
+  test::TempDir dir;
+  auto opened = open_database(dir.file("batch.db"));
+  ASSERT_TRUE(opened) << opened.error().display();
+  enum class End { Finished, Dropped, RolledBack };
+  int n = 0;
+  for (const End end : {End::Finished, End::Dropped, End::RolledBack}) {
+    const std::string a = fmt::format("b{}", ++n), b = fmt::format("b{}", ++n);
+    auto r = opened->state.write([&](Connection& c) -> DbResult<std::string> {
+      auto tx = TRY(Transaction::begin(c));
+      {
+        auto batch = TRY(SearchKeysBatch::begin(c));
+        TRY_VOID(c.exec(fmt::format(
+            "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('{0}', 'K-{0}', 'Işıklı {0}', "
+            "'unit-adet', 0), ('{1}', 'K-{1}', 'Çanta {1}', 'unit-adet', 0);"
+            "INSERT INTO barcodes (barcode, variant_id, created_at) VALUES ('869{0}', '{0}', 0), ('870{0}', '{0}', 0);"
+            "UPDATE products SET name = 'Kemer {1}' WHERE id = '{1}'",
+            a, b)));
+        auto st = TRY(c.prepare("SELECT (SELECT COUNT(*) FROM product_search_terms WHERE product_id IN (?1, ?2)) "
+                                "|| '/' || (SELECT COUNT(*) FROM product_search_terms_stale)"));
+        TRY_VOID(st.bind_all(a, b));
+        const std::string during = TRY(st.step()) ? st.get_text(0) : std::string();
+        st.reset();
+        if (end == End::Finished) TRY_VOID(batch.finish());
+        if (end == End::RolledBack) return during;
+        TRY_VOID(tx.commit());
+        return during;
+      }
+    });
+    ASSERT_TRUE(r) << r.error().display();
+    auto conn = open_configured(dir.file("batch.db"));
+    const std::string keys = scalar(conn, fmt::format("SELECT IFNULL(group_concat(product_id || ':' || name_key || "
+                                                      "':' || code_key || ':' || replace(IFNULL(barcode_key, '-'), "
+                                                      "char(10), ','), ' '), '') FROM (SELECT * FROM "
+                                                      "product_search_terms WHERE product_id IN ('{}', '{}') "
+                                                      "ORDER BY product_id)",
+                                                      a, b));
+    const std::int64_t stale = scalar_int(conn, "SELECT COUNT(*) FROM product_search_terms_stale");
+    switch (end) {
+      case End::Finished:
+        EXPECT_EQ(*r, "0/2") << "no key made before the end";
+        EXPECT_EQ(keys, fmt::format("{0}:işikli {0}:k-{0}:869{0},870{0} {1}:kemer {1}:k-{1}:-", a, b));
+        EXPECT_EQ(stale, 0);
+        EXPECT_EQ(scalar_int(conn, fmt::format("SELECT COUNT(*) FROM product_search_barcodes WHERE barcode_key "
+                                               "MATCH '\"870{}\"'", a)),
+                  1);
+        break;
+      case End::Dropped:
+        EXPECT_EQ(keys, "");
+        EXPECT_EQ(stale, 2) << "left marked for the refresh";
+        break;
+      case End::RolledBack:
+        EXPECT_EQ(keys, "");
+        EXPECT_EQ(stale, 2) << "only the dropped batch's marks";
+        EXPECT_EQ(scalar_int(conn, fmt::format("SELECT COUNT(*) FROM products WHERE id IN ('{}', '{}')", a, b)), 0);
+        break;
+    }
+  }
+  // The trigger makes keys one by one again after the batches.
+  ASSERT_TRUE(opened->state.write([](Connection& c) {
+    return c.exec("INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('z1', 'Z1', 'Şal', 'unit-adet', 0)");
+  }));
+  auto conn = open_configured(dir.file("batch.db"));
+  EXPECT_EQ(scalar(conn, "SELECT name_key FROM product_search_terms WHERE product_id = 'z1'"), "şal");
+  EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
+  conn.close();
+  opened->close();
 }
 
 // A file whose keys and stock triggers an earlier build made (names and
