@@ -110,21 +110,46 @@ std::string product_change(const std::string& product, const std::string& sign, 
 
 // --- Kept in-stock products ----------------------------------------------
 
-// The marks of product `product`, made afresh from the file as it stands
-// (when `when` holds): one for the product in stock over every warehouse
-// (kind 1), one for each warehouse it is in stock in (kind 2), each with
-// the product's name and active flag, so that an in-stock page walks the
-// marks in the list's order and reads only its own rows. A product that is
-// gone, or in stock nowhere, keeps no mark.
-std::string in_stock_marks(const std::string& product, const std::string& when = "1") {
+// The marks of the products in stock: one for a product in stock over every
+// warehouse (kind 1, warehouse ''), one for each warehouse it is in stock in
+// (kind 2), each with the product's name and active flag, so that an
+// in-stock page walks the marks in the list's order and reads only its own
+// rows. Each is made afresh from the file as it stands after a write (when
+// `when` holds): taken away when the product is not in stock there (or is
+// gone), added when it is and was not. A write leaves a mark that stands as
+// it was, and no statement here gathers rows into a table of its own.
+constexpr std::string_view kMarkColumns =
+    "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) ";
+
+// The marks a stock row of product `product` in `warehouse` bears on: the
+// product's over every warehouse and in that warehouse (of no other), in two
+// statements.
+std::string mark_stock_row(const std::string& product, const std::string& warehouse,
+                           const std::string& when = "1") {
+  const std::string everywhere = product_stock_everywhere("p.id") + " > 0.0";
+  const std::string there = product_stock_in_warehouse("p.id", warehouse) + " > 0.0";
   return "DELETE FROM kept_in_stock_products WHERE product_id = " + product + " AND " + when +
-         "; INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) "
-         "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " +
-         product + " AND " + when + " AND " + product_stock_everywhere("p.id") +
-         " > 0.0 UNION ALL SELECT p.id, 2, w.warehouse_id, p.is_active, p.name FROM products p JOIN "
-         "(SELECT DISTINCT warehouse_id FROM warehouse_stocks WHERE product_id = " +
-         product + ") w WHERE p.id = " + product + " AND " + when + " AND " +
-         product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0;";
+         " AND ((kind = 1 AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = " + product + " AND " + everywhere +
+         ")) OR (kind = 2 AND warehouse_id = " + warehouse + " AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = " +
+         product + " AND " + there + "))); " + std::string(kMarkColumns) +
+         "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " +
+         everywhere + " UNION ALL SELECT p.id, 2, " + warehouse +
+         ", p.is_active, p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " + there +
+         " ON CONFLICT DO NOTHING;";
+}
+
+// Every mark of product `product`: each warehouse read once, at its first
+// stock row of the product.
+std::string mark_product(const std::string& product, const std::string& when = "1") {
+  return "DELETE FROM kept_in_stock_products WHERE product_id = " + product + " AND " + when + "; " +
+         std::string(kMarkColumns) + "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " +
+         product + " AND " + when + " AND " + product_stock_everywhere("p.id") + " > 0.0 UNION ALL " +
+         "SELECT p.id, 2, ws.warehouse_id, p.is_active, p.name FROM warehouse_stocks ws JOIN products p "
+         "ON p.id = ws.product_id WHERE ws.product_id = " +
+         product + " AND " + when +
+         " AND NOT EXISTS (SELECT 1 FROM warehouse_stocks e WHERE e.product_id = ws.product_id "
+         "AND e.warehouse_id = ws.warehouse_id AND e.rowid < ws.rowid) AND " +
+         product_stock_in_warehouse("p.id", "ws.warehouse_id") + " > 0.0;";
 }
 
 struct KeptTrigger {
@@ -191,32 +216,38 @@ std::vector<KeptTrigger> kept_count_triggers() {
   const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
   // The in-stock marks are made afresh after each write alone, from the
   // file as it then stands: an insert that a conflict turned into nothing
-  // runs no AFTER trigger and changed nothing. A row that stays in stock
-  // (above) changes no mark either.
-  const std::string moved_marks = in_stock_marks("OLD.product_id") + in_stock_marks("NEW.product_id", other_product);
+  // runs no AFTER trigger and changed nothing. A stock row counts for its
+  // product over every warehouse and in its own warehouse, and in no other;
+  // a row that stays in stock (above) changes no mark.
+  auto row_marks = [](const std::string& row) {
+    return mark_stock_row(row + ".product_id", row + ".warehouse_id");
+  };
+  const std::string moved_marks = row_marks("OLD") + mark_stock_row("NEW.product_id", "NEW.warehouse_id", other_place);
   return {
       {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks BEGIN " + set_aside(stock_row("NEW", "1"))},
       {"kept_count_stock_after_add", "AFTER INSERT ON warehouse_stocks BEGIN " + std::string(kTakeBackSetAside) +
-                                         stock_row("NEW", "1") + in_stock_marks("NEW.product_id")},
+                                         stock_row("NEW", "1") + row_marks("NEW")},
       {"kept_count_stock_before_change", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
       {"kept_count_stock_after_change", "AFTER UPDATE" + stock_columns + moved_row("1") + moved_marks},
       {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
       {"kept_count_stock_after_delete",
-       "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1") + in_stock_marks("OLD.product_id")},
+       "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1") + row_marks("OLD")},
       // Before an insert too: a row that replaces one of the same id takes
       // the old one's share back.
       {"kept_count_product_before_add", "BEFORE INSERT ON products BEGIN " + set_aside(product_change("NEW.id", "1"))},
       {"kept_count_product_after_add", "AFTER INSERT ON products BEGIN " + std::string(kTakeBackSetAside) +
-                                           product_change("NEW.id", "1") + in_stock_marks("NEW.id")},
+                                           product_change("NEW.id", "1") + mark_product("NEW.id")},
       {"kept_count_product_before_update", "BEFORE UPDATE" + product_columns + product("-1")},
       {"kept_count_product_after_update", "AFTER UPDATE" + product_columns + product("1")},
       {"kept_count_product_before_delete", "BEFORE DELETE ON products BEGIN " + product_change("OLD.id", "-1")},
       // A mark holds the product's name and active flag (the list's order
       // and its filter); a product that goes takes its marks with it.
-      {"kept_in_stock_product_after_update",
-       "AFTER UPDATE OF id, name, is_active ON products BEGIN " + in_stock_marks("OLD.id") +
-           in_stock_marks("NEW.id", "NEW.id IS NOT OLD.id")},
-      {"kept_in_stock_product_after_delete",
+      {"kept_in_stock_product_changed",
+       "AFTER UPDATE OF id, name, is_active ON products WHEN NEW.id IS NOT OLD.id OR NEW.name IS NOT OLD.name OR "
+       "NEW.is_active IS NOT OLD.is_active BEGIN UPDATE kept_in_stock_products SET name = NEW.name, "
+       "is_active = NEW.is_active WHERE product_id = NEW.id AND NEW.id IS OLD.id; " +
+           mark_product("OLD.id", "NEW.id IS NOT OLD.id") + mark_product("NEW.id", "NEW.id IS NOT OLD.id")},
+      {"kept_in_stock_product_removed",
        "AFTER DELETE ON products BEGIN DELETE FROM kept_in_stock_products WHERE product_id = OLD.id;"},
   };
 }
@@ -257,12 +288,14 @@ std::string kept_count_fill() {
 }
 
 // The earlier triggers of the counts (stock updates that ran on every
-// update, inserts bracketed without the pending table): dropped at the
-// open, with the counts made again.
+// update, inserts bracketed without the pending table, in-stock marks that
+// each write made all afresh): dropped at the open, with the counts and
+// marks made again.
 std::vector<KeptTrigger> former_count_triggers() {
   return {{"kept_count_stock_before_update", ""},  {"kept_count_stock_after_update", ""},
           {"kept_count_stock_before_insert", ""},  {"kept_count_stock_after_insert", ""},
-          {"kept_count_product_before_insert", ""}, {"kept_count_product_after_insert", ""}};
+          {"kept_count_product_before_insert", ""}, {"kept_count_product_after_insert", ""},
+          {"kept_in_stock_product_after_update", ""}, {"kept_in_stock_product_after_delete", ""}};
 }
 
 // --- Search keys -------------------------------------------------------------
