@@ -15,6 +15,17 @@
 // page 1 right after a sale within 1.5x at 1 000 000 products of the same
 // at 10 000; every search at 1 000 000 within 1 s.
 //
+// Then page 1 right after a sale at 1 000 000 products when the
+// connection's last request was a search (each of the two), against the
+// same when its last request was a page: within 1.5x, the sides taking
+// turns in twenty rounds of five.
+//
+// Then in-stock pages on catalogs whose products that sort first are out of
+// stock (four fifths of them over every warehouse, nine tenths in wh-01):
+// page 1 without and with a warehouse and page 2 with one, at 1 000 000
+// products within 2x of the same at 10 000 (medians of ten rounds of five
+// calls in turns).
+//
 // Last, a sale on a file that keeps the product counts and search keys by
 // its triggers against one without them (printed without a goal).
 #include <fmt/format.h>
@@ -50,12 +61,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kToken = "bench-token-0123456789";
 
-// Products named in an order of their own, one barcode each, a stock row in
-// wh-01 (a fifth of them empty) and in wh-02 for every other one; and the
-// sale benchmarks' model with its five variants, which the sales sell.
-// The file's kept counts and search keys are dropped before the fill and
-// made whole again by the next open.
-std::string catalog_file(int n, const std::string& name) {
+// How the catalog's stock lies.
+enum class Stock {
+  // A stock row in wh-01 (a fifth of them empty) and in wh-02 for every
+  // other product, spread over the names.
+  Spread,
+  // The same rows, but every product whose name sorts in the first four
+  // fifths is out of stock everywhere, and in wh-01 in the first nine
+  // tenths: an in-stock page 1 comes after that many products by name (a
+  // catalog a shop took whole, of which it holds only a part).
+  Late,
+};
+
+// Products named in an order of their own, one barcode each, their stock as
+// `stock` says; and the sale benchmarks' model with its five variants,
+// which the sales sell. The file's kept counts and search keys are dropped
+// before the fill and made whole again by the next open.
+std::string catalog_file(int n, const std::string& name, Stock stock = Stock::Spread) {
   auto file = bench::open_bench_file(fmt::format("{}-{}.db", name, n));
   if (!file) return {};
   if (file->products == n + 1) return file->path;
@@ -71,11 +93,15 @@ std::string catalog_file(int n, const std::string& name) {
       "{0} INSERT INTO barcodes (barcode, variant_id, created_at) SELECT printf('869%010d', i), "
       "printf('prd-%07d', i), 1700000000 FROM k;"
       "{0} INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) SELECT "
-      "printf('ws1-%07d', i), 'wh-01', printf('prd-%07d', i), NULL, i % 5, 1700000000 FROM k;"
+      "printf('ws1-%07d', i), 'wh-01', printf('prd-%07d', i), NULL, {3}, 1700000000 FROM k;"
       "{0} INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) SELECT "
-      "printf('ws2-%07d', i), 'wh-02', printf('prd-%07d', i), NULL, 2.5, 1700000100 FROM k WHERE i % 2 = 0;"
+      "printf('ws2-%07d', i), 'wh-02', printf('prd-%07d', i), NULL, {4}, 1700000100 FROM k WHERE i % 2 = 0;"
       "{2} COMMIT; PRAGMA wal_checkpoint(TRUNCATE);",
-      series, n, bench::sale_catalog_sql());
+      series, n, bench::sale_catalog_sql(),
+      stock == Stock::Spread ? std::string("i % 5")
+                             : fmt::format("CASE WHEN (i * 7919) % {0} >= {0} / 10 * 9 THEN 1 + i % 5 ELSE 0 END", n),
+      stock == Stock::Spread ? std::string("2.5")
+                             : fmt::format("CASE WHEN (i * 7919) % {0} >= {0} / 5 * 4 THEN 2.5 ELSE 0 END", n));
   if (!file->conn.exec(fill)) return {};
   return file->path;
 }
@@ -86,8 +112,8 @@ struct Catalog {
   std::vector<http_api::Route> routes;
   int sold = 0;
 
-  bool open(int n, const std::string& name = "api-products", bool full_sync = true) {
-    const std::string path = catalog_file(n, name);
+  bool open(int n, const std::string& name = "api-products", bool full_sync = true, Stock stock = Stock::Spread) {
+    const std::string path = catalog_file(n, name, stock);
     if (path.empty()) return false;
     core::StartOptions options;
     options.db_path = path;
@@ -278,8 +304,103 @@ int main() {
                    big_sold, benchmarks::median(again_times[{1, r}]));
     }
   }
+  // Page 1 right after a sale at 1 000 000 products, when the connection's
+  // last request was a search, against the same when its last request was a
+  // page: the sides take turns in twenty rounds of five (each a request
+  // outside the clock, a sale, then the timed page 1).
+  {
+    const std::string page_one = "/api/v1/products?limit=50&page=1";
+    struct Before {
+      std::string label;
+      std::string target;
+    };
+    const std::vector<Before> befores{
+        {"a page", page_one},
+        {"a search q=0001234", "/api/v1/products?limit=50&q=0001234"},
+        {"a search q=ÜRÜN 00012", "/api/v1/products?limit=50&q=%C3%9CR%C3%9CN%2000012"},
+    };
+    std::vector<std::vector<double>> after(befores.size());
+    for (int round = 0; round < 20; ++round) {
+      for (std::size_t turn = 0; turn < befores.size(); ++turn) {
+        const std::size_t b = (turn + static_cast<std::size_t>(round)) % befores.size();
+        for (int k = 0; k < 5; ++k) {
+          if (big.get(befores[b].target).status != 200) report.fail("the request before the sale failed");
+          if (!big.sale()) report.fail("a sale failed");
+          const auto start = Clock::now();
+          auto res = big.get(page_one);
+          after[b].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+          if (res.status != 200) report.fail(fmt::format("page 1 after {}: status {}", befores[b].label, res.status));
+        }
+      }
+    }
+    std::printf("\n%-52s %12s\n", "page 1 right after a sale, 1 000 000 (median of 100)", "ms");
+    for (std::size_t b = 0; b < befores.size(); ++b) {
+      std::printf("%-52s %12.3f\n", ("the request before the sale: " + befores[b].label).c_str(),
+                  benchmarks::median(after[b]) * 1000);
+    }
+    for (std::size_t b = 1; b < befores.size(); ++b) {
+      report.ratio("/api/v1/products page 1 right after a sale at 1 000 000 products, the connection's last request " +
+                       befores[b].label + " / a page",
+                   benchmarks::median(after[b]), benchmarks::median(after[0]), 1.5);
+    }
+  }
   small.state.reads->stop();
   big.state.reads->stop();
+
+  // In-stock pages where the products that sort first are out of stock (four
+  // fifths of them over every warehouse, nine tenths in wh-01): 1 000 000
+  // products against 10 000, the two catalogs taking turns in ten rounds of
+  // five calls per request, medians.
+  {
+    Catalog late_small, late_big;
+    if (!late_small.open(10'000, "api-stock-late", true, Stock::Late) ||
+        !late_big.open(1'000'000, "api-stock-late", true, Stock::Late)) {
+      report.fail("the catalogs with their stock last could not be built");
+      return report.finish();
+    }
+    const std::vector<Request> late_requests{
+        {"page 1, without a warehouse, in_stock=true", "/api/v1/products?limit=50&in_stock=true&page=1"},
+        {"page 1, with a warehouse, in_stock=true",
+         "/api/v1/products?limit=50&in_stock=true&warehouse_id=wh-01&page=1"},
+        {"page 2, with a warehouse, in_stock=true",
+         "/api/v1/products?limit=50&in_stock=true&warehouse_id=wh-01&page=2"},
+    };
+    std::map<std::pair<int, std::size_t>, std::vector<double>> late_times;
+    for (std::size_t r = 0; r < late_requests.size(); ++r) {
+      const auto start = Clock::now();
+      auto first = late_big.get(late_requests[r].query);
+      std::printf("\nfirst call, 1 000 000 products, stock last, %s: %.1f ms", late_requests[r].label.c_str(),
+                  std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      if (first.status != 200) report.fail(fmt::format("{}: status {}", late_requests[r].label, first.status));
+      (void)late_small.get(late_requests[r].query);
+    }
+    std::printf("\n");
+    for (int round = 0; round < 10; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const int side = (round + turn) % 2;
+        Catalog& c = side == 0 ? late_small : late_big;
+        for (std::size_t r = 0; r < late_requests.size(); ++r) {
+          for (int k = 0; k < 5; ++k) {
+            const auto start = Clock::now();
+            auto res = c.get(late_requests[r].query);
+            late_times[{side, r}].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            if (res.status != 200) report.fail(fmt::format("{}: status {}", late_requests[r].label, res.status));
+          }
+        }
+      }
+    }
+    std::printf("\n%-52s %12s %12s\n", "stock last (median of 50 calls)", "10 000 ms", "1 000 000 ms");
+    for (std::size_t r = 0; r < late_requests.size(); ++r) {
+      std::printf("%-52s %12.3f %12.3f\n", late_requests[r].label.c_str(),
+                  benchmarks::median(late_times[{0, r}]) * 1000, benchmarks::median(late_times[{1, r}]) * 1000);
+    }
+    for (std::size_t r = 0; r < late_requests.size(); ++r) {
+      report.ratio("/api/v1/products " + late_requests[r].label + ", stock last, 1 000 000 / 10 000 products",
+                   benchmarks::median(late_times[{1, r}]), benchmarks::median(late_times[{0, r}]), 2.0);
+    }
+    late_small.state.reads->stop();
+    late_big.state.reads->stop();
+  }
 
   // What the kept counts' and search keys' triggers add to a sale: two
   // files of 10 000 products alike, one of which loses its triggers after

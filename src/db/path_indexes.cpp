@@ -109,6 +109,50 @@ std::string product_change(const std::string& product, const std::string& sign, 
                       sign);
 }
 
+// --- Kept in-stock products ----------------------------------------------
+
+// The marks of the products in stock: one for a product in stock over every
+// warehouse (kind 1, warehouse ''), one for each warehouse it is in stock in
+// (kind 2), each with the product's name and active flag, so that an
+// in-stock page walks the marks in the list's order and reads only its own
+// rows. Each is made afresh from the file as it stands after a write (when
+// `when` holds): taken away when the product is not in stock there (or is
+// gone), added when it is and was not. A write leaves a mark that stands as
+// it was, and no statement here gathers rows into a table of its own.
+constexpr std::string_view kMarkColumns =
+    "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) ";
+
+// The marks a stock row of product `product` in `warehouse` bears on: the
+// product's over every warehouse and in that warehouse (of no other), in two
+// statements.
+std::string mark_stock_row(const std::string& product, const std::string& warehouse,
+                           const std::string& when = "1") {
+  const std::string everywhere = product_stock_everywhere("p.id") + " > 0.0";
+  const std::string there = product_stock_in_warehouse("p.id", warehouse) + " > 0.0";
+  return "DELETE FROM kept_in_stock_products WHERE product_id = " + product + " AND " + when +
+         " AND ((kind = 1 AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = " + product + " AND " + everywhere +
+         ")) OR (kind = 2 AND warehouse_id = " + warehouse + " AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = " +
+         product + " AND " + there + "))); " + std::string(kMarkColumns) +
+         "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " +
+         everywhere + " UNION ALL SELECT p.id, 2, " + warehouse +
+         ", p.is_active, p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " + there +
+         " ON CONFLICT DO NOTHING;";
+}
+
+// Every mark of product `product`: each warehouse read once, at its first
+// stock row of the product.
+std::string mark_product(const std::string& product, const std::string& when = "1") {
+  return "DELETE FROM kept_in_stock_products WHERE product_id = " + product + " AND " + when + "; " +
+         std::string(kMarkColumns) + "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " +
+         product + " AND " + when + " AND " + product_stock_everywhere("p.id") + " > 0.0 UNION ALL " +
+         "SELECT p.id, 2, ws.warehouse_id, p.is_active, p.name FROM warehouse_stocks ws JOIN products p "
+         "ON p.id = ws.product_id WHERE ws.product_id = " +
+         product + " AND " + when +
+         " AND NOT EXISTS (SELECT 1 FROM warehouse_stocks e WHERE e.product_id = ws.product_id "
+         "AND e.warehouse_id = ws.warehouse_id AND e.rowid < ws.rowid) AND " +
+         product_stock_in_warehouse("p.id", "ws.warehouse_id") + " > 0.0;";
+}
+
 struct KeptTrigger {
   const char* name;
   std::string sql;
@@ -171,22 +215,41 @@ std::vector<KeptTrigger> kept_count_triggers() {
   const std::string stock_columns =
       " OF product_id, warehouse_id, quantity ON warehouse_stocks WHEN NOT (" + stays_in_stock + ") BEGIN ";
   const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
+  // The in-stock marks are made afresh after each write alone, from the
+  // file as it then stands: an insert that a conflict turned into nothing
+  // runs no AFTER trigger and changed nothing. A stock row counts for its
+  // product over every warehouse and in its own warehouse, and in no other;
+  // a row that stays in stock (above) changes no mark.
+  auto row_marks = [](const std::string& row) {
+    return mark_stock_row(row + ".product_id", row + ".warehouse_id");
+  };
+  const std::string moved_marks = row_marks("OLD") + mark_stock_row("NEW.product_id", "NEW.warehouse_id", other_place);
   return {
       {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks BEGIN " + set_aside(stock_row("NEW", "1"))},
-      {"kept_count_stock_after_add",
-       "AFTER INSERT ON warehouse_stocks BEGIN " + std::string(kTakeBackSetAside) + stock_row("NEW", "1")},
+      {"kept_count_stock_after_add", "AFTER INSERT ON warehouse_stocks BEGIN " + std::string(kTakeBackSetAside) +
+                                         stock_row("NEW", "1") + row_marks("NEW")},
       {"kept_count_stock_before_change", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
-      {"kept_count_stock_after_change", "AFTER UPDATE" + stock_columns + moved_row("1")},
+      {"kept_count_stock_after_change", "AFTER UPDATE" + stock_columns + moved_row("1") + moved_marks},
       {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
-      {"kept_count_stock_after_delete", "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1")},
+      {"kept_count_stock_after_delete",
+       "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1") + row_marks("OLD")},
       // Before an insert too: a row that replaces one of the same id takes
       // the old one's share back.
       {"kept_count_product_before_add", "BEFORE INSERT ON products BEGIN " + set_aside(product_change("NEW.id", "1"))},
-      {"kept_count_product_after_add",
-       "AFTER INSERT ON products BEGIN " + std::string(kTakeBackSetAside) + product_change("NEW.id", "1")},
+      {"kept_count_product_after_add", "AFTER INSERT ON products BEGIN " + std::string(kTakeBackSetAside) +
+                                           product_change("NEW.id", "1") + mark_product("NEW.id")},
       {"kept_count_product_before_update", "BEFORE UPDATE" + product_columns + product("-1")},
       {"kept_count_product_after_update", "AFTER UPDATE" + product_columns + product("1")},
       {"kept_count_product_before_delete", "BEFORE DELETE ON products BEGIN " + product_change("OLD.id", "-1")},
+      // A mark holds the product's name and active flag (the list's order
+      // and its filter); a product that goes takes its marks with it.
+      {"kept_in_stock_product_changed",
+       "AFTER UPDATE OF id, name, is_active ON products WHEN NEW.id IS NOT OLD.id OR NEW.name IS NOT OLD.name OR "
+       "NEW.is_active IS NOT OLD.is_active BEGIN UPDATE kept_in_stock_products SET name = NEW.name, "
+       "is_active = NEW.is_active WHERE product_id = NEW.id AND NEW.id IS OLD.id; " +
+           mark_product("OLD.id", "NEW.id IS NOT OLD.id") + mark_product("NEW.id", "NEW.id IS NOT OLD.id")},
+      {"kept_in_stock_product_removed",
+       "AFTER DELETE ON products BEGIN DELETE FROM kept_in_stock_products WHERE product_id = OLD.id;"},
   };
 }
 
@@ -196,7 +259,10 @@ constexpr std::string_view kKeptCountTable =
     "WITHOUT ROWID;"
     "CREATE TABLE kept_count_pending (kind INTEGER NOT NULL, warehouse_id TEXT NOT NULL, is_active INTEGER NOT NULL, "
     "category_id TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (kind, warehouse_id, is_active, category_id)) "
-    "WITHOUT ROWID";
+    "WITHOUT ROWID;"
+    "CREATE TABLE kept_in_stock_products (product_id TEXT NOT NULL, kind INTEGER NOT NULL, warehouse_id TEXT NOT NULL, "
+    "is_active INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (product_id, kind, warehouse_id)) WITHOUT ROWID;"
+    "CREATE INDEX kept_in_stock_order ON kept_in_stock_products (kind, warehouse_id, is_active, name)";
 
 std::string kept_count_fill() {
   return "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
@@ -209,21 +275,34 @@ std::string kept_count_fill() {
          "SELECT 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), COUNT(*) "
          "FROM (SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks) w JOIN products p ON p.id = w.product_id "
          "WHERE " +
-         product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0 GROUP BY 2, 3, 4;";
+         product_stock_in_warehouse("p.id", "w.warehouse_id") +
+         " > 0.0 GROUP BY 2, 3, 4;"
+         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) "
+         "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE " +
+         product_stock_everywhere("p.id") +
+         " > 0.0;"
+         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) "
+         "SELECT p.id, 2, w.warehouse_id, p.is_active, p.name "
+         "FROM (SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks) w "
+         "JOIN products p ON p.id = w.product_id WHERE " +
+         product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0;";
 }
 
 // The earlier triggers of the counts (stock updates that ran on every
-// update, inserts bracketed without the pending table): dropped at the
-// open, with the counts made again.
+// update, inserts bracketed without the pending table, in-stock marks that
+// each write made all afresh): dropped at the open, with the counts and
+// marks made again.
 std::vector<KeptTrigger> former_count_triggers() {
   return {{"kept_count_stock_before_update", ""},  {"kept_count_stock_after_update", ""},
           {"kept_count_stock_before_insert", ""},  {"kept_count_stock_after_insert", ""},
-          {"kept_count_product_before_insert", ""}, {"kept_count_product_after_insert", ""}};
+          {"kept_count_product_before_insert", ""}, {"kept_count_product_after_insert", ""},
+          {"kept_in_stock_product_after_update", ""}, {"kept_in_stock_product_after_delete", ""}};
 }
 
 // --- Search keys -------------------------------------------------------------
 
-constexpr std::array<std::string_view, 2> kCountTables{"kept_product_counts", "kept_count_pending"};
+constexpr std::array<std::string_view, 3> kCountTables{"kept_product_counts", "kept_count_pending",
+                                                      "kept_in_stock_products"};
 // The content table first: the indexes over it go before it when dropped.
 constexpr std::array<std::string_view, 4> kSearchTables{"product_search_terms", "product_search_names",
                                                        "product_search_barcodes", "product_search_terms_stale"};
@@ -422,6 +501,8 @@ DbResult<std::optional<std::int64_t>> kept_product_count(Connection& conn, Produ
   if (TRY(st.step())) n = st.get_int64(0);
   return std::optional<std::int64_t>(n);
 }
+
+DbResult<bool> keeps_in_stock_products(Connection& conn) { return schema_has(conn, "kept_in_stock_order"); }
 
 DbResult<void> drop_kept_product_objects(Connection& conn) {
   TRY_VOID(drop_set(conn, kCountTables, kept_count_triggers()));

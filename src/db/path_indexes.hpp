@@ -92,6 +92,13 @@ enum class ProductCountKind : int { Every = 0, InStock = 1, InStockInWarehouse =
                                                                         std::string_view warehouse, bool is_active,
                                                                         const std::optional<std::string>& category);
 
+// The products in stock, over every warehouse and in each warehouse, each
+// marked in the file with its name and active flag and kept by the same
+// triggers as the counts: an in-stock page walks the marks in name order
+// instead of every product, whatever share of them is out of stock. False
+// where the file keeps none (as for the counts).
+[[nodiscard]] DbResult<bool> keeps_in_stock_products(Connection& conn);
+
 // The search keys of the products' names, codes and barcodes, kept in the
 // file beside trigram indexes (FTS5), so that a "contains" search reads the
 // indexes instead of folding every name or reading every barcode. The file's

@@ -219,26 +219,48 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
   const std::uint64_t take = std::min<std::uint64_t>(limit, after);
   const std::int64_t skip = backwards ? static_cast<std::int64_t>(after - take) : offset;
 
-  // Without a search or a category, the page walks the names in the index
-  // that holds every column it shows; ties of a name are put in row order
-  // as they come.
-  const bool whole_index = !searching && !category && TRY(db::has_path_index(conn, "idx_path_products_page"));
+  // Without a search, an in-stock page walks the file's marks of the
+  // products in stock (in the scope) by name, so it reads its own rows and
+  // those it skips, not every product out of stock that sorts before them;
+  // the stock is still tested on each row it shows. Ties of a name are put
+  // in row order.
+  const bool marked = in_stock && !searching && TRY(db::keeps_in_stock_products(conn));
+  // Else, without a search or a category, the page walks the names in the
+  // index that holds every column it shows; ties of a name are put in row
+  // order as they come.
+  const bool whole_index =
+      !marked && !searching && !category && TRY(db::has_path_index(conn, "idx_path_products_page"));
+  std::string from = "FROM products p ";
+  if (marked) {
+    from = "FROM kept_in_stock_products m CROSS JOIN products p ON p.id = m.product_id ";
+  } else if (whole_index) {
+    from += "INDEXED BY idx_path_products_page ";
+  }
+  const std::string where =
+      marked ? "m.kind = ? AND m.warehouse_id = ? AND m.is_active = ? AND " + filter : filter;
+  const char* order = marked      ? (backwards ? " ORDER BY m.name DESC, p.rowid DESC" : " ORDER BY m.name, p.rowid")
+                      : backwards ? " ORDER BY p.name DESC, p.rowid DESC"
+                                  : " ORDER BY p.name ASC, p.rowid ASC";
   const std::string sql = "SELECT p.id, p.code, p.name, p.category_id, c.name as category_name, p.unit_id, "
                           "u.code as unit_code, u.name as unit_name, p.vat_rate, p.purchase_price, p.sale_price, "
                           "p.min_stock_level, " +
                           stock +
                           " as stock_qty, "
                           "(SELECT GROUP_CONCAT(b.barcode, ',') FROM barcodes b WHERE b.variant_id = p.id) as "
-                          "barcodes_str, p.is_active "
-                          "FROM products p " + std::string(whole_index ? "INDEXED BY idx_path_products_page " : "") +
+                          "barcodes_str, p.is_active " +
+                          from +
                           "LEFT JOIN categories c ON p.category_id = c.id "
                           "LEFT JOIN units u ON p.unit_id = u.id WHERE " +
-                          filter +
-                          (backwards ? " ORDER BY p.name DESC, p.rowid DESC LIMIT ? OFFSET ?"
-                                     : " ORDER BY p.name ASC, p.rowid ASC LIMIT ? OFFSET ?");
+                          where + order + " LIMIT ? OFFSET ?";
   auto stmt = TRY(prepare_one(conn, sql));
   BoundValues page_params;
   if (warehouse_id) page_params.emplace_back(*warehouse_id);
+  if (marked) {
+    const auto kind = warehouse_id ? db::ProductCountKind::InStockInWarehouse : db::ProductCountKind::InStock;
+    page_params.emplace_back(std::int64_t{static_cast<int>(kind)});
+    page_params.emplace_back(warehouse_id.value_or(""));
+    page_params.emplace_back(std::int64_t{is_active ? 1 : 0});
+  }
   page_params.insert(page_params.end(), params.begin(), params.end());
   if (stock_filter_bound) page_params.emplace_back(*warehouse_id);
   page_params.emplace_back(static_cast<std::int64_t>(take));

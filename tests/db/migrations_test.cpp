@@ -294,12 +294,14 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_wh_stocks_product ON warehouse_stocks(product_id,quantity)",
     "idx_path_wh_stocks_variant ON warehouse_stocks(variant_id,warehouse_id) WHERE variant_id IS NOT NULL",
     "idx_path_wh_stocks_warehouse_qty ON warehouse_stocks(warehouse_id,product_id,quantity)",
+    "kept_in_stock_order ON kept_in_stock_products(kind,warehouse_id,is_active,name)",
 };
 
 // Tables, triggers and the trigram index that the program keeps beside the
 // schema from its open on: the product counts and the search keys.
 const std::vector<std::string> kOpenTables = {
     "kept_count_pending",
+    "kept_in_stock_products",
     "kept_product_counts",
     "product_search_barcodes",
     "product_search_barcodes_config",
@@ -326,6 +328,8 @@ const std::vector<std::string> kOpenTriggersAndVirtualTables = {
     "kept_count_stock_before_add",
     "kept_count_stock_before_change",
     "kept_count_stock_before_delete",
+    "kept_in_stock_product_changed",
+    "kept_in_stock_product_removed",
     "product_search_barcodes",
     "product_search_names",
     "product_search_stale_barcode_added",

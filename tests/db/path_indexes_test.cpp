@@ -87,10 +87,10 @@ TEST(PathIndexesTest, AFileWithThemStillOpensWhereTheyAreUnknown) {
   EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM warehouse_stocks"), 0);
 }
 
-// The kept counts and search keys of a file that lost part of them (a
-// trigger dropped by another program, which then wrote unseen) are made
-// again from the rows at the next open; a file that never had them gets them
-// the same way.
+// The kept counts, in-stock marks and search keys of a file that lost part
+// of them (a trigger dropped by another program, which then wrote unseen;
+// the marks, which an earlier build did not keep) are made again from the
+// rows at the next open; a file that never had them gets them the same way.
 TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
   test::TempDir dir;
   const std::string path = dir.file("part.db");
@@ -106,7 +106,9 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
                           "INSERT INTO products (id, code, name, unit_id, created_at) "
                           "VALUES ('p2', 'P2', 'IŞIK', 'unit-adet', 0);"
                           "INSERT INTO barcodes (barcode, variant_id, created_at) "
-                          "VALUES ('8690002', 'p2', 0), ('ab-1', 'p2', 0), ('8690009', 'v9', 0);"));
+                          "VALUES ('8690002', 'p2', 0), ('ab-1', 'p2', 0), ('8690009', 'v9', 0);"
+                          // As an earlier build left it: no in-stock marks.
+                          "DROP TABLE kept_in_stock_products;"));
     auto unseen = kept_product_count(conn, ProductCountKind::Every, "", true, std::nullopt);
     ASSERT_TRUE(unseen && *unseen);
     EXPECT_EQ(**unseen, 1);  // p2 went by without its trigger
@@ -131,6 +133,10 @@ TEST(PathIndexesTest, KeptCountsAndKeysAreMadeWholeAgainFromTheRows) {
     ASSERT_TRUE(n && *n);
     EXPECT_EQ(**n, c.count) << static_cast<int>(c.kind) << " " << c.warehouse;
   }
+  // The products in stock marked, over every warehouse and in each.
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(product_id || '/' || kind || '/' || warehouse_id || '/' || name, ' ') "
+                         "FROM (SELECT * FROM kept_in_stock_products ORDER BY kind, warehouse_id, product_id)"),
+            "p1/1//Kılıf p1/2/wh-02/Kılıf");
   for (const char* trigger : {"kept_count_product_after_add", "product_search_stale_product_added"}) {
     EXPECT_EQ(scalar_int(conn, fmt::format("SELECT COUNT(*) FROM sqlite_schema WHERE name = '{}'", trigger)), 1);
   }

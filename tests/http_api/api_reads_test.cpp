@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <future>
 #include <string>
@@ -209,6 +211,45 @@ TEST_F(ApiReadRoutes, SearchesFoldTurkishLetters) {
       EXPECT_EQ(a.body.find(c.absent), std::string::npos) << c.path << "\n" << a.body;
     }
   }
+}
+
+// A request that read many pages gives them back with its connection: the
+// next request on it would otherwise pay, after any write, for emptying
+// them. A light request's pages stay for the next one.
+TEST_F(ApiReadRoutes, AConnectionGoesBackWithoutTheManyPagesOfAHeavyRead) {
+  exec(api_catalog_sql(60'000));
+  http_api::ApiReads reads(state(), path_);
+  auto cached = [](db::Connection& conn) {
+    int used = 0;
+    int highest = 0;
+    EXPECT_EQ(sqlite3_db_status(conn.raw(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+    return used;
+  };
+  auto read = [&](const char* sql) {
+    auto conn = reads.lease();
+    EXPECT_TRUE(conn) << conn.error().display();
+    if (!conn) return -1;
+    auto st = conn->get().prepare(sql);
+    EXPECT_TRUE(st) << sql;
+    if (!st) return -1;
+    while (st->step().value_or(false)) {
+    }
+    return cached(conn->get());
+  };
+  auto cached_now = [&] {
+    auto conn = reads.lease();
+    EXPECT_TRUE(conn);
+    return conn ? cached(conn->get()) : -1;
+  };
+  const int light = read("SELECT id, name FROM products WHERE id = 'bp17'");
+  ASSERT_GT(light, 0);
+  EXPECT_EQ(cached_now(), light);
+  const int heavy = read("SELECT (SELECT SUM(length(name)) FROM products NOT INDEXED), (SELECT SUM(length(name)) "
+                         "FROM products INDEXED BY idx_path_products_page), (SELECT SUM(quantity) FROM "
+                         "warehouse_stocks NOT INDEXED)");
+  ASSERT_GT(heavy, 8 << 20) << "the heavy read read too few pages to tell: " << heavy;
+  EXPECT_LT(cached_now(), heavy / 4);
+  reads.stop();
 }
 
 // Four heavy requests hold the API's two connections; the till's reads go

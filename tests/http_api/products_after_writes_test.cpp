@@ -166,6 +166,34 @@ class ProductsAfterWrites : public ApiFixture {
     }
   }
 
+  // Every page of the route's answer, `limit` rows a page, put together (the
+  // pages past the middle are read from the end backwards); the totals of
+  // every page must agree.
+  Page listed_in_pages(const Filter& f, int limit) {
+    Page all;
+    for (int page = 1;; ++page) {
+      std::string query = fmt::format("/api/v1/products?limit={}&page={}", limit, page);
+      if (!f.category.empty()) query += "&category_id=" + f.category;
+      if (!f.warehouse.empty()) query += "&warehouse_id=" + f.warehouse;
+      if (f.in_stock) query += "&in_stock=true";
+      if (!f.is_active) query += "&is_active=false";
+      auto a = get(query);
+      EXPECT_EQ(a.status, 200) << query << "\n" << a.body;
+      auto doc = json::parse(a.body, json::MemberOrder::Text);
+      if (!doc) {
+        ADD_FAILURE() << a.body;
+        return all;
+      }
+      const std::uint64_t total = doc->find("total")->as_uint();
+      if (page == 1) all.total = total;
+      EXPECT_EQ(total, all.total) << query;
+      const auto& items = doc->find("data")->as_array();
+      for (const json::Value& item : items) all.ids.push_back(item.find("id")->as_string());
+      if (items.empty() || page > 100) break;
+    }
+    return all;
+  }
+
   void write_through_writer(const std::string& sql) {
     auto done = state().write([sql](db::Connection& conn) { return conn.exec(sql); });
     ASSERT_TRUE(done) << sql << ": " << done.error().display();
@@ -256,6 +284,94 @@ TEST_F(ProductsAfterWrites, CountsAndSearchesFollowEveryWrite) {
   // Renamed once more after the refresh.
   exec("UPDATE products SET name = 'Kılıfsız' WHERE id = 'p6'");
   expect_listed_as_counted("renamed after the refresh");
+}
+
+// The in-stock pages, every one of them, as the stock moves: a product sold
+// down to nothing leaves them, one restocked comes back in its place by
+// name, over every warehouse and in one; renamed, deactivated, moved or
+// deleted products follow too, whoever wrote.
+TEST_F(ProductsAfterWrites, InStockPagesFollowTheStockOnEveryPage) {
+  std::string sql = "PRAGMA foreign_keys = OFF;";
+  for (int i = 0; i < 24; ++i) {
+    // Two products of each name: ties are put in the order they were added.
+    sql += fmt::format(
+        "INSERT INTO products (id, code, name, unit_id, is_active, created_at) "
+        "VALUES ('q{0:02}', 'Q-{0:02}', 'Ürün {1:02}', 'unit-adet', 1, 1);"
+        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+        "VALUES ('qa{0:02}', 'wh-01', 'q{0:02}', NULL, {2}, 1);",
+        i, (i * 7) % 12, i % 3 == 0 ? "0" : "2");
+    if (i % 2 == 0) {
+      sql += fmt::format(
+          "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+          "VALUES ('qb{0:02}', 'wh-02', 'q{0:02}', NULL, {1}, 1);",
+          i, i % 4 == 0 ? "1.5" : "0");
+    }
+  }
+  exec(sql);
+  const Filter filters[] = {
+      {.in_stock = true},
+      {.warehouse = "wh-01", .in_stock = true},
+      {.warehouse = "wh-02", .in_stock = true},
+      {.in_stock = true, .is_active = false},
+      {.category = "cat-tekstil", .in_stock = true},
+  };
+  auto expect_pages_as_counted = [&](const std::string& after) {
+    for (const Filter& f : filters) {
+      const Page want = counted(f);
+      for (int limit : {3, 7}) {
+        EXPECT_EQ(listed_in_pages(f, limit), want)
+            << after << ": warehouse=" << f.warehouse << " is_active=" << f.is_active << " category=" << f.category
+            << " limit=" << limit << " (counted " << want.total << ")";
+      }
+    }
+  };
+  expect_pages_as_counted("at the start");
+  struct Step {
+    const char* what;
+    bool writer;
+    std::string sql;
+  };
+  const Step steps[] = {
+      {"a product sold down to nothing in its only warehouse", true,
+       "UPDATE warehouse_stocks SET quantity = quantity - 2 WHERE id = 'qa01'"},
+      {"a product sold down to nothing in one of its two", true,
+       "UPDATE warehouse_stocks SET quantity = quantity - 1.5 WHERE id = 'qb04'"},
+      {"the same from another connection", false, "UPDATE warehouse_stocks SET quantity = 0 WHERE id = 'qa04'"},
+      {"a product restocked", true, "UPDATE warehouse_stocks SET quantity = 5 WHERE id = 'qa01'"},
+      {"a product out of stock everywhere restocked in one warehouse", false,
+       "UPDATE warehouse_stocks SET quantity = 1 WHERE id = 'qb06'"},
+      {"a sale that leaves the product in stock", true,
+       "UPDATE warehouse_stocks SET quantity = quantity - 1 WHERE id IN ('qa02', 'qa05')"},
+      {"a product below nothing", true, "UPDATE warehouse_stocks SET quantity = -1 WHERE id = 'qa07'"},
+      {"a stock row added in a warehouse", true,
+       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+       "VALUES ('qc09', 'wh-02', 'q09', NULL, 3, 2)"},
+      {"a product renamed to the front", true, "UPDATE products SET name = 'Abajur' WHERE id = 'q10'"},
+      {"a product renamed from another connection", false, "UPDATE products SET name = 'Zımba' WHERE id = 'q11'"},
+      {"a product deactivated", true, "UPDATE products SET is_active = 0 WHERE id = 'q13'"},
+      {"a product put in a category", true, "UPDATE products SET category_id = 'cat-tekstil' WHERE id = 'q14'"},
+      {"a stock row moved to another warehouse", true,
+       "UPDATE warehouse_stocks SET warehouse_id = 'wh-02' WHERE id = 'qa17'"},
+      {"a stock row moved to another product", false,
+       "UPDATE warehouse_stocks SET product_id = 'q19' WHERE id = 'qb16'"},
+      {"a stock row deleted", true, "DELETE FROM warehouse_stocks WHERE id = 'qa19'"},
+      {"a product deleted with its stock", true, "DELETE FROM products WHERE id = 'q20'"},
+      {"a product deleted from another connection", false,
+       "DELETE FROM warehouse_stocks WHERE product_id = 'q22'; DELETE FROM products WHERE id = 'q22'"},
+      {"a product's id changed", false, "PRAGMA foreign_keys = OFF; UPDATE products SET id = 'q23b' WHERE id = 'q23'"},
+      {"a product added with its stock", false,
+       "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('q30', 'Q-30', 'Ürün 05', 'unit-adet', 3);"
+       "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+       "VALUES ('qa30', 'wh-01', 'q30', NULL, 1, 3)"},
+  };
+  for (const Step& s : steps) {
+    if (s.writer) {
+      write_through_writer(s.sql);
+    } else {
+      exec(s.sql);
+    }
+    expect_pages_as_counted(s.what);
+  }
 }
 
 }  // namespace

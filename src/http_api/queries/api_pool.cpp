@@ -18,6 +18,13 @@ constexpr std::string_view kTooLongText =
     "Sorgu izin verilen süreyi aştı ve durduruldu; lütfen aramayı daraltıp yeniden deneyin.";
 // Marks the busy error apart from every error SQLite itself reports.
 constexpr int kBusyCode = SQLITE_INTERRUPT | (0x50 << 8);
+// A request that read many pages (a text search through the trigram indexes
+// reads thousands) leaves them in its connection's page cache. SQLite empties
+// that cache page by page at the connection's first read after any other
+// connection's write, so the next request on it, whatever it asks, would pay
+// for this one's pages: past this size they are given back at the end of the
+// request that read them. A page of the product list leaves about 1 MiB.
+constexpr int kKeptPageCacheBytes = 4 << 20;
 // How often a lease looks at the WAL's size, and how long new reads wait at
 // most for running ones to end so that it can be emptied.
 constexpr std::chrono::milliseconds kWalLookEvery{100};
@@ -202,6 +209,12 @@ void ApiReads::give_back(ApiConnection& lease) {
       sqlite3_reset(st);
     }
     if (sqlite3_get_autocommit(lease.conn_->raw()) == 0) (void)lease.conn_->exec("ROLLBACK");
+    int cached = 0;
+    int highest = 0;
+    if (sqlite3_db_status(lease.conn_->raw(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0) == SQLITE_OK &&
+        cached > kKeptPageCacheBytes) {
+      (void)sqlite3_db_release_memory(lease.conn_->raw());
+    }
   }
   if (lease.pooled_) {
     (void)lease.conn_->exec("PRAGMA query_only = OFF");
