@@ -396,7 +396,7 @@ int main() {
     }
     for (std::size_t r = 0; r < late_requests.size(); ++r) {
       report.ratio("/api/v1/products " + late_requests[r].label + ", stock last, 1 000 000 / 10 000 products",
-                   benchmarks::median(late_times[{1, r}]), benchmarks::median(late_times[{0, r}]), 2.0);
+                   benchmarks::median(late_times[{1, r}]), benchmarks::median(late_times[{0, r}]), 1.5);
     }
     late_small.state.reads->stop();
     late_big.state.reads->stop();
