@@ -180,6 +180,9 @@ int main() {
       requests.push_back({"last page, " + what, query, true, 3.0});
     }
   }
+  // Every product of the catalogs is in one category: its pages walk them all.
+  requests.push_back({"page 1, a category", "/api/v1/products?limit=50&category_id=cat-tekstil", false, 1.5});
+  requests.push_back({"last page, a category", "/api/v1/products?limit=50&category_id=cat-tekstil", true, 3.0});
 
   // The last page of each request on each catalog, from a first call; the
   // big catalog's first calls are the cold ones.

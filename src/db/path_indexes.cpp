@@ -53,6 +53,11 @@ constexpr std::array kPathIndexes{
     PathIndex{"idx_path_products_page",
               "CREATE INDEX IF NOT EXISTS idx_path_products_page ON products (name, is_active, category_id, id, code, "
               "unit_id, vat_rate, purchase_price, sale_price, min_stock_level)"},
+    // The API's product pages of one category in name order (ties in row
+    // order, the index's own): a page reads its own rows, not every product
+    // of the category sorted first.
+    PathIndex{"idx_path_products_category_page",
+              "CREATE INDEX IF NOT EXISTS idx_path_products_category_page ON products (category_id, name)"},
     // A period's invoices and expenses (the dashboard's month).
     PathIndex{"idx_path_invoices_issue_date",
               "CREATE INDEX IF NOT EXISTS idx_path_invoices_issue_date ON invoices (issue_date)"},
@@ -120,7 +125,7 @@ std::string product_change(const std::string& product, const std::string& sign, 
 // gone), added when it is and was not. A write leaves a mark that stands as
 // it was, and no statement here gathers rows into a table of its own.
 constexpr std::string_view kMarkColumns =
-    "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) ";
+    "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, category_id, name) ";
 
 // The marks a stock row of product `product` in `warehouse` bears on: the
 // product's over every warehouse and in that warehouse (of no other), in two
@@ -133,9 +138,9 @@ std::string mark_stock_row(const std::string& product, const std::string& wareho
          " AND ((kind = 1 AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = " + product + " AND " + everywhere +
          ")) OR (kind = 2 AND warehouse_id = " + warehouse + " AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = " +
          product + " AND " + there + "))); " + std::string(kMarkColumns) +
-         "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " +
+         "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " +
          everywhere + " UNION ALL SELECT p.id, 2, " + warehouse +
-         ", p.is_active, p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " + there +
+         ", p.is_active, IFNULL(p.category_id, ''), p.name FROM products p WHERE p.id = " + product + " AND " + when + " AND " + there +
          " ON CONFLICT DO NOTHING;";
 }
 
@@ -143,9 +148,9 @@ std::string mark_stock_row(const std::string& product, const std::string& wareho
 // stock row of the product.
 std::string mark_product(const std::string& product, const std::string& when = "1") {
   return "DELETE FROM kept_in_stock_products WHERE product_id = " + product + " AND " + when + "; " +
-         std::string(kMarkColumns) + "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE p.id = " +
+         std::string(kMarkColumns) + "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name FROM products p WHERE p.id = " +
          product + " AND " + when + " AND " + product_stock_everywhere("p.id") + " > 0.0 UNION ALL " +
-         "SELECT p.id, 2, ws.warehouse_id, p.is_active, p.name FROM warehouse_stocks ws JOIN products p "
+         "SELECT p.id, 2, ws.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name FROM warehouse_stocks ws JOIN products p "
          "ON p.id = ws.product_id WHERE ws.product_id = " +
          product + " AND " + when +
          " AND NOT EXISTS (SELECT 1 FROM warehouse_stocks e WHERE e.product_id = ws.product_id "
@@ -241,12 +246,14 @@ std::vector<KeptTrigger> kept_count_triggers() {
       {"kept_count_product_before_update", "BEFORE UPDATE" + product_columns + product("-1")},
       {"kept_count_product_after_update", "AFTER UPDATE" + product_columns + product("1")},
       {"kept_count_product_before_delete", "BEFORE DELETE ON products BEGIN " + product_change("OLD.id", "-1")},
-      // A mark holds the product's name and active flag (the list's order
-      // and its filter); a product that goes takes its marks with it.
+      // A mark holds the product's name, active flag and category (the
+      // list's order and its filters); a product that goes takes its marks
+      // with it.
       {"kept_in_stock_product_changed",
-       "AFTER UPDATE OF id, name, is_active ON products WHEN NEW.id IS NOT OLD.id OR NEW.name IS NOT OLD.name OR "
-       "NEW.is_active IS NOT OLD.is_active BEGIN UPDATE kept_in_stock_products SET name = NEW.name, "
-       "is_active = NEW.is_active WHERE product_id = NEW.id AND NEW.id IS OLD.id; " +
+       "AFTER UPDATE OF id, name, is_active, category_id ON products WHEN NEW.id IS NOT OLD.id OR "
+       "NEW.name IS NOT OLD.name OR NEW.is_active IS NOT OLD.is_active OR NEW.category_id IS NOT OLD.category_id "
+       "BEGIN UPDATE kept_in_stock_products SET name = NEW.name, is_active = NEW.is_active, "
+       "category_id = IFNULL(NEW.category_id, '') WHERE product_id = NEW.id AND NEW.id IS OLD.id; " +
            mark_product("OLD.id", "NEW.id IS NOT OLD.id") + mark_product("NEW.id", "NEW.id IS NOT OLD.id")},
       {"kept_in_stock_product_removed",
        "AFTER DELETE ON products BEGIN DELETE FROM kept_in_stock_products WHERE product_id = OLD.id;"},
@@ -261,8 +268,11 @@ constexpr std::string_view kKeptCountTable =
     "category_id TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (kind, warehouse_id, is_active, category_id)) "
     "WITHOUT ROWID;"
     "CREATE TABLE kept_in_stock_products (product_id TEXT NOT NULL, kind INTEGER NOT NULL, warehouse_id TEXT NOT NULL, "
-    "is_active INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (product_id, kind, warehouse_id)) WITHOUT ROWID;"
-    "CREATE INDEX kept_in_stock_order ON kept_in_stock_products (kind, warehouse_id, is_active, name)";
+    "is_active INTEGER NOT NULL, category_id TEXT NOT NULL, name TEXT NOT NULL, "
+    "PRIMARY KEY (product_id, kind, warehouse_id)) WITHOUT ROWID;"
+    "CREATE INDEX kept_in_stock_order ON kept_in_stock_products (kind, warehouse_id, is_active, name);"
+    "CREATE INDEX kept_in_stock_category_order ON kept_in_stock_products "
+    "(kind, warehouse_id, is_active, category_id, name)";
 
 std::string kept_count_fill() {
   return "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
@@ -277,12 +287,12 @@ std::string kept_count_fill() {
          "WHERE " +
          product_stock_in_warehouse("p.id", "w.warehouse_id") +
          " > 0.0 GROUP BY 2, 3, 4;"
-         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) "
-         "SELECT p.id, 1, '', p.is_active, p.name FROM products p WHERE " +
+         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, category_id, name) "
+         "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name FROM products p WHERE " +
          product_stock_everywhere("p.id") +
          " > 0.0;"
-         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, name) "
-         "SELECT p.id, 2, w.warehouse_id, p.is_active, p.name "
+         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, category_id, name) "
+         "SELECT p.id, 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name "
          "FROM (SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks) w "
          "JOIN products p ON p.id = w.product_id WHERE " +
          product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0;";
@@ -502,7 +512,9 @@ DbResult<std::optional<std::int64_t>> kept_product_count(Connection& conn, Produ
   return std::optional<std::int64_t>(n);
 }
 
-DbResult<bool> keeps_in_stock_products(Connection& conn) { return schema_has(conn, "kept_in_stock_order"); }
+DbResult<bool> keeps_in_stock_products(Connection& conn) {
+  return schema_has(conn, "kept_in_stock_category_order");
+}
 
 DbResult<void> drop_kept_product_objects(Connection& conn) {
   TRY_VOID(drop_set(conn, kCountTables, kept_count_triggers()));
@@ -571,7 +583,9 @@ DbResult<void> create_path_indexes(Connection& conn) {
   }
   const std::vector<KeptTrigger> count_triggers = kept_count_triggers();
   const std::vector<KeptTrigger> key_triggers = search_triggers();
-  const bool counts_missing = lacks_any(names, kCountTables, count_triggers);
+  // Marks made before they held the category lack its index: made again.
+  const bool counts_missing =
+      lacks_any(names, kCountTables, count_triggers) || !names.contains("kept_in_stock_category_order");
   const bool keys_missing = lacks_any(names, kSearchTables, key_triggers);
   const bool former_counts = has_any(names, {}, former_count_triggers());
   const bool former_keys = has_any(names, kFormerSearchTables, former_search_triggers());

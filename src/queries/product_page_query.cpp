@@ -237,7 +237,9 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
     from += "INDEXED BY idx_path_products_page ";
   }
   const std::string where =
-      marked ? "m.kind = ? AND m.warehouse_id = ? AND m.is_active = ? AND " + filter : filter;
+      marked ? std::string("m.kind = ? AND m.warehouse_id = ? AND m.is_active = ? AND ") +
+                   (category ? "m.category_id = ? AND " : "") + filter
+             : filter;
   const char* order = marked      ? (backwards ? " ORDER BY m.name DESC, p.rowid DESC" : " ORDER BY m.name, p.rowid")
                       : backwards ? " ORDER BY p.name DESC, p.rowid DESC"
                                   : " ORDER BY p.name ASC, p.rowid ASC";
@@ -260,6 +262,7 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
     page_params.emplace_back(std::int64_t{static_cast<int>(kind)});
     page_params.emplace_back(warehouse_id.value_or(""));
     page_params.emplace_back(std::int64_t{is_active ? 1 : 0});
+    if (category) page_params.emplace_back(*category);
   }
   page_params.insert(page_params.end(), params.begin(), params.end());
   if (stock_filter_bound) page_params.emplace_back(*warehouse_id);

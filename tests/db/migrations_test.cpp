@@ -287,6 +287,7 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_expenses_date ON expenses(expense_date)",
     "idx_path_invoice_items_product ON invoice_items(product_id)",
     "idx_path_invoices_issue_date ON invoices(issue_date)",
+    "idx_path_products_category_page ON products(category_id,name)",
     "idx_path_products_listing ON products(created_at DESC,name)",
     "idx_path_products_page ON "
     "products(name,is_active,category_id,id,code,unit_id,vat_rate,purchase_price,sale_price,min_stock_level)",
@@ -294,6 +295,7 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_wh_stocks_product ON warehouse_stocks(product_id,quantity)",
     "idx_path_wh_stocks_variant ON warehouse_stocks(variant_id,warehouse_id) WHERE variant_id IS NOT NULL",
     "idx_path_wh_stocks_warehouse_qty ON warehouse_stocks(warehouse_id,product_id,quantity)",
+    "kept_in_stock_category_order ON kept_in_stock_products(kind,warehouse_id,is_active,category_id,name)",
     "kept_in_stock_order ON kept_in_stock_products(kind,warehouse_id,is_active,name)",
 };
 

@@ -295,11 +295,11 @@ TEST_F(ProductsAfterWrites, InStockPagesFollowTheStockOnEveryPage) {
   for (int i = 0; i < 24; ++i) {
     // Two products of each name: ties are put in the order they were added.
     sql += fmt::format(
-        "INSERT INTO products (id, code, name, unit_id, is_active, created_at) "
-        "VALUES ('q{0:02}', 'Q-{0:02}', 'Ürün {1:02}', 'unit-adet', 1, 1);"
+        "INSERT INTO products (id, code, name, category_id, unit_id, is_active, created_at) "
+        "VALUES ('q{0:02}', 'Q-{0:02}', 'Ürün {1:02}', {3}, 'unit-adet', 1, 1);"
         "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
         "VALUES ('qa{0:02}', 'wh-01', 'q{0:02}', NULL, {2}, 1);",
-        i, (i * 7) % 12, i % 3 == 0 ? "0" : "2");
+        i, (i * 7) % 12, i % 3 == 0 ? "0" : "2", i % 5 == 1 ? "'cat-tekstil'" : "NULL");
     if (i % 2 == 0) {
       sql += fmt::format(
           "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
@@ -314,6 +314,7 @@ TEST_F(ProductsAfterWrites, InStockPagesFollowTheStockOnEveryPage) {
       {.warehouse = "wh-02", .in_stock = true},
       {.in_stock = true, .is_active = false},
       {.category = "cat-tekstil", .in_stock = true},
+      {.category = "cat-tekstil", .warehouse = "wh-02", .in_stock = true},
   };
   auto expect_pages_as_counted = [&](const std::string& after) {
     for (const Filter& f : filters) {
@@ -350,6 +351,7 @@ TEST_F(ProductsAfterWrites, InStockPagesFollowTheStockOnEveryPage) {
       {"a product renamed from another connection", false, "UPDATE products SET name = 'Zımba' WHERE id = 'q11'"},
       {"a product deactivated", true, "UPDATE products SET is_active = 0 WHERE id = 'q13'"},
       {"a product put in a category", true, "UPDATE products SET category_id = 'cat-tekstil' WHERE id = 'q14'"},
+      {"a product taken out of its category", false, "UPDATE products SET category_id = NULL WHERE id = 'q06'"},
       {"a stock row moved to another warehouse", true,
        "UPDATE warehouse_stocks SET warehouse_id = 'wh-02' WHERE id = 'qa17'"},
       {"a stock row moved to another product", false,
