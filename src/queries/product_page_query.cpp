@@ -232,7 +232,13 @@ db::DbResult<ProductPage> product_page(db::Connection& conn, const ProductPageFi
       !marked && !searching && !category && TRY(db::has_path_index(conn, "idx_path_products_page"));
   std::string from = "FROM products p ";
   if (marked) {
-    from = "FROM kept_in_stock_products m CROSS JOIN products p ON p.id = m.product_id ";
+    // Each mark's product is looked up in the index that holds every column
+    // the page shows (by its name, then its id), not in the table: right
+    // after a write the page reads those pages afresh.
+    from = TRY(db::has_path_index(conn, "idx_path_products_page"))
+               ? "FROM kept_in_stock_products m CROSS JOIN products p INDEXED BY idx_path_products_page "
+                 "ON p.name = m.name AND p.id = m.product_id "
+               : "FROM kept_in_stock_products m CROSS JOIN products p ON p.id = m.product_id ";
   } else if (whole_index) {
     from += "INDEXED BY idx_path_products_page ";
   }
