@@ -4,6 +4,8 @@
 
 #include "db/execute.hpp"
 #include "db/try.hpp"
+#include "ledger/internal/reversal.hpp"
+#include "platform/clock.hpp"
 
 namespace pelvaro::ledger {
 namespace {
@@ -11,11 +13,13 @@ namespace {
 constexpr std::string_view kRenumberMovements =
     "UPDATE account_transactions SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
     "WHERE reference_id = ?5";
-constexpr std::string_view kRenumberEntries =
-    "UPDATE journal_entries SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) WHERE reference_id = ?5";
-constexpr std::string_view kRenumberEntryLines =
-    "UPDATE journal_entry_lines SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
-    "WHERE entry_id IN (SELECT id FROM journal_entries WHERE reference_id = ?5)";
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -25,9 +29,13 @@ db::DbResult<void> carry_document_number(db::Connection& conn, std::string_view 
   const std::string old_title = std::string(old_no) + " No'lu", new_title = std::string(new_no) + " No'lu";
   const std::string old_tail = ": " + std::string(old_no), new_tail = ": " + std::string(new_no);
   const std::string reference(reference_id);
-  for (std::string_view sql : {kRenumberMovements, kRenumberEntries, kRenumberEntryLines})
-    TRY_VOID(db::execute(conn, sql, old_title, new_title, old_tail, new_tail, reference));
-  return {};
+  TRY_VOID(db::execute(conn, kRenumberMovements, old_title, new_title, old_tail, new_tail, reference));
+  return repost_journal_entries(
+      conn, reference,
+      [&](std::string_view text) {
+        return replaced(replaced(std::string(text), old_title, new_title), old_tail, new_tail);
+      },
+      platform::unix_now());
 }
 
 }  // namespace pelvaro::ledger

@@ -1,10 +1,10 @@
 #pragma once
 // A document that gets its final number (a draft invoice issued to GİB)
-// keeps its postings: their amounts, accounts and dates stay as posted. Only
-// the texts that name the document change with it: " No'lu" after the old
-// number and ": " before it become the new number's, on the document's
-// current-account lines, its journal entries and their lines. Runs inside
-// the caller's transaction.
+// keeps its postings' amounts, accounts and dates. Its current-account lines
+// take the new number in their texts (" No'lu" after the old number and
+// ": " before it become the new number's); its journal entries, which are
+// never rewritten, are reversed and posted again under the new number.
+// Runs inside the caller's transaction.
 #include <string_view>
 
 #include "db/connection.hpp"

@@ -17,7 +17,12 @@ constexpr std::string_view kEntryColumns =
     "SELECT id, entry_no, date, doc_type, reference_id, description, total_debit, total_credit, is_balanced, "
     "created_at FROM journal_entries ";
 const std::string kEntriesSql = std::string(kEntryColumns) + "ORDER BY date DESC, created_at DESC LIMIT ?1";
-const std::string kEntryByReferenceSql = std::string(kEntryColumns) + "WHERE reference_id = ?1 LIMIT 1";
+// A document's entry that stands comes first: one reposted under a new
+// number stands beside the reversed entry of its old one.
+const std::string kEntryByReferenceSql =
+    std::string(kEntryColumns) +
+    "WHERE reference_id = ?1 ORDER BY (id LIKE 'jrn-rev-%' OR EXISTS (SELECT 1 FROM journal_entries r "
+    "WHERE r.id = 'jrn-rev-' || journal_entries.id)), rowid LIMIT 1";
 
 constexpr std::string_view kLinesSql =
     "SELECT id, entry_id, account_code, account_name, debit, credit, description FROM journal_entry_lines "

@@ -286,17 +286,30 @@ TEST_F(GibIssue, TheNewNumberReachesStatementJournalAndList) {
   const std::string no = r["invoice_no"];
   EXPECT_EQ(no, "PLV2025000000001");
   EXPECT_EQ(r["journal_entry"]["description"], no + " No'lu Satış Faturası - Müşteri A");
-  EXPECT_EQ(query_int("SELECT count(*) FROM journal_entries"), 1);
+  // The journal is never rewritten: the save's entry under the draft number
+  // stands reversed, and the invoice's entry is posted again under the new
+  // one, with the same amounts.
+  EXPECT_EQ(query_text("SELECT group_concat(description, '|') FROM (SELECT description FROM journal_entries "
+                       "ORDER BY rowid)"),
+            "VRS202613096229 No'lu Satış Faturası - Müşteri A|İptal: YEV-2025-00001 - VRS202613096229 No'lu Satış "
+            "Faturası - Müşteri A|" + no + " No'lu Satış Faturası - Müşteri A");
+  EXPECT_EQ(query_text("SELECT group_concat(account_code || ':' || (debit - credit), ' ') FROM (SELECT "
+                       "account_code, SUM(debit) AS debit, SUM(credit) AS credit FROM journal_entry_lines "
+                       "GROUP BY account_code ORDER BY account_code)"),
+            query_text("SELECT group_concat(account_code || ':' || (debit - credit), ' ') FROM (SELECT "
+                       "l.account_code, l.debit, l.credit FROM journal_entry_lines l WHERE l.entry_id = '" +
+                       r["journal_entry"]["id"].get<std::string>() + "' ORDER BY l.account_code)"));
+  const std::string live_lines = query_text(
+      "SELECT group_concat(description, '|') FROM journal_entry_lines WHERE entry_id = '" +
+      r["journal_entry"]["id"].get<std::string>() + "'");
+  EXPECT_EQ(live_lines.find("VRS"), std::string::npos) << live_lines;
+  EXPECT_NE(live_lines.find("Fatura Borcu: " + no), std::string::npos) << live_lines;
 
   const json statement = json::parse(ok("erp_get_account_statement", R"({"accountId":"acc-c"})"));
   ASSERT_EQ(statement.size(), 1u);
   EXPECT_EQ(statement[0]["description"], no + " No'lu Satış Faturası");
-  const std::string all_texts =
-      query_text("SELECT group_concat(description, '|') FROM (SELECT description FROM journal_entry_lines "
-                 "UNION ALL SELECT description FROM journal_entries UNION ALL SELECT description FROM "
-                 "account_transactions)");
-  EXPECT_EQ(all_texts.find("VRS"), std::string::npos) << all_texts;
-  EXPECT_NE(all_texts.find("Fatura Borcu: " + no), std::string::npos) << all_texts;
+  const std::string statement_texts = query_text("SELECT group_concat(description, '|') FROM account_transactions");
+  EXPECT_EQ(statement_texts.find("VRS"), std::string::npos) << statement_texts;
   const json list = json::parse(ok("erp_list_invoices"));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["invoice_no"], no);

@@ -75,7 +75,9 @@ TEST(KeptDocumentCliTest, AnApprovedInvoiceIsTheSameBytesADayLaterAndAfterASelle
     EXPECT_EQ((*again)["qr_code_url"], first["qr_code_url"]);
     EXPECT_EQ((*again)["journal_entry"], first["journal_entry"]);
   }
-  EXPECT_EQ(test::inspect_int(db, "SELECT count(*) FROM journal_entries WHERE reference_id = '" + id + "'"), 1);
+  // The save's entry, its reversal and the entry under the issued number;
+  // issuing again posts nothing more.
+  EXPECT_EQ(test::inspect_int(db, "SELECT count(*) FROM journal_entries WHERE reference_id = '" + id + "'"), 3);
 }
 
 }  // namespace

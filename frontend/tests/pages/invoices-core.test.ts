@@ -108,7 +108,8 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
   expect(row!.gib_status).toBe("APPROVED");
   expect(row!.invoice_no).toMatch(/^PLV\d{13}$/);
   expect(await page.getByTestId("invoice-dialog-subtitle").innerText()).toBe(`Fatura No: ${row!.invoice_no} • ETTN: ${row!.gib_uuid.toUpperCase()}`);
-  expect(sql("SELECT id FROM journal_entries WHERE reference_id = (SELECT id FROM invoices)")).toHaveLength(1);
+  // The save's entry under the draft number, its reversal, and the entry under the final number.
+  expect(sql("SELECT id FROM journal_entries WHERE reference_id = (SELECT id FROM invoices)")).toHaveLength(3);
 
   const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "XML İndir" }).click()]);
   expect(download.suggestedFilename()).toBe(`${row!.invoice_no}_UBL_TR_1_2.xml`);
@@ -121,7 +122,7 @@ it("approves a sales invoice, downloads the core's well-formed UBL-TR and prints
   expect(xml).toContain("<cbc:Name>Moda Butik Tekstil Ltd. Şti.</cbc:Name>");
   expect(xml).toContain(`<cbc:UUID>${row!.gib_uuid}</cbc:UUID>`);
   // Downloading again posted nothing more.
-  expect(sql("SELECT id FROM journal_entries WHERE reference_id = (SELECT id FROM invoices)")).toHaveLength(1);
+  expect(sql("SELECT id FROM journal_entries WHERE reference_id = (SELECT id FROM invoices)")).toHaveLength(3);
 });
 
 it("saves a purchase invoice whose new-product line creates the product, its stock, the invoice and its lines", async () => {

@@ -3,6 +3,7 @@
 // a correction writes new rows that undo the old ones, dated on the day it
 // is made. Runs inside the caller's transaction.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,14 @@ namespace pelvaro::ledger {
 [[nodiscard]] db::DbResult<std::vector<std::string>> reverse_journal_entries(db::Connection& conn,
                                                                              std::string_view reference_id,
                                                                              std::int64_t now);
+
+// Every standing entry that refers to reference_id is reversed as above and
+// posted again beside its reversal, on `now`, with its texts (the entry's and its
+// lines') passed through `retext`: a document that changes its number is
+// corrected, not rewritten.
+[[nodiscard]] db::DbResult<void> repost_journal_entries(db::Connection& conn, std::string_view reference_id,
+                                                        const std::function<std::string(std::string_view)>& retext,
+                                                        std::int64_t now);
 
 // What the movements referring to reference_id left on each money account
 // is moved back with one new movement per account (EXPENSE or INCOME),
