@@ -75,7 +75,14 @@ WalCheckpointer::WalCheckpointer(std::string path, Durability durability, std::s
 WalCheckpointer::~WalCheckpointer() { stop(); }
 
 void WalCheckpointer::commit_seen(int frames) {
-  if (frames < kWalPassivePages || stopping_.load(std::memory_order_relaxed)) return;
+  frames_.store(frames, std::memory_order_relaxed);
+  int copied = copied_frames_.load(std::memory_order_relaxed);
+  if (frames < copied) {
+    // The WAL started again from its first page.
+    (void)copied_frames_.compare_exchange_strong(copied, 0, std::memory_order_relaxed);
+    copied = 0;
+  }
+  if (frames - copied < kWalPassivePages || stopping_.load(std::memory_order_relaxed)) return;
   // The first commit that calls for a checkpoint starts the thread. The
   // writer's jobs take turns, so no two commits come here at once, and
   // stop() comes after the last of them.
@@ -128,12 +135,22 @@ void WalCheckpointer::run() {
     if (stopping_.load(std::memory_order_seq_cst)) break;
     // Once the queue is closed the writer is stopping, and the last
     // checkpoint follows below.
-    if (queue_->wait_for_turn(kTurnPatience)) checkpoint();
+    // A commit that came while the last copy ran may have told again for
+    // pages that copy took with it.
+    const bool due = truncate_gave_up_ || frames_.load(std::memory_order_relaxed) -
+                                              copied_frames_.load(std::memory_order_relaxed) >= kWalPassivePages;
+    if (due && queue_->wait_for_turn(kTurnPatience)) checkpoint();
   }
   // The last one: the writer's close, the last of the file's connections,
   // then finds nothing to copy and removes the -wal file.
   if (conn_) (void)truncate_wal(conn_->raw(), kWalCloseWait);
   conn_.reset();
+}
+
+int WalCheckpointer::passive_checkpoint(sqlite3* db, int& in_wal, int& copied) {
+  const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_wal, &copied);
+  if (rc == SQLITE_OK && copied > 0) copied_frames_.store(copied, std::memory_order_relaxed);
+  return rc;
 }
 
 void WalCheckpointer::checkpoint() {
@@ -152,16 +169,20 @@ void WalCheckpointer::checkpoint() {
   // takes no lock a job needs, so a job that comes meanwhile runs beside it.
   int in_wal = -1;
   int copied = -1;
-  const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_wal, &copied);
+  const int rc = passive_checkpoint(db, in_wal, copied);
+  const bool all_copied = rc == SQLITE_OK && copied >= in_wal;
   if (wal_file_bytes(db) <= kWalTruncateBytes) {
     truncate_gave_up_.reset();
+    // The pages the commits beside the copy added, in the writer's turn:
+    // a few dozen, so the job that waits for them waits about one flush.
+    if (all_copied) (void)queue_->run_in_turn([&] { (void)passive_checkpoint(db, in_wal, copied); }, kTurnPatience);
     return;
   }
   // Past the bound. A reader that still needs frames (a long read began
   // before them) keeps the WAL until it ends: tried again a little later,
   // never waited for, as a TRUNCATE would hold the writer meanwhile.
   const auto now = std::chrono::steady_clock::now();
-  if (rc != SQLITE_OK || copied < in_wal) {
+  if (!all_copied) {
     truncate_gave_up_ = now;
     return;
   }

@@ -17,7 +17,14 @@
 // is never waited for: the copy is tried again later. Only the TRUNCATE
 // takes the write lock, in the writer's turn, and only once the copy is
 // complete: it then copies what the commits since added and waits at most
-// the short reader wait.
+// the short reader wait. Below the bound a complete copy is likewise
+// followed in the writer's turn by a copy of the few pages the commits
+// beside it added, so that the next job finds all of the WAL copied and
+// starts it again from its first page, as SQLite's own checkpoint in the
+// commit would. Otherwise the WAL would grow to the bound between two
+// TRUNCATEs, every commit's pages would be pages the file system has to
+// add to the file, and on a real disk each commit's flush would cost
+// several times the flush of pages written over.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -50,6 +57,10 @@ class WalCheckpointer {
   ~WalCheckpointer();
 
   // From the writer's commit: the WAL holds `frames` pages. Never blocks.
+  // Only the pages that no checkpoint has copied yet count, so that a WAL
+  // that did not start again from its first page (a reader held it) calls
+  // for the next copy only once that many more have come, not at every
+  // commit (a copy of its few pages, with two flushes).
   void commit_seen(int frames);
   // Ends the thread after a last TRUNCATE, so that the writer's close
   // leaves no -wal file; commits seen afterwards are ignored.
@@ -58,6 +69,8 @@ class WalCheckpointer {
  private:
   void run();
   void checkpoint();
+  // A PASSIVE checkpoint on the thread's connection; SQLite's result.
+  int passive_checkpoint(sqlite3* db, int& in_wal, int& copied);
   void sleep_until_told(std::optional<std::chrono::milliseconds> at_most);
 
   const std::string path_;
@@ -68,6 +81,11 @@ class WalCheckpointer {
   std::atomic<std::uint32_t> told_{0};
   std::atomic<bool> sleeping_{false};
   std::atomic<bool> stopping_{false};
+  // The WAL's pages the last checkpoint left copied (set by the thread), or
+  // 0 once a commit saw the WAL start again (by the writer).
+  std::atomic<int> copied_frames_{0};
+  // The WAL's pages at the last commit.
+  std::atomic<int> frames_{0};
   // When the last TRUNCATE past the bound gave up; none when it did not.
   std::optional<std::chrono::steady_clock::time_point> truncate_gave_up_;
   std::thread thread_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -344,6 +345,32 @@ TEST_F(WriterTest, CommitsLeaveTheCheckpointToAThreadOfItsOwn) {
   db_.reset();
   EXPECT_FALSE(std::filesystem::exists(path_ + "-wal"));
   EXPECT_EQ(query_int("SELECT count(*) FROM blobs WHERE length(b) = 262144"), kCommits);
+}
+
+// Sales that follow one another, each a few milliseconds long, keep the
+// WAL at about kWalPassivePages pages: each checkpoint leaves all of it
+// copied for the next job, which starts it again from its first page and
+// writes over pages the file already has. Were the pages that commits add
+// beside a copy left uncopied, each job would begin with the WAL not all
+// copied and it would grow to kWalTruncateBytes between two TRUNCATEs.
+TEST_F(WriterTest, SalesOneAfterAnotherWriteOverTheWalInsteadOfGrowingIt) {
+  exec("CREATE TABLE blobs (b BLOB)");
+  constexpr int kPagesACommit = 16;
+  constexpr int kCommits = 3 * kWalTruncateBytes / (kPagesACommit * 4096) / 2;  // 1,5 bounds' worth
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < kCommits; ++i) {
+    ASSERT_TRUE(state().write([](Connection& c) -> DbResult<void> {
+      auto tx = TRY(Transaction::begin(c));
+      TRY_VOID(c.exec("INSERT INTO blobs VALUES (randomblob(65000))"));
+      std::this_thread::sleep_for(3ms);
+      return tx.commit();
+    }));
+    std::error_code ec;
+    largest = std::max(largest, std::filesystem::file_size(path_ + "-wal", ec));
+  }
+  EXPECT_GT(largest, static_cast<std::uintmax_t>(kWalPassivePages) * 4096);
+  EXPECT_LT(largest, static_cast<std::uintmax_t>(kWalTruncateBytes) * 3 / 4);
+  EXPECT_EQ(query_int("SELECT count(*) FROM blobs"), kCommits);
 }
 
 // A checkpoint starts in the writer's turn: while a job runs, even one that
