@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -210,13 +211,24 @@ std::vector<KeptTrigger> kept_count_triggers() {
   // in stock before and after, over every warehouse (a sum of positive
   // numbers) as in the row's warehouse (whichever of its rows is read), so
   // the counts stand and neither side of the bracket runs. Both sides see
-  // the same: only this row differs between them. The usual case of a sale.
+  // the same: only this row differs between them, and it is in stock on
+  // both. The usual case of a sale.
+  //
+  // A row out of stock is a NULL, a number at or below 0.0, or a text or a
+  // blob (which sort after every number): three seeks in the index of the
+  // stock rows by product and quantity, whatever the number of the
+  // product's rows (a model of many sizes and colours has one in each
+  // warehouse for each), where reading each of them made a sale's line
+  // cost as much as its model's rows.
+  auto out_of_stock_row = [](const std::string& condition) {
+    return "NOT EXISTS (SELECT 1 FROM warehouse_stocks ws WHERE ws.product_id = OLD.product_id AND ws.quantity " +
+           condition + ")";
+  };
   const std::string stays_in_stock =
       "NEW.id IS OLD.id AND NEW.product_id IS OLD.product_id AND NEW.warehouse_id IS OLD.warehouse_id AND "
       "typeof(OLD.quantity) IN ('integer', 'real') AND OLD.quantity > 0.0 AND "
-      "typeof(NEW.quantity) IN ('integer', 'real') AND NEW.quantity > 0.0 AND "
-      "NOT EXISTS (SELECT 1 FROM warehouse_stocks ws WHERE ws.product_id = OLD.product_id AND ws.id IS NOT OLD.id "
-      "AND NOT (typeof(ws.quantity) IN ('integer', 'real') AND ws.quantity > 0.0))";
+      "typeof(NEW.quantity) IN ('integer', 'real') AND NEW.quantity > 0.0 AND " +
+      out_of_stock_row("IS NULL") + " AND " + out_of_stock_row("<= 0.0") + " AND " + out_of_stock_row(">= ''");
   const std::string stock_columns =
       " OF product_id, warehouse_id, quantity ON warehouse_stocks WHEN NOT (" + stays_in_stock + ") BEGIN ";
   const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
@@ -233,8 +245,8 @@ std::vector<KeptTrigger> kept_count_triggers() {
       {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks BEGIN " + set_aside(stock_row("NEW", "1"))},
       {"kept_count_stock_after_add", "AFTER INSERT ON warehouse_stocks BEGIN " + std::string(kTakeBackSetAside) +
                                          stock_row("NEW", "1") + row_marks("NEW")},
-      {"kept_count_stock_before_change", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
-      {"kept_count_stock_after_change", "AFTER UPDATE" + stock_columns + moved_row("1") + moved_marks},
+      {"kept_count_stock_before_edit", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
+      {"kept_count_stock_after_edit", "AFTER UPDATE" + stock_columns + moved_row("1") + moved_marks},
       {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
       {"kept_count_stock_after_delete",
        "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1") + row_marks("OLD")},
@@ -308,6 +320,15 @@ std::vector<KeptTrigger> former_count_triggers() {
           {"kept_count_product_before_insert", ""}, {"kept_count_product_after_insert", ""},
           {"kept_in_stock_product_after_update", ""}, {"kept_in_stock_product_after_delete", ""}};
 }
+
+// Triggers an earlier build made under other names, which the ones of the
+// same place in kept_count_triggers (the old name, the new one) carry on
+// with the same meaning: at the open the old ones give way to the new ones
+// in one transaction, and the counts stand as they are.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRenamedCountTriggers{{
+    {"kept_count_stock_before_change", "kept_count_stock_before_edit"},
+    {"kept_count_stock_after_change", "kept_count_stock_after_edit"},
+}};
 
 // --- Search keys -------------------------------------------------------------
 
@@ -583,19 +604,39 @@ DbResult<void> create_path_indexes(Connection& conn) {
   }
   const std::vector<KeptTrigger> count_triggers = kept_count_triggers();
   const std::vector<KeptTrigger> key_triggers = search_triggers();
+  // A trigger still under its earlier name is no loss: the new one is made
+  // in its place.
+  std::vector<std::string> renamed;
+  std::vector<KeptTrigger> successors;
+  std::vector<KeptTrigger> standing;
+  for (const KeptTrigger& t : count_triggers) {
+    const auto it = std::find_if(kRenamedCountTriggers.begin(), kRenamedCountTriggers.end(),
+                                 [&](const auto& pair) { return pair.second == t.name; });
+    if (it != kRenamedCountTriggers.end() && names.contains(std::string(it->first))) {
+      renamed.emplace_back(it->first);
+      if (!names.contains(t.name)) {
+        successors.push_back(t);
+        continue;
+      }
+    }
+    standing.push_back(t);
+  }
   // Marks made before they held the category lack its index: made again.
   const bool counts_missing =
-      lacks_any(names, kCountTables, count_triggers) || !names.contains("kept_in_stock_category_order");
+      lacks_any(names, kCountTables, standing) || !names.contains("kept_in_stock_category_order");
   const bool keys_missing = lacks_any(names, kSearchTables, key_triggers);
   const bool former_counts = has_any(names, {}, former_count_triggers());
   const bool former_keys = has_any(names, kFormerSearchTables, former_search_triggers());
-  if (any || counts_missing || former_counts || keys_missing || former_keys) {
+  if (any || counts_missing || former_counts || !renamed.empty() || keys_missing || former_keys) {
     auto tx = TRY(Transaction::begin(conn));
     for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));
     if (former_keys) TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
     if (former_counts) TRY_VOID(drop_set(conn, {}, former_count_triggers()));
+    for (const std::string& name : renamed) TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS " + name));
     if (counts_missing || former_counts) {
       TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
+    } else {
+      for (const KeptTrigger& t : successors) TRY_VOID(conn.exec("CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"));
     }
     if (keys_missing) {
       TRY_VOID(remake(conn, kSearchTables, key_triggers, kSearchObjects, kSearchFill));

@@ -255,5 +255,59 @@ TEST(PathIndexesTest, KeysOfTheEarlierShapeGiveWayToTheWholeSet) {
   EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
 }
 
+// The stock rows' bracket under the names an earlier build gave it gives
+// way to the one of today's names at the open, in its place: the counts are
+// not made again (a count set by hand stays as it was), and a sale's stock
+// update afterwards runs the new triggers alone.
+TEST(PathIndexesTest, CountTriggersOfAnEarlierNameGiveWayWithoutARecount) {
+  test::TempDir dir;
+  const std::string path = dir.file("renamed.db");
+  open_and_close(path);
+  {
+    Connection conn = open_configured(path);
+    ASSERT_TRUE(conn.exec("INSERT INTO products (id, code, name, unit_id, created_at) "
+                          "VALUES ('p1', 'P1', 'Gömlek', 'unit-adet', 0);"
+                          "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+                          "VALUES ('ws1', 'wh-01', 'p1', NULL, 1, 0), ('ws2', 'wh-02', 'p1', NULL, -2, 0)"));
+    for (const auto& [earlier, now] : {std::pair{"kept_count_stock_before_change", "kept_count_stock_before_edit"},
+                                       std::pair{"kept_count_stock_after_change", "kept_count_stock_after_edit"}}) {
+      std::string sql = scalar(conn, fmt::format("SELECT sql FROM sqlite_schema WHERE name = '{}'", now));
+      ASSERT_FALSE(sql.empty()) << now;
+      sql.replace(sql.find(now), std::string_view(now).size(), earlier);
+      ASSERT_TRUE(conn.exec(fmt::format("DROP TRIGGER {}; {}", now, sql)));
+    }
+    ASSERT_TRUE(conn.exec("UPDATE kept_product_counts SET n = n + 40 WHERE kind = 0"));
+  }
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema "
+                         "WHERE name LIKE 'kept_count_stock_%' ORDER BY name)"),
+            "kept_count_stock_after_add kept_count_stock_after_delete kept_count_stock_after_edit "
+            "kept_count_stock_before_add kept_count_stock_before_delete kept_count_stock_before_edit");
+  auto every = kept_product_count(conn, ProductCountKind::Every, "", true, std::nullopt);
+  ASSERT_TRUE(every && *every);
+  EXPECT_EQ(**every, 41);
+  // Out of stock over every warehouse (1 - 2), in stock in wh-01. A row
+  // raised in place, in stock before and after, beside the negative one
+  // brings p1 in stock everywhere; lowered to nothing it takes p1 out of
+  // both, and raised again brings it back.
+  auto in_stock = [&](ProductCountKind kind, const char* warehouse) {
+    auto n = kept_product_count(conn, kind, warehouse, true, std::nullopt);
+    EXPECT_TRUE(n && *n);
+    return n && *n ? **n : -1;
+  };
+  EXPECT_EQ(in_stock(ProductCountKind::InStock, ""), 0);
+  EXPECT_EQ(in_stock(ProductCountKind::InStockInWarehouse, "wh-01"), 1);
+  ASSERT_TRUE(conn.exec("UPDATE warehouse_stocks SET quantity = 3 WHERE id = 'ws1'"));
+  EXPECT_EQ(in_stock(ProductCountKind::InStock, ""), 1);
+  ASSERT_TRUE(conn.exec("UPDATE warehouse_stocks SET quantity = 0 WHERE id = 'ws1'"));
+  EXPECT_EQ(in_stock(ProductCountKind::InStock, ""), 0);
+  EXPECT_EQ(in_stock(ProductCountKind::InStockInWarehouse, "wh-01"), 0);
+  ASSERT_TRUE(conn.exec("UPDATE warehouse_stocks SET quantity = 5 WHERE id = 'ws1'"));
+  EXPECT_EQ(in_stock(ProductCountKind::InStock, ""), 1);
+  EXPECT_EQ(in_stock(ProductCountKind::InStockInWarehouse, "wh-01"), 1);
+  EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace pelvaro::db
