@@ -46,10 +46,12 @@ std::string critical_at(const std::string& level, const std::string& stock) {
 
 // How the product `pid` (the trigger's `p`) at level `level` moved in or
 // out of the critical ones by a change that added `delta` to its stock
-// (already in the tables).
+// (already in the tables). Its stock is summed once, and only for a product
+// with a level: each sum reads all of its rows (a model's in every
+// warehouse and its variants).
 std::string critical_change(const std::string& level, const std::string& pid, const std::string& delta) {
-  const std::string now = stock_now(pid, "p.product_type");
-  return critical_at(level, now) + " - " + critical_at(level, "(" + now + " - (" + delta + "))");
+  return "(CASE WHEN " + level + " > 0 THEN (SELECT (now.stock <= " + level + ") - (now.stock - (" + delta +
+         ") <= " + level + ") FROM (SELECT " + stock_now(pid, "p.product_type") + " AS stock LIMIT 1) AS now) ELSE 0 END)";
 }
 
 std::string positive_cost(const std::string& q, const std::string& price) {
