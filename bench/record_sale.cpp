@@ -17,9 +17,11 @@
 // 100 000 rows as at 1 000. On /dev/shm three more files hold stock rows
 // keyed by variant (as a model's sizes and colours are kept) in the sale's
 // warehouse, up to 1 000, 100 000 and 1 000 000 rows: the sale must cost
-// the same at the last two as at the first. The dashboard's figures were
-// read once on every command file, so that its sales keep them. The roads
-// take turns in rounds of 100 sales.
+// the same at the last two as at the first, and a fourth holds 1 000 stock
+// rows of the sold model's own other variants (a model of many sizes and
+// colours): its sales must cost the same as the others'. The dashboard's
+// figures were read once on every command file, so that its sales keep
+// them. The roads take turns in rounds of 100 sales.
 //
 // Beside its latency every sale through the command road is timed in CPU
 // time of the whole process: the calling thread writes the sale itself when
@@ -69,8 +71,8 @@ std::map<std::string, std::vector<double>> g_latency_us;
 std::map<std::string, std::vector<double>> g_caller_cpu_us;
 
 // The stock rows, the file system (1 /dev/shm, 0 the temporary folder's
-// disk), and whether the other rows are keyed by variant (1) or are simple
-// products' (0).
+// disk), and whether the other rows are keyed by variant of other models
+// (1), of the sold model itself (2), or are simple products' (0).
 struct Key {
   int rows = 0;
   int shm = 0;
@@ -78,7 +80,8 @@ struct Key {
   auto operator<=>(const Key&) const = default;
 };
 const char* fs_name(int shm) { return shm ? "shm" : "disk"; }
-std::string key_name(Key key) { return fmt::format("{}{}/{}", key.rows, key.by_variant ? "v" : "", fs_name(key.shm)); }
+const char* kind_name(Key key) { return key.by_variant == 2 ? "m" : key.by_variant ? "v" : ""; }
+std::string key_name(Key key) { return fmt::format("{}{}/{}", key.rows, kind_name(key), fs_name(key.shm)); }
 
 std::filesystem::path dir_of(int shm) {
   return (shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) / "pelvaro-bench";
@@ -87,7 +90,7 @@ std::filesystem::path dir_of(int shm) {
 std::string temp_db(Key key, const char* road) {
   auto dir = dir_of(key.shm);
   std::filesystem::create_directories(dir);
-  auto path = dir / fmt::format("record_sale-{}{}-{}.db", key.rows, key.by_variant ? "v" : "", road);
+  auto path = dir / fmt::format("record_sale-{}{}-{}.db", key.rows, kind_name(key), road);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   return path.string();
 }
@@ -131,13 +134,13 @@ db::DbResult<void> add_other_stock_rows(db::Connection& c, int stock_rows) {
   return tx->commit();
 }
 
-// Stock rows of other variants (of a thousand other models) in the sale's
-// warehouse, up to `stock_rows`.
-db::DbResult<void> add_other_variant_rows(db::Connection& c, int stock_rows) {
+// Stock rows of other variants (of a thousand other models, or of the sold
+// model itself) in the sale's warehouse, up to `stock_rows`.
+db::DbResult<void> add_other_variant_rows(db::Connection& c, int stock_rows, bool own_model) {
   auto tx = db::Transaction::begin(c);
   if (!tx) return std::unexpected(tx.error());
   constexpr int kModels = 1000;
-  for (int m = 0; m < kModels; ++m) {
+  for (int m = 0; m < (own_model ? 0 : kModels); ++m) {
     if (auto r = run(c,
                      "INSERT INTO products (id, product_type, code, name, unit_id, created_at) "
                      "VALUES (?1, 'VARIANT', ?1, 'Diğer model', 'unit-adet', 0)",
@@ -150,7 +153,8 @@ db::DbResult<void> add_other_variant_rows(db::Connection& c, int stock_rows) {
       "VALUES (?1, 'wh-01', ?2, ?3, 10, 0)");
   if (!row) return std::unexpected(row.error());
   for (int i = kLines; i < stock_rows; ++i) {
-    if (auto r = row->bind_all(fmt::format("ws-ov-{:07}", i), fmt::format("model-{:04}", i % kModels),
+    if (auto r = row->bind_all(fmt::format("ws-ov-{:07}", i),
+                               own_model ? std::string("t1") : fmt::format("model-{:04}", i % kModels),
                                fmt::format("ov-{:07}", i));
         !r)
       return r;
@@ -160,9 +164,10 @@ db::DbResult<void> add_other_variant_rows(db::Connection& c, int stock_rows) {
   return tx->commit();
 }
 
-bool seed(db::Connection& c, int stock_rows, bool by_variant) {
+bool seed(db::Connection& c, int stock_rows, int by_variant) {
   if (!c.exec(bench::sale_catalog_sql())) return false;
-  return by_variant ? add_other_variant_rows(c, stock_rows).has_value() : add_other_stock_rows(c, stock_rows).has_value();
+  return by_variant ? add_other_variant_rows(c, stock_rows, by_variant == 2).has_value()
+                    : add_other_stock_rows(c, stock_rows).has_value();
 }
 
 bool setup(Key key) {
@@ -180,7 +185,7 @@ bool setup(Key key) {
   bench.core = std::move(*started);
   auto seeding = db::Connection::open(bench.path);
   if (!seeding || !db::apply_connection_pragmas(*seeding, db::Durability::Normal) ||
-      !seed(*seeding, key.rows, key.by_variant != 0)) {
+      !seed(*seeding, key.rows, key.by_variant)) {
     return false;
   }
   // The dashboard read once: from then on the writer's sales keep its stock
@@ -425,6 +430,7 @@ std::vector<Key> keys_of(int shm) {
   for (int rows : kStockRowCounts) keys.push_back({rows, shm, 0});
   if (shm) {
     for (int rows : kVariantRowCounts) keys.push_back({rows, shm, 1});
+    keys.push_back({1'000, shm, 2});
   }
   return keys;
 }
@@ -456,7 +462,7 @@ void BM_SalesInRounds(benchmark::State& state) {
           for (int k = 0; k < kSalesPerRound; ++k) {
             if (!command_road(key, sold[key]++, why)) return state.SkipWithError(why.c_str());
           }
-        }
+          }
       }
     }
   }
@@ -515,7 +521,8 @@ int main(int argc, char** argv) {
       const std::string name = "command/" + key_name(key);
       seen[name] = summarize(g_latency_us[name]);
       caller_cpu[name] = summarize(g_caller_cpu_us[name]).mean;
-      line(fmt::format("record_sale, {} stock rows{}, {}", key.rows, key.by_variant ? " by variant" : "",
+      line(fmt::format("record_sale, {} stock rows{}, {}", key.rows,
+                       key.by_variant == 2 ? " of the sold model" : key.by_variant ? " by variant" : "",
                        fs_name(shm)),
            seen[name], caller_cpu[name]);
     }
@@ -541,6 +548,8 @@ int main(int argc, char** argv) {
                seen["command/1000v/shm"].p50, 1.2);
   report.ratio("record_sale at 1000000 stock rows by variant / at 1000, shm (p50)", seen["command/1000000v/shm"].p50,
                seen["command/1000v/shm"].p50, 1.2);
+  report.ratio("record_sale of a model with 1000 stock rows / of one with 5 beside 1000 others', shm (p50)",
+               seen["command/1000m/shm"].p50, seen["command/1000v/shm"].p50, 1.2);
   // Where the flush is free a sale is CPU work alone: the process's CPU
   // time per sale (mean) against its latency. Beside the thread that writes
   // it only the checkpoint thread works, copying the sale's pages from the
