@@ -27,6 +27,9 @@ constexpr std::chrono::milliseconds kWalCloseWait{50};
 // How long a checkpoint waits for the writer to be idle before it starts
 // between two jobs.
 constexpr std::chrono::milliseconds kTurnPatience{100};
+// The most pages a checkpoint copies in the writer's turn after its copy
+// beside the jobs: about four sales', a millisecond or two of copying.
+constexpr int kCatchUpPages = 256;
 
 std::int64_t wal_file_bytes(sqlite3* db) {
   const char* file = sqlite3_db_filename(db, "main");
@@ -173,9 +176,14 @@ void WalCheckpointer::checkpoint() {
   const bool all_copied = rc == SQLITE_OK && copied >= in_wal;
   if (wal_file_bytes(db) <= kWalTruncateBytes) {
     truncate_gave_up_.reset();
-    // The pages the commits beside the copy added, in the writer's turn:
-    // a few dozen, so the job that waits for them waits about one flush.
-    if (all_copied) (void)queue_->run_in_turn([&] { (void)passive_checkpoint(db, in_wal, copied); }, kTurnPatience);
+    // The pages the commits beside the copy added, in the writer's turn,
+    // when they are a few sales' worth: the job that waits for them waits
+    // about one flush. More (a long import's chunk) are copied beside the
+    // jobs again once the WAL has grown by the threshold.
+    const bool few_added = frames_.load(std::memory_order_relaxed) - in_wal <= kCatchUpPages;
+    if (all_copied && few_added) {
+      (void)queue_->run_in_turn([&] { (void)passive_checkpoint(db, in_wal, copied); }, kTurnPatience);
+    }
     return;
   }
   // Past the bound. A reader that still needs frames (a long read began
