@@ -636,7 +636,9 @@ DbResult<void> create_path_indexes(Connection& conn) {
     if (counts_missing || former_counts) {
       TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
     } else {
-      for (const KeptTrigger& t : successors) TRY_VOID(conn.exec("CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"));
+      for (const KeptTrigger& t : successors) {
+        TRY_VOID(conn.exec("CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"));
+      }
     }
     if (keys_missing) {
       TRY_VOID(remake(conn, kSearchTables, key_triggers, kSearchObjects, kSearchFill));
