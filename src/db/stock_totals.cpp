@@ -140,21 +140,23 @@ std::string product_share(const std::string& row, const std::string& sign) {
 }
 
 // The triggers add while the figures are trusted or gather a recount's
-// changes, and no batch keeps them itself.
+// changes, and no batch keeps them itself. Where a trigger is for one kind
+// of change only, that is looked at first: a sale's stock update then reads
+// the flags once per row, not once for each of the two triggers.
 constexpr const char* kTrusted =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kTrustedSameProduct =
-    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.product_id IS NEW.product_id "
-    "AND OLD.variant_id IS NEW.variant_id BEGIN ";
+    " WHEN OLD.product_id IS NEW.product_id AND OLD.variant_id IS NEW.variant_id "
+    "AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kTrustedOtherProduct =
-    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
-    "AND (OLD.product_id IS NOT NEW.product_id OR OLD.variant_id IS NOT NEW.variant_id) BEGIN ";
+    " WHEN (OLD.product_id IS NOT NEW.product_id OR OLD.variant_id IS NOT NEW.variant_id) "
+    "AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kTrustedSameModel =
-    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) AND OLD.template_id IS NEW.template_id "
+    " WHEN OLD.template_id IS NEW.template_id AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
     "BEGIN ";
 constexpr const char* kTrustedOtherModel =
-    " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
-    "AND OLD.template_id IS NOT NEW.template_id BEGIN ";
+    " WHEN OLD.template_id IS NOT NEW.template_id "
+    "AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 
 // The triggers' names, in the order keeping_sql creates them.
 constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_changed",     "kept_stock_row_removed",
