@@ -47,9 +47,9 @@ constexpr std::string_view kInsertLine =
 // simple product, else the model of its variant when that model is a
 // product, else the generic product (written on first use).
 [[nodiscard]] db::DbResult<std::string> line_product(db::Connection& conn, const RetailInvoiceLine& item,
-                                                     std::int64_t now) {
-  if (TRY(queries::product_exists(conn, item.variant_id))) return item.variant_id;
-  if (auto model = TRY(queries::variant_model_product(conn, item.variant_id))) return std::move(*model);
+                                                     const queries::SoldItemRefs& refs, std::int64_t now) {
+  if (refs.is_product) return item.variant_id;
+  if (refs.model_product) return *refs.model_product;
   (void)db::execute(conn, kEnsureUnit);
   TRY_VOID(db::execute(conn, kEnsureGenericProduct, kGenericProductId, item.vat_rate, item.unit_price, now));
   return std::string(kGenericProductId);
@@ -59,7 +59,7 @@ constexpr std::string_view kInsertLine =
                                              std::int64_t taxable, std::int64_t now) {
   if (in.lines.empty()) {
     const RetailInvoiceLine whole{"", "Perakende Satış Kalemi", std::nullopt, 1, in.net, 1000, in.vat, in.net};
-    const std::string product = TRY(line_product(conn, whole, now));
+    const std::string product = TRY(line_product(conn, whole, TRY(queries::sold_item_refs(conn, whole.variant_id)), now));
     return db::execute(conn, kInsertLine, fmt::format("INVL-{}-0", in.sale_id), invoice_id, product, nullptr, 1.0,
                        in.net, std::int64_t{1000}, taxable, in.vat, in.net, whole.item_name, "URUN-GENERIC", nullptr);
   }
@@ -71,13 +71,14 @@ constexpr std::string_view kInsertLine =
   const std::vector<std::int64_t> shares = platform::discount_shares(totals, in.net);
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const RetailInvoiceLine& item = in.lines[i];
-    const std::string product = TRY(line_product(conn, item, now));
+    const queries::SoldItemRefs refs = TRY(queries::sold_item_refs(conn, item.variant_id));
+    const std::string product = TRY(line_product(conn, item, refs, now));
     // 0 <= share <= line total; the VAT is never negative.
     const std::int64_t total = item.line_total - shares[i];
     TRY_VOID(db::execute(conn, kInsertLine, fmt::format("INVL-{}-{}", in.sale_id, i), invoice_id, product,
                          item.variant_id, static_cast<double>(item.quantity), item.unit_price, item.vat_rate,
                          total - item.vat_amount, item.vat_amount, total, item.item_name,
-                         TRY(queries::sold_item_code(conn, item.variant_id)).value_or(item.variant_id), item.barcode));
+                         refs.code.value_or(item.variant_id), item.barcode));
   }
   return {};
 }

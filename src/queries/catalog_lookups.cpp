@@ -121,17 +121,16 @@ namespace pelvaro::queries {
   return query_row(conn, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1);", boolean_column, variant_id);
 }
 
-[[nodiscard]] db::DbResult<std::optional<std::string>> variant_model_product(db::Connection& conn, std::string_view variant_id) {
-  return or_absent(query_row(
-      conn, "SELECT pv.template_id FROM product_variants pv JOIN products p ON p.id = pv.template_id WHERE pv.id = ?1;",
-      text_column, variant_id));
-}
-
-[[nodiscard]] db::DbResult<std::optional<std::string>> sold_item_code(db::Connection& conn, std::string_view variant_id) {
-  return or_absent(query_row(conn,
-                             "SELECT sku FROM product_variants WHERE id = ?1 "
-                             "UNION ALL SELECT code FROM products WHERE id = ?1 LIMIT 1",
-                             text_column, variant_id));
+[[nodiscard]] db::DbResult<SoldItemRefs> sold_item_refs(db::Connection& conn, std::string_view variant_id) {
+  return query_row(
+      conn,
+      "SELECT EXISTS(SELECT 1 FROM products WHERE id = ?1), "
+      "(SELECT pv.template_id FROM product_variants pv JOIN products p ON p.id = pv.template_id WHERE pv.id = ?1), "
+      "(SELECT sku FROM product_variants WHERE id = ?1 UNION ALL SELECT code FROM products WHERE id = ?1 LIMIT 1)",
+      [](const Row& r) -> db::DbResult<SoldItemRefs> {
+        return SoldItemRefs{TRY(r.integer(0)) != 0, TRY(r.opt_text(1)), TRY(r.opt_text(2))};
+      },
+      variant_id);
 }
 
 }  // namespace pelvaro::queries

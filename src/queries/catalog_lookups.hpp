@@ -75,11 +75,15 @@ struct VariantStockRow {
 [[nodiscard]] db::DbResult<bool> variant_of_model(db::Connection& conn, std::string_view variant_id,
                                                   std::string_view model_id);
 [[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id);
-// The stock code a sold item is known by on documents: its variant's SKU,
-// else the code of the product it is; none when neither holds the id.
-[[nodiscard]] db::DbResult<std::optional<std::string>> sold_item_code(db::Connection& conn, std::string_view variant_id);
-// The model of a variant when that model is also a product; none otherwise.
-[[nodiscard]] db::DbResult<std::optional<std::string>> variant_model_product(db::Connection& conn,
-                                                                            std::string_view variant_id);
+// What a sold item's document line names, read in one statement: whether
+// the item is itself a product, the model of its variant when that model is
+// a product, and the stock code it is known by on documents (its variant's
+// SKU, else the code of the product it is; none when neither holds the id).
+struct SoldItemRefs {
+  bool is_product = false;
+  std::optional<std::string> model_product;
+  std::optional<std::string> code;
+};
+[[nodiscard]] db::DbResult<SoldItemRefs> sold_item_refs(db::Connection& conn, std::string_view variant_id);
 
 }  // namespace pelvaro::queries
