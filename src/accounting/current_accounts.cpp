@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "db/execute.hpp"
 #include "db/unique_refusal.hpp"
 #include "db/transaction.hpp"

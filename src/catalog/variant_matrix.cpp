@@ -25,12 +25,6 @@ namespace {
 // many times at most.
 constexpr int kBarcodeTries = 1000;
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
-    s.replace(pos, from.size(), to);
-  }
-}
-
 // INSERT OR IGNORE of one barcode; true when the row went in.
 [[nodiscard]] db::DbResult<bool> claim_barcode(db::Connection& conn, const std::string& barcode, const std::string& variant_id,
                                  std::int64_t now) {
@@ -69,14 +63,14 @@ constexpr std::string_view kStockOutOfRange = "Stok miktarı izin verilen aralı
 std::string matrix_color_code(const std::string& trimmed_color) {
   std::string code = platform::to_upper(trimmed_color);
   for (auto [from, to] : {std::pair{"İ", "I"}, {"Ş", "S"}, {"Ğ", "G"}, {"Ü", "U"}, {"Ö", "O"}, {"Ç", "C"}, {" ", "-"}}) {
-    replace_all(code, from, to);
+    platform::replace_all(code, from, to);
   }
   return code;
 }
 
 std::string matrix_size_code(const std::string& trimmed_size) {
   std::string code = platform::to_upper(trimmed_size);
-  replace_all(code, " ", "-");
+  platform::replace_all(code, " ", "-");
   return code;
 }
 

@@ -13,17 +13,16 @@
 namespace pelvaro::ledger {
 
 db::DbResult<void> post_card_credit_sale(db::Connection& conn, const CardCreditSale& sale) {
-  PostingInput posting;
+  // The debt comes without a VAT breakdown: the whole amount is the sale's.
+  MoneyEvent posting;
   posting.event = PostingEvent::Sale;
   posting.money_account = std::string(kReceivablesAccount);
-  posting.net = sale.amount;
-  posting.taxable = sale.amount;
-  posting.reference = sale.entry_id;
-  JournalEntry journal;
-  journal.date = sale.now;
-  journal.reference_id = sale.reference_id;
-  journal.description = sale.description;
-  (void)TRY(post_event(conn, posting, std::move(journal), sale.now));
+  posting.amount = sale.amount;
+  posting.reference_id = sale.reference_id;
+  posting.reference_text = sale.entry_id;
+  posting.description = sale.description;
+  posting.date = sale.now;
+  (void)TRY(post_money_event(conn, posting));
   return {};
 }
 

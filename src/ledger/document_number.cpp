@@ -6,6 +6,7 @@
 #include "db/try.hpp"
 #include "ledger/internal/reversal.hpp"
 #include "platform/clock.hpp"
+#include "platform/text.hpp"
 
 namespace pelvaro::ledger {
 namespace {
@@ -13,13 +14,6 @@ namespace {
 constexpr std::string_view kRenumberMovements =
     "UPDATE account_transactions SET description = REPLACE(REPLACE(description, ?1, ?2), ?3, ?4) "
     "WHERE reference_id = ?5";
-
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -33,7 +27,10 @@ db::DbResult<void> carry_document_number(db::Connection& conn, std::string_view 
   return repost_journal_entries(
       conn, reference,
       [&](std::string_view text) {
-        return replaced(replaced(std::string(text), old_title, new_title), old_tail, new_tail);
+        std::string renumbered(text);
+        platform::replace_all(renumbered, old_title, new_title);
+        platform::replace_all(renumbered, old_tail, new_tail);
+        return renumbered;
       },
       platform::unix_now());
 }

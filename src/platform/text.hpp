@@ -40,6 +40,9 @@ bool is_valid_utf8(std::string_view s);
 std::string utf8_lossy(std::string_view s);
 // At most `max_bytes` of the text, cut before an incomplete UTF-8 character.
 std::string cut_utf8(std::string text, std::size_t max_bytes);
+// Every `what` in `text` replaced by `with`, left to right, the replaced
+// parts not searched again; nothing for an empty `what`.
+void replace_all(std::string& text, std::string_view what, std::string_view with);
 
 // Number of characters (code points) in UTF-8 text; a broken sequence
 // counts as one.

@@ -27,13 +27,6 @@ std::string_view userinfo_of(std::string_view url) {
   return authority.substr(0, at);
 }
 
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  if (what.empty()) return;
-  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
-    text.replace(pos, what.size(), with);
-  }
-}
-
 bool header_safe(std::string_view value) {
   for (unsigned char c : value) {
     if (c == '\r' || c == '\n' || c == '\0') return false;
@@ -53,9 +46,11 @@ HttpSyncTransport::~HttpSyncTransport() = default;
 
 std::string HttpSyncTransport::scrub(std::string text) const {
   std::string_view userinfo = userinfo_of(sync_url_);
-  replace_all(text, userinfo, "***");
-  if (auto colon = userinfo.find(':'); colon != std::string_view::npos) replace_all(text, userinfo.substr(colon + 1), "***");
-  if (token_) replace_all(text, *token_, "***");
+  platform::replace_all(text, userinfo, "***");
+  if (auto colon = userinfo.find(':'); colon != std::string_view::npos) {
+    platform::replace_all(text, userinfo.substr(colon + 1), "***");
+  }
+  if (token_) platform::replace_all(text, *token_, "***");
   return text;
 }
 
