@@ -85,7 +85,7 @@ void WalCheckpointer::commit_seen(int frames) {
     (void)copied_frames_.compare_exchange_strong(copied, 0, std::memory_order_relaxed);
     copied = 0;
   }
-  if (frames - copied < kWalPassivePages || stopping_.load(std::memory_order_relaxed)) return;
+  if (!due(frames, copied) || stopping_.load(std::memory_order_relaxed)) return;
   // The first commit that calls for a checkpoint starts the thread. The
   // writer's jobs take turns, so no two commits come here at once, and
   // stop() comes after the last of them.
@@ -140,14 +140,18 @@ void WalCheckpointer::run() {
     // checkpoint follows below.
     // A commit that came while the last copy ran may have told again for
     // pages that copy took with it.
-    const bool due = truncate_gave_up_ || frames_.load(std::memory_order_relaxed) -
-                                              copied_frames_.load(std::memory_order_relaxed) >= kWalPassivePages;
-    if (due && queue_->wait_for_turn(kTurnPatience)) checkpoint();
+    const bool called_for = truncate_gave_up_ || due(frames_.load(std::memory_order_relaxed),
+                                                      copied_frames_.load(std::memory_order_relaxed));
+    if (called_for && queue_->wait_for_turn(kTurnPatience)) checkpoint();
   }
   // The last one: the writer's close, the last of the file's connections,
   // then finds nothing to copy and removes the -wal file.
   if (conn_) (void)truncate_wal(conn_->raw(), kWalCloseWait);
   conn_.reset();
+}
+
+bool WalCheckpointer::due(int frames, int copied) const {
+  return frames - copied >= kWalPassivePages || frames >= bound_frames_.load(std::memory_order_relaxed);
 }
 
 int WalCheckpointer::passive_checkpoint(sqlite3* db, int& in_wal, int& copied) {
@@ -166,6 +170,14 @@ void WalCheckpointer::checkpoint() {
     // It waits for no lock but where a TRUNCATE asks for a short wait.
     LockWait::remove(opened->raw());
     conn_ = std::move(*opened);
+    // The page size stays as it is in WAL mode. Each frame is a page and a
+    // 24-byte header, after the file's 32-byte header.
+    if (auto stmt = conn_->prepare("PRAGMA page_size"); stmt && stmt->step().value_or(false)) {
+      const std::int64_t frame_bytes = stmt->get_int64(0) + 24;
+      if (frame_bytes > 24) {
+        bound_frames_.store(static_cast<int>((kWalTruncateBytes - 32) / frame_bytes + 1), std::memory_order_relaxed);
+      }
+    }
   }
   sqlite3* db = conn_->raw();
   // PASSIVE copies what no reader still needs; it waits for no reader and

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ class WalCheckpointer {
  private:
   void run();
   void checkpoint();
+  // A WAL of `frames` pages, `copied` of them copied, calls for a
+  // checkpoint: enough new pages, or a file past the bound however few of
+  // its pages are new (a copy beside a long import's chunks left it there).
+  bool due(int frames, int copied) const;
   // A PASSIVE checkpoint on the thread's connection; SQLite's result.
   int passive_checkpoint(sqlite3* db, int& in_wal, int& copied);
   void sleep_until_told(std::optional<std::chrono::milliseconds> at_most);
@@ -86,6 +91,9 @@ class WalCheckpointer {
   std::atomic<int> copied_frames_{0};
   // The WAL's pages at the last commit.
   std::atomic<int> frames_{0};
+  // The WAL's pages past which its file passes kWalTruncateBytes; known
+  // once the thread's connection has read the page size.
+  std::atomic<int> bound_frames_{std::numeric_limits<int>::max()};
   // When the last TRUNCATE past the bound gave up; none when it did not.
   std::optional<std::chrono::steady_clock::time_point> truncate_gave_up_;
   std::thread thread_;
