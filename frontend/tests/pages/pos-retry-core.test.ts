@@ -9,7 +9,7 @@ import { hostCall, hostSql, type PageHost, startPageHost } from "./support/page-
 import { productPayload } from "./support/products";
 import { loseNext } from "./support/lose-answer";
 import { names, openTill as openOn, rows, saleDone, scan, status } from "./support/till-core";
-import { scannerBurst } from "./support/till-keys";
+import { focused, scannerBurst } from "./support/till-keys";
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -57,6 +57,8 @@ it("a lost answer, then the card: the cash sale stands and no second is made; a 
   // The cashier takes the card instead.
   await page.keyboard.press("F9");
   await page.getByTestId("payment-dialog").waitFor();
+  // Enter is the dialog's once it has taken the focus.
+  await focused(page, '[data-testid="payment-confirm"]');
   await page.keyboard.press("Enter");
   await expect.poll(() => status(page), { timeout: 20_000 }).toContain("Bu sepet zaten satıldı");
   expect(await status(page)).toContain("nakit");
@@ -185,6 +187,7 @@ it("the quantity dialog stays on its line while a scan goes to the cart; a metho
 
   await page.keyboard.press("F9");
   await page.getByTestId("payment-dialog").waitFor();
+  await focused(page, '[data-testid="payment-confirm"]');
   await page.locator('[data-method="QR"]').click();
   await page.keyboard.press("Enter");
   await saleDone(page);

@@ -6,6 +6,7 @@ import { bridgeCalls, type FakeAnswer, type RecordedCall, setAnswer } from "./su
 import { openApp, signedIn } from "./support/browser";
 import { TILL_SHIRT, TILL_TROUSERS, tillItem } from "./support/products";
 import { browser } from "./support/shared-browser";
+import { focused } from "./support/till-keys";
 
 // Each test opens a fresh page; a loaded machine needs the room.
 vi.setConfig({ testTimeout: 90_000 });
@@ -412,7 +413,7 @@ describe("completion", () => {
       async (page) => {
         await page.keyboard.press("F9");
         await page.getByTestId("payment-dialog").waitFor();
-        await page.waitForTimeout(50);
+        await focused(page, '[data-testid="payment-confirm"]');
         await page.keyboard.press("Enter");
       },
     ],
