@@ -1,10 +1,11 @@
 // erp_bulk_create_products with 10 000 product rows, called as the pages call
 // it (JSON arguments in through the dispatcher to a task thread, JSON result
 // out; writer jobs of up to 500 rows with per-row checks, savepoints,
-// lookups, product, stock row and barcode), against the same rows
-// inserted with three prepared statements in one transaction on a connection
-// of their own to the same file, with the writer's pragmas and none of its
-// kept dashboard figures. The job alone is measured too. Each import starts
+// lookups, product, stock row and barcode), against the bare limit: the same
+// rows inserted with three prepared statements in one transaction at
+// synchronous=FULL, into a file of their own beside the program's, migrated
+// alike but without any of the program's triggers (its kept counts, search
+// marks and dashboard figures). The job alone is measured too. Each import starts
 // from an empty catalog whose dashboard has been read, as in a shop whose
 // back office looks at it (the writer keeps its stock figures through the
 // import), and the three take turns.
@@ -142,9 +143,27 @@ std::vector<CreateProductPayload> rows_without_ids(int count = kLargeRows) {
   return out;
 }
 
+// Every trigger of the bare file: the bare limit keeps no figure.
+bool drop_triggers(db::Connection& c) {
+  std::vector<std::string> names;
+  auto st = c.prepare("SELECT name FROM sqlite_schema WHERE type = 'trigger'");
+  if (!st) return false;
+  while (true) {
+    auto row = st->step();
+    if (!row) return false;
+    if (!*row) break;
+    names.push_back(st->get_text(0));
+  }
+  st->reset();
+  for (const std::string& name : names) {
+    if (!c.exec(fmt::format("DROP TRIGGER \"{}\"", name))) return false;
+  }
+  return true;
+}
+
 struct Bench {
   std::unique_ptr<core::Core> core;
-  std::optional<db::Connection> bare;  // the bare inserts' own connection
+  std::optional<db::Connection> bare;  // the bare inserts' own file and connection
   core::HeadlessApp app;
   std::vector<CreateProductPayload> input = rows();
   std::string args = "{\"products\":" + json::to_json(input) + "}";
@@ -154,8 +173,14 @@ struct Bench {
     options.background_services = false;
     auto started = core::Core::start(options);
     if (!started) return;
-    auto conn = db::Connection::open(*options.db_path);
-    if (!conn || !db::apply_connection_pragmas(*conn, db::Durability::Full)) return;
+    const std::string bare_path = temp_db("bulk-create-bare.db");
+    {
+      auto migrated = db::open_database(bare_path);
+      if (!migrated) return;
+      migrated->close();
+    }
+    auto conn = db::Connection::open(bare_path);
+    if (!conn || !db::apply_connection_pragmas(*conn, db::Durability::Full) || !drop_triggers(*conn)) return;
     core = std::move(*started);
     bare = std::move(*conn);
   }

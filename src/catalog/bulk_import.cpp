@@ -500,6 +500,7 @@ struct ChunkJob {
   std::span<const CreateProductPayload> rows;  // the whole import
   db::StockTotalsBatch stock_totals;
   db::SearchKeysBatch search_keys;
+  db::KeptCountsBatch kept_counts;
 
   RowContext context() {
     return {state.now, state.fallback_warehouse, state.known, state.draws, stock_totals, state.log};
@@ -521,6 +522,7 @@ struct ChunkJob {
       if (stop()) break;
     }
     TRY_VOID(search_keys.finish());
+    TRY_VOID(kept_counts.finish());
     return stock_totals.finish();
   }
 
@@ -703,7 +705,8 @@ class ChunkDurability {
     const std::size_t written = state->written;
     const ImportLog::Mark mark = state->log.mark();
     const std::size_t ids = state->result.created_ids.size(), errors = state->result.errors.size();
-    ChunkJob job{c, *state, rows, TRY(db::StockTotalsBatch::begin(c)), TRY(db::SearchKeysBatch::begin(c))};
+    ChunkJob job{c, *state, rows, TRY(db::StockTotalsBatch::begin(c)), TRY(db::SearchKeysBatch::begin(c)),
+                 TRY(db::KeptCountsBatch::begin(c))};
     const auto started = std::chrono::steady_clock::now();
     auto done = job.write([&] {
       return (queue && queue->has_waiting_jobs()) || std::chrono::steady_clock::now() - started >= kChunkTime;

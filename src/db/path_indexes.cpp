@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -185,6 +185,53 @@ constexpr std::string_view kTakeBackSetAside =
     "ON CONFLICT (kind, warehouse_id, is_active, category_id) DO UPDATE SET n = n + excluded.n; "
     "DELETE FROM kept_count_pending; ";
 
+// While a batch holds the counts (KeptCountsBatch: a row in kept_count_held,
+// inside the writing transaction alone), the triggers above stand aside: a
+// write only takes back, before it, the share of each product it touches
+// that the batch has not touched yet, and notes the product in
+// kept_count_touched; the batch's end adds what the touched products add as
+// the file then stands, in one statement a kind. An import of many products
+// so runs a few light statements a row instead of the whole bracket.
+constexpr const char* kUnheld = "NOT EXISTS (SELECT 1 FROM kept_count_held)";
+
+// Whether `product` is not yet among the batch's touched ones.
+std::string untouched(const std::string& product) {
+  return "NOT EXISTS (SELECT 1 FROM kept_count_touched t WHERE t.product_id = " + product + ")";
+}
+
+std::string touch(const std::string& product) {
+  return product_change(product, "-1", untouched(product)) + "INSERT INTO kept_count_touched (product_id) SELECT " +
+         product + " WHERE " + product + " IS NOT NULL ON CONFLICT DO NOTHING;";
+}
+
+// Each trigger looks first whether it has anything to do, so that a row of
+// a product the batch touched already runs no statement; a new product has
+// no share to take back and is only noted.
+std::vector<KeptTrigger> held_count_triggers() {
+  const std::string held = " WHEN EXISTS (SELECT 1 FROM kept_count_held) AND ";
+  auto first_of = [&](const std::string& a, const std::string& b) {
+    return held + "(" + untouched(a) + " OR " + untouched(b) + ") BEGIN " + touch(a) + touch(b);
+  };
+  const std::string stored = "EXISTS (SELECT 1 FROM products p WHERE p.id = NEW.id)";
+  return {
+      {"kept_count_held_stock_add",
+       "BEFORE INSERT ON warehouse_stocks" + held + untouched("NEW.product_id") + " BEGIN " + touch("NEW.product_id")},
+      {"kept_count_held_stock_edit",
+       "BEFORE UPDATE OF product_id, warehouse_id, quantity ON warehouse_stocks" + first_of("OLD.product_id", "NEW.product_id")},
+      {"kept_count_held_stock_delete",
+       "BEFORE DELETE ON warehouse_stocks" + held + untouched("OLD.product_id") + " BEGIN " + touch("OLD.product_id")},
+      {"kept_count_held_product_add",
+       "BEFORE INSERT ON products" + held + untouched("NEW.id") + " AND NOT " + stored +
+           " BEGIN INSERT INTO kept_count_touched (product_id) SELECT NEW.id WHERE NEW.id IS NOT NULL ON CONFLICT DO NOTHING;"},
+      {"kept_count_held_product_replace",
+       "BEFORE INSERT ON products" + held + untouched("NEW.id") + " AND " + stored + " BEGIN " + touch("NEW.id")},
+      {"kept_count_held_product_update",
+       "BEFORE UPDATE OF id, name, is_active, category_id ON products" + first_of("OLD.id", "NEW.id")},
+      {"kept_count_held_product_delete",
+       "BEFORE DELETE ON products" + held + untouched("OLD.id") + " BEGIN " + touch("OLD.id")},
+  };
+}
+
 // Every write is bracketed: before it, what the products it touches add is
 // taken back, as the file stands; after it, what they add now is added. The
 // counts so follow any write, whatever it changed (several rows of a
@@ -229,9 +276,11 @@ std::vector<KeptTrigger> kept_count_triggers() {
       "typeof(OLD.quantity) IN ('integer', 'real') AND OLD.quantity > 0.0 AND "
       "typeof(NEW.quantity) IN ('integer', 'real') AND NEW.quantity > 0.0 AND " +
       out_of_stock_row("IS NULL") + " AND " + out_of_stock_row("<= 0.0") + " AND " + out_of_stock_row(">= ''");
+  const std::string unheld = std::string(" WHEN ") + kUnheld + " BEGIN ";
   const std::string stock_columns =
-      " OF product_id, warehouse_id, quantity ON warehouse_stocks WHEN NOT (" + stays_in_stock + ") BEGIN ";
-  const std::string product_columns = " OF id, is_active, category_id ON products BEGIN ";
+      " OF product_id, warehouse_id, quantity ON warehouse_stocks WHEN NOT (" + stays_in_stock + ") AND " + kUnheld +
+      " BEGIN ";
+  const std::string product_columns = " OF id, is_active, category_id ON products" + unheld;
   // The in-stock marks are made afresh after each write alone, from the
   // file as it then stands: an insert that a conflict turned into nothing
   // runs no AFTER trigger and changed nothing. A stock row counts for its
@@ -241,35 +290,37 @@ std::vector<KeptTrigger> kept_count_triggers() {
     return mark_stock_row(row + ".product_id", row + ".warehouse_id");
   };
   const std::string moved_marks = row_marks("OLD") + mark_stock_row("NEW.product_id", "NEW.warehouse_id", other_place);
-  return {
-      {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks BEGIN " + set_aside(stock_row("NEW", "1"))},
-      {"kept_count_stock_after_add", "AFTER INSERT ON warehouse_stocks BEGIN " + std::string(kTakeBackSetAside) +
+  std::vector<KeptTrigger> triggers{
+      {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks" + unheld + set_aside(stock_row("NEW", "1"))},
+      {"kept_count_stock_after_add", "AFTER INSERT ON warehouse_stocks" + unheld + std::string(kTakeBackSetAside) +
                                          stock_row("NEW", "1") + row_marks("NEW")},
       {"kept_count_stock_before_edit", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
       {"kept_count_stock_after_edit", "AFTER UPDATE" + stock_columns + moved_row("1") + moved_marks},
-      {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "-1")},
+      {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks" + unheld + stock_row("OLD", "-1")},
       {"kept_count_stock_after_delete",
-       "AFTER DELETE ON warehouse_stocks BEGIN " + stock_row("OLD", "1") + row_marks("OLD")},
+       "AFTER DELETE ON warehouse_stocks" + unheld + stock_row("OLD", "1") + row_marks("OLD")},
       // Before an insert too: a row that replaces one of the same id takes
       // the old one's share back.
-      {"kept_count_product_before_add", "BEFORE INSERT ON products BEGIN " + set_aside(product_change("NEW.id", "1"))},
-      {"kept_count_product_after_add", "AFTER INSERT ON products BEGIN " + std::string(kTakeBackSetAside) +
+      {"kept_count_product_before_add", "BEFORE INSERT ON products" + unheld + set_aside(product_change("NEW.id", "1"))},
+      {"kept_count_product_after_add", "AFTER INSERT ON products" + unheld + std::string(kTakeBackSetAside) +
                                            product_change("NEW.id", "1") + mark_product("NEW.id")},
       {"kept_count_product_before_update", "BEFORE UPDATE" + product_columns + product("-1")},
       {"kept_count_product_after_update", "AFTER UPDATE" + product_columns + product("1")},
-      {"kept_count_product_before_delete", "BEFORE DELETE ON products BEGIN " + product_change("OLD.id", "-1")},
+      {"kept_count_product_before_delete", "BEFORE DELETE ON products" + unheld + product_change("OLD.id", "-1")},
       // A mark holds the product's name, active flag and category (the
       // list's order and its filters); a product that goes takes its marks
       // with it.
       {"kept_in_stock_product_changed",
-       "AFTER UPDATE OF id, name, is_active, category_id ON products WHEN NEW.id IS NOT OLD.id OR "
-       "NEW.name IS NOT OLD.name OR NEW.is_active IS NOT OLD.is_active OR NEW.category_id IS NOT OLD.category_id "
-       "BEGIN UPDATE kept_in_stock_products SET name = NEW.name, is_active = NEW.is_active, "
+       "AFTER UPDATE OF id, name, is_active, category_id ON products WHEN (NEW.id IS NOT OLD.id OR "
+       "NEW.name IS NOT OLD.name OR NEW.is_active IS NOT OLD.is_active OR NEW.category_id IS NOT OLD.category_id) "
+       "AND " + std::string(kUnheld) + " BEGIN UPDATE kept_in_stock_products SET name = NEW.name, is_active = NEW.is_active, "
        "category_id = IFNULL(NEW.category_id, '') WHERE product_id = NEW.id AND NEW.id IS OLD.id; " +
            mark_product("OLD.id", "NEW.id IS NOT OLD.id") + mark_product("NEW.id", "NEW.id IS NOT OLD.id")},
       {"kept_in_stock_product_removed",
-       "AFTER DELETE ON products BEGIN DELETE FROM kept_in_stock_products WHERE product_id = OLD.id;"},
+       "AFTER DELETE ON products" + unheld + "DELETE FROM kept_in_stock_products WHERE product_id = OLD.id;"},
   };
+  for (KeptTrigger& t : held_count_triggers()) triggers.push_back(std::move(t));
+  return triggers;
 }
 
 constexpr std::string_view kKeptCountTable =
@@ -286,28 +337,41 @@ constexpr std::string_view kKeptCountTable =
     "CREATE INDEX kept_in_stock_category_order ON kept_in_stock_products "
     "(kind, warehouse_id, is_active, category_id, name)";
 
+// The counts and marks that the products of `products` (a FROM clause that
+// yields products p) add, with the distinct (product_id, warehouse_id)
+// pairs of their stock rows (`places`), added to those standing. The joins
+// keep their order (CROSS JOIN): a batch's few products are read by id, not
+// found by reading every product.
+std::string counts_of(std::string_view products, std::string_view places) {
+  const std::string counts = "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) ";
+  const std::string upsert = " ON CONFLICT (kind, warehouse_id, is_active, category_id) DO UPDATE SET n = n + excluded.n;";
+  const std::string from = " FROM " + std::string(products);
+  const std::string from_places =
+      " FROM (" + std::string(places) + ") w CROSS JOIN products p ON p.id = w.product_id WHERE ";
+  const std::string everywhere = product_stock_everywhere("p.id") + " > 0.0";
+  const std::string there = product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0";
+  return counts + "SELECT 0, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from + " WHERE true GROUP BY 3, 4" +
+         upsert + counts + "SELECT 1, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from + " WHERE " +
+         everywhere + " GROUP BY 3, 4" + upsert + counts +
+         "SELECT 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from_places + there +
+         " GROUP BY 2, 3, 4" + upsert + std::string(kMarkColumns) +
+         "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name" + from + " WHERE " + everywhere + ";" +
+         std::string(kMarkColumns) + "SELECT p.id, 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name" +
+         from_places + there + ";";
+}
+
 std::string kept_count_fill() {
-  return "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
-         "SELECT 0, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*) FROM products p GROUP BY 3, 4;"
-         "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
-         "SELECT 1, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*) FROM products p WHERE " +
-         product_stock_everywhere("p.id") +
-         " > 0.0 GROUP BY 3, 4;"
-         "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) "
-         "SELECT 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), COUNT(*) "
-         "FROM (SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks) w JOIN products p ON p.id = w.product_id "
-         "WHERE " +
-         product_stock_in_warehouse("p.id", "w.warehouse_id") +
-         " > 0.0 GROUP BY 2, 3, 4;"
-         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, category_id, name) "
-         "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name FROM products p WHERE " +
-         product_stock_everywhere("p.id") +
-         " > 0.0;"
-         "INSERT INTO kept_in_stock_products (product_id, kind, warehouse_id, is_active, category_id, name) "
-         "SELECT p.id, 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name "
-         "FROM (SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks) w "
-         "JOIN products p ON p.id = w.product_id WHERE " +
-         product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0;";
+  return counts_of("products p", "SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks");
+}
+
+// A batch's end: the touched products' marks made afresh and their shares
+// added, the batch's notes taken away.
+std::string held_counts_end() {
+  return "DELETE FROM kept_in_stock_products WHERE product_id IN (SELECT product_id FROM kept_count_touched);" +
+         counts_of("kept_count_touched t CROSS JOIN products p ON p.id = t.product_id",
+                   "SELECT DISTINCT ws.product_id, ws.warehouse_id FROM kept_count_touched t "
+                   "CROSS JOIN warehouse_stocks ws ON ws.product_id = t.product_id") +
+         "DELETE FROM kept_count_touched; DELETE FROM kept_count_held;";
 }
 
 // The earlier triggers of the counts (stock updates that ran on every
@@ -331,6 +395,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRenamedC
 }};
 
 // --- Search keys -------------------------------------------------------------
+
+// A batch's hold and its notes (see held_count_triggers): made beside the
+// counts when missing, without a recount, since they stand empty but inside
+// a batch's own transaction.
+constexpr std::array<std::string_view, 2> kCountHoldTables{"kept_count_held", "kept_count_touched"};
+constexpr std::string_view kCountHoldObjects =
+    "CREATE TABLE IF NOT EXISTS kept_count_held (one INTEGER PRIMARY KEY CHECK (one = 1));"
+    "CREATE TABLE IF NOT EXISTS kept_count_touched (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;";
 
 constexpr std::array<std::string_view, 3> kCountTables{"kept_product_counts", "kept_count_pending",
                                                       "kept_in_stock_products"};
@@ -442,15 +514,18 @@ constexpr std::string_view kSearchFill =
   return TRY(st.step()) && st.get_int64(0) != 0;
 }
 
-// The names of everything in the file's schema, read at once.
-using SchemaNames = std::unordered_set<std::string>;
+// The names of everything in the file's schema with their text (empty for
+// an index SQLite made itself), read at once.
+using SchemaNames = std::unordered_map<std::string, std::string>;
 
 [[nodiscard]] DbResult<SchemaNames> schema_names(Connection& conn) {
   SchemaNames names;
-  auto st = TRY(conn.prepare("SELECT name FROM sqlite_schema"));
-  while (TRY(st.step())) names.insert(st.get_text(0));
+  auto st = TRY(conn.prepare("SELECT name, IFNULL(sql, '') FROM sqlite_schema"));
+  while (TRY(st.step())) names.emplace(st.get_text(0), st.get_text(1));
   return names;
 }
+
+std::string create_trigger(const KeptTrigger& t) { return "CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"; }
 
 // Whether the file holds any of `tables` or `triggers`.
 bool has_any(const SchemaNames& names, std::span<const std::string_view> tables,
@@ -490,9 +565,7 @@ bool lacks_any(const SchemaNames& names, std::span<const std::string_view> table
                                     std::string_view fill) {
   TRY_VOID(drop_set(conn, tables, triggers));
   TRY_VOID(conn.exec(create));
-  for (const KeptTrigger& t : triggers) {
-    TRY_VOID(conn.exec("CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"));
-  }
+  for (const KeptTrigger& t : triggers) TRY_VOID(conn.exec(create_trigger(t)));
   return conn.exec(fill);
 }
 
@@ -539,6 +612,7 @@ DbResult<bool> keeps_in_stock_products(Connection& conn) {
 
 DbResult<void> drop_kept_product_objects(Connection& conn) {
   TRY_VOID(drop_set(conn, kCountTables, kept_count_triggers()));
+  TRY_VOID(drop_set(conn, kCountHoldTables, {}));
   TRY_VOID(drop_set(conn, {}, former_count_triggers()));
   TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
   return drop_set(conn, kSearchTables, search_triggers());
@@ -605,40 +679,59 @@ DbResult<void> create_path_indexes(Connection& conn) {
   const std::vector<KeptTrigger> count_triggers = kept_count_triggers();
   const std::vector<KeptTrigger> key_triggers = search_triggers();
   // A trigger still under its earlier name is no loss: the new one is made
-  // in its place.
+  // in its place. Nor is one whose text this build makes otherwise (a
+  // trigger that changes what it counts takes a new name), nor a missing
+  // one of a batch's hold, which acts only inside a batch.
   std::vector<std::string> renamed;
+  std::vector<std::string> replaced;
   std::vector<KeptTrigger> successors;
   std::vector<KeptTrigger> standing;
   for (const KeptTrigger& t : count_triggers) {
     const auto it = std::find_if(kRenamedCountTriggers.begin(), kRenamedCountTriggers.end(),
                                  [&](const auto& pair) { return pair.second == t.name; });
-    if (it != kRenamedCountTriggers.end() && names.contains(std::string(it->first))) {
-      renamed.emplace_back(it->first);
-      if (!names.contains(t.name)) {
+    const bool former = it != kRenamedCountTriggers.end() && names.contains(std::string(it->first));
+    if (former) renamed.emplace_back(it->first);
+    const auto found = names.find(t.name);
+    if (found == names.end()) {
+      if (former || std::string_view(t.name).starts_with("kept_count_held_")) {
         successors.push_back(t);
         continue;
       }
+    } else if (found->second != create_trigger(t)) {
+      replaced.emplace_back(t.name);
+      successors.push_back(t);
+      continue;
     }
     standing.push_back(t);
   }
+  const bool hold_missing = lacks_any(names, kCountHoldTables, {});
+  // A hold that stands committed (no build of ours commits one) leaves
+  // counts that nothing added back: they are made again.
+  bool held = false;
+  if (!hold_missing) {
+    auto st = TRY(conn.prepare("SELECT EXISTS (SELECT 1 FROM kept_count_held)"));
+    held = TRY(st.step()) && st.get_int64(0) != 0;
+  }
   // Marks made before they held the category lack its index: made again.
   const bool counts_missing =
-      lacks_any(names, kCountTables, standing) || !names.contains("kept_in_stock_category_order");
+      held || lacks_any(names, kCountTables, standing) || !names.contains("kept_in_stock_category_order");
   const bool keys_missing = lacks_any(names, kSearchTables, key_triggers);
   const bool former_counts = has_any(names, {}, former_count_triggers());
   const bool former_keys = has_any(names, kFormerSearchTables, former_search_triggers());
-  if (any || counts_missing || former_counts || !renamed.empty() || keys_missing || former_keys) {
+  if (any || counts_missing || former_counts || !renamed.empty() || !successors.empty() || hold_missing ||
+      keys_missing || former_keys) {
     auto tx = TRY(Transaction::begin(conn));
     for (const PathIndex& index : kPathIndexes) TRY_VOID(conn.exec(index.sql));
     if (former_keys) TRY_VOID(drop_set(conn, kFormerSearchTables, former_search_triggers()));
     if (former_counts) TRY_VOID(drop_set(conn, {}, former_count_triggers()));
     for (const std::string& name : renamed) TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS " + name));
+    TRY_VOID(conn.exec(kCountHoldObjects));
+    if (held) TRY_VOID(conn.exec("DELETE FROM kept_count_touched; DELETE FROM kept_count_held"));
     if (counts_missing || former_counts) {
       TRY_VOID(remake(conn, kCountTables, count_triggers, kKeptCountTable, kept_count_fill()));
     } else {
-      for (const KeptTrigger& t : successors) {
-        TRY_VOID(conn.exec("CREATE TRIGGER " + std::string(t.name) + " " + t.sql + " END"));
-      }
+      for (const std::string& name : replaced) TRY_VOID(conn.exec("DROP TRIGGER IF EXISTS " + name));
+      for (const KeptTrigger& t : successors) TRY_VOID(conn.exec(create_trigger(t)));
     }
     if (keys_missing) {
       TRY_VOID(remake(conn, kSearchTables, key_triggers, kSearchObjects, kSearchFill));
@@ -688,6 +781,29 @@ DbResult<void> SearchKeysBatch::finish() {
     TRY_VOID(st.run());
   }
   return {};
+}
+
+DbResult<KeptCountsBatch> KeptCountsBatch::begin(Connection& conn) {
+  if (!TRY(schema_has(conn, "kept_count_held")) || !TRY(schema_has(conn, "kept_count_held_stock_add"))) {
+    return KeptCountsBatch(nullptr);
+  }
+  TRY_VOID(conn.exec("INSERT OR IGNORE INTO kept_count_held (one) VALUES (1)"));
+  return KeptCountsBatch(&conn);
+}
+
+KeptCountsBatch::KeptCountsBatch(KeptCountsBatch&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+
+KeptCountsBatch::~KeptCountsBatch() {
+  // Unfinished: ended all the same, so that the transaction, whether it is
+  // committed or rolled back, keeps counts that add up.
+  if (conn_) (void)finish();
+}
+
+DbResult<void> KeptCountsBatch::finish() {
+  if (!conn_) return {};
+  Connection& conn = *std::exchange(conn_, nullptr);
+  static const std::string end = held_counts_end();
+  return conn.exec(end);
 }
 
 DbResult<bool> stop_making_search_keys(Connection& conn) {

@@ -63,6 +63,26 @@ class SearchKeysBatch {
   Connection* conn_ = nullptr;
 };
 
+// A write of many products inside one transaction, whose kept product
+// counts and in-stock marks are brought up to date together at its end
+// instead of by the whole bracket of triggers per row: in between, a write
+// only takes back the share of a product it touches first and notes it.
+// The hold lives inside the transaction alone (a rollback takes it back);
+// a batch dropped unfinished ends itself, so a commit never keeps it. Inert
+// on a file that keeps no counts.
+class KeptCountsBatch {
+ public:
+  [[nodiscard]] static DbResult<KeptCountsBatch> begin(Connection& conn);
+  KeptCountsBatch(KeptCountsBatch&& other) noexcept;
+  KeptCountsBatch& operator=(KeptCountsBatch&&) = delete;
+  ~KeptCountsBatch();
+  [[nodiscard]] DbResult<void> finish();
+
+ private:
+  explicit KeptCountsBatch(Connection* conn) : conn_(conn) {}
+  Connection* conn_ = nullptr;
+};
+
 // Drops the kept product counts and search keys, their triggers with them,
 // so that a bulk fill of many products runs no trigger per row; the next
 // open makes them again, whole, from the rows as they stand then.

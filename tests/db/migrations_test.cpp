@@ -302,7 +302,9 @@ const std::vector<std::string> kOpenIndexes = {
 // Tables, triggers and the trigram index that the program keeps beside the
 // schema from its open on: the product counts and the search keys.
 const std::vector<std::string> kOpenTables = {
+    "kept_count_held",
     "kept_count_pending",
+    "kept_count_touched",
     "kept_in_stock_products",
     "kept_product_counts",
     "product_search_barcodes",
@@ -319,6 +321,13 @@ const std::vector<std::string> kOpenTables = {
     "product_search_terms_stale",
 };
 const std::vector<std::string> kOpenTriggersAndVirtualTables = {
+    "kept_count_held_product_add",
+    "kept_count_held_product_delete",
+    "kept_count_held_product_replace",
+    "kept_count_held_product_update",
+    "kept_count_held_stock_add",
+    "kept_count_held_stock_delete",
+    "kept_count_held_stock_edit",
     "kept_count_product_after_add",
     "kept_count_product_after_update",
     "kept_count_product_before_add",

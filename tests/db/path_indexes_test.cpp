@@ -221,6 +221,97 @@ TEST(PathIndexesTest, ABatchMakesItsProductsKeysAtItsEnd) {
   opened->close();
 }
 
+
+// The counts and marks as they stand, and as a recount from the rows makes
+// them (the kept objects dropped and made again, as an open does).
+std::string kept_counts_and_marks(Connection& conn) {
+  return scalar(conn, "SELECT group_concat(r, ' ') FROM (SELECT kind || '/' || warehouse_id || '/' || is_active || '/' || "
+                      "category_id || '=' || n AS r FROM kept_product_counts WHERE n <> 0 ORDER BY 1)") +
+         " | " +
+         scalar(conn, "SELECT group_concat(r, ' ') FROM (SELECT product_id || '/' || kind || '/' || warehouse_id || '/' || "
+                      "is_active || '/' || category_id || '/' || name AS r FROM kept_in_stock_products ORDER BY 1)");
+}
+
+std::string recounted(Connection& conn) {
+  EXPECT_TRUE(drop_kept_product_objects(conn));
+  EXPECT_TRUE(create_path_indexes(conn));
+  return kept_counts_and_marks(conn);
+}
+
+// A batch's writes of every kind (a product added with its rows, one
+// renamed into another category, a row moved to another product, a product
+// removed, an insert a conflict turns into nothing, a part rolled back to a
+// savepoint, a row sold in place) leave, at its end, the counts and marks a
+// recount makes; so does a batch dropped unfinished before its commit. No
+// hold outlives the transaction.
+TEST(PathIndexesTest, ABatchBringsTheCountsUpToDateAtItsEnd) {
+  test::TempDir dir;
+  const std::string path = dir.file("held.db");
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  ASSERT_TRUE(conn.exec(
+      "INSERT INTO products (id, code, name, category_id, unit_id, is_active, created_at) VALUES "
+      "('p1', 'P1', 'Gömlek', 'cat-tekstil', 'unit-adet', 1, 0), ('p2', 'P2', 'Pantolon', 'cat-tekstil', 'unit-adet', 1, 0), "
+      "('p3', 'P3', 'Atkı', NULL, 'unit-adet', 1, 0), ('p4', 'P4', 'Kemer', 'cat-tekstil', 'unit-adet', 0, 0);"
+      "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) VALUES "
+      "('ws1', 'wh-01', 'p1', NULL, 3, 0), ('ws2', 'wh-01', 'p2', NULL, -1, 0), ('ws3', 'wh-02', 'p2', NULL, 2, 0), "
+      "('ws4', 'wh-01', 'p3', NULL, 5, 0), ('ws5', 'wh-02', 'p4', NULL, 1, 0)"));
+  const std::string before = kept_counts_and_marks(conn);
+  ASSERT_EQ(before, recounted(conn));
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx);
+    auto batch = KeptCountsBatch::begin(conn);
+    ASSERT_TRUE(batch) << batch.error().display();
+    ASSERT_TRUE(conn.exec(
+        "INSERT INTO products (id, code, name, category_id, unit_id, is_active, created_at) "
+        "VALUES ('n1', 'N1', 'Yeni Ceket', 'cat-tekstil', 'unit-adet', 1, 0);"
+        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) VALUES "
+        "('wn1', 'wh-01', 'n1', NULL, 2, 0), ('wn2', 'wh-03', 'n1', NULL, 0, 0);"
+        "UPDATE products SET category_id = 'cat-gida', name = 'Gömlek Yeni' WHERE id = 'p1';"
+        "UPDATE warehouse_stocks SET product_id = 'n1' WHERE id = 'ws3';"
+        "DELETE FROM warehouse_stocks WHERE product_id = 'p3'; DELETE FROM products WHERE id = 'p3';"
+        "INSERT OR IGNORE INTO products (id, code, name, unit_id, created_at) VALUES ('p4', 'P4', 'Kemer', 'unit-adet', 0);"
+        "SAVEPOINT part; INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('n2', 'N2', 'Geri', 'unit-adet', 0);"
+        "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) "
+        "VALUES ('wn3', 'wh-01', 'n2', NULL, 9, 0); ROLLBACK TO part; RELEASE part;"
+        "UPDATE products SET is_active = 1 WHERE id = 'p4';"
+        "UPDATE warehouse_stocks SET quantity = quantity - 1 WHERE id = 'ws1'"));
+    ASSERT_TRUE(batch->finish());
+    EXPECT_EQ(scalar_int(conn, "SELECT (SELECT COUNT(*) FROM kept_count_held) + (SELECT COUNT(*) FROM kept_count_touched)"), 0);
+    ASSERT_TRUE(tx->commit());
+  }
+  const std::string after = kept_counts_and_marks(conn);
+  EXPECT_NE(after, before);
+  EXPECT_NE(after.find("p1/1//1/cat-gida/Gömlek Yeni"), std::string::npos) << after;
+  EXPECT_EQ(after, recounted(conn));
+
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx);
+    auto batch = KeptCountsBatch::begin(conn);
+    ASSERT_TRUE(batch);
+    ASSERT_TRUE(conn.exec("UPDATE warehouse_stocks SET quantity = 0 WHERE id = 'ws5';"
+                          "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('n3', 'N3', 'Bere', 'unit-adet', 0)"));
+  }
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx);
+    {
+      auto batch = KeptCountsBatch::begin(conn);
+      ASSERT_TRUE(batch);
+      ASSERT_TRUE(conn.exec("UPDATE warehouse_stocks SET quantity = 0 WHERE id = 'ws5';"
+                            "UPDATE warehouse_stocks SET quantity = 7 WHERE id = 'ws2'"));
+    }
+    ASSERT_TRUE(tx->commit());
+  }
+  EXPECT_EQ(scalar_int(conn, "SELECT (SELECT COUNT(*) FROM kept_count_held) + (SELECT COUNT(*) FROM kept_count_touched)"), 0);
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM products WHERE id = 'n3'"), 0);
+  const std::string last = kept_counts_and_marks(conn);
+  EXPECT_NE(last, after);
+  EXPECT_EQ(last, recounted(conn));
+}
+
 // A file whose keys and stock triggers an earlier build made (names and
 // codes only, under other names) loses them at the open and gets the whole
 // set in their place, so that no write keeps two sets.
@@ -256,9 +347,11 @@ TEST(PathIndexesTest, KeysOfTheEarlierShapeGiveWayToTheWholeSet) {
 }
 
 // The stock rows' bracket under the names an earlier build gave it gives
-// way to the one of today's names at the open, in its place: the counts are
-// not made again (a count set by hand stays as it was), and a sale's stock
-// update afterwards runs the new triggers alone.
+// way to the one of today's names at the open, in its place, as does a
+// trigger of today's name whose text an earlier build made (one that knew
+// no batch), and a batch's trigger missing is made: the counts are not made
+// again (a count set by hand stays as it was), and a sale's stock update
+// afterwards runs the new triggers alone.
 TEST(PathIndexesTest, CountTriggersOfAnEarlierNameGiveWayWithoutARecount) {
   test::TempDir dir;
   const std::string path = dir.file("renamed.db");
@@ -276,10 +369,18 @@ TEST(PathIndexesTest, CountTriggersOfAnEarlierNameGiveWayWithoutARecount) {
       sql.replace(sql.find(now), std::string_view(now).size(), earlier);
       ASSERT_TRUE(conn.exec(fmt::format("DROP TRIGGER {}; {}", now, sql)));
     }
+    std::string sql = scalar(conn, "SELECT sql FROM sqlite_schema WHERE name = 'kept_count_product_after_add'");
+    const std::string guard = " WHEN NOT EXISTS (SELECT 1 FROM kept_count_held)";
+    ASSERT_NE(sql.find(guard), std::string::npos);
+    sql.erase(sql.find(guard), guard.size());
+    ASSERT_TRUE(conn.exec(fmt::format("DROP TRIGGER kept_count_product_after_add; {}; DROP TRIGGER kept_count_held_stock_add", sql)));
     ASSERT_TRUE(conn.exec("UPDATE kept_product_counts SET n = n + 40 WHERE kind = 0"));
   }
   open_and_close(path);
   Connection conn = open_configured(path);
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM sqlite_schema WHERE (name = 'kept_count_product_after_add' "
+                             "AND sql LIKE '%kept_count_held%') OR name = 'kept_count_held_stock_add'"),
+            2);
   EXPECT_EQ(scalar(conn, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema "
                          "WHERE name LIKE 'kept_count_stock_%' ORDER BY name)"),
             "kept_count_stock_after_add kept_count_stock_after_delete kept_count_stock_after_edit "
