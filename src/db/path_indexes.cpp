@@ -151,12 +151,14 @@ std::string mark_product(const std::string& product, const std::string& when = "
   return "DELETE FROM kept_in_stock_products WHERE product_id = " + product + " AND " + when + "; " +
          std::string(kMarkColumns) + "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name FROM products p WHERE p.id = " +
          product + " AND " + when + " AND " + product_stock_everywhere("p.id") + " > 0.0 UNION ALL " +
-         "SELECT p.id, 2, ws.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name FROM warehouse_stocks ws JOIN products p "
-         "ON p.id = ws.product_id WHERE ws.product_id = " +
+         "SELECT p.id, 2, r.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name FROM warehouse_stocks r JOIN products p "
+         "ON p.id = r.product_id WHERE r.product_id = " +
          product + " AND " + when +
-         " AND NOT EXISTS (SELECT 1 FROM warehouse_stocks e WHERE e.product_id = ws.product_id "
-         "AND e.warehouse_id = ws.warehouse_id AND e.rowid < ws.rowid) AND " +
-         product_stock_in_warehouse("p.id", "ws.warehouse_id") + " > 0.0;";
+         " AND NOT EXISTS (SELECT 1 FROM warehouse_stocks e WHERE e.product_id = r.product_id "
+         "AND e.warehouse_id = r.warehouse_id AND e.rowid < r.rowid) AND " +
+         // Not `ws`: the stock expression names its own rows so, and would
+         // compare their warehouse with itself.
+         product_stock_in_warehouse("p.id", "r.warehouse_id") + " > 0.0;";
 }
 
 struct KeptTrigger {

@@ -346,6 +346,27 @@ TEST(PathIndexesTest, KeysOfTheEarlierShapeGiveWayToTheWholeSet) {
   EXPECT_EQ(scalar(conn, "PRAGMA integrity_check"), "ok");
 }
 
+// A product that comes after its stock rows (written so by another program,
+// its foreign keys off) is marked in stock in the warehouses where its own
+// row is, as a recount marks it: here in wh-02 alone, though its first row
+// (in wh-01) holds nothing.
+TEST(PathIndexesTest, AProductAfterItsStockRowsIsMarkedInEachOfItsWarehouses) {
+  test::TempDir dir;
+  const std::string path = dir.file("adopted.db");
+  open_and_close(path);
+  Connection conn = open_configured(path);
+  ASSERT_TRUE(conn.exec(
+      "PRAGMA foreign_keys = OFF;"
+      "INSERT INTO warehouse_stocks (id, warehouse_id, product_id, variant_id, quantity, updated_at) VALUES "
+      "('ws1', 'wh-01', 'p1', NULL, 0, 0), ('ws2', 'wh-02', 'p1', NULL, 5, 0);"
+      "INSERT INTO products (id, code, name, unit_id, created_at) VALUES ('p1', 'P1', 'Gömlek', 'unit-adet', 0)"));
+  EXPECT_EQ(scalar(conn, "SELECT group_concat(kind || '/' || warehouse_id, ' ') FROM "
+                         "(SELECT kind, warehouse_id FROM kept_in_stock_products ORDER BY 1, 2)"),
+            "1/ 2/wh-02");
+  const std::string marked = kept_counts_and_marks(conn);
+  EXPECT_EQ(marked, recounted(conn));
+}
+
 // The stock rows' bracket under the names an earlier build gave it gives
 // way to the one of today's names at the open, in its place, as does a
 // trigger of today's name whose text an earlier build made (one that knew
