@@ -232,6 +232,8 @@ describe("reads that fail", () => {
     expect(await count.getByTestId("load-error").textContent()).toContain("Depo stoğu yüklenemedi:");
     expect(await count.getByTestId("load-error-text").textContent()).toBe("Depo stokları okunamadı (disk hatası)");
     expect(await count.getByTestId("count-expected").textContent()).toBe("…");
+    // Nothing can be typed against a figure that is not there.
+    expect(await count.getByLabel("Fiili Sayılan Miktar").isDisabled()).toBe(true);
     expect(await count.getByRole("button", { name: "Sayımı Onayla & Stoğu Güncelle" }).isDisabled()).toBe(true);
     await count.getByRole("button", { name: "Vazgeç" }).click();
     await page.getByRole("button", { name: "Toplu Stok" }).click();

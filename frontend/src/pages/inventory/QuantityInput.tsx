@@ -16,11 +16,13 @@ export function QuantityInput({
   onValue,
   label,
   className,
+  disabled,
 }: {
   value: number;
   onValue: (n: number | null) => void;
   label: string;
   className?: string;
+  disabled?: boolean;
 }) {
   const [text, setText] = useState(() => quantityField(value));
   const [shown, setShown] = useState(value);
@@ -32,6 +34,7 @@ export function QuantityInput({
     <NumberField
       aria-label={label}
       className={className}
+      disabled={disabled}
       value={text}
       refusal={QUANTITY_REFUSAL}
       onChange={(next, n) => {

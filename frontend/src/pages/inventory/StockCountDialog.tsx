@@ -152,6 +152,9 @@ export function StockCountDialog({
             label="Fiili Sayılan Miktar"
             className={fieldClass}
             value={expected ?? 0}
+            // Closed until the expected figure is on screen: the field is
+            // made afresh for it, and what was typed before would be lost.
+            disabled={expected === null}
             onValue={(n) => expected !== null && setTyped({ warehouseId, expected, counted: n })}
           />
         </label>
