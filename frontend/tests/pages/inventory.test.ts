@@ -240,6 +240,7 @@ describe("reads that fail", () => {
     const bulk = page.getByTestId("bulk-stock-dialog");
     await bulk.getByTestId("load-error").waitFor();
     expect(await bulk.getByTestId("load-error").textContent()).toContain("Depo stokları yüklenemedi:");
+    expect(await bulk.getByLabel(/ yeni stok$/).first().isDisabled()).toBe(true);
     expect(await bulk.getByRole("button", { name: "Tüm Stok Değişikliklerini Kaydet" }).isDisabled()).toBe(true);
     expect((await bridgeCalls(page)).filter((c) => c.cmd === "erp_execute_stock_count" || c.cmd === "erp_bulk_update_stocks")).toEqual([]);
     await context.close();

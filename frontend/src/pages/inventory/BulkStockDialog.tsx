@@ -156,6 +156,9 @@ export function BulkStockDialog({
                     aria-label={`${p.name} yeni stok`}
                     className="w-24 rounded border border-zinc-200 px-2 py-1 text-right"
                     value={texts.get(p.id) ?? quantityField(entered.get(p.id) ?? 0)}
+                    // Closed while the figures are read: they start the
+                    // entry afresh, and would drop what was typed before.
+                    disabled={current === null}
                     refusal={QUANTITY_REFUSAL}
                     onChange={(text, q) => typed(p.id, text, q)}
                   />
