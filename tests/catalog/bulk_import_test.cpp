@@ -149,7 +149,10 @@ TEST_F(BulkImportTest, DefaultWarehouseIsLookedUpOnce) {
 // alone, wherever it stands in its run, and the rows around it are kept.
 TEST_F(BulkImportTest, AFailingRowInALongImportLeavesOutOnlyItself) {
   std::vector<CreateProductPayload> rows;
-  for (int i = 0; i < 150; ++i) rows.push_back(card("R-" + std::to_string(i), "Satır " + std::to_string(i)));
+  for (int i = 0; i < 150; ++i) {
+    rows.push_back(card("R-" + std::to_string(i), "Satır " + std::to_string(i)));
+    rows.back().initial_stock = i % 3;
+  }
   rows[9].brand_id = "marka-yok";
   rows[70].name = " ";
   rows[100].brand_id = "marka-yok";
@@ -166,6 +169,15 @@ TEST_F(BulkImportTest, AFailingRowInALongImportLeavesOutOnlyItself) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code IN ('R-9', 'R-70', 'R-100', 'R-149')"), 0);
   EXPECT_EQ(query_text("SELECT name FROM products WHERE id = '" + r.created_ids[8] + "'"), "Satır 8");
   EXPECT_EQ(query_text("SELECT name FROM products WHERE id = '" + r.created_ids[9] + "'"), "Satır 10");
+  // The kept counts and in-stock marks, brought up to date in steps through
+  // the chunks and their refused rows, count the rows that went in.
+  const std::string in_stock =
+      "(SELECT COUNT(*) FROM products p WHERE (SELECT SUM(quantity) FROM warehouse_stocks ws WHERE ws.product_id = p.id) > 0)";
+  EXPECT_EQ(count("SELECT SUM(n) FROM kept_product_counts WHERE kind = 0"), 146);
+  EXPECT_EQ(count("SELECT COALESCE(SUM(n), 0) - " + in_stock + " FROM kept_product_counts WHERE kind = 1"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) - " + in_stock + " FROM kept_in_stock_products WHERE kind = 1"), 0);
+  EXPECT_GT(count("SELECT " + in_stock), 0);
+  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM kept_count_held) + (SELECT COUNT(*) FROM kept_count_touched)"), 0);
 }
 
 // Ids, codes and suffixes drawn for one import share the seconds and have
