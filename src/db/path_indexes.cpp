@@ -201,9 +201,14 @@ std::string untouched(const std::string& product) {
   return "NOT EXISTS (SELECT 1 FROM kept_count_touched t WHERE t.product_id = " + product + ")";
 }
 
+// `product` noted among the batch's touched ones.
+std::string noted(const std::string& product) {
+  return "INSERT INTO kept_count_touched (product_id) SELECT " + product + " WHERE " + product +
+         " IS NOT NULL ON CONFLICT DO NOTHING;";
+}
+
 std::string touch(const std::string& product) {
-  return product_change(product, "-1", untouched(product)) + "INSERT INTO kept_count_touched (product_id) SELECT " +
-         product + " WHERE " + product + " IS NOT NULL ON CONFLICT DO NOTHING;";
+  return product_change(product, "-1", untouched(product)) + noted(product);
 }
 
 // Each trigger looks first whether it has anything to do, so that a row of
@@ -223,8 +228,7 @@ std::vector<KeptTrigger> held_count_triggers() {
       {"kept_count_held_stock_delete",
        "BEFORE DELETE ON warehouse_stocks" + held + untouched("OLD.product_id") + " BEGIN " + touch("OLD.product_id")},
       {"kept_count_held_product_add",
-       "BEFORE INSERT ON products" + held + untouched("NEW.id") + " AND NOT " + stored +
-           " BEGIN INSERT INTO kept_count_touched (product_id) SELECT NEW.id WHERE NEW.id IS NOT NULL ON CONFLICT DO NOTHING;"},
+       "BEFORE INSERT ON products" + held + untouched("NEW.id") + " AND NOT " + stored + " BEGIN " + noted("NEW.id")},
       {"kept_count_held_product_replace",
        "BEFORE INSERT ON products" + held + untouched("NEW.id") + " AND " + stored + " BEGIN " + touch("NEW.id")},
       {"kept_count_held_product_update",

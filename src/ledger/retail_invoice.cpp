@@ -59,7 +59,8 @@ constexpr std::string_view kInsertLine =
                                              std::int64_t taxable, std::int64_t now) {
   if (in.lines.empty()) {
     const RetailInvoiceLine whole{"", "Perakende Satış Kalemi", std::nullopt, 1, in.net, 1000, in.vat, in.net};
-    const std::string product = TRY(line_product(conn, whole, TRY(queries::sold_item_refs(conn, whole.variant_id)), now));
+    // No item to read: the generic product.
+    const std::string product = TRY(line_product(conn, whole, queries::SoldItemRefs{}, now));
     return db::execute(conn, kInsertLine, fmt::format("INVL-{}-0", in.sale_id), invoice_id, product, nullptr, 1.0,
                        in.net, std::int64_t{1000}, taxable, in.vat, in.net, whole.item_name, "URUN-GENERIC", nullptr);
   }
