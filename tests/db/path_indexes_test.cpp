@@ -310,6 +310,16 @@ TEST(PathIndexesTest, ABatchBringsTheCountsUpToDateAtItsEnd) {
   const std::string last = kept_counts_and_marks(conn);
   EXPECT_NE(last, after);
   EXPECT_EQ(last, recounted(conn));
+
+  // A hold that another program committed, with a write under it: the next
+  // open counts again from the rows and takes the hold away.
+  ASSERT_TRUE(conn.exec("INSERT INTO kept_count_held (one) VALUES (1);"
+                        "UPDATE warehouse_stocks SET quantity = 4 WHERE id = 'ws5'"));
+  open_and_close(path);
+  EXPECT_EQ(scalar_int(conn, "SELECT (SELECT COUNT(*) FROM kept_count_held) + (SELECT COUNT(*) FROM kept_count_touched)"), 0);
+  const std::string reopened = kept_counts_and_marks(conn);
+  EXPECT_NE(reopened, last);
+  EXPECT_EQ(reopened, recounted(conn));
 }
 
 // A file whose keys and stock triggers an earlier build made (names and
