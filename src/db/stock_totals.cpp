@@ -58,62 +58,77 @@ std::string positive_cost(const std::string& q, const std::string& price) {
   return "CASE WHEN " + q + " > 0 THEN COALESCE(CAST(ROUND(" + q + " * " + price + ") AS INTEGER), 0) ELSE 0 END";
 }
 
+// Adds to the figures what `terms` (over the product row p: whole pieces,
+// fraction, cost, and the move in or out of the critical ones) come to for
+// the product that `product` finds (nothing when none does), while the
+// figures are trusted or gather a recount's changes and no batch keeps them
+// itself, and when `when` holds. One statement, without a join: an UPDATE …
+// FROM gathers its rows in a table of its own first, once for every stock
+// row that a sale's line changes.
+struct Terms {
+  std::string whole = "0";
+  std::string fraction = "0.0";
+  std::string cost = "0";
+  std::string critical = "0";
+};
+std::string add_share(const Terms& terms, const std::string& product, const std::string& when = "true") {
+  return "UPDATE kept_stock_totals SET (whole_quantity, fraction_quantity, stock_cost, critical_products) = "
+         "(SELECT whole_quantity + COALESCE(SUM(" + terms.whole + "), 0), "
+         "fraction_quantity + COALESCE(SUM(" + terms.fraction + "), 0.0), "
+         "stock_cost + COALESCE(SUM(" + terms.cost + "), 0), "
+         "critical_products + COALESCE(SUM(" + terms.critical + "), 0) "
+         "FROM main.products p WHERE " + product + ") "
+         "WHERE " + when + " AND (trusted OR counting) AND NOT batch;";
+}
+
+// The active product p of stock row `row` (OLD or NEW), when the row counts.
+std::string row_product(const std::string& row) {
+  return "p.id = " + row + ".product_id AND p.is_active = 1 AND " + counted_row(row, "p.product_type");
+}
+
 // A stock row's share: its quantity and cost while its product is active
 // and the row counts, and the product's move in or out of the critical
 // ones. `row` is OLD or NEW; `sign` adds or takes back.
-std::string row_share(const std::string& row, const std::string& sign) {
+std::string row_share(const std::string& row, const std::string& sign, const std::string& when = "true") {
   const std::string q = row + ".quantity";
-  const std::string pid = row + ".product_id";
-  return "UPDATE kept_stock_totals SET "
-         "whole_quantity = whole_quantity + " + sign + " * CAST(" + q + " AS INTEGER), "
-         "fraction_quantity = fraction_quantity + " + sign + " * (" + q + " - CAST(" + q + " AS INTEGER)), "
-         "stock_cost = stock_cost + " + sign + " * " + positive_cost(q, "p.purchase_price") + ", "
-         "critical_products = critical_products + " + critical_change("p.min_stock_level", pid, sign + " * " + q) +
-         " FROM main.products p WHERE p.id = " + pid + " AND p.is_active = 1 AND " + counted_row(row, "p.product_type") +
-         ";";
+  return add_share({sign + " * CAST(" + q + " AS INTEGER)", sign + " * (" + q + " - CAST(" + q + " AS INTEGER))",
+                    sign + " * " + positive_cost(q, "p.purchase_price"),
+                    critical_change("p.min_stock_level", row + ".product_id", sign + " * " + q)},
+                   row_product(row), when);
 }
 
 // The change of a row whose product and variant stay the same: the share of its old
 // quantity taken back and that of its new one added in one statement (a
 // sale's stock update, once per line).
-std::string requantified_share() {
+std::string requantified_share(const std::string& when) {
   const std::string before = "OLD.quantity";
   const std::string after = "NEW.quantity";
-  return "UPDATE kept_stock_totals SET "
-         "whole_quantity = whole_quantity - CAST(" + before + " AS INTEGER) + CAST(" + after + " AS INTEGER), "
-         "fraction_quantity = fraction_quantity - (" + before + " - CAST(" + before + " AS INTEGER)) + (" + after +
-         " - CAST(" + after + " AS INTEGER)), "
-         "stock_cost = stock_cost - " + positive_cost(before, "p.purchase_price") + " + " +
-         positive_cost(after, "p.purchase_price") + ", "
-         "critical_products = critical_products + " +
-         critical_change("p.min_stock_level", "NEW.product_id", after + " - " + before) +
-         " FROM main.products p WHERE p.id = NEW.product_id AND p.is_active = 1 AND " +
-         counted_row("NEW", "p.product_type") + ";";
+  return add_share({"CAST(" + after + " AS INTEGER) - CAST(" + before + " AS INTEGER)",
+                    "(" + after + " - CAST(" + after + " AS INTEGER)) - (" + before + " - CAST(" + before +
+                        " AS INTEGER))",
+                    positive_cost(after, "p.purchase_price") + " - " + positive_cost(before, "p.purchase_price"),
+                    critical_change("p.min_stock_level", "NEW.product_id", after + " - " + before)},
+                   row_product("NEW"), when);
 }
 
 // A variant's share, counted for its model's product while that is active:
 // its pieces, their cost at the variant's cost price, and the product's move
 // in or out of the critical ones. `v` is OLD or NEW.
-std::string variant_share(const std::string& v, const std::string& sign) {
+std::string variant_share(const std::string& v, const std::string& sign, const std::string& when = "true") {
   const std::string q = v + ".stock_quantity";
-  return "UPDATE kept_stock_totals SET "
-         "whole_quantity = whole_quantity + " + sign + " * " + q + ", "
-         "stock_cost = stock_cost + " + sign + " * " + positive_cost(q, v + ".cost_price") + ", "
-         "critical_products = critical_products + " +
-         critical_change("p.min_stock_level", v + ".template_id", sign + " * " + q) +
-         " FROM main.products p WHERE p.id = " + v + ".template_id AND p.is_active = 1;";
+  return add_share({sign + " * " + q, "0.0", sign + " * " + positive_cost(q, v + ".cost_price"),
+                    critical_change("p.min_stock_level", v + ".template_id", sign + " * " + q)},
+                   "p.id = " + v + ".template_id AND p.is_active = 1", when);
 }
 
 // A variant whose model stays the same: its old share taken back and its new
 // one added in one statement (a sale's or a matrix entry's stock update).
-std::string revalued_variant_share() {
-  return "UPDATE kept_stock_totals SET "
-         "whole_quantity = whole_quantity - OLD.stock_quantity + NEW.stock_quantity, "
-         "stock_cost = stock_cost - " + positive_cost("OLD.stock_quantity", "OLD.cost_price") + " + " +
-         positive_cost("NEW.stock_quantity", "NEW.cost_price") + ", "
-         "critical_products = critical_products + " +
-         critical_change("p.min_stock_level", "NEW.template_id", "NEW.stock_quantity - OLD.stock_quantity") +
-         " FROM main.products p WHERE p.id = NEW.template_id AND p.is_active = 1;";
+std::string revalued_variant_share(const std::string& when) {
+  return add_share({"NEW.stock_quantity - OLD.stock_quantity", "0.0",
+                    positive_cost("NEW.stock_quantity", "NEW.cost_price") + " - " +
+                        positive_cost("OLD.stock_quantity", "OLD.cost_price"),
+                    critical_change("p.min_stock_level", "NEW.template_id", "NEW.stock_quantity - OLD.stock_quantity")},
+                   "p.id = NEW.template_id AND p.is_active = 1", when);
 }
 
 // A product's share over all its stock rows and its variants, with the
@@ -140,29 +155,22 @@ std::string product_share(const std::string& row, const std::string& sign) {
 }
 
 // The triggers add while the figures are trusted or gather a recount's
-// changes, and no batch keeps them itself. Where a trigger is for one kind
-// of change only, that is looked at first: a sale's stock update then reads
-// the flags once per row, not once for each of the two triggers.
+// changes, and no batch keeps them itself. An update has one trigger a
+// table, whose statements each look at their own kind of change first (a
+// constant of the row, read once): a sale's line runs one trigger for its
+// stock row and one for its variant, without a look at the flags beside
+// the one row it updates.
 constexpr const char* kTrusted =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
-constexpr const char* kTrustedSameProduct =
-    " WHEN OLD.product_id IS NEW.product_id AND OLD.variant_id IS NEW.variant_id "
-    "AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
-constexpr const char* kTrustedOtherProduct =
-    " WHEN (OLD.product_id IS NOT NEW.product_id OR OLD.variant_id IS NOT NEW.variant_id) "
-    "AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
-constexpr const char* kTrustedSameModel =
-    " WHEN OLD.template_id IS NEW.template_id AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) "
-    "BEGIN ";
-constexpr const char* kTrustedOtherModel =
-    " WHEN OLD.template_id IS NOT NEW.template_id "
-    "AND (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
+constexpr const char* kSameProduct = "OLD.product_id IS NEW.product_id AND OLD.variant_id IS NEW.variant_id";
+constexpr const char* kOtherProduct = "(OLD.product_id IS NOT NEW.product_id OR OLD.variant_id IS NOT NEW.variant_id)";
+constexpr const char* kSameModel = "OLD.template_id IS NEW.template_id";
+constexpr const char* kOtherModel = "OLD.template_id IS NOT NEW.template_id";
 
 // The triggers' names, in the order keeping_sql creates them.
-constexpr std::array kTriggers{"kept_stock_row_added",       "kept_stock_row_changed",     "kept_stock_row_removed",
-                               "kept_stock_product_added",   "kept_stock_product_changed", "kept_stock_product_removed",
-                               "kept_stock_row_requantified", "kept_stock_variant_added", "kept_stock_variant_moved",
-                               "kept_stock_variant_removed",  "kept_stock_variant_revalued"};
+constexpr std::array kTriggers{"kept_stock_row_added",     "kept_stock_row_changed",     "kept_stock_row_removed",
+                               "kept_stock_product_added", "kept_stock_product_changed", "kept_stock_product_removed",
+                               "kept_stock_variant_added", "kept_stock_variant_changed", "kept_stock_variant_removed"};
 
 std::string keeping_sql() {
   return std::string(
@@ -177,7 +185,8 @@ std::string keeping_sql() {
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW", "1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, variant_id, quantity "
-         "ON main.warehouse_stocks" + kTrustedOtherProduct + row_share("OLD", "-1") + row_share("NEW", "1") + " END;" +
+         "ON main.warehouse_stocks BEGIN " + requantified_share(kSameProduct) + row_share("OLD", "-1", kOtherProduct) +
+         row_share("NEW", "1", kOtherProduct) + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[2] + " AFTER DELETE ON main.warehouse_stocks" + kTrusted +
          row_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[3] + " AFTER INSERT ON main.products" + kTrusted +
@@ -189,17 +198,13 @@ std::string keeping_sql() {
          // (the rows that go with it then find no product and add nothing).
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[5] + " BEFORE DELETE ON main.products" + kTrusted +
          product_share("OLD", "-1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER UPDATE OF product_id, variant_id, quantity "
-         "ON main.warehouse_stocks" + kTrustedSameProduct + requantified_share() + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[7] + " AFTER INSERT ON main.product_variants" + kTrusted +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER INSERT ON main.product_variants" + kTrusted +
          variant_share("NEW", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[8] + " AFTER UPDATE OF template_id, stock_quantity, "
-         "cost_price ON main.product_variants" + kTrustedOtherModel + variant_share("OLD", "-1") +
-         variant_share("NEW", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[9] + " AFTER DELETE ON main.product_variants" + kTrusted +
-         variant_share("OLD", "-1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[10] + " AFTER UPDATE OF template_id, stock_quantity, "
-         "cost_price ON main.product_variants" + kTrustedSameModel + revalued_variant_share() + " END;";
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[7] + " AFTER UPDATE OF template_id, stock_quantity, "
+         "cost_price ON main.product_variants BEGIN " + revalued_variant_share(kSameModel) +
+         variant_share("OLD", "-1", kOtherModel) + variant_share("NEW", "1", kOtherModel) + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[8] + " AFTER DELETE ON main.product_variants" + kTrusted +
+         variant_share("OLD", "-1") + " END;";
 }
 
 // Stock costs are summed as doubles (TOTAL, never SUM's integer overflow
