@@ -67,7 +67,8 @@ constexpr std::size_t kMaxSaleLines = 1000;
 
 [[nodiscard]] db::DbResult<void> take_from_variant(db::Connection& conn, const SaleItemRecord& item);
 [[nodiscard]] db::DbResult<void> take_from_warehouse(db::Connection& conn, const SaleItemRecord& item,
-                                                     const std::string& warehouse_id, std::int64_t now);
+                                                     bool simple_product, const std::string& warehouse_id,
+                                                     std::int64_t now);
 
 // One sold line: catalog rows when needed, the sale line, the variant's
 // stock, its movement and the stock of the sale's warehouse. A simple
@@ -100,7 +101,7 @@ constexpr std::size_t kMaxSaleLines = 1000;
                          "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
                          "mov_" + platform::uuid_v4(), item.variant_id, -item.quantity, sale.receipt_no, now));
 
-  return take_from_warehouse(conn, item, warehouse_id, now);
+  return take_from_warehouse(conn, item, simple_product, warehouse_id, now);
 }
 
 // The line's quantity off its variant's own stock figure.
@@ -121,23 +122,34 @@ constexpr std::size_t kMaxSaleLines = 1000;
 
 // The line's quantity off the stock of the sale's warehouse.
 [[nodiscard]] db::DbResult<void> take_from_warehouse(db::Connection& conn, const SaleItemRecord& item,
-                                                     const std::string& warehouse_id, std::int64_t now) {
-  // The rows of the item in the warehouse: its own (a simple product) and
-  // those that name it as their variant. Written as two searches so each
-  // uses an index (the second the one of variant rows) instead of reading
-  // the whole warehouse.
+                                                     bool simple_product, const std::string& warehouse_id,
+                                                     std::int64_t now) {
+  // The rows of the item in the warehouse: a simple product's own, and
+  // those that name the item as their variant (one a warehouse). Each
+  // update searches one index: the variant's rows are found by the variant
+  // alone (the '+' keeps the planner off the warehouse's unique index, whose
+  // warehouse alone it would walk), and the updates change every row in
+  // place, where one update over both searches gathered their rows first.
   const double quantity = static_cast<double>(item.quantity);
-  TRY_VOID(db::execute(conn,
+  std::int64_t taken = 0;
+  if (simple_product) {
+    TRY_VOID(db::execute(conn,
                          "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2 "
-                         "WHERE rowid IN (SELECT rowid FROM warehouse_stocks WHERE warehouse_id = ?3 AND product_id = ?4 "
-                         "UNION ALL SELECT rowid FROM warehouse_stocks WHERE warehouse_id = ?3 AND variant_id = ?4 "
-                         "AND variant_id IS NOT NULL)",
+                         "WHERE warehouse_id = ?3 AND product_id = ?4",
                          quantity, now, warehouse_id, item.variant_id));
-  if (conn.changes() > 0) return {};
+    taken = conn.changes();
+  }
+  TRY_VOID(db::execute(conn,
+                       "UPDATE warehouse_stocks SET quantity = quantity - ?1, updated_at = ?2 "
+                       "WHERE variant_id = ?4 AND variant_id IS NOT NULL AND +warehouse_id = ?3 "
+                       "AND +product_id IS NOT ?4",
+                       quantity, now, warehouse_id, item.variant_id));
+  taken += conn.changes();
+  if (taken > 0) return {};
 
   // A simple product sold from a warehouse where it had no stock row yet. The
   // row is a convenience: when it cannot be written the sale goes on.
-  if (!TRY(queries::product_exists(conn, item.variant_id))) return {};
+  if (!simple_product) return {};
   auto inserted = inventory::insert_stock_row(conn, {warehouse_id, item.variant_id, -quantity, now},
                                               inventory::random_stock_row_id);
   if (!inserted) return still_in_transaction(conn, inserted.error());
