@@ -211,6 +211,46 @@ std::string touch(const std::string& product) {
   return product_change(product, "-1", untouched(product)) + noted(product);
 }
 
+// A stock row's update runs its triggers on every sale's line, and SQLite
+// makes each trigger's frame (a cell for every value of its whole program)
+// afresh at each firing, its condition evaluated inside: a trigger of many
+// statements costs a line its frame even when its condition keeps it idle.
+// So the update's triggers only look, and pass an update that changes
+// counts on to kept_count_edit (the row's product and warehouse before and
+// after it, and what to do), whose own triggers do the work; the table
+// stands empty but inside them.
+enum EditPhase { kBeforeEdit = 0, kAfterEdit = 1, kHeldEdit = 2 };
+
+std::string passed_on(EditPhase phase) {
+  return "INSERT INTO kept_count_edit (phase, old_product, old_warehouse, new_product, new_warehouse) VALUES (" +
+         std::to_string(static_cast<int>(phase)) +
+         ", OLD.product_id, OLD.warehouse_id, NEW.product_id, NEW.warehouse_id);";
+}
+
+// `sql`, written over a stock row's OLD and NEW product and warehouse, over
+// the edit's row instead.
+std::string over_edit(std::string sql) {
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 4> names{{
+      {"NEW.product_id", "NEW.new_product"},
+      {"NEW.warehouse_id", "NEW.new_warehouse"},
+      {"OLD.product_id", "NEW.old_product"},
+      {"OLD.warehouse_id", "NEW.old_warehouse"},
+  }};
+  for (const auto& [from, to] : names) {
+    for (auto at = sql.find(from); at != std::string::npos; at = sql.find(from, at + to.size())) {
+      sql.replace(at, from.size(), to);
+    }
+  }
+  return sql;
+}
+
+// The trigger of kept_count_edit that does `work` (over the stock row's
+// OLD and NEW) for the edits of `phase`.
+std::string edit_work(EditPhase phase, const std::string& work) {
+  return "AFTER INSERT ON kept_count_edit WHEN NEW.phase = " + std::to_string(static_cast<int>(phase)) + " BEGIN " +
+         over_edit(work) + " DELETE FROM kept_count_edit;";
+}
+
 // Each trigger looks first whether it has anything to do, so that a row of
 // a product the batch touched already runs no statement; a new product has
 // no share to take back and is only noted.
@@ -223,8 +263,9 @@ std::vector<KeptTrigger> held_count_triggers() {
   return {
       {"kept_count_held_stock_add",
        "BEFORE INSERT ON warehouse_stocks" + held + untouched("NEW.product_id") + " BEGIN " + touch("NEW.product_id")},
-      {"kept_count_held_stock_edit",
-       "BEFORE UPDATE OF product_id, warehouse_id, quantity ON warehouse_stocks" + first_of("OLD.product_id", "NEW.product_id")},
+      {"kept_count_held_stock_edit", "BEFORE UPDATE OF product_id, warehouse_id, quantity ON warehouse_stocks" + held +
+                                         "(" + untouched("OLD.product_id") + " OR " + untouched("NEW.product_id") +
+                                         ") BEGIN " + passed_on(kHeldEdit)},
       {"kept_count_held_stock_delete",
        "BEFORE DELETE ON warehouse_stocks" + held + untouched("OLD.product_id") + " BEGIN " + touch("OLD.product_id")},
       {"kept_count_held_product_add",
@@ -300,8 +341,11 @@ std::vector<KeptTrigger> kept_count_triggers() {
       {"kept_count_stock_before_add", "BEFORE INSERT ON warehouse_stocks" + unheld + set_aside(stock_row("NEW", "1"))},
       {"kept_count_stock_after_add", "AFTER INSERT ON warehouse_stocks" + unheld + std::string(kTakeBackSetAside) +
                                          stock_row("NEW", "1") + row_marks("NEW")},
-      {"kept_count_stock_before_edit", "BEFORE UPDATE" + stock_columns + moved_row("-1")},
-      {"kept_count_stock_after_edit", "AFTER UPDATE" + stock_columns + moved_row("1") + moved_marks},
+      {"kept_count_stock_before_edit", "BEFORE UPDATE" + stock_columns + passed_on(kBeforeEdit)},
+      {"kept_count_stock_after_edit", "AFTER UPDATE" + stock_columns + passed_on(kAfterEdit)},
+      {"kept_count_edit_before", edit_work(kBeforeEdit, moved_row("-1"))},
+      {"kept_count_edit_after", edit_work(kAfterEdit, moved_row("1") + moved_marks)},
+      {"kept_count_edit_held", edit_work(kHeldEdit, touch("OLD.product_id") + touch("NEW.product_id"))},
       {"kept_count_stock_before_delete", "BEFORE DELETE ON warehouse_stocks" + unheld + stock_row("OLD", "-1")},
       {"kept_count_stock_after_delete",
        "AFTER DELETE ON warehouse_stocks" + unheld + stock_row("OLD", "1") + row_marks("OLD")},
@@ -405,10 +449,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRenamedC
 // A batch's hold and its notes (see held_count_triggers): made beside the
 // counts when missing, without a recount, since they stand empty but inside
 // a batch's own transaction.
-constexpr std::array<std::string_view, 2> kCountHoldTables{"kept_count_held", "kept_count_touched"};
+constexpr std::array<std::string_view, 3> kCountHoldTables{"kept_count_held", "kept_count_touched", "kept_count_edit"};
+// The edit's values without a type, so that they pass on as the row held
+// them.
 constexpr std::string_view kCountHoldObjects =
     "CREATE TABLE IF NOT EXISTS kept_count_held (one INTEGER PRIMARY KEY CHECK (one = 1));"
-    "CREATE TABLE IF NOT EXISTS kept_count_touched (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;";
+    "CREATE TABLE IF NOT EXISTS kept_count_touched (product_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS kept_count_edit (phase INTEGER NOT NULL, old_product, old_warehouse, new_product, "
+    "new_warehouse);";
 
 constexpr std::array<std::string_view, 3> kCountTables{"kept_product_counts", "kept_count_pending",
                                                       "kept_in_stock_products"};
@@ -687,7 +735,9 @@ DbResult<void> create_path_indexes(Connection& conn) {
   // A trigger still under its earlier name is no loss: the new one is made
   // in its place. Nor is one whose text this build makes otherwise (a
   // trigger that changes what it counts takes a new name), nor a missing
-  // one of a batch's hold, which acts only inside a batch.
+  // one of a batch's hold, which acts only inside a batch, nor a missing
+  // one of the edits in a file without their table: its stock updates'
+  // triggers did the edits' work themselves, and give way to this build's.
   std::vector<std::string> renamed;
   std::vector<std::string> replaced;
   std::vector<KeptTrigger> successors;
@@ -699,7 +749,9 @@ DbResult<void> create_path_indexes(Connection& conn) {
     if (former) renamed.emplace_back(it->first);
     const auto found = names.find(t.name);
     if (found == names.end()) {
-      if (former || std::string_view(t.name).starts_with("kept_count_held_")) {
+      const std::string_view name = t.name;
+      if (former || name.starts_with("kept_count_held_") ||
+          (name.starts_with("kept_count_edit_") && !names.contains("kept_count_edit"))) {
         successors.push_back(t);
         continue;
       }

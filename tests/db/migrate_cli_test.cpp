@@ -36,9 +36,9 @@ TEST(MigrateCli, CreatesAPrivateFileAndLeavesItAloneTheSecondTime) {
     EXPECT_EQ(scalar_int(conn, "PRAGMA user_version"), 24);
     EXPECT_EQ(scalar(conn, "PRAGMA journal_mode"), "wal");
     // And the kept counts and in-stock marks (3 tables, 2 more for a
-    // batch's hold) and search keys (2 tables, 2 trigram indexes of 5 tables
-    // each) of the open.
-    EXPECT_EQ(table_names(conn).size(), 41u + 17u);
+    // batch's hold, 1 for the stock updates' edits) and search keys (2
+    // tables, 2 trigram indexes of 5 tables each) of the open.
+    EXPECT_EQ(table_names(conn).size(), 41u + 18u);
     before_dump = dump(conn);
   }
   const std::string before_bytes = file_bytes(file);

@@ -302,6 +302,7 @@ const std::vector<std::string> kOpenIndexes = {
 // Tables, triggers and the trigram index that the program keeps beside the
 // schema from its open on: the product counts and the search keys.
 const std::vector<std::string> kOpenTables = {
+    "kept_count_edit",
     "kept_count_held",
     "kept_count_pending",
     "kept_count_touched",
@@ -321,6 +322,9 @@ const std::vector<std::string> kOpenTables = {
     "product_search_terms_stale",
 };
 const std::vector<std::string> kOpenTriggersAndVirtualTables = {
+    "kept_count_edit_after",
+    "kept_count_edit_before",
+    "kept_count_edit_held",
     "kept_count_held_product_add",
     "kept_count_held_product_delete",
     "kept_count_held_product_replace",

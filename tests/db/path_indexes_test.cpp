@@ -405,6 +405,10 @@ TEST(PathIndexesTest, CountTriggersOfAnEarlierNameGiveWayWithoutARecount) {
     ASSERT_NE(sql.find(guard), std::string::npos);
     sql.erase(sql.find(guard), guard.size());
     ASSERT_TRUE(conn.exec(fmt::format("DROP TRIGGER kept_count_product_after_add; {}; DROP TRIGGER kept_count_held_stock_add", sql)));
+    // A file whose stock updates' triggers did the edits' work themselves:
+    // no table of edits, nor its triggers.
+    ASSERT_TRUE(conn.exec("DROP TRIGGER kept_count_edit_before; DROP TRIGGER kept_count_edit_after; "
+                          "DROP TRIGGER kept_count_edit_held; DROP TABLE kept_count_edit"));
     ASSERT_TRUE(conn.exec("UPDATE kept_product_counts SET n = n + 40 WHERE kind = 0"));
   }
   open_and_close(path);
@@ -416,6 +420,7 @@ TEST(PathIndexesTest, CountTriggersOfAnEarlierNameGiveWayWithoutARecount) {
                          "WHERE name LIKE 'kept_count_stock_%' ORDER BY name)"),
             "kept_count_stock_after_add kept_count_stock_after_delete kept_count_stock_after_edit "
             "kept_count_stock_before_add kept_count_stock_before_delete kept_count_stock_before_edit");
+  EXPECT_EQ(scalar_int(conn, "SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'kept_count_edit%'"), 4);
   auto every = kept_product_count(conn, ProductCountKind::Every, "", true, std::nullopt);
   ASSERT_TRUE(every && *every);
   EXPECT_EQ(**every, 41);
