@@ -72,7 +72,7 @@ constexpr std::string_view kInsertLine =
   const std::vector<std::int64_t> shares = platform::discount_shares(totals, in.net);
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const RetailInvoiceLine& item = in.lines[i];
-    const queries::SoldItemRefs refs = TRY(queries::sold_item_refs(conn, item.variant_id));
+    const queries::SoldItemRefs refs = item.refs ? *item.refs : TRY(queries::sold_item_refs(conn, item.variant_id));
     const std::string product = TRY(line_product(conn, item, refs, now));
     // 0 <= share <= line total; the VAT is never negative.
     const std::int64_t total = item.line_total - shares[i];

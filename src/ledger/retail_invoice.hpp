@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::ledger {
 
@@ -28,6 +29,8 @@ struct RetailInvoiceLine {
   std::int64_t vat_rate = 0;
   std::int64_t vat_amount = 0;
   std::int64_t line_total = 0;
+  // Read in the same transaction by the caller; read here when absent.
+  std::optional<queries::SoldItemRefs> refs;
 };
 
 struct RetailInvoice {

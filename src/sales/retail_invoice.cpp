@@ -36,9 +36,12 @@ namespace {
   invoice.notes = "POS Kasa Satışı - Ödeme: " + sale.payment_method;
   invoice.entry_description = fmt::format("{} No'lu Perakende Satış Faturası ({})", sale.receipt_no, sale.payment_method);
   invoice.lines.reserve(sale.items.size());
-  for (const SaleItemRecord& item : sale.items) {
+  const bool refs_read = in.item_refs.size() == sale.items.size();
+  for (std::size_t i = 0; i < sale.items.size(); ++i) {
+    const SaleItemRecord& item = sale.items[i];
     invoice.lines.push_back({item.variant_id, item.item_name, item.barcode, item.quantity, item.unit_price,
-                             item.vat_rate, item.vat_amount, item.line_total});
+                             item.vat_rate, item.vat_amount, item.line_total,
+                             refs_read ? std::optional(in.item_refs[i]) : std::nullopt});
   }
 
   // The e-Archive row before the entry, as the sale's documents always were.

@@ -4,12 +4,14 @@
 // Written inside the sale's open transaction, after its outbox row.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
 #include "json/types/sale_types.hpp"
+#include "queries/catalog_lookups.hpp"
 
 namespace pelvaro::sales {
 
@@ -26,6 +28,9 @@ struct SaleDocumentsInput {
   const std::string& normalized_method;
   std::int64_t now = 0;
   const VerificationSettings& verification;
+  // The catalog refs of the sale's items, one an item, as the sale's lines
+  // read them in the same transaction; empty: the invoice reads them.
+  std::span<const queries::SoldItemRefs> item_refs = {};
 };
 
 // Best effort: the documents are written in a savepoint, and the first failing

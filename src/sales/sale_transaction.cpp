@@ -76,14 +76,20 @@ constexpr std::size_t kMaxSaleLines = 1000;
 // is its warehouse row alone, and nothing of the generic model is written
 // for it (a stand-in variant that an earlier build wrote for it stays as it
 // was).
-[[nodiscard]] db::DbResult<void> write_line(db::Connection& conn, const SaleRecord& sale, const SaleItemRecord& item,
-                              const std::string& warehouse_id, std::int64_t now) {
-  const bool simple_product = TRY(queries::product_exists(conn, item.variant_id));
-  if (!simple_product && !TRY(queries::variant_exists(conn, item.variant_id))) {
+// The item's catalog refs, as the line leaves them, are the sale's invoice
+// line's too: read once here. A variant's SKU is never empty, so a code
+// read for an item that is no product is its variant's.
+[[nodiscard]] db::DbResult<queries::SoldItemRefs> write_line(db::Connection& conn, const SaleRecord& sale,
+                                                             const SaleItemRecord& item,
+                                                             const std::string& warehouse_id, std::int64_t now) {
+  queries::SoldItemRefs refs = TRY(queries::sold_item_refs(conn, item.variant_id));
+  const bool simple_product = refs.is_product;
+  if (!simple_product && !refs.code) {
     TRY_VOID(insert_generic_catalog_rows(conn, item, now));
+    refs = TRY(queries::sold_item_refs(conn, item.variant_id));
     // The stand-in's SKU is the line's barcode: another variant holding it
     // leaves the item without a catalog row, and the sale is refused.
-    if (!TRY(queries::variant_exists(conn, item.variant_id))) {
+    if (!refs.code) {
       return std::unexpected(db::DbError::validation(
           fmt::format("Bu stok kodu (SKU) başka bir varyantta kayıtlı: {}", item.barcode)));
     }
@@ -101,7 +107,8 @@ constexpr std::size_t kMaxSaleLines = 1000;
                          "VALUES (?1, ?2, ?3, 'SALE', ?4, ?5)",
                          "mov_" + platform::uuid_v4(), item.variant_id, -item.quantity, sale.receipt_no, now));
 
-  return take_from_warehouse(conn, item, simple_product, warehouse_id, now);
+  TRY_VOID(take_from_warehouse(conn, item, simple_product, warehouse_id, now));
+  return refs;
 }
 
 // The line's quantity off its variant's own stock figure.
@@ -410,7 +417,9 @@ RecordedSale recorded(OutboxEvent e, std::optional<std::string> documents_error)
     return std::unexpected(std::move(inserted).error());
   }
 
-  for (const SaleItemRecord& item : sale.items) TRY_VOID(write_line(conn, sale, item, warehouse_id, now));
+  std::vector<queries::SoldItemRefs> item_refs;
+  item_refs.reserve(sale.items.size());
+  for (const SaleItemRecord& item : sale.items) item_refs.push_back(TRY(write_line(conn, sale, item, warehouse_id, now)));
 
   if (net > 0) {
     if (method.code == ledger::kCreditMethod) {
@@ -425,7 +434,7 @@ RecordedSale recorded(OutboxEvent e, std::optional<std::string> documents_error)
 
   VerificationSettings link = verification;
   if (link.seller_tax_number.empty()) link.seller_tax_number = TRY(queries::stored_seller_tax_number(conn));
-  auto documents_error = TRY(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link}));
+  auto documents_error = TRY(post_sale_documents(conn, SaleDocumentsInput{sale, net, warehouse_id, method_code, now, link, item_refs}));
   TRY_VOID(forget_draft_of_sale(conn, sale.id));
 
   TRY_VOID(tx.commit());
