@@ -155,11 +155,13 @@ std::string product_share(const std::string& row, const std::string& sign) {
 }
 
 // The triggers add while the figures are trusted or gather a recount's
-// changes, and no batch keeps them itself. An update has one trigger a
-// table, whose statements each look at their own kind of change first (a
-// constant of the row, read once): a sale's line runs one trigger for its
-// stock row and one for its variant, without a look at the flags beside
-// the one row it updates.
+// changes, and no batch keeps them itself. An update of a row's quantity
+// and one of the product it belongs to have triggers of their own, each
+// named for its columns: a sale's line, which sets the quantity alone, runs
+// one trigger of one statement for its stock row and one for its variant.
+// Each statement looks at its own kind of change first (a constant of the
+// row, read once), and at the flags in the one row it updates; an update
+// that sets both kinds of columns runs both, and the one of its kind adds.
 constexpr const char* kTrusted =
     " WHEN (SELECT (trusted OR counting) AND NOT batch FROM kept_stock_totals) BEGIN ";
 constexpr const char* kSameProduct = "OLD.product_id IS NEW.product_id AND OLD.variant_id IS NEW.variant_id";
@@ -168,9 +170,11 @@ constexpr const char* kSameModel = "OLD.template_id IS NEW.template_id";
 constexpr const char* kOtherModel = "OLD.template_id IS NOT NEW.template_id";
 
 // The triggers' names, in the order keeping_sql creates them.
-constexpr std::array kTriggers{"kept_stock_row_added",     "kept_stock_row_changed",     "kept_stock_row_removed",
-                               "kept_stock_product_added", "kept_stock_product_changed", "kept_stock_product_removed",
-                               "kept_stock_variant_added", "kept_stock_variant_changed", "kept_stock_variant_removed"};
+constexpr std::array kTriggers{
+    "kept_stock_row_added",       "kept_stock_row_moved",       "kept_stock_row_removed",
+    "kept_stock_product_added",   "kept_stock_product_changed", "kept_stock_product_removed",
+    "kept_stock_variant_added",   "kept_stock_variant_moved",   "kept_stock_variant_removed",
+    "kept_stock_row_requantified", "kept_stock_variant_revalued"};
 
 std::string keeping_sql() {
   return std::string(
@@ -184,9 +188,11 @@ std::string keeping_sql() {
              "INSERT OR IGNORE INTO kept_stock_totals VALUES (1, 0, 0, 0, 0.0, 0, 0, 0, 0, 0, 0);") +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[0] + " AFTER INSERT ON main.warehouse_stocks" + kTrusted +
          row_share("NEW", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, variant_id, quantity "
-         "ON main.warehouse_stocks BEGIN " + requantified_share(kSameProduct) + row_share("OLD", "-1", kOtherProduct) +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[1] + " AFTER UPDATE OF product_id, variant_id "
+         "ON main.warehouse_stocks BEGIN " + row_share("OLD", "-1", kOtherProduct) +
          row_share("NEW", "1", kOtherProduct) + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[9] + " AFTER UPDATE OF quantity ON main.warehouse_stocks BEGIN " +
+         requantified_share(kSameProduct) + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[2] + " AFTER DELETE ON main.warehouse_stocks" + kTrusted +
          row_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[3] + " AFTER INSERT ON main.products" + kTrusted +
@@ -200,9 +206,10 @@ std::string keeping_sql() {
          product_share("OLD", "-1") + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[6] + " AFTER INSERT ON main.product_variants" + kTrusted +
          variant_share("NEW", "1") + " END;" +
-         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[7] + " AFTER UPDATE OF template_id, stock_quantity, "
-         "cost_price ON main.product_variants BEGIN " + revalued_variant_share(kSameModel) +
-         variant_share("OLD", "-1", kOtherModel) + variant_share("NEW", "1", kOtherModel) + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[7] + " AFTER UPDATE OF template_id ON main.product_variants "
+         "BEGIN " + variant_share("OLD", "-1", kOtherModel) + variant_share("NEW", "1", kOtherModel) + " END;" +
+         "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[10] + " AFTER UPDATE OF stock_quantity, cost_price "
+         "ON main.product_variants BEGIN " + revalued_variant_share(kSameModel) + " END;" +
          "CREATE TEMP TRIGGER IF NOT EXISTS " + kTriggers[8] + " AFTER DELETE ON main.product_variants" + kTrusted +
          variant_share("OLD", "-1") + " END;";
 }

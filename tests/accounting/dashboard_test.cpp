@@ -380,7 +380,7 @@ TEST_F(KeptStockFiguresTest, TheFiguresAreKeptFromTheirFirstReadOn) {
   };
   EXPECT_EQ(made(), 0) << "made at the open, or by a write";
   expect_dashboard_equals(counted(), "first read");
-  EXPECT_EQ(made(), 10);  // the table and its nine triggers
+  EXPECT_EQ(made(), 12);  // the table and its eleven triggers
   ok("record_sale", sale("R-1", product_id("A"), 2));
   ASSERT_TRUE(kept().trusted);
   EXPECT_EQ(kept().totals, counted());
