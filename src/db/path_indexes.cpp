@@ -63,6 +63,13 @@ constexpr std::array kPathIndexes{
     PathIndex{"idx_path_invoices_issue_date",
               "CREATE INDEX IF NOT EXISTS idx_path_invoices_issue_date ON invoices (issue_date)"},
     PathIndex{"idx_path_expenses_date", "CREATE INDEX IF NOT EXISTS idx_path_expenses_date ON expenses (expense_date)"},
+    // The default warehouse and the default money account of a kind, read
+    // by every sale: the first row of the index, not a sort of the table.
+    PathIndex{"idx_path_warehouses_default",
+              "CREATE INDEX IF NOT EXISTS idx_path_warehouses_default ON warehouses (is_active, is_default DESC, created_at)"},
+    PathIndex{"idx_path_cash_accounts_default",
+              "CREATE INDEX IF NOT EXISTS idx_path_cash_accounts_default "
+              "ON cash_bank_accounts (account_type, is_default DESC, created_at, id)"},
     // The movements of a document (a cheque's settling posting that its
     // reversal undoes, an expense's movement), and whether a money account
     // has any movement (its deletion is refused then).

@@ -281,6 +281,7 @@ const std::vector<std::string> kGoldenIndexes = {
 
 // Created when the program opens a file, outside the numbered steps.
 const std::vector<std::string> kOpenIndexes = {
+    "idx_path_cash_accounts_default ON cash_bank_accounts(account_type,is_default DESC,created_at,id)",
     "idx_path_cash_moves_account ON cash_bank_transactions(account_id)",
     "idx_path_cash_moves_reference ON cash_bank_transactions(reference_id)",
     "idx_path_count_lines_product ON stock_count_lines(product_id)",
@@ -292,6 +293,7 @@ const std::vector<std::string> kOpenIndexes = {
     "idx_path_products_page ON "
     "products(name,is_active,category_id,id,code,unit_id,vat_rate,purchase_price,sale_price,min_stock_level)",
     "idx_path_transfer_lines_product ON stock_transfer_lines(product_id)",
+    "idx_path_warehouses_default ON warehouses(is_active,is_default DESC,created_at)",
     "idx_path_wh_stocks_product ON warehouse_stocks(product_id,quantity)",
     "idx_path_wh_stocks_variant ON warehouse_stocks(variant_id,warehouse_id) WHERE variant_id IS NOT NULL",
     "idx_path_wh_stocks_warehouse_qty ON warehouse_stocks(warehouse_id,product_id,quantity)",
