@@ -611,7 +611,7 @@ TEST_F(KeptStockFiguresTest, AStockValuedPastTheMoneyBoundAnswersTheBound) {
 TEST_F(KeptStockFiguresTest, CascadesAndStatementsRolledBackKeepTheFiguresEqualToAFullCount) {
   ok("erp_create_product", card("A", 100, 5, 6));
   ok("erp_create_product", card("D", 40, 9, 7));
-  const std::string d = product_id("D");
+  const std::string a = product_id("A"), d = product_id("D");
   ok("erp_bulk_update_stocks", json{{"items", {{{"product_id", d}, {"quantity", 2}}}}, {"warehouseId", "wh-02"}}.dump());
   expect_dashboard_equals(counted(), "first read");
   struct Step {
@@ -628,6 +628,13 @@ TEST_F(KeptStockFiguresTest, CascadesAndStatementsRolledBackKeepTheFiguresEqualT
        {"BEGIN IMMEDIATE", "SAVEPOINT s", "UPDATE warehouse_stocks SET quantity = -50", "UPDATE products SET "
         "purchase_price = 1", "ROLLBACK TO s", "RELEASE s", "UPDATE warehouse_stocks SET quantity = quantity - 1",
         "COMMIT"}},
+      // A row's move and its quantity in one update, and a product set
+      // to itself beside a new quantity: each kind of change counted once.
+      {"a row moved to another product with a new quantity",
+       {"UPDATE warehouse_stocks SET product_id = '" + a + "', quantity = quantity + 3 WHERE product_id = '" + d +
+        "' AND warehouse_id = 'wh-02'"}},
+      {"a row's product set to itself with a new quantity",
+       {"UPDATE warehouse_stocks SET product_id = product_id, quantity = quantity + 4 WHERE product_id = '" + d + "'"}},
       {"a product deleted with its stock rows by cascade", {"DELETE FROM products WHERE id = '" + d + "'"}},
   };
   for (const Step& s : steps) {
@@ -642,7 +649,8 @@ TEST_F(KeptStockFiguresTest, CascadesAndStatementsRolledBackKeepTheFiguresEqualT
     expect_dashboard_equals(counted(), s.what);
   }
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM warehouse_stocks WHERE product_id = '" + d + "'"), 0);
-  EXPECT_EQ(counted().quantity, 105.0);
+  // A's 105 and the row moved to it (101 + 3).
+  EXPECT_EQ(counted().quantity, 209.0);
 }
 
 // Another process's write is noticed: the figures are counted again.

@@ -129,11 +129,14 @@ TEST_F(ProductListTest, ThePlanScansProductsOnceAndNothingPerProduct) {
     for (bool inactive : {true, false}) {
       auto plan = test::query_plan(conn, product_list_sql(every, inactive));
       auto scans = test::scanned(plan);
-      // One warehouse: the warehouses are read once (not per product) for
-      // the default one, where a model's variants count.
+      // One warehouse: the default one, where a model's variants count,
+      // is read once (not per product), from its index.
       std::vector<std::string> expected = every ? std::vector<std::string>{"warehouse_stocks", "p"}
-                                                : std::vector<std::string>{"p", "dw"};
+                                                : std::vector<std::string>{"p"};
       EXPECT_EQ(scans, expected) << test::joined(plan);
+      if (!every) {
+        EXPECT_NE(test::joined(plan).find("SCALAR SUBQUERY"), std::string::npos) << test::joined(plan);
+      }
       EXPECT_NE(test::joined(plan).find("SEARCH barcodes USING INDEX idx_barcodes_variant_id"), std::string::npos)
           << test::joined(plan);
     }
