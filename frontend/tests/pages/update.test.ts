@@ -76,10 +76,13 @@ describe("update notice", () => {
       [{ stage: "verifying", downloadedBytes: 1000, totalBytes: 1000, percent: 99 }, "Doğrulanıyor...", "99%"],
       [{ stage: "installing", downloadedBytes: 1000, totalBytes: 1000, percent: 100 }, "Kuruluyor ve yeniden başlatılıyor...", "100%"],
     ];
+    // Waited on by its percent, which every step changes: the first step's
+    // stage is the one shown before it, so a wait on the stage would pass
+    // before the event is drawn.
     for (const [payload, stage, width] of steps) {
       await emitCoreEvent(page, "app-update-progress", payload);
-      await expect.poll(() => notice(page).locator(".update-stage").textContent()).toBe(stage);
-      expect(await notice(page).locator(".update-percent").textContent()).toBe(`%${payload.percent}`);
+      await expect.poll(() => notice(page).locator(".update-percent").textContent()).toBe(`%${payload.percent}`);
+      expect(await notice(page).locator(".update-stage").textContent()).toBe(stage);
       expect(await barWidth(page)).toBe(width);
     }
     await page.context().close();
