@@ -398,37 +398,56 @@ constexpr std::string_view kKeptCountTable =
 // yields products p) add, with the distinct (product_id, warehouse_id)
 // pairs of their stock rows (`places`), added to those standing. The joins
 // keep their order (CROSS JOIN): a batch's few products are read by id, not
-// found by reading every product.
-std::string counts_of(std::string_view products, std::string_view places) {
+// found by reading every product. One statement a kind, and one for each
+// kind of mark.
+std::vector<std::string> counts_of(std::string_view products, std::string_view places) {
   const std::string counts = "INSERT INTO kept_product_counts (kind, warehouse_id, is_active, category_id, n) ";
-  const std::string upsert = " ON CONFLICT (kind, warehouse_id, is_active, category_id) DO UPDATE SET n = n + excluded.n;";
+  const std::string upsert = " ON CONFLICT (kind, warehouse_id, is_active, category_id) DO UPDATE SET n = n + excluded.n";
   const std::string from = " FROM " + std::string(products);
   const std::string from_places =
       " FROM (" + std::string(places) + ") w CROSS JOIN products p ON p.id = w.product_id WHERE ";
   const std::string everywhere = product_stock_everywhere("p.id") + " > 0.0";
   const std::string there = product_stock_in_warehouse("p.id", "w.warehouse_id") + " > 0.0";
-  return counts + "SELECT 0, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from + " WHERE true GROUP BY 3, 4" +
-         upsert + counts + "SELECT 1, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from + " WHERE " +
-         everywhere + " GROUP BY 3, 4" + upsert + counts +
-         "SELECT 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from_places + there +
-         " GROUP BY 2, 3, 4" + upsert + std::string(kMarkColumns) +
-         "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name" + from + " WHERE " + everywhere + ";" +
-         std::string(kMarkColumns) + "SELECT p.id, 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name" +
-         from_places + there + ";";
+  return {
+      counts + "SELECT 0, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from + " WHERE true GROUP BY 3, 4" +
+          upsert,
+      counts + "SELECT 1, '', p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from + " WHERE " + everywhere +
+          " GROUP BY 3, 4" + upsert,
+      counts + "SELECT 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), COUNT(*)" + from_places + there +
+          " GROUP BY 2, 3, 4" + upsert,
+      std::string(kMarkColumns) + "SELECT p.id, 1, '', p.is_active, IFNULL(p.category_id, ''), p.name" + from +
+          " WHERE " + everywhere,
+      std::string(kMarkColumns) + "SELECT p.id, 2, w.warehouse_id, p.is_active, IFNULL(p.category_id, ''), p.name" +
+          from_places + there,
+  };
+}
+
+std::string script_of(const std::vector<std::string>& statements) {
+  std::string script;
+  for (const std::string& sql : statements) script += sql + ";";
+  return script;
 }
 
 std::string kept_count_fill() {
-  return counts_of("products p", "SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks");
+  return script_of(counts_of("products p", "SELECT DISTINCT product_id, warehouse_id FROM warehouse_stocks"));
 }
 
 // A batch's end: the touched products' marks made afresh and their shares
-// added, the batch's notes taken away.
-std::string held_counts_end() {
-  return "DELETE FROM kept_in_stock_products WHERE product_id IN (SELECT product_id FROM kept_count_touched);" +
-         counts_of("kept_count_touched t CROSS JOIN products p ON p.id = t.product_id",
-                   "SELECT DISTINCT ws.product_id, ws.warehouse_id FROM kept_count_touched t "
-                   "CROSS JOIN warehouse_stocks ws ON ws.product_id = t.product_id") +
-         "DELETE FROM kept_count_touched; DELETE FROM kept_count_held;";
+// added, the batch's notes taken away. One statement at a time, each from
+// the connection's cache: an import beside a till ends a chunk of a few
+// rows at every sale, and the script prepared afresh each time cost a chunk
+// more than its counts.
+std::vector<std::string> held_counts_end() {
+  std::vector<std::string> end{
+      "DELETE FROM kept_in_stock_products WHERE product_id IN (SELECT product_id FROM kept_count_touched)"};
+  for (std::string& sql : counts_of("kept_count_touched t CROSS JOIN products p ON p.id = t.product_id",
+                                    "SELECT DISTINCT ws.product_id, ws.warehouse_id FROM kept_count_touched t "
+                                    "CROSS JOIN warehouse_stocks ws ON ws.product_id = t.product_id")) {
+    end.push_back(std::move(sql));
+  }
+  end.emplace_back("DELETE FROM kept_count_touched");
+  end.emplace_back("DELETE FROM kept_count_held");
+  return end;
 }
 
 // The earlier triggers of the counts (stock updates that ran on every
@@ -852,7 +871,8 @@ DbResult<KeptCountsBatch> KeptCountsBatch::begin(Connection& conn) {
   if (!TRY(schema_has(conn, "kept_count_held")) || !TRY(schema_has(conn, "kept_count_held_stock_add"))) {
     return KeptCountsBatch(nullptr);
   }
-  TRY_VOID(conn.exec("INSERT OR IGNORE INTO kept_count_held (one) VALUES (1)"));
+  auto held = TRY(conn.prepare_cached("INSERT OR IGNORE INTO kept_count_held (one) VALUES (1)"));
+  TRY_VOID(held.run());
   return KeptCountsBatch(&conn);
 }
 
@@ -867,8 +887,12 @@ KeptCountsBatch::~KeptCountsBatch() {
 DbResult<void> KeptCountsBatch::finish() {
   if (!conn_) return {};
   Connection& conn = *std::exchange(conn_, nullptr);
-  static const std::string end = held_counts_end();
-  return conn.exec(end);
+  static const std::vector<std::string> end = held_counts_end();
+  for (const std::string& sql : end) {
+    auto st = TRY(conn.prepare_cached(sql));
+    TRY_VOID(st.run());
+  }
+  return {};
 }
 
 DbResult<bool> stop_making_search_keys(Connection& conn) {
