@@ -169,7 +169,8 @@ constexpr const char* kOtherProduct = "(OLD.product_id IS NOT NEW.product_id OR 
 constexpr const char* kSameModel = "OLD.template_id IS NEW.template_id";
 constexpr const char* kOtherModel = "OLD.template_id IS NOT NEW.template_id";
 
-// The triggers' names, in the order keeping_sql creates them.
+// The triggers' names (keeping_sql makes each quantity trigger beside its
+// table's move).
 constexpr std::array kTriggers{
     "kept_stock_row_added",       "kept_stock_row_moved",       "kept_stock_row_removed",
     "kept_stock_product_added",   "kept_stock_product_changed", "kept_stock_product_removed",

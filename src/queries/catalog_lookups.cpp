@@ -117,10 +117,6 @@ namespace pelvaro::queries {
       sku));
 }
 
-[[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id) {
-  return query_row(conn, "SELECT EXISTS(SELECT 1 FROM product_variants WHERE id = ?1);", boolean_column, variant_id);
-}
-
 [[nodiscard]] db::DbResult<SoldItemRefs> sold_item_refs(db::Connection& conn, std::string_view variant_id) {
   return query_row(
       conn,

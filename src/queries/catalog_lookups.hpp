@@ -74,7 +74,6 @@ struct VariantStockRow {
 // Whether the variant is one of the model's.
 [[nodiscard]] db::DbResult<bool> variant_of_model(db::Connection& conn, std::string_view variant_id,
                                                   std::string_view model_id);
-[[nodiscard]] db::DbResult<bool> variant_exists(db::Connection& conn, std::string_view variant_id);
 // What a sold item's document line names, read in one statement: whether
 // the item is itself a product, the model of its variant when that model is
 // a product, and the stock code it is known by on documents (its variant's
